@@ -241,8 +241,6 @@ ReadoutView::ReadoutView()
         "hud.readout.torp.depth", "hud.readout.torp.control", "hud.readout.torp.control.angle",
         "hud.readout.torp.control.time", "hud.readout.torp.control.invalid", "loc.mspawn.500"})
     AddLabel(key);
-  const vehVehicle* v = persGetVehicle();
-  showGear = persReadoutHasGearbox(persGetLocalMLModel(), v && v->type ? v->type->Type : 0);
 }
 
 void ReadoutView::GearLine(const mlVEHICLE* model)
@@ -323,7 +321,8 @@ void ReadoutView::Draw()
       PrintfW(L"%ls: 0.0 deg ", Label("hud.readout.aoa"));
       PrintfW(L"%ls: 0.0 deg\n", Label("hud.readout.slip"));
     }
-  } else if (persVehicleCategoryIs(VEH_TYPE_GROUND) && showGear) {
+  } else if (persVehicleCategoryIs(VEH_TYPE_GROUND) && persReadoutHasGearbox(model, VEH_TYPE_GROUND)) {
+    // Asked at each drawing: the panel lives on from one vehicle to the next.
     GearLine(model);
   }
   // The deployed mobile spawn.
@@ -594,11 +593,12 @@ persReadoutGear persReadoutGearFigures(const mlVEHICLE* model, float handle, uin
   for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
     const mlENGINEPART* part = enginePart(it.current);
     if (!part) continue;
-    if (part->kind == ML_PART_ENGINE) {
+    if (part->kind == ML_PART_ENGINE || part->kind == ML_PART_TORQUEGENERATOR) {
       g.engines++;
       // An engine that runs is nominal while it stays within its safe speed; a burning, seized
-      // or leaking one that runs raises the alert.
-      if (part->running) {
+      // or leaking one that runs raises the alert. A torque generator (the engine of a tank or
+      // a lorry) has no starter: it runs while the vehicle does.
+      if (part->running || part->kind == ML_PART_TORQUEGENERATOR) {
         anyRuns = true;
         const double limit = part->engineDef ? part->engineDef->maxSafeRpm : 0.0;
         if (limit > 0.0 && !(part->rpm < limit)) nominal = false;

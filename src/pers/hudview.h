@@ -60,8 +60,6 @@ class ReadoutView : public persHUDTextView {
  public:
   ReadoutView();
   void Draw() override;
-  // Whether the gear line shows: decided when the panel is made, from the vehicle of that moment.
-  bool showGear = false;
 
  private:
   void GearLine(const mlVEHICLE* model);

@@ -388,6 +388,14 @@ TEST(ReadoutGear, TheGearTextAndColourFollowTheHandleAndTheEngines) {
   EXPECT_TRUE(g.kaput);
   EXPECT_EQ(g.engines, 2);
   for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(g.colour[i], red[i]);
+  // A land vehicle's engine is a torque generator, never started: its gear shows.
+  GearModel land({0});
+  land.parts[0].kind = ML_PART_TORQUEGENERATOR;
+  g = persReadoutGearFigures(&land.model, 1.0f, 512);
+  EXPECT_TRUE(g.line);
+  EXPECT_FALSE(g.kaput);
+  EXPECT_EQ(g.kind, persReadoutGear::NUMBER);
+  EXPECT_EQ(g.gear, 1);
   GearModel none({});
   EXPECT_FALSE(persReadoutGearFigures(&none.model, 1.0f, 0).line);
   EXPECT_FALSE(persReadoutGearFigures(nullptr, 1.0f, 0).line);
@@ -409,7 +417,9 @@ TEST_F(Readout, ATankWithAGearboxPrintsItsGearAndTheObserverItsVisibility) {
   seated.Show();
   seated.Draw();
   EXPECT_EQ(seated.printed, L"hud.readout.gear.engines: hud.readout.gear.kaput\n   \n");
-  EXPECT_EQ(draw(), L"   \n");  // the panel made before the tank shows no gear
+  // The panel made before the tank was entered (the HUD lives on from one vehicle to the next)
+  // shows its gear as well.
+  EXPECT_EQ(draw(), seated.printed);
   tank.physics->components = nullptr;
 
   perstest::TestVehicle& observer = vehicleWithEye(VEH_TYPE_FLOATER);

@@ -178,19 +178,88 @@ void checkDrivesByTheReadme(Child& child, const std::string& window, const std::
     holdKeysUntil(child, window, {"s"}, [&] { return latest(from).speed < 0.3; }, 30);
 }
 
+// Presses `key` (held 0.2 s) until `line` is logged after `from`, five times at most; true then.
+bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line, size_t from)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (child.waitFor(line, 0, from))
+            return true;
+        press(window, key);
+        if (child.waitFor(line, 5, from))
+            return true;
+    }
+    return false;
+}
+
+// The vehicles' own colours: the tank's dark olive paint, the launch's light wood (a black screen
+// is neither).
+bool tankPaint(const uint8_t* p)
+{
+    return p[0] + p[1] + p[2] > 45 && std::max({p[0], p[1], p[2]}) < 80 && p[1] >= p[2] && p[1] >= p[0];
+}
+bool launchWood(const uint8_t* p)
+{
+    return p[0] > 140 && p[1] > 100 && p[2] + 40 < p[0] && p[2] < p[1];
+}
+
+// The share of the middle of the picture (its central fifth each way) in the vehicle's colour.
+double middleShare(const Picture& p, bool (*colour)(const uint8_t*))
+{
+    const int x0 = p.width * 2 / 5, x1 = p.width * 3 / 5, y0 = p.height * 2 / 5, y1 = p.height * 3 / 5;
+    return double(p.count(x0, y0, x1, y1, colour)) / double((x1 - x0) * (y1 - y0));
+}
+
+// F9 several times: each time outside the vehicle shows in the middle of the picture, never a
+// black screen; each time inside again the crew view. The vehicle, on the move, is driven by
+// `driveKeys` between the views.
+void checkOutsideViewEveryTime(Child& child, const std::string& window, const std::string& folder, const char* what,
+                               const std::vector<std::string>& driveKeys, bool (*colour)(const uint8_t*))
+{
+    for (int turn = 1; turn <= 3; ++turn) {
+        SCOPED_TRACE(std::string(what) + ", outside view " + std::to_string(turn));
+        // On the move between the views, as a person plays.
+        holdKeys(window, driveKeys, 2);
+        size_t from = child.text.size();
+        ASSERT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view", from))
+            << child.text.substr(from);
+        Picture p;
+        const bool settled = grabSettled(child, window, p, 0, 0, kWindowWidth, kWindowHeight, 20, 8);
+        const double middle = middleShare(p, colour);
+        double level = 0;
+        for (int c = 0; c < 3; ++c)
+            level += p.mean(c, 0, 0, p.width, p.height) / 3;
+        std::printf("[ %s outside %d: settled %d, %.2f of the middle in its colour, mean level %.0f ]\n", what, turn,
+                    settled, middle, level);
+        const std::string name = std::string(what) + "-outside-" + std::to_string(turn) + ".ppm";
+        EXPECT_GT(level, 40) << "a black screen";
+        EXPECT_GT(middle, 0.4) << "the " << what << " is not in the middle of the picture";
+        keepOnFailure(p, folder, name.c_str());
+        from = child.text.size();
+        ASSERT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view", from))
+            << child.text.substr(from);
+        waitForSteps(child, from, 2, 30);  // two game seconds in the crew view before the next turn
+    }
+}
+
 }  // namespace readmekeys
 
 using namespace readmekeys;
 
-// The tank: the driver's seat (1) drives by the README; the gunner's seat (2) has the sight (G) and
-// fires (Space); the driver's seat has no trigger.
-TEST_F(Program, TheReadmesTankKeysDriveItAndTheGunnerFires)
+// The tank, in one start as a person plays it: the driver's seat (1) drives by the README; the
+// gunner's seat (2) has the sight (G) and fires (Space); the driver's seat has no trigger. Braked
+// to a stop and back in the forward gears (Q), it moves off again with W held and R pressed, and
+// F9 then shows it from outside every time it is pressed.
+TEST_F(Program, TheReadmesTankKeysDriveItTheGunnerFiresAndF9ShowsItFromOutside)
 {
     QX3_NEEDS_X();
     Child child;
     const std::string window = spawned(child, env, kSpawnTank);
     ASSERT_FALSE(window.empty());
-    checkDrivesByTheReadme(child, window, home.path(), "tank");
+    {
+        SCOPED_TRACE("the driver's keys");
+        checkDrivesByTheReadme(child, window, home.path(), "tank");
+    }
+    SCOPED_TRACE("the crew view and the gunner");
 
     // "=" and "-" zoom the crew view in and out a step, as the mouse wheel does.
     size_t from = child.text.size();
@@ -225,7 +294,35 @@ TEST_F(Program, TheReadmesTankKeysDriveItAndTheGunnerFires)
     }
     EXPECT_TRUE(fires(child, window, "maingun", from)) << "the gunner fires\n" << child.text.substr(from);
     from = child.text.size();
-    EXPECT_TRUE(holdUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found")) << child.text.substr(from);
+    // (The entry logged the driver's seat before: only a line after the press counts.)
+    ASSERT_TRUE(pressUntil(child, window, "1", "[persEnterVehicle] crew position 1: eye node found", from))
+        << child.text.substr(from);
+
+    // Braked to a stop the gearbox is in neutral; Q gives the forward gears back, and with W held
+    // a press of R moves the tank off.
+    SCOPED_TRACE("moving off again and the outside view");
+    from = child.text.size();
+    // Braked until it stands (the backing above let the brake go a little before).
+    size_t held = child.text.size();
+    holdKeysUntil(child, window, {"s"}, [&] {
+        const std::vector<StepLine> l = stepLines(child.text, held);
+        return l.size() >= 2 && l.back().speed < 0.05;
+    }, 60);
+    const StepLine stopped = lastStep(child, from);
+    press(window, "q");
+    waitForSteps(child, child.text.size(), 1, 10);
+    // W is held (until the tank has moved, whatever the machine's speed) and R pressed once.
+    run("xdotool windowfocus --sync " + window + " keydown w sleep 0.5 2>/dev/null");
+    press(window, "r");
+    child.waitUntil([&] {
+        const std::vector<StepLine> l = stepLines(child.text, from);
+        return !l.empty() && distance(stopped, l.back()) > 2;
+    }, 60);
+    run("xdotool windowfocus --sync " + window + " keyup w 2>/dev/null");
+    const StepLine off = lastStep(child, from);
+    std::printf("[ the tank moved %.1f m off again on W held and R pressed ]\n", distance(stopped, off));
+    EXPECT_GT(distance(stopped, off), 1) << child.text.substr(from);
+    checkOutsideViewEveryTime(child, window, home.path(), "tank", {"w"}, tankPaint);
 }
 
 // The lorry drives, steers, brakes and backs by the README.
@@ -277,6 +374,8 @@ TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
     Child child;
     const std::string window = spawned(child, env, kSpawnFighter);
     ASSERT_FALSE(window.empty());
+    // Every sight the fighter's seat names is in the data.
+    EXPECT_EQ(child.text.find("\" not found\n"), std::string::npos) << child.text;
     size_t from = child.text.size();
     const StepLine field = lastStep(child, from);
     for (int i = 0; i < 10 && !child.waitFor("[mlEngineUpdate] engine 1 runs", 1, from); ++i)
@@ -413,93 +512,18 @@ TEST_F(Program, TheReadmesRiflemanKeysWalkFireAndReload)
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon ", 0.2, 10)) << child.text.substr(from);
 }
 
-namespace readmekeys {
 
-// Presses `key` (held 0.2 s) until `line` is logged after `from`, five times at most; true then.
-bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line, size_t from)
-{
-    for (int i = 0; i < 5; ++i) {
-        if (child.waitFor(line, 0, from))
-            return true;
-        press(window, key);
-        if (child.waitFor(line, 5, from))
-            return true;
-    }
-    return false;
-}
-
-// The vehicles' own colours: the tank's dark olive paint, the launch's light wood (a black screen
-// is neither).
-bool tankPaint(const uint8_t* p)
-{
-    return p[0] + p[1] + p[2] > 45 && std::max({p[0], p[1], p[2]}) < 80 && p[1] >= p[2] && p[1] >= p[0];
-}
-bool launchWood(const uint8_t* p)
-{
-    return p[0] > 140 && p[1] > 100 && p[2] + 40 < p[0] && p[2] < p[1];
-}
-
-// The share of the middle of the picture (its central fifth each way) in the vehicle's colour.
-double middleShare(const Picture& p, bool (*colour)(const uint8_t*))
-{
-    const int x0 = p.width * 2 / 5, x1 = p.width * 3 / 5, y0 = p.height * 2 / 5, y1 = p.height * 3 / 5;
-    return double(p.count(x0, y0, x1, y1, colour)) / double((x1 - x0) * (y1 - y0));
-}
-
-// F9 several times: each time outside the vehicle shows in the middle of the picture, never a
-// black screen; each time inside again the crew view.
-// The vehicle spawned and set moving by `startKeys` (each pressed once), then driven by `driveKeys`
-// between the views.
-void checkOutsideViewEveryTime(const std::vector<std::string>& env, const std::string& folder, int vehicle,
-                               const char* what, const std::vector<std::string>& startKeys,
-                               const std::vector<std::string>& driveKeys, bool (*colour)(const uint8_t*))
-{
-    Child child;
-    const std::string window = spawned(child, env, vehicle);
-    ASSERT_FALSE(window.empty());
-    for (const std::string& key : startKeys)
-        press(window, key);
-    for (int turn = 1; turn <= 3; ++turn) {
-        SCOPED_TRACE(std::string(what) + ", outside view " + std::to_string(turn));
-        // On the move between the views, as a person plays.
-        holdKeys(window, driveKeys, 2);
-        size_t from = child.text.size();
-        ASSERT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view", from))
-            << child.text.substr(from);
-        Picture p;
-        const bool settled = grabSettled(child, window, p, 0, 0, kWindowWidth, kWindowHeight, 20, 8);
-        const double middle = middleShare(p, colour);
-        double level = 0;
-        for (int c = 0; c < 3; ++c)
-            level += p.mean(c, 0, 0, p.width, p.height) / 3;
-        std::printf("[ %s outside %d: settled %d, %.2f of the middle in its colour, mean level %.0f ]\n", what, turn,
-                    settled, middle, level);
-        const std::string name = std::string(what) + "-outside-" + std::to_string(turn) + ".ppm";
-        EXPECT_GT(level, 40) << "a black screen";
-        EXPECT_GT(middle, 0.4) << "the " << what << " is not in the middle of the picture";
-        keepOnFailure(p, folder, name.c_str());
-        from = child.text.size();
-        ASSERT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view", from))
-            << child.text.substr(from);
-        waitForSteps(child, from, 2, 30);  // two game seconds in the crew view before the next turn
-    }
-}
-
-}  // namespace readmekeys
-
-// F9 takes the view outside the tank and back, again and again: each time outside, the tank in the
-// middle of the picture.
-TEST_F(Program, TheReadmesF9ShowsTheTankFromOutsideEveryTime)
-{
-    QX3_NEEDS_X();
-    checkOutsideViewEveryTime(env, home.path(), kSpawnTank, "tank", {"r"}, {"w"}, tankPaint);
-}
-
-// The same in the launch leaving its dock.
+// F9 takes the view outside the launch leaving its dock and back, again and again: each time
+// outside, the launch in the middle of the picture.
 TEST_F(Program, TheReadmesF9ShowsTheLaunchFromOutsideEveryTime)
 {
     QX3_NEEDS_X();
-    checkOutsideViewEveryTime(env, home.path(), kSpawnLaunch, "launch", {"r", "w"}, {"d"}, launchWood);
+    Child child;
+    const std::string window = spawned(child, env, kSpawnLaunch);
+    ASSERT_FALSE(window.empty());
+    press(window, "r");
+    press(window, "w");
+    checkOutsideViewEveryTime(child, window, home.path(), "launch", {"d"}, launchWood);
 }
 
 namespace readmekeys {

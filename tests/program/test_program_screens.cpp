@@ -130,6 +130,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     EXPECT_TRUE(cursorShown(child)) << "the cursor went with the map in the start view";
     ASSERT_TRUE(clickUntil(child, window, kHudMenu, "[hud] back to the offline screen"))
         << "the start view's Menu does not answer after the map\n" << child.text;
+    expectChatWindow(child, window, home.path(), "screens-after-the-start-view.ppm");
 
     // The settings dialog opens over the offline screen and its Back leads to a screen whose
     // buttons answer.

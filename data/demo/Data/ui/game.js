@@ -429,7 +429,11 @@ function backToMenu() {
     }
     var hud = game.findview("hud");
     if (hud) hud.close();
-    if (!game.findview("offline")) game.loadscreen("offline");
+    if (!game.findview("offline")) {
+        game.loadscreen("offline");
+        // The chat window stands over the screen again: the screen, loaded after it, covered it.
+        game.reloadchat();
+    }
     game.consoleprint("[hud] back to the offline screen\n");
 }
 
