@@ -5,9 +5,11 @@
 #include <GL/gl.h>
 #include <FTGL/ftgl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kaui {
 
@@ -28,6 +30,83 @@ std::wstring CodePoints(const wchar_t* text) {
     }
     return out;
 }
+
+// A texture font whose glyphs are rasterised as text first needs them into small pages that are
+// added as they fill. The library's own texture font sizes its first texture for every glyph of
+// the face (thousands for a font with many scripts), up to the largest texture GL allows: on a
+// software GL that is an image of several megabytes cleared and uploaded before the first word
+// is drawn. A page here is a square of kPageSide texels (larger only when one glyph needs it).
+// Each glyph keeps kPadding empty texels around it, so linear filtering between neighbours
+// samples the same empty border as in the library's layout and text draws identically.
+class PagedTextureFont : public FTTextureFont {
+public:
+    static constexpr int kPageSide = 512;
+    static constexpr int kPadding = 3;
+
+    PagedTextureFont(const unsigned char* bytes, size_t size) : FTTextureFont(bytes, size) {}
+    ~PagedTextureFont() override { DropPages(); }
+
+    bool FaceSize(const unsigned int size, const unsigned int res) override {
+        // A new size drops every glyph, and with them what the pages hold.
+        bool ok = FTTextureFont::FaceSize(size, res);
+        DropPages();
+        return ok;
+    }
+    unsigned int FaceSize() const override { return FTTextureFont::FaceSize(); }
+
+    size_t PageCount() const { return pages.size(); }
+
+protected:
+    FTGlyph* MakeGlyph(FT_GlyphSlot slot) override {
+        if (!slot || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
+            slot->format != FT_GLYPH_FORMAT_BITMAP)
+            return nullptr;
+        const int w = int(slot->bitmap.width), h = int(slot->bitmap.rows);
+        // The shelf: glyphs left to right on a row as high as its highest glyph; a glyph that
+        // does not fit starts the next row, and one below the page starts a new page.
+        if (pages.empty() || x + w + kPadding > side) {
+            x = kPadding;
+            y += rowHeight + kPadding;
+            rowHeight = 0;
+        }
+        if (pages.empty() || y + h + kPadding > side) NewPage(w, h);
+        FTTextureGlyph* glyph = new FTTextureGlyph(slot, int(pages.back()), x, y, side, side);
+        x += w + kPadding;
+        rowHeight = std::max(rowHeight, h);
+        return glyph;
+    }
+
+private:
+    void NewPage(int w, int h) {
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        side = kPageSide;
+        while (side < std::max(w, h) + 2 * kPadding && side < largest) side *= 2;
+        std::vector<unsigned char> clear(size_t(side) * size_t(side), 0);
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, side, side, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                     clear.data());
+        pages.push_back(id);
+        x = y = kPadding;
+        rowHeight = 0;
+    }
+    void DropPages() {
+        if (!pages.empty()) glDeleteTextures(GLsizei(pages.size()), pages.data());
+        pages.clear();
+        x = y = kPadding;
+        rowHeight = 0;
+    }
+
+    std::vector<GLuint> pages;
+    int side = kPageSide;
+    int x = kPadding, y = kPadding, rowHeight = 0;
+};
 
 void RoundedVertices(int count, const float* points) {
     for (int i = 0; i < count; i++) glVertex2f(roundf(points[2 * i]), roundf(points[2 * i + 1]));
@@ -87,7 +166,7 @@ unsigned GLGraphicsContext::FontMgr::LoadFont(const FileOps* ops, const char* fi
     if (!buffer || got != length || size <= 0) {
         std::fprintf(stderr, "kaui: cannot read font \"%s\"\n", file);
     } else {
-        font = new FTTextureFont(buffer, size_t(length));
+        font = new PagedTextureFont(buffer, size_t(length));
         if (font->Error() || !font->FaceSize(unsigned(size), 72)) {
             std::fprintf(stderr, "kaui: \"%s\" is not a usable font\n", file);
             delete font;

@@ -2,8 +2,13 @@
 // current font, and text that draws and measures.
 #include <gtest/gtest.h>
 
+#include <FTGL/ftgl.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "gl_fixture.h"
 #include "kaui_test_util.h"
@@ -26,6 +31,90 @@ kaui::FileOps CountingOps() {
 int32_t ShortSize(const char* path) { return kaui::PosixFileOps.size(path) + 100; }
 
 using Fonts = GLFixture;
+
+// Texels of level 0 summed over every texture name the context has made (names are handed out
+// from 1 up; the scan stops well past the last one these tests can make).
+long TextureTexels() {
+    long texels = 0;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    for (GLuint name = 1; name < 512; name++) {
+        if (!glIsTexture(name)) continue;
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        texels += long(w) * long(h);
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    return texels;
+}
+
+std::vector<unsigned char> Picture(int w, int h) {
+    std::vector<unsigned char> px(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+// A face with thousands of glyphs: the glyph texture holds what text has needed so far, not a
+// place for every glyph of the face.
+TEST_F(Fonts, GlyphTextureGrowsWithTheTextDrawn) {
+    const long before = TextureTexels();
+    unsigned f = gc->LoadFont(DejaVuSans(), 32);
+    ASSERT_NE(f, 0u);
+    EXPECT_GT(gc->TextWidth(f, "Hello"), 40);
+    gc->DrawText(f, L"Hello");
+    const long first = TextureTexels() - before;
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 512L * 512L);
+    // More text than one page holds: pages are added, each small.
+    gc->DrawText(f, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    const long all = TextureTexels() - before;
+    EXPECT_GE(all, first);
+    EXPECT_LE(all, 4 * 512L * 512L);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Text from the grown pages looks exactly as the font library's own texture font draws it,
+// across more glyphs than one page holds (three at a time, so neighbours on a page are drawn
+// side by side too).
+TEST_F(Fonts, PagedGlyphsDrawAsTheLibraryFontDoes) {
+    std::ifstream in(DejaVuSans(), std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FTTextureFont reference(bytes.data(), bytes.size());
+    ASSERT_TRUE(reference.FaceSize(64, 72));
+    unsigned f = gc->LoadFont(DejaVuSans(), 64);
+    ASSERT_NE(f, 0u);
+    const long before = TextureTexels();
+    std::wstring glyphs = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789&@%?";
+    for (wchar_t c = 0xC0; c <= 0xFF; c++) glyphs.push_back(c);
+    int differing = 0;
+    std::wstring first;
+    for (size_t i = 0; i < glyphs.size(); i += 3) {
+        const std::wstring text = glyphs.substr(i, 3);
+        Clear();
+        glPushMatrix();
+        glTranslatef(7, 90 - reference.Descender(), 0);
+        glColor4f(1, 1, 1, 1);
+        reference.Render(text.c_str());
+        glPopMatrix();
+        const std::vector<unsigned char> expected = Picture(kWidth, kHeight);
+        Clear();
+        glPushMatrix();
+        gc->SetColor(1, 1, 1, 1);
+        gc->Translate(7, 90);
+        gc->DrawText(f, text.c_str());
+        glPopMatrix();
+        if (Picture(kWidth, kHeight) != expected && differing++ == 0) first = text;
+        ASSERT_GT(LitPixels(0, 0, kWidth, kHeight), 50) << i;
+    }
+    EXPECT_EQ(differing, 0) << "first differing glyphs from " << int(first.empty() ? 0 : first[0]);
+    // The glyphs took more than one page.
+    EXPECT_GT(TextureTexels() - before, 512L * 512L);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
 
 TEST_F(Fonts, SameFileAndSizeGiveOneNumber) {
     unsigned a = gc->LoadFont(DejaVuSans(), 16);
