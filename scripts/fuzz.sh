@@ -7,6 +7,12 @@
 # the replay tests start from it; commit what it added. FUZZ_KEEP=0 leaves the corpus as it was.
 # Prints each target's executions and executions a second; a target that finds a fault stops the
 # script with its report and the input that caused it (kept in build-fuzz/<target>.artifacts/).
+# Each target runs in an empty folder of its own: a file it leaves there is reported (a reader that
+# writes where it is started would otherwise litter the source tree).
+# Leaks: the campaign fuzzes with -detect_leaks=0 (a leak check after every input whose allocations
+# and frees differ costs the targets that set up on their first input up to twenty times their
+# rate); afterwards the target's whole corpus, with the campaign's additions, runs once with leak
+# checks on, so a leak an input causes still stops the script.
 #   FUZZ_TARGETS="fuzz_ogl_dds fuzz_ogl_bmp"   only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,16 +43,20 @@ cmake --build "$BUILD" --target $TARGETS --parallel "$JOBS"
 campaign() {
   local name=$1 build=$2 seconds=$3 keep=$4
   local seeds="tests/fuzz/corpus/$name" work artifacts="$build/$name.artifacts" log="$build/$name.log"
+  local top=$PWD cwd
   work=$(mktemp -d)
+  cwd=$(mktemp -d)
   mkdir -p "$artifacts" "$seeds"
   cp -r "$seeds/." "$work/"
+  seeds="$top/$seeds" artifacts="$top/$artifacts" log="$top/$log" build="$top/$build"
+  cd "$cwd"
   # -print_funcs=0: naming each newly covered function starts the symbolizer on the target's
   # debug information, which costs a short campaign more time than its inputs.
-  if ! "$build/tests/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 -print_funcs=0 -artifact_prefix="$artifacts/" \
-      "$work" >"$log" 2>&1; then
+  if ! "$build/tests/fuzz/$name" -max_total_time="$seconds" -detect_leaks=0 -print_final_stats=1 -print_funcs=0 \
+      -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$name found a fault (input in $artifacts/)" >&2
-    rm -rf "$work"
+    rm -rf "$work" "$cwd"
     return 1
   fi
   local runs rate
@@ -56,7 +66,21 @@ campaign() {
     "$build/tests/fuzz/$name" -merge=1 "$seeds" "$work" >"$build/$name.merge.log" 2>&1 ||
       echo "$name: the merge into $seeds failed (see $build/$name.merge.log)" >&2
   fi
-  rm -rf "$work"
+  # The leak pass: every input of the corpus once (with the merged additions), the leak check on.
+  local pass=$work
+  [ "$keep" = 1 ] && pass=$seeds
+  if ! "$build/tests/fuzz/$name" -runs=0 -detect_leaks=1 -print_funcs=0 -artifact_prefix="$artifacts/" \
+      "$pass" >"$build/$name.leaks.log" 2>&1; then
+    tail -n 60 "$build/$name.leaks.log"
+    echo "$name leaks (input in $artifacts/)" >&2
+    rm -rf "$work" "$cwd"
+    return 1
+  fi
+  if [ -n "$(ls -A "$cwd")" ]; then
+    echo "$name wrote into the folder it ran in: $(ls -A "$cwd" | head -n 5 | tr '\n' ' ')" >&2
+  fi
+  rm -rf "$work" "$cwd"
+  cd "$top"
   printf '%-32s %12s executions %8s a second\n' "$name" "${runs:-?}" "${rate:-?}"
 }
 export -f campaign

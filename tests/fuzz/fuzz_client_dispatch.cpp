@@ -9,6 +9,7 @@
 
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/netcode2.h"
 #include "dorv/endpoint.h"
 
 namespace {
@@ -20,6 +21,10 @@ bool setUp()
 {
   if (clientInstallAllCallbacks() != 0)
     std::abort();
+  // A message that activates the player opens the second channel, whose log is appended to a file
+  // in the folder the process runs in: a fuzzer must leave no files behind, and a write for every
+  // such input would cost more than the message.
+  netcode2SetLogPath("/dev/null");
   // A listener stands in for the connection the messages arrive on; the game client is attached.
   gConnection = dorvListen(0x7F000001, nullptr, 0, 30000, 0);
   if (gConnection < 0 || dorvSetUserData(gConnection, GameClient::Instance()) < 0)
