@@ -312,13 +312,20 @@ TEST_F(Program, TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt) {
     Picture aboard;
     if (grabWindow(window, aboard)) keepOnFailure(aboard, home.path(), "launch-deck.ppm");
 
-    // He walks a step along the deck and stays on it. Half a second of W walks him some 0.4 m to
-    // 0.7 m (a quarter second, on a slow frame rate, only the 0.2 m the check below must exceed).
+    // He walks along the deck and stays on it. A person taps W until he has gone a step: each
+    // tap's walk is logged when he comes to rest, and the walks, straight ahead, add up. A tap
+    // walks him 0.2 m or so at a good frame rate and further at a slow one, where each frame's
+    // step lasts longer (a longer hold there took him over the bow).
     from = child.text.size();
     const std::string rest = "[fpFPSUpdateBody] the soldier comes to rest ";
-    ASSERT_TRUE(holdUntil(child, window, "w", rest, 0.5, 10)) << child.text.substr(from);
-    const double walked = std::atof(child.text.c_str() + child.text.find(rest, from) + rest.size());
-    EXPECT_GT(walked, 0.2) << child.text.substr(from);
+    double walked = 0.0;
+    for (int tap = 0; tap < 8 && walked <= 0.2; ++tap) {
+        const size_t before = child.text.size();
+        run("xdotool windowfocus --sync " + window + " keydown w sleep 0.25 keyup w 2>/dev/null");
+        if (child.waitFor(rest, 10, before))
+            walked += std::atof(child.text.c_str() + child.text.find(rest, before) + rest.size());
+    }
+    EXPECT_GT(walked, 0.2) << "his walks along the deck did not add up to a step: " << child.text.substr(from);
     const std::string off = "[fpFPSUpdateBody] the soldier steps off the deck of vehicle 6902";
     EXPECT_EQ(child.text.find(off, stood), std::string::npos) << "he fell off the launch: " << child.text.substr(stood);
 
