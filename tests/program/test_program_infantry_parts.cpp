@@ -269,10 +269,7 @@ TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
 // it) swims beside a friendly launch moored there. The ride key (E) takes him aboard to a seat on
 // its deck and, pressed again, stands him on the deck, over the water. He walks on it and stays
 // on it; when the launch goes out it carries him with it over the pond.
-// Off until the boarding is found again: with the host's guns now firing where their updates lay
-// them, the swimmer's first E presses can go unanswered for the whole limit (seen twice, the
-// host's relayed rounds striking the launch meanwhile); it passed before, alone and beside others.
-TEST_F(Program, DISABLED_TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt) {
+TEST_F(Program, TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt) {
     QX3_NEEDS_X();
     if (!haveTestHost()) GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
@@ -283,12 +280,14 @@ TEST_F(Program, DISABLED_TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt
                        env, home.path(), why);
     ASSERT_FALSE(window.empty()) << why;
     ASSERT_TRUE(host.waitFor(" at spawn building 25 ", 60)) << "not reserved at the dock\n" << host.text;
-    const std::string own = "own state of vehicle ";
-    double x0 = 0, y0 = 0, z0 = 0;
-    ASSERT_EQ(std::sscanf(host.text.c_str() + host.text.find(own) + own.size(), "%*u at %lf %lf %lf", &x0, &y0, &z0), 3)
-        << host.text;
     ASSERT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface 9, water", 60))
         << "he did not come into the water at the dock: " << child.text;
+    // The launch is laid beside the place where he comes to rest, swimming at the surface.
+    const std::string rested = " comes to rest at ";
+    ASSERT_TRUE(host.waitFor(rested, 60)) << "he did not come to rest in the water: " << host.text;
+    double x0 = 0, y0 = 0, z0 = 0;
+    ASSERT_EQ(std::sscanf(host.text.c_str() + host.text.find(rested) + rested.size(), "%lf %lf %lf", &x0, &y0, &z0), 3)
+        << host.text;
 
     // E takes him aboard, to a seat on the deck, once the launch is there.
     size_t from = child.text.size();
@@ -313,12 +312,20 @@ TEST_F(Program, DISABLED_TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt
     Picture aboard;
     if (grabWindow(window, aboard)) keepOnFailure(aboard, home.path(), "launch-deck.ppm");
 
-    // He walks a step along the deck and stays on it.
+    // He walks along the deck and stays on it. A person taps W until he has gone a step: each
+    // tap's walk is logged when he comes to rest, and the walks, straight ahead, add up. A tap
+    // walks him 0.2 m or so at a good frame rate and further at a slow one, where each frame's
+    // step lasts longer (a longer hold there took him over the bow).
     from = child.text.size();
     const std::string rest = "[fpFPSUpdateBody] the soldier comes to rest ";
-    ASSERT_TRUE(holdUntil(child, window, "w", rest, 0.25, 10)) << child.text.substr(from);
-    const double walked = std::atof(child.text.c_str() + child.text.find(rest, from) + rest.size());
-    EXPECT_GT(walked, 0.2) << child.text.substr(from);
+    double walked = 0.0;
+    for (int tap = 0; tap < 8 && walked <= 0.2; ++tap) {
+        const size_t before = child.text.size();
+        run("xdotool windowfocus --sync " + window + " keydown w sleep 0.25 keyup w 2>/dev/null");
+        if (child.waitFor(rest, 10, before))
+            walked += std::atof(child.text.c_str() + child.text.find(rest, before) + rest.size());
+    }
+    EXPECT_GT(walked, 0.2) << "his walks along the deck did not add up to a step: " << child.text.substr(from);
     const std::string off = "[fpFPSUpdateBody] the soldier steps off the deck of vehicle 6902";
     EXPECT_EQ(child.text.find(off, stood), std::string::npos) << "he fell off the launch: " << child.text.substr(stood);
 

@@ -39,6 +39,14 @@ struct State {
   uint32_t ownId = 0;
   double own[3] = {0, 0, 0};    // the player's vehicle's position when first seen, metres
   double ownHeading = 0;        // and its heading (radians from north towards east)
+  // Where the player's vehicle came to rest, and its heading there: the friendly vehicles lie
+  // beside that place. The first states come while the client still sets the vehicle down (a
+  // soldier at the dock sinks to the surface from half a metre to a metre higher, by how far his
+  // first state comes into that): the place is taken once two states in a row agree.
+  bool rested = false;
+  double rest[3] = {0, 0, 0};
+  double restHeading = 0;
+  double lastOwn[3] = {0, 0, 0};  // the last own state's position, while not yet at rest
   int64_t firstMs = -1;         // host time of the first own state
   int64_t lastSend = 0;
   uint16_t stamp = 0;
@@ -152,7 +160,7 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
 }
 
 // The friendly lorry of `parked`: the British lorry standing still 1.7 m to the right of where the
-// player's vehicle was first seen, facing as it did, its first seat (left, at the front of its bed)
+// player's vehicle came to rest, facing as it did, its first seat (left, at the front of its bed)
 // some 1.3 m from him.
 constexpr uint32_t kParkedId = 6901;
 // A friendly (country 1) vehicle's update: its identity in the first and every 40th record.
@@ -172,10 +180,10 @@ VEHICLE_UPDATE_HEADER friendlyVehicle(uint32_t handle, WEAPON_SPEC spec, const c
 }
 VEHICLE_UPDATE_HEADER parkedLorry() {
   VEHICLE_UPDATE_HEADER e = friendlyVehicle(kParkedId, WEAPON_SPEC{1, 2, 3, 1}, "Fahrer");
-  const double h = gState.ownHeading;
-  e.absolute[0] = int32_t((gState.own[0] + 1.7 * std::cos(h)) * 100.0);
-  e.absolute[1] = int32_t((gState.own[1] - 1.7 * std::sin(h)) * 100.0);
-  e.absolute[2] = int32_t((2000.0 + gState.own[2]) * 100.0);
+  const double h = gState.restHeading;
+  e.absolute[0] = int32_t((gState.rest[0] + 1.7 * std::cos(h)) * 100.0);
+  e.absolute[1] = int32_t((gState.rest[1] - 1.7 * std::sin(h)) * 100.0);
+  e.absolute[2] = int32_t((2000.0 + gState.rest[2]) * 100.0);
   e.relative[2] = e.absolute[2];
   e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, h);
   e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, h);
@@ -184,12 +192,12 @@ VEHICLE_UPDATE_HEADER parkedLorry() {
 }
 
 // The friendly launch of `moored`: the British launch lying 1.6 m to the right of where the
-// player's vehicle was first seen, facing as it did; every 120 s it lies 40 s, goes 30 m ahead at
+// player's vehicle came to rest, facing as it did; every 120 s it lies 40 s, goes 30 m ahead at
 // 1.5 m/s, lies 40 s and comes back.
 constexpr uint32_t kMooredId = 6902;
 VEHICLE_UPDATE_HEADER mooredLaunch(int64_t t) {
   VEHICLE_UPDATE_HEADER e = friendlyVehicle(kMooredId, WEAPON_SPEC{1, 3, 4, 1}, "Bootsmann");
-  const double h = gState.ownHeading, s = double(t % 120000) / 1000.0;
+  const double h = gState.restHeading, s = double(t % 120000) / 1000.0;
   const double speed = 1.5, leg = 20.0;
   double along = 0.0, v = 0.0;
   if (s < 40.0) {
@@ -205,9 +213,9 @@ VEHICLE_UPDATE_HEADER mooredLaunch(int64_t t) {
   }
   // Ahead is along the heading: east by its sine, north by its cosine.
   const double ax = std::sin(h), ay = std::cos(h);
-  e.absolute[0] = int32_t((gState.own[0] + 1.6 * std::cos(h) + along * ax) * 100.0);
-  e.absolute[1] = int32_t((gState.own[1] - 1.6 * std::sin(h) + along * ay) * 100.0);
-  e.absolute[2] = int32_t((2000.0 + gState.own[2] + gState.script.mooredHeight) * 100.0);
+  e.absolute[0] = int32_t((gState.rest[0] + 1.6 * std::cos(h) + along * ax) * 100.0);
+  e.absolute[1] = int32_t((gState.rest[1] - 1.6 * std::sin(h) + along * ay) * 100.0);
+  e.absolute[2] = int32_t((2000.0 + gState.rest[2] + gState.script.mooredHeight) * 100.0);
   e.relative[2] = e.absolute[2];
   e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, v * ax);
   e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, v * ax);
@@ -257,8 +265,8 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     qx3test::UpdateListWriter w;
     w.mode = 0;
     for (int i = first; i < players && i < first + int(kEntriesPerList); ++i) w.entries.push_back(otherVehicle(i, t));
-    if (first == 0 && gState.script.parked) w.entries.push_back(parkedLorry());
-    if (first == 0 && gState.script.moored) w.entries.push_back(mooredLaunch(t));
+    if (first == 0 && gState.rested && gState.script.parked) w.entries.push_back(parkedLorry());
+    if (first == 0 && gState.rested && gState.script.moored) w.entries.push_back(mooredLaunch(t));
     w.centreOn(int32_t(gState.own[0] * 100.0), int32_t(gState.own[1] * 100.0));
     std::vector<uint8_t> bytes(1586);
     const int bits = w.write(bytes.data(), int(bytes.size()));
@@ -308,8 +316,23 @@ bool install(qx3test::GameHost& host, const Script& script) {
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
+    const double at[3] = {h.absolute[0] / 100.0, h.absolute[1] / 100.0, uint32_t(h.absolute[2]) / 100.0 - 2000.0};
+    if (gState.seen && h.handle == gState.ownId && !gState.rested) {
+      bool agree = true;
+      for (int k = 0; k < 3; ++k) agree = agree && std::fabs(at[k] - gState.lastOwn[k]) < 0.02;
+      std::memcpy(gState.lastOwn, at, sizeof at);
+      if (agree) {
+        gState.rested = true;
+        std::memcpy(gState.rest, at, sizeof at);
+        gState.restHeading = h.fine[VUPD_ATTITUDE][2] / 10000.0;
+        std::printf("[testhost] vehicle %u comes to rest at %.2f %.2f %.2f\n", h.handle, at[0], at[1], at[2]);
+        std::fflush(stdout);
+      }
+    }
     if (!gState.seen || h.handle != gState.ownId) {
       gState.seen = true;
+      gState.rested = false;
+      std::memcpy(gState.lastOwn, at, sizeof at);
       gState.endpoint = endpoint;
       gState.ownId = h.handle;
       gState.own[0] = h.absolute[0] / 100.0;

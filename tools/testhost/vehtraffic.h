@@ -21,10 +21,11 @@ struct Script {
   int players = 2;          // the other players' vehicles it moves: the tank, the fighter, more tanks
   bool target = false;      // the tanks stand still in a ring around the player's vehicle instead
   bool parked = false;      // a friendly lorry stands beside the player's vehicle, a seat within reach
-  // With `moored` a friendly launch lies 1.6 m to the right of where the player's vehicle was first
-  // seen (a soldier who enters the world at the dock swims beside it, a seat within reach), its
-  // origin `mooredHeight` metres above that place; it lies there 40 s, goes 30 m ahead in 20 s,
-  // lies 40 s and comes back, and so on.
+  // With `moored` a friendly launch lies 1.6 m to the right of where the player's vehicle came to
+  // rest (two own states in a row agree: a soldier who enters the world at the dock swims beside
+  // it, a seat within reach), its origin `mooredHeight` metres above that place; it lies there
+  // until 40 s after the first own state, goes 30 m ahead in 20 s, lies 40 s and comes back, and
+  // so on. The parked lorry too comes once the player's vehicle is at rest.
   bool moored = false;
   double mooredHeight = 0.0;
   // With `shuttle` the first tank drives to and fro between two points instead (metres east and
