@@ -39,6 +39,9 @@ void countDraw(uint32_t mode, int vertexCount, int n, bool indexed)
   case GL_TRIANGLE_FAN: p = n - 2; s.triangles += p; break;
   default: return;
   }
+  if (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN)
+    s.trianglesSinceStart += p > 0 ? p : 0;
+  s.drawCallsSinceStart++;
   if (p != -1) {
     s.primitiveSum += p;
     int bin = p < 0 ? 0 : (p > 256 ? 256 : p);
@@ -189,6 +192,12 @@ void piGetDrawCallStats(int* nonIndexed, int* indexed)
 {
   if (nonIndexed) *nonIndexed = oglState.drawCalls[0];
   if (indexed) *indexed = oglState.drawCalls[1];
+}
+
+void piGetDrawTotals(long long* triangles, long long* drawCalls)
+{
+  if (triangles) *triangles = oglState.trianglesSinceStart;
+  if (drawCalls) *drawCalls = oglState.drawCallsSinceStart;
 }
 
 void piClearPrimitiveHistogram() { memset(oglState.histogram, 0, sizeof oglState.histogram); }

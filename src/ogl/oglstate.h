@@ -57,6 +57,8 @@ struct OGLSTATE {
   long long primitiveSum = 0;
   int histogram[2][257];
   int drawCalls[2] = {0, 0};
+  // Since the start, never reset (the frame's counts above are reset during a frame).
+  long long trianglesSinceStart = 0, drawCallsSinceStart = 0;
 };
 extern OGLSTATE oglState;
 

@@ -320,6 +320,9 @@ void piResetFrameRate();
 int piGetFrameRateStart(uint32_t* out);
 void piGetPrimitiveStats(int* points, int* lines, int* triangles, int* vertices);
 void piGetDrawCallStats(int* nonIndexed, int* indexed);
+// Triangles and draw calls counted since the start, never reset: a caller measuring over many
+// frames takes the difference of two readings.
+void piGetDrawTotals(long long* triangles, long long* drawCalls);
 void piClearPrimitiveHistogram();
 // Histogram of primitives per draw (bins 0..255 and one for larger draws) of non-indexed
 // (indexed = 0) or indexed draws.

@@ -113,6 +113,28 @@ TEST_F(Drawing, StatisticsCountPrimitivesByMode)
   EXPECT_EQ(piGetPrimitiveHistogram(0)[5], 1);  // histograms are cleared separately
 }
 
+// The totals run across frames: a frame's reset leaves them, lines and points add no triangles
+// and an empty fan none (not a negative count).
+TEST_F(Drawing, DrawTotalsOutliveTheFramesReset)
+{
+  long long triangles0 = 0, calls0 = 0;
+  piGetDrawTotals(&triangles0, &calls0);
+  piLVERTEX v[8];
+  for (int i = 0; i < 8; i++)
+    v[i] = lv(float(i) / 8.0f, float(i % 2) / 8.0f, 0.5f, 0xFFFFFFFFu);
+  piDrawPrimitive(GL_TRIANGLE_STRIP, 1, v, 7);
+  piResetFrameStats();
+  piINDICES idx[6] = {0, 1, 2, 3, 4, 5};
+  piDrawIndexedPrimitive(GL_TRIANGLES, 1, v, 8, idx, 6);
+  piDrawPrimitive(GL_LINES, 1, v, 4);
+  piDrawPrimitive(GL_TRIANGLE_FAN, 1, v, 0);
+  piResetFrameStats();
+  long long triangles = 0, calls = 0;
+  piGetDrawTotals(&triangles, &calls);
+  EXPECT_EQ(triangles - triangles0, 5 + 2);
+  EXPECT_EQ(calls - calls0, 4);
+}
+
 TEST_F(Drawing, ModelViewIsViewAfterWorld)
 {
   piMATRIX world = identity(), view = identity();

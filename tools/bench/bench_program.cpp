@@ -17,7 +17,8 @@
 //   bench_program remote [s]     in the world, 10, 50 and 200 remote tanks driving circles in view
 //                                and around it, fed as the server's position records (one every
 //                                200 ms each): CPU seconds per second and frames per second, s
-//                                seconds each (10 by default), and 200 against 10 as a ratio
+//                                seconds each (10 by default), and 200 against 10 as a ratio;
+//                                with the triangles and draw calls of a frame at each count
 //
 // Each mode prints "name value unit" lines that run-all gathers.
 #include <libxml/parser.h>
@@ -44,6 +45,7 @@
 #include "kaui/src/Layout.h"
 #include "kaui/src/Viewport.h"
 #include "ob/ob.h"
+#include "ogl/pi.h"
 #include "platform/display/window.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -378,6 +380,8 @@ int remote(double seconds)
         // Let the models load before measuring.
         for (int f = 0; f < 60; ++f)
             sysmainLoopStep(pacer);
+        long long triangles0 = 0, draws0 = 0;
+        piGetDrawTotals(&triangles0, &draws0);
         const double cpu0 = cpuSeconds(), m0 = now();
         int frames = 0;
         while (now() - m0 < seconds) {
@@ -398,6 +402,12 @@ int remote(double seconds)
         // CPU time of one frame: the goal compares frames, not seconds.
         const double frameMs = frames > 0 ? cpu * elapsed / double(frames) * 1000.0 : 0.0;
         figure((n + ".frame").c_str(), frameMs, "cpu-ms/frame");
+        // What the frame asks of the GL: where the time between 10 and 200 goes (draw calls that
+        // cost the driver per call, or triangles that cost the rasteriser per pixel).
+        long long triangles = 0, draws = 0;
+        piGetDrawTotals(&triangles, &draws);
+        figure((n + ".triangles").c_str(), frames > 0 ? double(triangles - triangles0) / frames : 0.0, "per-frame");
+        figure((n + ".draws").c_str(), frames > 0 ? double(draws - draws0) / frames : 0.0, "per-frame");
         if (count == 10)
             ratioBase = frameMs;
         else if (count == 200)
