@@ -19,4 +19,11 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$JOBS" --timeout 600
+# QX3_TEST_JOBS runs more tests side by side than there are cores. A program test spends much of
+# its time on the program's clock (keys held while a vehicle drives, a shell's flight) with its core
+# idle: four of the longest program tests on two cores took 248 s in fours against 324 s in twos.
+# Not the default yet: on a cold two-core run in fours, the relayed grenade went off 2.6 m up (20
+# to 58 m expected) and the launch filled 0.3 of its outside view's middle (over 0.4 expected).
+# The program tests start the sanitized program (an optimised one took 300 s in twos).
+TEST_JOBS=${QX3_TEST_JOBS:-$JOBS}
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$TEST_JOBS" --timeout 600
