@@ -467,13 +467,16 @@ int uiChatKey(int key)
     if (!window || !window->Exists() || !window->Visible())
         return 0;
     if (enter || channelKey) {
+        int started = 0;
         if (!(hooks.viewHasFocus && hooks.viewHasFocus())) {
             if (hooks.setOpenedWithEnter)
                 hooks.setOpenedWithEnter(enter);
             uiChatActivate();
+            started = 1;
         }
         if (channelKey)
             channels[key - 2].transmit = !channels[key - 2].transmit;
+        return started;
     } else if (key == 1 && window->InputHasFocus()) {
         for (ChatChannel& c : channels)
             c.transmit = false;

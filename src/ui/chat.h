@@ -128,7 +128,8 @@ std::wstring uiChatFillTemplate(const std::wstring& templ, const wchar_t* const 
 void uiChatOpen();
 void uiChatClose(bool close);
 void uiChatActivate();
-// The chat keys of the input feed (game key codes: escape 1, F1..F6 2..7, enter 71); 0.
+// The chat keys of the input feed (game key codes: escape 1, F1..F6 2..7, enter 71); 1 when the
+// key started chat (the say control invoked to give the entry line the keys), else 0.
 int uiChatKey(int key);
 void uiChatMessageTo(const wchar_t* name);
 // Sends what the player typed: a dot command goes to the dispatcher (a result of 0 or less sends

@@ -65,6 +65,11 @@ int toolkitKey(uint32_t gameCode) {
 
 bool isKeyCode(uint32_t code) { return code >= 1 && code <= 106; }
 
+// Delivers the interface's queued messages now.
+void deliverMessages() {
+    if (kaui::MessageLoop* loop = uiGetMessageLoop()) loop->DispatchMessages(gameloopGetTime());
+}
+
 }  // namespace
 
 void uiFrameReset(bool online) {
@@ -148,21 +153,31 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
     }
     // Keys the toolkit knows by number come from the key events; text keys from the typed
     // characters, which carry the character.
+    uint32_t chatStartKey = 0;
     for (int i = 0; events && i < count; i++) {
         const INPUT_EVENT& e = events[i];
         if (!isKeyCode(e.code)) continue;
         // The chat keys (Enter, F1-F6, Escape) see every press first; they never consume it.
-        if (e.down) uiChatKey(int(e.code));
+        if (e.down && uiChatKey(int(e.code)) && !chatStartKey) chatStartKey = e.code;
         const int key = toolkitKey(e.code);
         if (key < 0) continue;
         consumed |= e.down ? vp->PostKeyDown(key, 0) : vp->PostKeyUp(key, 0);
     }
+    // A key that started chat hands the entry line the keys through a queued message. It is
+    // delivered where that key stands among the typed characters, so what was typed after it in
+    // the same frame goes to the line, and the game's key mapping, which looks after this feed,
+    // finds the keys taken.
     for (int i = 0; characters && i < characterCount; i++) {
         const CHARACTER_EVENT& c = characters[i];
+        if (chatStartKey && c.code == chatStartKey && c.down) {
+            deliverMessages();
+            chatStartKey = 0;
+        }
         if (toolkitKey(c.code) >= 0) continue;
         const int key = c.character < 128 ? int(c.character) : 0;
         consumed |= c.down ? vp->PostKeyDown(key, c.character) : vp->PostKeyUp(key, c.character);
     }
+    if (chatStartKey) deliverMessages();  // the key typed no character
     gLastMouseX = x;
     gLastMouseY = y;
     return consumed;

@@ -220,6 +220,30 @@ TEST_F(ChatWindowTest, EscapeLeavesChat) {
     EXPECT_FALSE(chatInput()->HasFocus()) << "the keys go back to the game";
 }
 
+// A fast typist in a slow frame: Return and the letters after it arrive together. The letters
+// after the Return are the entry line's, and the keys are the line's by the end of the feed,
+// before the game's key mapping looks at the frame; a letter before the Return stays out of it.
+TEST_F(ChatWindowTest, LettersInTheFrameOfTheOpeningReturnReachTheEntryLine) {
+    uiSetInGame(true);
+    std::vector<INPUT_EVENT> events;
+    std::vector<CHARACTER_EVENT> characters;
+    auto key = [&](char character, uint32_t code) {
+        for (uint32_t down : {1u, 0u}) {
+            events.push_back({code, int32_t(down), down});
+            characters.push_back({uint16_t(character), code, down});
+        }
+    };
+    key('x', 45);
+    key('\r', 71);
+    for (char c : std::string("hello there")) key(c, c == ' ' ? 40u : 45u);
+    uiFeedInput(events.data(), int(events.size()), characters.data(), int(characters.size()));
+    EXPECT_TRUE(uiHasKeyFocus()) << "the frame's keys would reach the game's key mapping";
+    pulse();
+    ASSERT_NE(chatInput(), nullptr);
+    EXPECT_TRUE(chatInput()->HasFocus());
+    EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"hello there");
+}
+
 TEST_F(ChatWindowTest, SpawningClosesTheWindowAndEnteringTheGameBringsItBack) {
     uiChatOpen();
     uiChatAddLine(-1, -1, -1, 0xffffffffu, L"kept over the spawn");
