@@ -342,6 +342,8 @@ TEST_F(Program, TheReadmesTowedGunKeysPushItAndFire)
     Child child;
     const std::string window = spawned(child, env, kSpawnGun);
     ASSERT_FALSE(window.empty());
+    // Every file the gun's seat names is in the data.
+    EXPECT_EQ(child.text.find("\" not found\n"), std::string::npos) << child.text;
     size_t from = child.text.size();
     const StepLine rest = lastStep(child, from);
     holdKeys(window, {"w"}, 3);
