@@ -5,9 +5,10 @@
 // does not. The lorry drives and steers the same way. The towed gun's crew push it ahead and
 // swing it each way, and its layer fires it. The fighter, taken off by the README's recipe,
 // climbs away. The launch puts into gear, runs, steers with its stern brakes and winches its hook.
-// The rifleman walks the way he faces, runs, crouches, fires and reloads. F9 shows the tank and the
-// launch from outside every time it is pressed, and at 1024 x 768 the HUD's panels (in the
-// fighter, whose readout is the widest) never overlap in any HUD mode.
+// The rifleman walks the way he faces, runs, crouches, fires, reloads and changes weapons (1-3 and
+// the wheel). F9 shows the tank and the launch from outside every time it is pressed, and at
+// 1024 x 768 the HUD's panels (in the fighter, whose readout is the widest) never overlap in any
+// HUD mode.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -490,7 +491,7 @@ TEST_F(Program, TheReadmesLaunchKeysRunAndSteerIt)
 }
 
 // The rifleman walks (W) the way he faces, turns to step right (D), runs (Left Shift), crouches
-// (C), fires (Space) and reloads (R).
+// (C), fires (Space), reloads (R) and changes weapons (1-3 and the wheel).
 TEST_F(Program, TheReadmesRiflemanKeysWalkFireAndReload)
 {
     QX3_NEEDS_X();
@@ -512,6 +513,28 @@ TEST_F(Program, TheReadmesRiflemanKeysWalkFireAndReload)
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached", 0.2, 5)) << child.text.substr(from);
     EXPECT_TRUE(holdUntil(child, window, "space", "fires: the arms play", 0.25, 10)) << child.text.substr(from);
     EXPECT_TRUE(holdUntil(child, window, "r", "[fpFPSStartReload] weapon ", 0.2, 10)) << child.text.substr(from);
+
+    // 1-3 take the weapons of the three slots in hand, and the wheel steps on to the next, each
+    // with its sound (a sound file missing is logged as not loading).
+    from = child.text.size();
+    const struct {
+        const char* key;
+        const char* slot;
+    } choices[] = {{"2", "1"}, {"3", "2"}, {"1", "0"}};
+    for (const auto& c : choices) {
+        const size_t at = child.text.size();
+        EXPECT_TRUE(pressUntil(child, window, c.key, std::string(" in hand from slot ") + c.slot + "\n", at))
+            << "key " << c.key << "\n" << child.text.substr(at);
+    }
+    const size_t wheeled = child.text.size();
+    for (int i = 0; i < 5 && !child.waitFor(" in hand from slot 1\n", 0, wheeled); ++i) {
+        run("xdotool mousemove --window " + window + " " + std::to_string(kWindowWidth / 2) + " " +
+            std::to_string(kWindowHeight / 2) + " click 4 2>/dev/null");
+        child.waitFor(" in hand from slot 1\n", 5, wheeled);
+    }
+    EXPECT_NE(child.text.find(" in hand from slot 1\n", wheeled), std::string::npos)
+        << "the wheel steps to the next weapon\n" << child.text.substr(wheeled);
+    EXPECT_EQ(child.text.find("does not load", from), std::string::npos) << child.text.substr(from);
 }
 
 

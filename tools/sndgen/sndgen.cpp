@@ -1,4 +1,4 @@
-// sndgen: writes the demo data's sounds, synthesised from code: an interface click, the chat
+// sndgen: writes the demo data's sounds, synthesised from code: the interface clicks, the chat
 // buzzer, the short ambient sounds (wind, birds, insects, frogs, surf, dogs), the persona's
 // sounds (heartbeat, ear ringing, shell shock, pain, the tank's armour hits), the vehicles'
 // sounds (engines, tracks, brakes, guns, turret, crash, fire, sinking), the soldier's shots,
@@ -217,16 +217,19 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   const std::string ui = root + "/ui/sounds", sounds = root + "/sounds", amb = root + "/sounds/ambience";
   bool ok = true;
-  // Interface: a short 16-bit click at 22050 Hz, and the chat buzzer.
-  {
+  // Interface: short 16-bit clicks at 22050 Hz (a button's, and the higher tick of the soldier's
+  // weapon choice stepping on), and the chat buzzer.
+  const auto click = [](double hz) {
     std::vector<uint8_t> samples;
     const int n = 22050 / 25;
     for (int i = 0; i < n; ++i) {
-      double v = std::exp(-double(i) / 90.0) * std::sin(2 * kPi * 1800.0 * i / 22050.0);
+      double v = std::exp(-double(i) / 90.0) * std::sin(2 * kPi * hz * i / 22050.0);
       wav::put16(samples, uint16_t(int16_t(std::lround(20000 * v))));
     }
-    ok &= write(ui, "click.wav", wav::pcm(22050, 16, samples));
-  }
+    return wav::pcm(22050, 16, samples);
+  };
+  ok &= write(ui, "click.wav", click(1800.0));
+  ok &= write(ui, "select.wav", click(2600.0));
   ok &= write(sounds, "buzzer.wav", wav::pcm(kRate, 8, render8(0.25, [](double t) {
                                                  return std::sin(2 * kPi * 220 * t) > 0 ? 0.5 : -0.5;
                                                })));
