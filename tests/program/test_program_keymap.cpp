@@ -95,4 +95,29 @@ TEST_F(Program, AKeyReboundLeavesTheFunctionItDroveBefore) {
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
+// The tab's hint is read whole: no line of it runs to the right edge of its caption, where the
+// caption would cut it (the hint's captions span x 342-682 of the design screen, 440-500 from its
+// top; their text is dark on the dialog's blue).
+TEST_F(Program, TheKeyMapEditorsHintIsReadWhole) {
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = openControls(child, env);
+    ASSERT_FALSE(window.empty()) << child.text;
+    const auto px = [](int x) { return x * kWindowWidth / 1024; };
+    const auto py = [](int yFromTop) { return yFromTop * kWindowHeight / 768; };
+    const auto dark = [](const uint8_t* c) { return c[0] < 80 && c[1] < 80 && c[2] < 100; };
+    Picture p;
+    // The tab is drawn once the hint's first words are.
+    const bool drawn = grabUntil(child, window, p, [&](const Picture& g) {
+        return g.width == kWindowWidth && g.count(px(342), py(440), px(420), py(500), dark) > 20;
+    }, 60);
+    keepOnFailure(p, home.path(), "controls-hint.ppm");
+    ASSERT_TRUE(drawn) << "the controls tab's hint never showed
+" << child.text;
+    EXPECT_EQ(p.count(px(640), py(440), px(682), py(500), dark), 0)
+        << "the hint runs to its caption's right edge and is cut there";
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
 }  // namespace
