@@ -643,19 +643,15 @@ const char* qx3imapGetFuncKeyname(int category, int vehicleTypeIndex, uint32_t f
     }
     if (category < 0 || category >= QX3_FUNC_NUM_CATEGORIES)
         return buffer;
-    const bool analogue = qx3FunctionAnalogue(functionCode) != 0;
-    const int type = analogue ? IMAP_TYPE_AXIS : IMAP_TYPE_KEYS;
     // A vehicle of the category answers from its own maps first (its user map, then its
     // default), then the category's: what the vehicle's slots hold in play.
+    const int position = vehiclePosition(category, vehicleTypeIndex);
     imapBinding b;
-    if (qx3KeymapFindBinding(category, vehiclePosition(category, vehicleTypeIndex), functionCode, 0, type, &b,
-                             nullptr) != 0)
-        return buffer;
+    const auto found = [&](int type) {
+        return qx3KeymapFindBinding(category, position, functionCode, 0, type, &b, nullptr) == 0;
+    };
     std::string text;
-    if (analogue) {
-        if (imapBindingKeyCount(b) > 0 && b.axis.code != 0)
-            text = qx3ControlDisplayName(b.axis.code);
-    } else {
+    const auto nameKeys = [&] {
         for (int i = 0; i < imapBindingKeyCount(b); ++i) {
             if (b.keys[i] == 0)
                 continue;
@@ -663,6 +659,17 @@ const char* qx3imapGetFuncKeyname(int category, int vehicleTypeIndex, uint32_t f
                 text += ", ";
             text += qx3ControlDisplayName(b.keys[i]);
         }
+    };
+    if (qx3FunctionAnalogue(functionCode) != 0) {
+        // An axis names its control; a function that keys alone drive (the gas held down, a
+        // throttle stepped open) names the keys that set or move its value.
+        if (found(IMAP_TYPE_AXIS) && imapBindingKeyCount(b) > 0 && b.axis.code != 0)
+            text = qx3ControlDisplayName(b.axis.code);
+        for (const int type : {IMAP_TYPE_ABSOLUTE, IMAP_TYPE_DELTA})
+            if (text.empty() && found(type))
+                nameKeys();
+    } else if (found(IMAP_TYPE_KEYS)) {
+        nameKeys();
     }
     std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
     return buffer;

@@ -235,6 +235,10 @@ void tankTheLesson(Child& child, const std::string& window)
     EXPECT_TRUE(child.waitFor("[spawn] vehicle type 0 at", 120)) << child.text;
     EXPECT_TRUE(child.waitFor("You stand near Ashford.", 60)) << child.text;
 
+    // The lesson names the tank's keys once it is in the world: the gearbox, in neutral, first.
+    EXPECT_TRUE(child.waitFor("The gearbox is in neutral: put it in first gear with R, then hold W to drive off.", 60))
+        << child.text;
+    EXPECT_TRUE(holdUntil(child, window, "r", "In gear.", 0.2, 15)) << child.text;
     EXPECT_TRUE(holdUntil(child, window, "w", "Moving. Take the gunner's seat", 0.4, 15)) << child.text;
     // The lesson ends when a round leaves the tank's gun, fired from the gunner's seat: the gun's
     // mount fired it, one of its 40.

@@ -1,4 +1,4 @@
--- The first tank lesson: drive off, take the gunner's seat and fire the gun. The player's side comes from the
+-- The first tank lesson: put the gearbox in gear, drive off, take the gunner's seat and fire the gun. The player's side comes from the
 -- player package and the country table, the keys from the input package, the nearest town from
 -- the strategic data; the settings are saved when the lesson is done.
 game.LoadLib("input")
@@ -29,9 +29,30 @@ function lesson.start(h)
   if town then
     say("You stand near " .. town:Name() .. ".")
   end
-  say("Press " .. keyName(TANK, input.IMAP_ASX_GAS) .. " to drive off.")
-  on(tutorial.TUT_EVENT_KEY, "drive")
+  -- The tank's keys are named once it stands in the world: its key maps come with it, after the
+  -- lesson has started.
+  on(tutorial.TUT_EVENT_UPDATE, "keys")
   return 0
+end
+
+function lesson.keys(h)
+  if not vehicle.vehPlayerVehicle() then
+    return 1  -- not in the world yet
+  end
+  -- The gearbox starts in neutral, where the gas alone does not move the tank.
+  say("The gearbox is in neutral: put it in first gear with " .. keyName(TANK, input.IMAP_MOM_SHIFTUP) ..
+      ", then hold " .. keyName(TANK, input.IMAP_ASX_GAS) .. " to drive off.")
+  on(tutorial.TUT_EVENT_KEY, "gear")
+  return 0
+end
+
+function lesson.gear(h, code, pressed, value)
+  if code == input.IAC_R and pressed == 1 then
+    say("In gear.")
+    on(tutorial.TUT_EVENT_KEY, "drive")
+    return 0
+  end
+  return 1
 end
 
 function lesson.drive(h, code, pressed, value)
