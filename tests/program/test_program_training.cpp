@@ -126,6 +126,8 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
         EXPECT_NEAR(l.z, standing.front().z, 0.5) << "game second " << l.second;
     const StepLine rest = standing.back();
 
+    // The lesson names the starter's key once the fighter is in the world.
+    EXPECT_TRUE(child.waitFor("Start the engine: hold E until it runs.", 60, 0)) << child.text;
     // The starter: E held until the engine runs (the starter may need a while), then let go (a
     // new press would stop it).
     const std::string runs = "[mlEngineUpdate] engine 1 runs";

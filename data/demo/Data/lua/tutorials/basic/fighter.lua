@@ -13,14 +13,20 @@ local AIR = input.QX3_FUNC_CATEGORY_AIR  -- the key map the lesson names keys fr
 
 function lesson.start(h)
   player.persHUDShowHUD()
-  local plane = vehicle.vehPlayerVehicle()
-  if plane and plane:IsMe() then
-    say("Flying lesson. Start the engine with " .. keyName(AIR, input.IMAP_MOM_STARTER_ON) .. ".")
-  else
-    say("Flying lesson. Hold the starter until the engine runs.")
-  end
+  say("Flying lesson.")
+  -- The fighter's keys are named once it stands in the world: its key maps come with it, after
+  -- the lesson has started.
+  on(tutorial.TUT_EVENT_UPDATE, "keys")
   on(tutorial.TUT_EVENT_STATE_VEHICLE, "engine")
   on(tutorial.TUT_EVENT_HIT, "hit")
+  return 0
+end
+
+function lesson.keys(h)
+  if not vehicle.vehPlayerVehicle() then
+    return 1  -- not in the world yet
+  end
+  say("Start the engine: hold " .. keyName(AIR, input.IMAP_MOM_STARTER_ON) .. " until it runs.")
   return 0
 end
 
