@@ -111,8 +111,10 @@ TEST_F(Program, TheKeyMapEditorsHintIsReadWhole) {
     const bool drawn = grabUntil(child, window, p, [&](const Picture& g) {
         return g.width == kWindowWidth && g.count(px(342), py(440), px(420), py(500), dark) > 20;
     }, 60);
-    keepOnFailure(p, home.path(), "controls-hint.ppm");
     ASSERT_TRUE(drawn) << "the controls tab's hint never showed\n" << child.text;
+    // Its whole text: the hint's lines drawn and settled.
+    grabSettled(child, window, p, px(342), py(440), px(682), py(500), 30);
+    keepOnFailure(p, home.path(), "controls-hint.ppm");
     EXPECT_EQ(p.count(px(640), py(440), px(682), py(500), dark), 0)
         << "the hint runs to its caption's right edge and is cut there";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
