@@ -449,6 +449,17 @@ TEST_F(Config, TheKeyOfAFunctionComesFromTheVehiclesMapsFirst)
     EXPECT_STREQ("", qx3imapGetFuncKeyname(2, 2, IMAP_MOM_GEARHANDLE));
 }
 
+// A function of an axis that keys alone drive (the gas held down) is named by those keys; with an
+// axis bound as well, by the axis.
+TEST_F(Config, AnAxisThatKeysAloneDriveIsNamedByTheKeys)
+{
+    const uint32_t w = qx3ControlByShortName("w", 1, 0, 0);
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_ASX_GAS, 0, imapBindingKeys(IMAP_TYPE_ABSOLUTE, &w, 1)));
+    EXPECT_EQ(qx3ControlDisplayName(w), qx3imapGetFuncKeyname(2, 1, IMAP_ASX_GAS));
+    ASSERT_EQ(0, qx3KeymapSetBinding(2, 0, IMAP_ASX_GAS, 0, imapBindingAxis(0x81000003u, IMAP_AXIS_LOWER)));
+    EXPECT_EQ(qx3ControlDisplayName(0x81000003u), qx3imapGetFuncKeyname(2, 1, IMAP_ASX_GAS));
+}
+
 TEST_F(Config, ASetSavedInAnotherLanguageReadsBackEqual)
 {
     // The player reads every name in another language; the files keep the English ones.
