@@ -249,8 +249,7 @@ protected:
     // shot as a person does: a round that strikes nothing it should is followed by a touch of the
     // down arrow, which lowers the gun a little, while its muzzle stands higher than `lowest` m on
     // the vehicle. True once the line came; *seen gets each round's muzzle line. The fire key is
-    // held until the round leaves: on a busy machine a frame outlasts a short tap, and a trigger
-    // pressed and let go between two physics steps fires nothing.
+    // held until the round leaves, however long a busy machine takes to fire it.
     bool fireLaying(Child& watched, const std::string& line, double lowest, int rounds, std::string* seen)
     {
         const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
