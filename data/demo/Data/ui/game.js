@@ -403,7 +403,11 @@ function hostLostShow() {
         var view = game.findview(screens[i]);
         if (view) view.close();
     }
-    if (!game.findview("hostlost")) game.loadscreen("hostlost");
+    if (!game.findview("hostlost")) {
+        game.loadscreen("hostlost");
+        // The chat window, which says what happened, stands over the screen loaded after it.
+        game.reloadchat();
+    }
     game.cursor.update();
 }
 
