@@ -108,6 +108,23 @@ void expectChatWindow(Child& child, const std::string& window, const std::string
     keepOnFailure(picture, folder, name);
 }
 
+// The test host (with `hostArgs`) and the program logged in online through the launcher on the
+// screens' window.
+void startOnlineScreens(Child& host, Child& child, const std::vector<std::string>& env, const std::string& home,
+                        const std::vector<std::string>& hostArgs, std::string* window)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startOnline(host, child, env, home + "/config", {hostArgs, true, kScreensWidth, kScreensHeight}, window));
+}
+
+// The game host goes away at once.
+void killHost(Child& host)
+{
+    kill(host.pid, SIGKILL);
+    waitpid(host.pid, nullptr, 0);
+    host.pid = -1;
+}
+
 const std::string kMapUp = "[uiMapToggleIngameMap] the in-game map up";
 const std::string kMapDown = "[uiMapToggleIngameMap] the in-game map down";
 
@@ -223,8 +240,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
     std::string window;
-    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config",
-                                        {{"-exitafter", "0"}, true, kScreensWidth, kScreensHeight}, &window));
+    ASSERT_NO_FATAL_FAILURE(startOnlineScreens(host, child, env, home.path(), {"-exitafter", "0"}, &window));
 
     // A sortie through the game host, left by the HUD's Menu: the results screen shows what the
     // host's record says, and Continue leads back to the persona screen, which spawns again.
@@ -260,9 +276,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
 
     // The game host goes away in the world: the player is told, leaves the world for the
     // lost-host screen, and its button leads back to the launcher for a new login.
-    kill(host.pid, SIGKILL);
-    waitpid(host.pid, nullptr, 0);
-    host.pid = -1;
+    killHost(host);
     ASSERT_TRUE(child.waitFor("[host] the game host is lost", 120)) << child.text;
     ASSERT_TRUE(child.waitFor("[host] lost-host screen", 60)) << child.text;
     child.waitFor("\x01", 1);  // a second's output: see the start view's check above
@@ -282,12 +296,9 @@ TEST_F(Program, TheLostHostScreenOnTheMenusExplainsKeepsTheChatAndQuits)
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
     std::string window;
-    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config",
-                                        {{}, true, kScreensWidth, kScreensHeight}, &window));
+    ASSERT_NO_FATAL_FAILURE(startOnlineScreens(host, child, env, home.path(), {}, &window));
     ASSERT_TRUE(child.waitFor("[persona] channels ", 120)) << child.text;
-    kill(host.pid, SIGKILL);
-    waitpid(host.pid, nullptr, 0);
-    host.pid = -1;
+    killHost(host);
     ASSERT_TRUE(child.waitFor("[host] lost-host screen", 120)) << child.text;
     {
         Picture picture;
