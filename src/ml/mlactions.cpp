@@ -36,6 +36,38 @@ mlVEHICLE* target() { return mlPersona().localModel(); }
 // A towed vehicle (rider position 254) rides nothing: its own crew still works it.
 bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0 && v->riderPosition != 254; }
 
+// A trigger pressed and let go before the vehicle's next physics step still fires once: a
+// frame's input all comes before its steps, so a tap shorter than a slow frame would otherwise
+// never be seen held. Its release waits until a step has run since the press; the controls'
+// update then lets it go.
+struct TriggerTap {
+    const mlVEHICLE* vehicle = nullptr;
+    int pressClock = 0;
+    bool releaseDue = false;
+};
+TriggerTap primaryTap, secondaryTap;
+
+void pullTrigger(mlVEHICLE* v, int value, int& trigger, int& latched, TriggerTap& tap)
+{
+    if (value) {
+        trigger = latched = value;
+        tap = {v, v->simClock, false};
+    } else if (trigger && tap.vehicle == v && v->simClock == tap.pressClock) {
+        tap.releaseDue = true;
+    } else {
+        trigger = latched = 0;
+        tap.releaseDue = false;
+    }
+}
+
+void letGoTappedTrigger(mlVEHICLE* v, int& trigger, int& latched, TriggerTap& tap)
+{
+    if (tap.releaseDue && tap.vehicle == v && v->simClock != tap.pressClock) {
+        trigger = latched = 0;
+        tap.releaseDue = false;
+    }
+}
+
 int actionNone(int, uint32_t, const imapHandlerInfo*) { return 0; }
 int actionAileron(int value, uint32_t, const imapHandlerInfo*)
 {
@@ -107,14 +139,14 @@ int actionPrimaryTrigger(int value, uint32_t, const imapHandlerInfo*)
 {
     mlVEHICLE* v = target();
     if (v && !ridesCarrier(v))
-        v->primaryTrigger = v->primaryLatched = value;
+        pullTrigger(v, value, v->primaryTrigger, v->primaryLatched, primaryTap);
     return 0;
 }
 int actionSecondaryTrigger(int value, uint32_t, const imapHandlerInfo*)
 {
     mlVEHICLE* v = target();
     if (v && !ridesCarrier(v))
-        v->secondaryTrigger = v->secondaryLatched = value;
+        pullTrigger(v, value, v->secondaryTrigger, v->secondaryLatched, secondaryTap);
     return 0;
 }
 int actionAdjustProp(int value, uint32_t code, const imapHandlerInfo*)
@@ -331,6 +363,8 @@ int mlUpdateControlsAt(mlVEHICLE* v, int now)
         return 1;
     const double dt = v->controlsClock ? now - v->controlsClock : 0;
     v->controlsClock = now ? now : 1;
+    letGoTappedTrigger(v, v->primaryTrigger, v->primaryLatched, primaryTap);
+    letGoTappedTrigger(v, v->secondaryTrigger, v->secondaryLatched, secondaryTap);
     if (airVehicle(v)) {
         const double h = v->position.z;
         double rho = 1.225, rho0 = 1.225, sound = 340.3;

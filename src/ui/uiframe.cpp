@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/display.h"
 #include "kaui/src/TextView.h"
@@ -152,32 +153,50 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
         }
     }
     // Keys the toolkit knows by number come from the key events; text keys from the typed
-    // characters, which carry the character.
-    uint32_t chatStartKey = 0;
-    for (int i = 0; events && i < count; i++) {
+    // characters, which carry the character. The two come in separate queues, each in the order
+    // typed: a key event whose key also typed a character (the same key code and direction, the
+    // next one not yet taken) is handled where that character stands, so that a fast typist's
+    // "hello" Return, or Return "hello" Return, acts in the order typed. A key that typed nothing
+    // is handled before the characters.
+    std::vector<int> keyOfCharacter(size_t(characters && characterCount > 0 ? characterCount : 0), -1);
+    std::vector<char> handledThere(size_t(events && count > 0 ? count : 0), 0);
+    for (int i = 0, next = 0; events && i < count; i++) {
         const INPUT_EVENT& e = events[i];
         if (!isKeyCode(e.code)) continue;
-        // The chat keys (Enter, F1-F6, Escape) see every press first; they never consume it.
-        if (e.down && uiChatKey(int(e.code)) && !chatStartKey) chatStartKey = e.code;
-        const int key = toolkitKey(e.code);
-        if (key < 0) continue;
-        consumed |= e.down ? vp->PostKeyDown(key, 0) : vp->PostKeyUp(key, 0);
+        for (int j = next; j < int(keyOfCharacter.size()); j++) {
+            const CHARACTER_EVENT& c = characters[j];
+            if (c.code == e.code && (c.down != 0) == (e.down != 0)) {
+                keyOfCharacter[size_t(j)] = i;
+                handledThere[size_t(i)] = 1;
+                next = j + 1;
+                break;
+            }
+        }
     }
-    // A key that started chat hands the entry line the keys through a queued message. It is
-    // delivered where that key stands among the typed characters, so what was typed after it in
-    // the same frame goes to the line, and the game's key mapping, which looks after this feed,
-    // finds the keys taken.
-    for (int i = 0; characters && i < characterCount; i++) {
+    // The chat keys (Enter, F1-F6, Escape) see every press first; they never consume it. A key
+    // that starts chat hands the entry line the keys through a queued message, delivered right
+    // after the key where it stands among the characters (so what was typed after it goes to the
+    // line, and the game's key mapping, which looks after this feed, finds the keys taken), and
+    // at the end for a key that typed nothing.
+    bool startedChat = false;
+    auto feedKey = [&](const INPUT_EVENT& e) {
+        const bool starts = e.down && uiChatKey(int(e.code));
+        const int key = toolkitKey(e.code);
+        if (key >= 0) consumed |= e.down ? vp->PostKeyDown(key, 0) : vp->PostKeyUp(key, 0);
+        return starts;
+    };
+    for (int i = 0; i < int(handledThere.size()); i++)
+        if (isKeyCode(events[i].code) && !handledThere[size_t(i)]) startedChat |= feedKey(events[i]);
+    for (int i = 0; i < int(keyOfCharacter.size()); i++) {
         const CHARACTER_EVENT& c = characters[i];
-        if (chatStartKey && c.code == chatStartKey && c.down) {
-            deliverMessages();
-            chatStartKey = 0;
+        if (keyOfCharacter[size_t(i)] >= 0) {
+            if (feedKey(events[keyOfCharacter[size_t(i)]])) deliverMessages();
         }
         if (toolkitKey(c.code) >= 0) continue;
         const int key = c.character < 128 ? int(c.character) : 0;
         consumed |= c.down ? vp->PostKeyDown(key, c.character) : vp->PostKeyUp(key, c.character);
     }
-    if (chatStartKey) deliverMessages();  // the key typed no character
+    if (startedChat) deliverMessages();
     gLastMouseX = x;
     gLastMouseY = y;
     return consumed;

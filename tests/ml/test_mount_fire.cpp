@@ -11,6 +11,7 @@
 #include "memmac/mem.h"
 #include "ml/ml.h"
 #include "ml/mlbody.h"
+#include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
@@ -20,6 +21,7 @@
 #include "pers/pers.h"
 #include "support/data_dir.h"
 #include "veh/veh.h"
+#include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
@@ -383,6 +385,30 @@ TEST_F(MountFire, EachGunFiresFromTheSeatThatHasItsTrigger)
         EXPECT_EQ(armed.fireFor(1000), c.rounds);
         weapAmmoFreeAll();
     }
+}
+
+// A tap of the fire key shorter than a frame, pressed and let go before the next physics step,
+// fires the gun once; the trigger is let go after that step, so no second round follows the reload.
+TEST_F(MountFire, ATapBetweenTwoStepsFiresOnce)
+{
+    Armed tank("Warden_Mk1", "vehicles\\ground\\tank\\warden.flt");
+    ASSERT_NE(tank.mount, nullptr);
+    tank.seat(1);
+    const VEH_CONTROL_ACTION* trigger = nullptr;
+    for (const VEH_CONTROL_ACTION* a = mlControlActions(); a->code != 0; ++a)
+        if (std::strcmp(a->name, "primarytrigger") == 0)
+            trigger = a;
+    ASSERT_NE(trigger, nullptr);
+    const int rounds = tank.mount->weapons[0].roundsLoaded[0];
+    const int live = weapAmmoLiveCount();
+    trigger->handler(1, trigger->code, nullptr);
+    trigger->handler(0, trigger->code, nullptr);
+    tank.run(20);
+    mlUpdateControlsAt(tank.v, tank.now);
+    EXPECT_EQ(weapAmmoLiveCount() - live, 1) << "the tap fired nothing";
+    EXPECT_EQ(tank.v->primaryTrigger, 0) << "the trigger is still pulled after the step";
+    tank.run(5000);
+    EXPECT_EQ(tank.mount->weapons[0].roundsLoaded[0], rounds - 1);
 }
 
 // A mount that converges on its sight aims every barrel at the sight's line at the convergence

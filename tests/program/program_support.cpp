@@ -277,9 +277,10 @@ bool holdKeysUntil(Child& child, const std::string& window, const std::vector<st
 bool sayInChat(Child& host, const std::string& window, const std::string& said, std::string* cut)
 {
     const std::string whole = "chat line \"" + said + "\"";
-    for (int i = 0; i < 8 && !host.waitFor(whole, 8); ++i)
-        run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return sleep 0.5 type --delay 120 '" + said +
-            "' 2>/dev/null; xdotool windowfocus --sync " + window + " sleep 0.3 key --clearmodifiers Return 2>/dev/null");
+    // (xdotool's "type" takes every argument after it as text: the sending Return is a second call.)
+    run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return type --delay 15 '" + said +
+        "' 2>/dev/null; xdotool windowfocus --sync " + window + " key --clearmodifiers Return 2>/dev/null");
+    host.waitFor(whole, 60);
     const std::string start = "chat line \"";
     for (size_t at = host.text.find(start); at != std::string::npos; at = host.text.find(start, at + 1)) {
         const size_t from = at + start.size(), end = host.text.find('"', from);

@@ -248,16 +248,14 @@ protected:
     // The gunner fires at a target until `watched` logs `line`, laying the gun by the fall of his
     // shot as a person does: a round that strikes nothing it should is followed by a touch of the
     // down arrow, which lowers the gun a little, while its muzzle stands higher than `lowest` m on
-    // the vehicle. True once the line came; *seen gets each round's muzzle line.
+    // the vehicle. True once the line came; *seen gets each round's muzzle line. The fire key is
+    // held until the round leaves, however long a busy machine takes to fire it.
     bool fireLaying(Child& watched, const std::string& line, double lowest, int rounds, std::string* seen)
     {
         const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
         for (int round = 0; round < rounds && !watched.waitFor(line, 0); ++round) {
             const size_t from = child.text.size();
-            for (int i = 0; i < 10 && !child.waitFor(fired, 0, from); ++i) {
-                run("xdotool windowfocus --sync " + window + " keydown space sleep 0.3 keyup space 2>/dev/null");
-                child.waitFor(fired, 4, from);
-            }
+            holdKeysUntil(child, window, {"space"}, [&] { return child.waitFor(fired, 0, from); }, 60);
             const size_t at = child.text.find(fired, from);
             if (at == std::string::npos)
                 break;

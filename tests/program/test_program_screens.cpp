@@ -32,7 +32,7 @@ constexpr Point kHudMap{820, 28}, kHudMenu{952, 28};
 constexpr Point kSettingsBack{512, 546}, kTooltipsBox{352, 303}, kAboutTab{543, 235};
 constexpr Point kExitLeave{442, 402};
 constexpr Point kResultsContinue{512, 546};
-constexpr Point kHostLostLogin{512, 438};
+constexpr Point kHostLostLogin{512, 438}, kHostLostQuit{512, 488};
 
 // Clicks the point until the program logs `line` after the first click; true then.
 bool clickUntil(Child& child, const std::string& window, Point p, const std::string& line, int tries = 15)
@@ -106,6 +106,23 @@ void expectChatWindow(Child& child, const std::string& window, const std::string
     EXPECT_GT(picture.count(0, picture.height * 3 / 4, picture.width / 3, picture.height, chatBackground), 1000)
         << "no chat window over the screen";
     keepOnFailure(picture, folder, name);
+}
+
+// The test host (with `hostArgs`) and the program logged in online through the launcher on the
+// screens' window.
+void startOnlineScreens(Child& host, Child& child, const std::vector<std::string>& env, const std::string& home,
+                        const std::vector<std::string>& hostArgs, std::string* window)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startOnline(host, child, env, home + "/config", {hostArgs, true, kScreensWidth, kScreensHeight}, window));
+}
+
+// The game host goes away at once.
+void killHost(Child& host)
+{
+    kill(host.pid, SIGKILL);
+    waitpid(host.pid, nullptr, 0);
+    host.pid = -1;
 }
 
 const std::string kMapUp = "[uiMapToggleIngameMap] the in-game map up";
@@ -223,8 +240,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
     std::string window;
-    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config",
-                                        {{"-exitafter", "0"}, true, kScreensWidth, kScreensHeight}, &window));
+    ASSERT_NO_FATAL_FAILURE(startOnlineScreens(host, child, env, home.path(), {"-exitafter", "0"}, &window));
 
     // A sortie through the game host, left by the HUD's Menu: the results screen shows what the
     // host's record says, and Continue leads back to the persona screen, which spawns again.
@@ -260,15 +276,43 @@ TEST_F(Program, NoScreenTrapsThePlayerOnline)
 
     // The game host goes away in the world: the player is told, leaves the world for the
     // lost-host screen, and its button leads back to the launcher for a new login.
-    kill(host.pid, SIGKILL);
-    waitpid(host.pid, nullptr, 0);
-    host.pid = -1;
+    killHost(host);
     ASSERT_TRUE(child.waitFor("[host] the game host is lost", 120)) << child.text;
     ASSERT_TRUE(child.waitFor("[host] lost-host screen", 60)) << child.text;
     child.waitFor("\x01", 1);  // a second's output: see the start view's check above
     EXPECT_TRUE(cursorShown(child)) << "no cursor on the lost-host screen";
     ASSERT_TRUE(clickUntil(child, window, kHostLostLogin, "QX3OL back to the launcher")) << child.text;
     EXPECT_FALSE(waitForWindow(child, "^QX3OL Launcher", 120).empty()) << child.text;
+}
+
+// The game host goes away while the player is on the persona screen: the lost-host screen comes
+// at once with its explanation drawn (light text in its blue box, between the title and the
+// buttons), the chat window, which says the host was lost, stands over it, and "Quit" ends the
+// game.
+TEST_F(Program, TheLostHostScreenOnTheMenusExplainsKeepsTheChatAndQuits)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnlineScreens(host, child, env, home.path(), {}, &window));
+    ASSERT_TRUE(child.waitFor("[persona] channels ", 120)) << child.text;
+    killHost(host);
+    ASSERT_TRUE(child.waitFor("[host] lost-host screen", 120)) << child.text;
+    {
+        Picture picture;
+        auto light = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+        const int x0 = 282 * kScreensWidth / 1024, x1 = 742 * kScreensWidth / 1024;
+        const int y0 = 318 * kScreensHeight / 768, y1 = 398 * kScreensHeight / 768;
+        grabUntil(child, window, picture, [&](const Picture& p) { return p.count(x0, y0, x1, y1, light) > 50; }, 60);
+        ASSERT_GT(picture.width, 0) << "the window could not be read";
+        EXPECT_GT(picture.count(x0, y0, x1, y1, light), 50) << "no explanation on the lost-host screen";
+        keepOnFailure(picture, home.path(), "screens-host-lost.ppm");
+    }
+    expectChatWindow(child, window, home.path(), "screens-host-lost-chat.ppm");
+    ASSERT_TRUE(clickUntil(child, window, kHostLostQuit, "QX3OL Quit")) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
 }  // namespace noscreentraps

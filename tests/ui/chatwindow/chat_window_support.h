@@ -52,6 +52,22 @@ inline void typeThenPressInOneFrame(const std::string& text, uint32_t code) {
     pulse();
 }
 
+// Keys typed in one frame as the desktop reports them: each key goes down and up, both as a key
+// event and as the character it typed ('\r' is Return).
+inline void typeKeysInOneFrame(const std::string& keys) {
+    std::vector<INPUT_EVENT> events;
+    std::vector<CHARACTER_EVENT> characters;
+    for (char c : keys) {
+        const uint32_t code = c == '\r' ? 71u : c == ' ' ? 40u : 45u;
+        for (uint32_t down : {1u, 0u}) {
+            events.push_back({code, int32_t(down), down});
+            characters.push_back({uint16_t(static_cast<unsigned char>(c)), code, down});
+        }
+    }
+    uiFeedInput(events.data(), int(events.size()), characters.data(), int(characters.size()));
+    pulse();
+}
+
 inline kaui::ListView* chatList() { return dynamic_cast<kaui::ListView*>(uiFindView("chatlist")); }
 inline kaui::TextControl* chatInput() { return dynamic_cast<kaui::TextControl*>(uiFindView("chatmsg")); }
 

@@ -3,6 +3,7 @@
 // (checked in the drawn picture), and the channel slots' script objects talk to the host.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,6 +112,67 @@ TEST_F(ChatHost, ALineTypedInTheSameFrameAsItsEnterReachesTheHostWhole) {
         << (chatInput() ? std::wstring(chatInput()->GetValue().ToWString()) : std::wstring(L"<none>")) << "\"";
     EXPECT_STREQ(received[0].text, "hello from the sortie");
     EXPECT_FALSE(chatInput()->HasFocus()) << "a sent line gives the keys back to the game";
+}
+
+// A person who sends a line and at once presses Return again starts the next line.
+TEST_F(ChatHost, AReturnRightAfterASentLineOpensTheLineAgain) {
+    std::vector<std::string> received;
+    host.onReceive(CHAT_SERVICE, 202, [&](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+        Chat::TextMessage m;
+        if (m.packer(0, action) >= 0) received.push_back(m.text);
+    });
+    uiSetInGame(true);
+    pressKey(71);
+    typeText("first");
+    const auto sent = std::chrono::steady_clock::now();
+    pressKey(71);
+    pressKey(71);
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(chatInput() && chatInput()->HasFocus()) << "the Return " << ms << " ms after the sent line did not open it";
+    typeText("second");
+    pressKey(71);
+    ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return received.size() >= 2; })) << received.size() << " lines arrived";
+    EXPECT_EQ(received, (std::vector<std::string>{"first", "second"}));
+}
+
+// A fast typist in a slow frame: the keys and the characters they typed come in separate queues,
+// and the line holds what was typed in the order typed, up to the Return that sends it.
+TEST_F(ChatHost, KeysTypedInOneFrameActInTheOrderTyped) {
+    std::vector<std::string> received;
+    host.onReceive(CHAT_SERVICE, 202, [&](qx3test::GameHost&, int, ACTION_OBJECT* action) {
+        Chat::TextMessage m;
+        if (m.packer(0, action) >= 0) received.push_back(m.text);
+    });
+    struct Case {
+        const char* what;
+        const char* typedBefore;  // with the line open; null: chat not started
+        const char* frame;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"letters and the sending Return", "hello fro", "m the sortie\r", "hello from the sortie"},
+        {"Return, a line and Return", nullptr, "\rhello\r", "hello"},
+    };
+    uiSetInGame(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = received.size();
+        if (c.typedBefore) {
+            pressKey(71);
+            typeText(c.typedBefore);
+        }
+        typeKeysInOneFrame(c.frame);
+        const std::wstring left = chatInput() ? std::wstring(chatInput()->GetValue().ToWString()) : L"<none>";
+        ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return received.size() > before; }))
+            << "nothing reached the host; the entry line holds \"" << std::string(uiWideToUtf8(left.c_str())) << "\"";
+        EXPECT_EQ(received.back(), c.sent);
+        ASSERT_NE(chatInput(), nullptr);
+        EXPECT_FALSE(chatInput()->HasFocus()) << "a sent line gives the keys back to the game";
+        const kaui::TextControl::History* history = chatInput()->HistoryList();
+        ASSERT_TRUE(history && history->size() > 1);
+        EXPECT_EQ(std::string(uiWideToUtf8((*history)[1].c_str())), c.sent) << "the input history keeps the line sent";
+    }
 }
 
 TEST_F(ChatHost, ChannelObjectsShowTheSlotsAndAskTheHost) {

@@ -403,7 +403,11 @@ function hostLostShow() {
         var view = game.findview(screens[i]);
         if (view) view.close();
     }
-    if (!game.findview("hostlost")) game.loadscreen("hostlost");
+    if (!game.findview("hostlost")) {
+        game.loadscreen("hostlost");
+        // The chat window, which says what happened, stands over the screen loaded after it.
+        game.reloadchat();
+    }
     game.cursor.update();
 }
 
@@ -450,7 +454,8 @@ function exitVehicleLeave() {
 
 // The chat window. The say control puts the keys on the entry line; leaving chat (Escape, or
 // a line sent) takes them off again. Escape also invokes the say control just after leaving:
-// that invocation is not taken as a new start of chat.
+// that invocation is not taken as a new start of chat. A sent line leaves no such invocation
+// behind, so a Return right after it opens the line again.
 var chatLeftAt = 0;
 function chatSay() {
     if (new Date().getTime() - chatLeftAt < 250) return;
@@ -465,6 +470,7 @@ function chatEnter() {
     var text = input.text;
     input.text = "";
     game.player.client.sendchatmessage(text);
+    chatLeftAt = 0;
 }
 
 game.onchatdeactivate = function () {
