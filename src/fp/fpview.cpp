@@ -21,6 +21,8 @@ using namespace fplocal;
 namespace {
 
 constexpr double kDeadEye = -1.44;
+// How far a swimmer's eye stands over the water (metres).
+constexpr double kSwimmersEyeOverWater = 0.15;
 
 
 struct ViewState {
@@ -276,7 +278,12 @@ void fpFPSUpdateView(float* outMatrix) {
   double forward = 0.0;
   if (d.parachuteOpen) forward = -0.2;
   if (riding) forward = -d.riderEyeOffset;
-  translate(m, d.leanOffset, forward, d.leanHeight + t.eyeHeightOffset + kEyeHeight);
+  // A swimmer holds his head out of the water: his body floats `swimDepth` under the surface, which
+  // would put a lying man's eye under it, where the world's water has no underside to see.
+  double eyeHeight = d.leanHeight + t.eyeHeightOffset + kEyeHeight;
+  if ((s & FPS_ST_SWIMMING) && !riding && !d.parachuteOpen)
+    eyeHeight = std::max(eyeHeight, double(d.swimDepth) + kSwimmersEyeOverWater);
+  translate(m, d.leanOffset, forward, eyeHeight);
   rotate(m, 2, d.headYaw + 180.0);
   const bool pistol = w.weaponType == FPS_WEAPONTYPE_AUTO_PISTOL || w.weaponType == FPS_WEAPONTYPE_REVOLVER;
   if (w.weaponType == FPS_WEAPONTYPE_LTMORTAR && (s & FPS_ST_DEPLOYED)) t.aimPitch = 0.0;

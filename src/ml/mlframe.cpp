@@ -523,11 +523,17 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
                 // A soldier faces along his body's -y: half a turn from a vehicle's forward.
                 const double facing = vehicleCategory(v) == VEH_TYPE_PERSON ? 180 : 0;
                 const double heading = std::fmod(std::fmod(facing - v->attitude.a2 * 180 / M_PI, 360) + 360, 360);
+                // Afloat, how high the vehicle stands over the drawn water it floats on.
+                char water[64] = "";
+                double surface = 0;
+                if (afloat(v))
+                    std::snprintf(water, sizeof water, ", afloat");
+                if (*water && mlTerrainHeight(v->position.x, v->position.y, &surface))
+                    std::snprintf(water, sizeof water, ", afloat %.2f m over the water", v->position.z - surface);
                 std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s, heading "
                             "%.1f deg; %d frames\n",
                             count, second, v->position.x, v->position.y, v->position.z,
-                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), afloat(v) ? ", afloat" : "", heading,
-                            frames);
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), water, heading, frames);
                 std::fflush(stdout);
             }
             second = s;

@@ -221,14 +221,21 @@ int mlProbeSegment(const double start[3], const double end[3], mlGROUND_HIT* hit
     return groundProbe ? groundProbe(start, end, out) : terrainProbe(start, end, out);
 }
 
-double mlGroundProbeTop(double x, double y)
+bool mlTerrainHeight(double x, double y, double* height)
 {
     FLOAT64VECTOR origin{0, 0, 0};
     trnGetWorldOrigin(&origin);
     float ground = 0;
     if (!trnGetGroundHeight(float(x - origin.x), float(y - origin.y), &ground))
-        return 10000;
-    return double(ground) + 2;
+        return false;
+    *height = double(ground);
+    return true;
+}
+
+double mlGroundProbeTop(double x, double y)
+{
+    double ground = 0;
+    return mlTerrainHeight(x, y, &ground) ? ground + 2 : 10000;
 }
 
 int mlProbeUnderVehicle(const mlVEHICLE* v, double depth, mlGROUND_HIT* hit)

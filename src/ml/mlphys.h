@@ -88,6 +88,9 @@ int mlProbeSegment(const double start[3], const double end[3], mlGROUND_HIT* hit
 // faces of buildings stop a segment coming from outside, and a drop from the sky would stand
 // everything on the first roof it met); 10 km up where no loaded cell holds the point.
 double mlGroundProbeTop(double x, double y);
+// The height of the terrain's own surface (as drawn; water is terrain too) under a horizontal world
+// point: true with it, false where no loaded cell holds the point.
+bool mlTerrainHeight(double x, double y, double* height);
 // The probe of the vertical segment from the top of the vehicle's model (its origin without a
 // model) `depth` metres down: the first surface under the vehicle, not a roof over it.
 int mlProbeUnderVehicle(const mlVEHICLE* v, double depth, mlGROUND_HIT* hit);

@@ -1,15 +1,19 @@
 // The HUD modes and their keys, showing and hiding the HUD layout, the history of update
 // intervals behind the game-info strip, and the sight figures the readout prints.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cfg.h"
 #include "app/file.h"
 #include "app/frameclock.h"
 #include "app/mathutil.h"
 #include "kaui/src/View.h"
+#include "pers/hudlayout.h"
 #include "pers/persuplinks.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
@@ -69,7 +73,7 @@ double modelHeight()
 // the vehicle readout, the game info and the chat window.
 const char* const kLayoutPanels[] = {"hudtitle", "hudrank", "hudhome", "hudcompass", "hudmap",
                                      "hudmenu",  "readout", "gameinfo", "chat"};
-std::string gLayoutLogged;
+persHudLayoutLog gLayoutLog;
 int gLayoutChecked = 0;
 
 // Whether the view and each of its ancestors are shown.
@@ -80,27 +84,67 @@ bool shown(const kaui::View* view)
   return true;
 }
 
+// Whether a panel's new box is the old one fitted to other text: one upright and one level edge
+// stay where they were.
+bool fittedToText(const persHudPanelPlace& was, const persHudPanelPlace& now)
+{
+  return (was.x0 == now.x0 || was.x1 == now.x1) && (was.y0 == now.y0 || was.y1 == now.y1);
+}
+
 }  // namespace
+
+std::optional<std::string> persHudLayoutLog::Next(const std::vector<persHudPanelPlace>& shown, float screenWidth,
+                                                  float screenHeight)
+{
+  std::string line;
+  for (const persHudPanelPlace& p : shown) {
+    char part[96];
+    std::snprintf(part, sizeof part, " %s %.0f %.0f %.0f %.0f;", p.id.c_str(), double(p.x0), double(p.y0),
+                  double(p.x1), double(p.y1));
+    line += part;
+  }
+  bool changed = false;
+  bool fitted = shown.size() == last_.size() && screenWidth == width_ && screenHeight == height_;
+  for (size_t i = 0; fitted && i < shown.size(); ++i) {
+    const persHudPanelPlace &was = last_[i], &now = shown[i];
+    if (was.id != now.id) {
+      fitted = false;
+    } else if (was.x0 != now.x0 || was.y0 != now.y0 || was.x1 != now.x1 || was.y1 != now.y1) {
+      changed = true;
+      fitted = fittedToText(was, now);
+    }
+  }
+  if (fitted && !changed) return std::nullopt;
+  // Panels fitting their text reach only a few layouts; should many pile up, start again.
+  if (!fitted || told_.size() >= 64) told_.clear();
+  last_ = shown;
+  width_ = screenWidth;
+  height_ = screenHeight;
+  if (!told_.insert(line).second) return std::nullopt;
+  return line;
+}
 
 void persHUDLogLayout(int now)
 {
   if (now - gLayoutChecked >= 0 && now - gLayoutChecked < 250) return;
   gLayoutChecked = now;
-  std::string line;
+  std::vector<persHudPanelPlace> panels;
+  const kaui::View* screen = nullptr;  // the top of the first shown panel's views
   for (const char* id : kLayoutPanels) {
     const kaui::View* view = uiFindView(id);
     if (!view || !shown(view)) continue;
-    float x0 = 0.0f, y0 = 0.0f, x1 = view->Width(), y1 = view->Height();
-    view->ConvertToViewport(&x0, &y0);
-    view->ConvertToViewport(&x1, &y1);
-    char part[96];
-    std::snprintf(part, sizeof part, " %s %.0f %.0f %.0f %.0f;", id, double(x0), double(y0), double(x1), double(y1));
-    line += part;
+    persHudPanelPlace p{id, 0.0f, 0.0f, view->Width(), view->Height()};
+    view->ConvertToViewport(&p.x0, &p.y0);
+    view->ConvertToViewport(&p.x1, &p.y1);
+    panels.push_back(p);
+    if (!screen)
+      for (screen = view; screen->Parent(); screen = screen->Parent()) {
+      }
   }
-  if (line == gLayoutLogged) return;
-  gLayoutLogged = line;
+  const std::optional<std::string> line =
+      gLayoutLog.Next(panels, screen ? screen->Width() : 0.0f, screen ? screen->Height() : 0.0f);
   // Left, bottom, right and top of each shown panel, in screen pixels from the lower left.
-  std::printf("[hud] layout:%s\n", line.c_str());
+  if (line) std::printf("[hud] layout:%s\n", line->c_str());
 }
 
 int persHUDGetMode() { return engConfig.hudVisible; }

@@ -25,6 +25,12 @@
 
 namespace {
 
+// Another player's rounds look for objects in the player's own vehicle's short candidate list and
+// record hits on the player's own vehicle alone (its owner's client judges the rest); a soldier's
+// rounds also take their ammunition from the weapon his model holds.
+constexpr uint32_t kRemoteRoundFlags = WEAP_ROUND_SMALL_CANDIDATES | WEAP_ROUND_ONLY_OWN_RECORDED;
+constexpr uint32_t kRemoteSoldierRoundFlags = kRemoteRoundFlags | WEAP_ROUND_REMOTE_SOLDIER;
+
 float refDistance(int category) {
   if (category == VEH_TYPE_PERSON) return 25.0f;
   if (category >= VEH_TYPE_AIR && category <= VEH_TYPE_SEA) return 50.0f;
@@ -156,7 +162,8 @@ void soldierFire(vehVehicle* v) {
   const WorldPosition_m pos{muzzle[12] + (o ? o->x : 0), muzzle[13] + (o ? o->y : 0), (o ? o->z : 0) - muzzle[14]};
   double velocity[3] = {v->velocity[0], v->velocity[1], v->velocity[2]};
   double force[3] = {0, 0, 0}, next = 0;
-  weapWeaponUpdate(force, &w, &pos, velocity, muzzle, dt, now / 1000.0, 0, 1, 0, model, &pos, &next, v);
+  weapWeaponUpdate(force, &w, &pos, velocity, muzzle, dt, now / 1000.0, 0, 1, kRemoteSoldierRoundFlags, model, &pos,
+                   &next, v);
   if (!(force[0] * force[0] > 1e-5 || force[1] * force[1] > 1e-5 || force[2] * force[2] > 1e-5)) return;
   static bool logged = false;
   const float* feet = model->matrix.e;
@@ -262,8 +269,8 @@ int vehUpdateWeaponFire(vehVehicle* v) {
           std::memcpy(velocity, mo.velocity, sizeof velocity);
         }
         double force[3] = {0, 0, 0}, next = 0;
-        weapWeaponUpdate(force, &w, &pos, velocity, m, dt, now / 1000.0, own ? 1 : 0, own ? 0 : 1, 0, shot, &pos,
-                         &next, v);
+        weapWeaponUpdate(force, &w, &pos, velocity, m, dt, now / 1000.0, own ? 1 : 0, own ? 0 : 1,
+                         own ? 0u : kRemoteRoundFlags, shot, &pos, &next, v);
         if (w.type->HideOnLastDrop == 1) {
           v->weaponFired[s * 4 + k] = 1;
           vehHideWeaponModel(v, s, k);

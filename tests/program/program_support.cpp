@@ -643,6 +643,8 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
                         &l.steps, &l.second, &l.x, &l.y, &l.z, &l.speed) == 6) {
             const size_t unit = text.find(" m/s", at);
             l.afloat = unit != std::string::npos && text.compare(unit + 4, 8, ", afloat") == 0;
+            if (l.afloat)
+                std::sscanf(text.c_str() + unit + 4, ", afloat %lf m over the water", &l.overWater);
             const size_t heading = text.find(", heading ", unit);
             if (heading != std::string::npos && heading < text.find('\n', at))
                 std::sscanf(text.c_str() + heading, ", heading %lf", &l.heading);

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -137,6 +138,7 @@ struct StepLine {
     double x = 0, y = 0, z = 0, speed = 0;
     double heading = 0;  // degrees clockwise from north
     bool afloat = false;
+    double overWater = NAN;  // afloat: the vehicle's height over the drawn water under it
 };
 // The step lines of the text from the offset `from` on.
 std::vector<StepLine> stepLines(const std::string& text, size_t from);

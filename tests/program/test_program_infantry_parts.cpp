@@ -288,6 +288,22 @@ TEST_F(Program, TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt) {
     double x0 = 0, y0 = 0, z0 = 0;
     ASSERT_EQ(std::sscanf(host.text.c_str() + host.text.find(rested) + rested.size(), "%lf %lf %lf", &x0, &y0, &z0), 3)
         << host.text;
+    // Swimming, he holds his head out of the water: the pale sky above the horizon, the darker
+    // water below it (the middle columns, clear of the HUD's panels).
+    Picture swimming;
+    double sky = 0, water = 0;
+    const bool skyOverWater = grabUntil(child, window, swimming, [&](const Picture& p) {
+        const int x0 = p.width / 2, x1 = p.width * 3 / 4;
+        auto level = [&](int y0, int y1) {
+            return (p.mean(0, x0, y0, x1, y1) + p.mean(1, x0, y0, x1, y1) + p.mean(2, x0, y0, x1, y1)) / 3;
+        };
+        sky = level(p.height / 10, p.height * 3 / 10);
+        water = level(p.height * 7 / 10, p.height * 17 / 20);
+        return sky > water + 40;
+    }, 30);
+    std::printf("[ swimming: the view's level %.0f above the horizon, %.0f below ]\n", sky, water);
+    EXPECT_TRUE(skyOverWater) << "the swimmer's view is not sky over water";
+    keepOnFailure(swimming, home.path(), "swimmer-view.ppm");
 
     // E takes him aboard, to a seat on the deck, once the launch is there.
     size_t from = child.text.size();

@@ -464,9 +464,15 @@ TEST_F(Program, TheReadmesLaunchKeysRunAndSteerIt)
         press(window, "w");
     waitForSteps(child, child.text.size(), 6, 120);  // six game seconds after the presses
     const StepLine run1 = lastStep(child, from);
-    std::printf("[ the launch ran %.1f m in its first 6 s at half throttle ]\n", distance(rest, run1));
+    std::printf("[ the launch ran %.1f m in its first 6 s at half throttle, %.2f m over the water at rest and %.2f m "
+                "after ]\n",
+                distance(rest, run1), rest.overWater, run1.overWater);
     EXPECT_GT(distance(rest, run1), 5) << child.text.substr(from);
     EXPECT_TRUE(run1.afloat);
+    // It floats at the water line the player sees, at rest and running (its origin, at the middle
+    // of the hull, a little over it).
+    for (const StepLine& l : {rest, run1})
+        EXPECT_LT(std::fabs(l.overWater), 1.5) << "game second " << l.second << "\n" << child.text.substr(from);
     from = child.text.size();
     // Each rudder key held until the launch has turned (within a generous limit).
     auto latest = [&](size_t after) {

@@ -266,15 +266,17 @@ TEST_F(RemoteVehicles, AGunFiresWhereItsUpdateLaidItWhileTheDrawnHullStillTurns)
     u.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, radians);
     u.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, radians);
   };
-  // The weapon types load before the vehicle types at start-up.
-  weapLoadAmmoTypes();
+  // The weapon types load before the vehicle types at start-up (the rounds' pool with the
+  // ammunition types).
+  weapAmmoInit();
   ASSERT_EQ(weapLoadWeapons(), 0);
   ASSERT_EQ(vehLoadTypes(), 0);
   struct Unload {
-    // The tank goes, then the weapon types, and the vehicle types are read again without them:
-    // nothing keeps a freed weapon type for the tests that follow.
+    // The tank goes, then the rounds and the weapon types, and the vehicle types are read again
+    // without them: nothing keeps a freed weapon type for the tests that follow.
     ~Unload() {
       vehmainFreeVehicle(vehmainFindVehicle(31));
+      weapAmmoShutdown();
       weapShutdown();
       vehLoadTypes();
     }
@@ -329,6 +331,13 @@ TEST_F(RemoteVehicles, AGunFiresWhereItsUpdateLaidItWhileTheDrawnHullStillTurns)
   double bearing = 0;
   ASSERT_EQ(std::sscanf(out.c_str() + out.find(" on bearing ", at), " on bearing %lf", &bearing), 1) << out;
   EXPECT_NEAR(std::remainder(bearing + 90.0, 360.0), 0.0, 2.0) << out.substr(at);
+  // The round is another player's: it looks for objects in the short list around the player's own
+  // vehicle, records hits on that vehicle alone, and is no soldier's.
+  const weapAmmo* round = weapAmmoFirstLive();
+  ASSERT_NE(round, nullptr);
+  constexpr uint32_t kRemote = WEAP_ROUND_GHOST | WEAP_ROUND_SMALL_CANDIDATES | WEAP_ROUND_ONLY_OWN_RECORDED;
+  EXPECT_EQ(round->flags & (kRemote | WEAP_ROUND_DAMAGING | WEAP_ROUND_REMOTE_SOLDIER), kRemote)
+      << std::hex << round->flags;
 }
 
 TEST_F(RemoteVehicles, RiderSamplesAndCarrierChanges) {

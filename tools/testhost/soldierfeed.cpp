@@ -79,17 +79,51 @@ bool secondVehicle = false;
 int64_t lastRound = -1;
 int lastPhase = -1;
 bool removed = false;
+// The hand signal stands for the player's sortie: each soldier gives it once for each vehicle of
+// the client's that reports its state, through the whole of his next signal phase (so that the
+// client plays the gesture out), and in no other round.
+constexpr int64_t kSignalMs = 25000, kSignalEndMs = 30000;
+uint32_t lastOwnHandle = 0;
+int sorties = 0;
+int signalled[2] = {0, 0};   // the sortie each soldier last signalled for
+int signalling[2] = {0, 0};  // the sortie he signals for in the phase going on, 0 for none
+int64_t signalRound[2] = {0, 0};  // the round of that phase
 
 }  // namespace
 
-uint32_t wordAt(int64_t ms)
+uint32_t wordAt(int64_t ms, bool signals)
 {
   const int64_t t = ms % kCycleMs;
   if (t < 10000) return pack(0, 0, 5, 1, 0, 0);   // walking, rifle up
   if (t < 15000) return pack(0, 1, 2, 1, 0, 0);   // crouched, moving
-  if (t < 25000) return pack(0, 0, 1, 1, 0, 0);   // standing, aiming (he fires)
-  if (t < 30000) return pack(0, 0, 0, 3, 0, 3);   // a voice command: halt
+  if (t < kSignalMs) return pack(0, 0, 1, 1, 0, 0);  // standing, aiming (he fires)
+  if (t < kSignalEndMs) return pack(0, 0, 0, 3, 0, signals ? 3 : 0);  // standing; the hand signal "move out"
   return pack(0, 0, 0, 3, 2, 0);                  // dead (death animation 1)
+}
+
+void ownVehicleHeard(uint32_t handle)
+{
+  if (handle == lastOwnHandle) return;
+  lastOwnHandle = handle;
+  ++sorties;
+}
+
+bool signalsAt(int64_t ms, int soldier)
+{
+  const int s = soldier == 1 ? 1 : 0;
+  const int64_t round = ms / kCycleMs, t = ms % kCycleMs;
+  const bool phase = t >= kSignalMs && t < kSignalEndMs;
+  // A signal is over with its phase.
+  if (signalling[s] != 0 && (round != signalRound[s] || !phase)) {
+    signalled[s] = signalling[s];
+    signalling[s] = 0;
+  }
+  if (!phase) return false;
+  if (signalling[s] == 0 && sorties > signalled[s]) {
+    signalling[s] = sorties;
+    signalRound[s] = round;
+  }
+  return signalling[s] != 0;
 }
 
 void positionAt(int64_t ms, double out[3], int soldier)
@@ -151,7 +185,7 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
   u.relative[1] = cm[1] - cell[1] * VUPD_CELL_CM;
   u.relative[2] = cm[2];
   const bool target = soldier != 1 && standing > 0.0;
-  const uint32_t word = target ? pack(0, 0, 0, 1, 0, 0) : wordAt(ms);
+  const uint32_t word = target ? pack(0, 0, 0, 1, 0, 0) : wordAt(ms, signalsAt(ms, soldier));
   u.weaponBitsLow = uint16_t(word & 0xffff);
   u.weaponBitsHigh = uint16_t(word >> 16);
   // While aiming he fires a round a second, and once before, crouched with his rifle down (it
@@ -203,6 +237,7 @@ bool install(qx3test::GameHost& host)
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
+    ownVehicleHeard(h.handle);
     if (firstOwnHandle == 0)
       firstOwnHandle = h.handle;
     else if (h.handle != firstOwnHandle && !secondVehicle) {

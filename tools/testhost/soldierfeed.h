@@ -1,5 +1,6 @@
 // Soldiers for the client to see, played by the test host: two British riflemen who each walk a
-// circle near the demo world's start, crouch and stand, fire now and then, die and come back (the
+// circle near the demo world's start, crouch and stand, fire now and then, give a hand signal once
+// for each of the player's sorties, die and come back (the
 // second half a script behind the first, round a circle of his own); their look travels as the
 // packed animation word of their position updates. The host also
 // answers a capture start with a table-contact reply and logs the client's own soldier word
@@ -16,8 +17,14 @@ class GameHost;
 namespace soldierfeed {
 
 // The soldier's word at a time of his script (ms since the feed began): slot, pose, move type,
-// point, death and emote packed as the client's soldier packs them.
-uint32_t wordAt(int64_t ms);
+// point, death and emote packed as the client's soldier packs them; in his signal phase the emote
+// is the hand signal "move out" when he `signals`.
+uint32_t wordAt(int64_t ms, bool signals = true);
+// A state of the client's vehicle with the given handle was heard: a new handle is a new sortie.
+void ownVehicleHeard(uint32_t handle);
+// Whether the soldier gives his hand signal at a time of his script (his own ms, asked in order):
+// once for each sortie heard, through the whole of his first signal phase after it.
+bool signalsAt(int64_t ms, int soldier);
 // A soldier's position (metres) at a time: a circle of 20 m around a point near the demo start
 // (soldier 0), or around a point 40 m east and 30 m south of it (soldier 1). Soldier 0's circle
 // moves to start at the anchor once one is set.
