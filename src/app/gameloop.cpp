@@ -59,6 +59,7 @@ int measuredTime = 0;
 bool measureStarted = false;
 
 int lastExpirySweep = 0;
+int framesDrawn = 0;  // frames whose stages all ran and drew
 
 // The covering screens are drawn only when their picture changed: the fingerprint of the last
 // drawn picture, when it was drawn, and whether this frame's input or drawing happened.
@@ -157,6 +158,8 @@ int gameloopFrame()
     // Drawing and the post-frame work only follow a complete update.
     if (ok)
         ok = render() && post();
+    if (ok)
+        ++framesDrawn;
     finish();
     return ok ? 1 : 0;
 }
@@ -300,6 +303,12 @@ int gameloopSimulate()
 
 int gameloopUpdateWorld()
 {
+    // The cells around the start point build once the first frame is on the screen; the ground
+    // clutter then takes its spots on the new ground.
+    if (framesDrawn > 0 && trnWindowBuildHeld()) {
+        trnReleaseWindowBuild();
+        nearClutterReset();
+    }
     worldUpdate();
     fxMirrorUpdate();
     obShadersUpdate();

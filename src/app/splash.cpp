@@ -6,6 +6,7 @@
 // below reach the screen through the renderer's loading-screen hooks, installed here.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -31,9 +32,13 @@ constexpr char kVersion[] = "1.29.3.255";
 constexpr int kDefaultLoadTime = 600000;
 constexpr int kSplashMs = 5000;
 // The pump is called far more often than a screen refreshes (once a world-list line, once a row
-// of supercells): it redraws the loading screen at most once a refresh (60 Hz), so drawing does not
-// take longer than the loading it shows.
-constexpr int kPumpFrameMs = 16;
+// of supercells). A progress bar and a status line read well at 20 frames a second, and drawing
+// must not take longer than the loading it shows: the loading screen redraws at most every 50 ms,
+// and no sooner than four times as long as its last frame took (a software renderer on a busy
+// machine may need tens of milliseconds a frame), so that drawing stays within a fifth of the
+// loading time.
+constexpr int kPumpFrameMs = 50;
+constexpr int kPumpDrawShare = 4;
 
 kaui::View* gLoading = nullptr;
 kaui::View* gStatus = nullptr;
@@ -44,6 +49,7 @@ int gLoadStart = 0;
 bool gStartupShown = false;  // from the intro to the first game frame
 int gExpectedLoadTime = kDefaultLoadTime;
 int gLastPumpFrame = 0;
+int gPumpInterval = kPumpFrameMs;  // the wait before the next loading frame
 
 // Every input that counts as "any input": keys and buttons that went down.
 bool countsAsInput(const INPUT_EVENT& e)
@@ -184,9 +190,13 @@ void loadingPump()
     gProgressValue = float(int(gameloopGetTime()) - gLoadStart) / float(expectedLoadTime(gExpectedLoadTime));
     gProgress->SetValue(kaui::Scalar(gProgressValue));
     const int now = int(gameloopGetTime());
-    if (now - gLastPumpFrame >= kPumpFrameMs || now < gLastPumpFrame) {
-      gLastPumpFrame = now;
+    if (now - gLastPumpFrame >= gPumpInterval || now < gLastPumpFrame) {
       showFrame();
+      // The clock as the frame ends: a frame that took long (the swap waits for the renderer)
+      // spaces the next one out.
+      gameloopTick();
+      gLastPumpFrame = int(gameloopGetTime());
+      gPumpInterval = std::max(kPumpFrameMs, kPumpDrawShare * (gLastPumpFrame - now));
     }
   }
   rnAnyInput();

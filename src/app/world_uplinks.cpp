@@ -25,7 +25,6 @@
 namespace {
 
 bool loadSoundCache(const char* file) { return snCacheLoad(file) != 0; }
-bool animationsInit() { return gr2AnimInit() != 0; }
 void chatLine(const char* text) { uiChatPrintfShort("%s", text); }
 
 void drawEffects() { fxDraw(); }
@@ -146,7 +145,6 @@ void startupInstallWorldHooks()
 
   TRN_WORLD_HOOKS& trn = trnWorldHooks();
   trn.loadSoundCache = loadSoundCache;
-  trn.animationsInit = animationsInit;
   trn.animationsShutdown = gr2AnimShutdown;
   trn.chatLine = chatLine;
   trn.spawnEffect = fxSpawnEffect;

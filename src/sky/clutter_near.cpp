@@ -26,6 +26,9 @@ using namespace nearclutter;
 tagNEARCLUTTER g_pool[kPool];
 tagNEARCLUTTER g_free, g_active;
 tagNEARCLUTTER* g_grid[kGrid][kGrid][kSlots];
+// Spots whose probe found no ground (a cell not loaded yet): they stay empty, and are probed
+// again when the terrain reports new ground (GroundLoaded), not every frame.
+bool g_bare[kGrid][kGrid];
 int g_cx = 0, g_cy = 0;
 bool g_enabled = true;
 bool g_ready = false;
@@ -59,6 +62,7 @@ void recycle(tagNEARCLUTTER* t)
 
 void recycleAll()
 {
+  std::memset(g_bare, 0, sizeof g_bare);
   for (auto& row : g_grid)
     for (auto& cell : row)
       for (auto*& slot : cell)
@@ -267,8 +271,9 @@ void placementMatrix(tagNEARCLUTTER* t, bool surface)
       m[r * 4 + c] = rows[r][c] * h * (r == 2 ? -1.0f : 1.0f);
 }
 
-// Places one item at a cell corner; n takes the surface's items per cell (at most 4).
-void place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
+// Places one item at a cell corner; n takes the surface's items per cell (at most 4). False when
+// the probe finds no ground there (the item is left as it was).
+bool place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
 {
   Spot s = SpotOf(cornerX, cornerY);
   t->x = s.x;
@@ -277,8 +282,10 @@ void place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
   t->angle = s.angle;
   Ground g;
   int found = g_hooks.probe ? g_hooks.probe(s.x, s.y, &g) : 0;
+  if (found == 0)
+    return false;
   if (found < 0)
-    return;  // more than one object under the spot: stays, never drawn
+    return true;  // more than one object under the spot: stays, never drawn
   // The surface's clutter from the ground-surface table; a surface without a row (and without the
   // "default" row) grows nothing.
   bool surface = found > 0 && g.texture &&
@@ -299,17 +306,18 @@ void place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
       static const int kTreeKinds[6] = {9, 10, 11, 18, 19, 20};
       TreeCellIndex* cell = g_hooks.treeCell ? g_hooks.treeCell(s.x, s.y) : nullptr;
       if (!cell)
-        return;
+        return true;
       double p[3] = {s.x, s.y, -t->height};
       t->treeId = static_cast<int>(
           treesAddInstance(nullptr, kTreeKinds[bits(s7) % 6], cell, p));
-      return;
+      return true;
     }
   }
   placementMatrix(t, surface);
   if (!surface || t->kind == 0)
     unlink(t);
   t->kind = 1 + static_cast<int>((s7 >> 16) & 1);
+  return true;
 }
 
 void fill()
@@ -320,13 +328,19 @@ void fill()
   for (int i = 0; i < kGrid; i++)
     for (int j = 0; j < kGrid; j++)
       for (int k = 0; k < n; k++) {
-        if (g_grid[i][j][k] || g_free.prev == &g_free)
+        if (g_grid[i][j][k] || g_bare[i][j] || g_free.prev == &g_free)
           continue;
         tagNEARCLUTTER* t = g_free.prev;  // the most recently freed
         unlink(t);
         append(&g_active, t);
         g_grid[i][j][k] = t;
-        place(t, (j + g_cx) * kCellSize - 1005, (i + g_cy) * kCellSize - 1005, &n);
+        if (!place(t, (j + g_cx) * kCellSize - 1005, (i + g_cy) * kCellSize - 1005, &n)) {
+          // No ground under the spot yet: the item goes back, the spot waits for the ground.
+          recycle(t);
+          g_grid[i][j][k] = nullptr;
+          g_bare[i][j] = true;
+          break;
+        }
         g_viewKnown = false;  // the next draw re-culls, so new items show without a view change
       }
 }
@@ -335,9 +349,12 @@ void fill()
 void shift(int axis, int d)
 {
   tagNEARCLUTTER* moved[kGrid][kGrid][kSlots] = {};
+  bool movedBare[kGrid][kGrid] = {};
   for (int i = 0; i < kGrid; i++)
     for (int j = 0; j < kGrid; j++) {
       int ni = axis == 1 ? i - d : i, nj = axis == 0 ? j - d : j;
+      if (ni >= 0 && ni < kGrid && nj >= 0 && nj < kGrid)
+        movedBare[ni][nj] = g_bare[i][j];
       for (int k = 0; k < kSlots; k++) {
         tagNEARCLUTTER* t = g_grid[i][j][k];
         if (!t)
@@ -349,6 +366,7 @@ void shift(int axis, int d)
       }
     }
   std::memcpy(g_grid, moved, sizeof g_grid);
+  std::memcpy(g_bare, movedBare, sizeof g_bare);
 }
 
 void ensureReady()
@@ -362,6 +380,7 @@ void ensureReady()
     append(&g_free, &t);
   }
   std::memset(g_grid, 0, sizeof g_grid);
+  std::memset(g_bare, 0, sizeof g_bare);
   g_ready = true;
 }
 
@@ -412,6 +431,13 @@ int nearclutter::ActiveCount() { return count(g_active); }
 int nearclutter::FreeCount() { return count(g_free); }
 void nearclutter::SetEnabled(bool on) { g_enabled = on; }
 
+void nearclutter::GroundLoaded()
+{
+  std::memset(g_bare, 0, sizeof g_bare);
+}
+
+bool nearclutter::Bare(int row, int column) { return g_bare[row][column]; }
+
 void nearclutter::MoveTo(int px, int py)
 {
   ensureReady();
@@ -444,6 +470,9 @@ int nearClutterInit()
 
 int nearClutterUpdate()
 {
+  // Cells that finished loading may lie under spots that found no ground.
+  if (trnGetResetFlag())
+    nearclutter::GroundLoaded();
   int px, py;
   if (playerCell(&px, &py))
     nearclutter::MoveTo(px, py);

@@ -81,6 +81,11 @@ int ActiveCount();
 int FreeCount();
 // Scrolls to the cell (px, py) and fills, as the per-frame update does for the player's cell.
 void MoveTo(int px, int py);
+// The terrain has new ground: the spots that found none are probed again at the next fill (the
+// per-frame update calls it when the terrain's loader reports work done).
+void GroundLoaded();
+// Whether the spot at row i, column j found no ground and waits for it.
+bool Bare(int row, int column);
 void SetEnabled(bool on);
 // Vertices in the kept sprite buffer; whether a variant (1, 2) has its model.
 int SpriteVertexCount();

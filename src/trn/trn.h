@@ -270,6 +270,16 @@ int sdmFileSkip(int handle, int count);
 
 // ---- the cell window and the world origin ------------------------------------------------------
 int trnInit(const char* terrainName, float longitude, float latitude);
+// The start-up draws its first frame before the cells around the start point are built: held,
+// trnInit sets the window up without loading a cell; the release loads the window around the
+// viewer at once (0, with the reason logged, when a start cell does not load; the program goes
+// on). A release without a hold does nothing.
+void trnHoldWindowBuild();
+int trnReleaseWindowBuild();
+bool trnWindowBuildHeld();
+// The slot record's ground mesh, made on its first use; null for a record outside the window
+// that has none.
+OBJECT* trnSlotGroundObject(TRN_CELL* cell);
 void trnShutdown();
 int trnRecentreWindow(int force);
 int trnRunCellLoader();

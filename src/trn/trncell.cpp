@@ -39,6 +39,19 @@ int gLoadingDidWork = 0;  // an object was placed or a cell textured since the w
 float gViewer[2] = {0, 0};
 std::vector<std::vector<unsigned>*> gSetPool;
 bool gStarted = false;
+bool gBuildHeld = false;  // the start-up asked for the window build to wait (trnHoldWindowBuild)
+
+// The ground mesh's name, flags and place as the slot it was made for has them.
+void setUpGroundObject(OBJECT* g, int slot)
+{
+  g->flags |= OBJECT_USEMATRIX | OBJECT_COLLISION;
+  // The slot number is below 100: taking it modulo 100 lets the compiler see the name fits.
+  snprintf(g->name, sizeof g->name, "%.24s_r%u", gTerrainName, unsigned(slot) % 100u);
+  g->texture = -1;
+  g->cellSlot = int8_t(slot);
+  g->layer = 2;
+  trnResetObjectMatrix(g);
+}
 
 bool isInner(int slot) { return std::find(std::begin(kInner), std::end(kInner), slot) != std::end(kInner); }
 
@@ -402,22 +415,47 @@ int trnInitWindow(const char* name, float longitude, float latitude)
   float scale = trnWorldScale();
   obSetViewDistance(scale * 8000.0f);
   gGridStep = scale * 800.0f * 0.5f;
+  // A slot's ground mesh is made when the slot first loads a cell (trnSlotGroundObject): the
+  // outer slots of a window that has not moved yet never need one.
   for (int k = 0; k < TRN_SLOTS; ++k) {
     TRN_CELL* c = gSlots[k];
-    if (!c->groundObject)
-      c->groundObject = trnNewMesh("", TRN_TILES * TRN_TILE_VERTS, TRN_TILES * TRN_TILE_TRIS);
-    OBJECT* g = c->groundObject;
-    g->flags |= OBJECT_USEMATRIX | OBJECT_COLLISION;
-    // The slot number is below 100: taking it modulo 100 lets the compiler see the name fits.
-    snprintf(g->name, sizeof g->name, "%.24s_r%u", gTerrainName, unsigned(k) % 100u);
-    g->texture = -1;
-    g->cellSlot = int8_t(k);
-    g->layer = 2;
-    trnResetObjectMatrix(g);
+    if (c->groundObject)
+      setUpGroundObject(c->groundObject, k);
     c->heightCount = c->normalCount = c->nameCount = 0;
     c->tileCount = c->objectCount = 0;
   }
-  return trnRecentreWindow(0);
+  // While the start-up holds the window build, the cells load when it is released.
+  return gBuildHeld ? 1 : trnRecentreWindow(0);
+}
+
+void trnHoldWindowBuild() { gBuildHeld = true; }
+
+int trnReleaseWindowBuild()
+{
+  if (!gBuildHeld)
+    return 1;
+  gBuildHeld = false;
+  if (!gStarted || trnRecentreWindow(0))
+    return 1;
+  // The program goes on without them: the cell loader tries again as the viewer moves.
+  fprintf(stderr, "trn: the cells around the start point did not load\n");
+  return 0;
+}
+
+bool trnWindowBuildHeld() { return gBuildHeld; }
+
+OBJECT* trnSlotGroundObject(TRN_CELL* cell)
+{
+  if (!cell || cell->groundObject)
+    return cell ? cell->groundObject : nullptr;
+  for (int k = 0; gStarted && k < TRN_SLOTS; ++k) {
+    if (gSlots[k] != cell)
+      continue;
+    cell->groundObject = trnNewMesh("", TRN_TILES * TRN_TILE_VERTS, TRN_TILES * TRN_TILE_TRIS);
+    setUpGroundObject(cell->groundObject, k);
+    return cell->groundObject;
+  }
+  return nullptr;
 }
 
 int trnInit(const char* name, float longitude, float latitude)
@@ -469,6 +507,7 @@ void trnCellsShutdown()
   gSetPool.clear();
   trnFreeHeightTextures();
   gStarted = false;
+  gBuildHeld = false;
   gCentreX = gCentreY = TRN_NO_CELL;
 }
 
@@ -487,7 +526,7 @@ void trnShutdown()
 
 int trnRecentreWindow(int force)
 {
-  if (!gStarted || gShifted || !gWindowComplete)
+  if (!gStarted || gShifted || !gWindowComplete || gBuildHeld)
     return 1;
   double ex, ey;
   trnViewerWorldPosition(&ex, &ey);

@@ -153,7 +153,7 @@ int trnResetObjectMatrix(OBJECT* o)
 
 int trnInitGroundObject(TRN_CELL* cell)
 {
-  OBJECT* g = cell->groundObject;
+  OBJECT* g = trnSlotGroundObject(cell);
   if (!g)
     return 0;
   if (!cell->objectSets)

@@ -20,8 +20,8 @@ struct WEAPON_SPEC;
 struct TRN_WORLD_HOOKS {
   // Loads the sounds of the list in that file; false when it cannot be read.
   bool (*loadSoundCache)(const char* file) = nullptr;
-  // The animated soldiers' tables: false when they do not load.
-  bool (*animationsInit)() = nullptr;
+  // The animated soldiers' tables go with the world (they load when the first soldier's model is
+  // made).
   void (*animationsShutdown)() = nullptr;
   void (*chatLine)(const char* text) = nullptr;
 

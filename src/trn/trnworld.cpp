@@ -416,8 +416,6 @@ int worldLoad(const char* file)
     fprintf(stderr, "world: the world list %s did not load\n", file ? file : "");
     return 0;
   }
-  rnlogoSetStatus("loading.infantry");
-  if (trnWorldHooks().animationsInit && !trnWorldHooks().animationsInit()) return 0;
   rnlogoSetStatus("loading.objects");
   if (!trnInit(gWorldTerrain, gWorldOrigin[0], gWorldOrigin[1]))
     return 0;

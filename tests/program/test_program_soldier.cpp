@@ -88,8 +88,9 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     Child child;
     const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
     ASSERT_FALSE(window.empty());
-    // The third-person soldiers started from the demo data: the skeleton's bones, every blend.
-    EXPECT_NE(child.text.find("[gr2AnimInit] soldier skeleton of 54 bones"), std::string::npos) << child.text;
+    // The third-person soldiers started from the demo data with the first soldier's model: the
+    // skeleton's bones, every blend.
+    EXPECT_TRUE(child.waitFor("[gr2AnimInit] soldier skeleton of 54 bones", 60)) << child.text;
     EXPECT_EQ(child.text.find("ERROR loading blend"), std::string::npos) << child.text;
     // His placement enters the ground around him into the physics world, for rounds to bounce on.
     EXPECT_TRUE(child.waitFor("ground pieces enter the physics world", 60)) << child.text;

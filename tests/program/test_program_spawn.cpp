@@ -678,8 +678,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
                                "DE_Feldkanone", "Kestrel_I", "Falke_A", "UK_Rifleman", "DE_Schuetze"})
             EXPECT_NE(types.find(id), std::string::npos) << id << " is not offered: " << types;
     }
-    // The start town's bunker carries its automatic gun (it fires only online).
-    EXPECT_NE(child.text.find("[autogunCreate] aagun with gun_37mm"), std::string::npos) << child.text;
+    // The start town's bunker carries its automatic gun (it fires only online), once the cells
+    // around the start point are built after the first frame.
+    EXPECT_TRUE(child.waitFor("[autogunCreate] aagun with gun_37mm", 60)) << child.text;
     // Its ammunition list (two types) is read as the vehicles' weapon mounts read theirs.
     EXPECT_NE(child.text.find("; 2 ammunition types\n", child.text.find("[autogunCreate] aagun with gun_37mm")),
               std::string::npos);

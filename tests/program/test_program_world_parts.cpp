@@ -32,8 +32,6 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    // Every part of the soldiers' hit model stops some of a round.
-    EXPECT_NE(child.text.find("[gr2AnimInit] body armour for 38 parts"), std::string::npos) << child.text;
     // The inner cells' ground and pieces are snapped as their objects are placed.
     EXPECT_TRUE(child.waitFor("the ground and its texture pieces lie on the world grid", 120)) << child.text;
     ASSERT_TRUE(spawnOffline(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman)) << child.text;
@@ -49,6 +47,9 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     const int handsBefore = eye.width > 0 ? eye.count(0, 0, eye.width, eye.height, handColour) : 0;
     const size_t before = child.text.size();
     ASSERT_TRUE(holdUntil(child, window, "F9", "[fpFPSSetThirdPerson] the soldier's own model shows")) << child.text;
+    // The soldiers' tables loaded with the first soldier's model: every part of the hit model
+    // stops some of a round.
+    EXPECT_TRUE(child.waitFor("[gr2AnimInit] body armour for 38 parts", 60)) << child.text;
     EXPECT_TRUE(child.waitFor(" drawn normal-mapped", 60)) << child.text;
     const size_t mapped = child.text.find("[gr2DrawModel] ");
     ASSERT_NE(mapped, std::string::npos) << child.text.substr(before);

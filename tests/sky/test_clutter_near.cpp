@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ml/ml.h"
+#include "ob/obworld.h"
 #include "platform/treekit/treekit.h"
 #include "sky/clutter_near.h"
 #include "sky/trees.h"
@@ -178,4 +179,43 @@ TEST_F(NearClutter, PlacementMatrixStandsTheModelOnTheGround)
       EXPECT_NEAR(std::sqrt(m[4 * r] * m[4 * r] + m[4 * r + 1] * m[4 * r + 1] + m[4 * r + 2] * m[4 * r + 2]), h, 1e-4);
     nearClutterFree();
   }
+}
+
+// Spots over ground that is not loaded yet stay empty and wait: the terrain's news of new ground
+// fills them, and scrolling keeps them waiting in their places.
+TEST_F(NearClutter, SpotsWithoutGroundFillWhenTheGroundLoads)
+{
+  g_result = 0;  // no cell under any spot yet
+  nearclutter::MoveTo(0, 0);
+  EXPECT_EQ(nearclutter::ActiveCount(), 0);
+  EXPECT_EQ(nearclutter::Slot(15, 15), nullptr);
+  EXPECT_TRUE(nearclutter::Bare(15, 15));
+
+  g_result = 1;  // the cells load
+  nearclutter::MoveTo(0, 0);
+  EXPECT_EQ(nearclutter::ActiveCount(), 0) << "the waiting spots are probed every frame";
+  nearclutter::MoveTo(1, 0);  // one column east: only the new column is probed
+  EXPECT_EQ(nearclutter::ActiveCount(), 31);
+  EXPECT_TRUE(nearclutter::Bare(15, 14));
+  EXPECT_FALSE(nearclutter::Bare(15, 30));
+
+  // The frame's update after the terrain reported work done fills every waiting spot.
+  nearclutter::Hooks h;
+  h.probe = probe;
+  h.treeCell = [](double, double) { return &g_cell; };
+  h.player = [](double* x, double* y) {
+    *x = 1.5 * nearclutter::kCellSize;
+    *y = 0.5 * nearclutter::kCellSize;
+    return true;
+  };
+  nearclutter::SetHooks(h);
+  trnSetResetFlag(1);
+  nearClutterUpdate();
+  trnSetResetFlag(0);
+  EXPECT_EQ(nearclutter::ActiveCount(), 961);
+  for (int i = 0; i < nearclutter::kGrid; ++i)
+    for (int j = 0; j < nearclutter::kGrid; ++j) {
+      EXPECT_NE(nearclutter::Slot(i, j), nullptr) << i << ", " << j;
+      EXPECT_FALSE(nearclutter::Bare(i, j)) << i << ", " << j;
+    }
 }

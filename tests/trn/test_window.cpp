@@ -46,6 +46,55 @@ TEST_F(WindowTest, FirstBuildLoadsTheInnerCellsAndQueuesTheRing)
   EXPECT_EQ(trnFindCell(3, 7), nullptr);
 }
 
+TEST_F(WindowTest, AHeldBuildLoadsTheStartCellsOnlyWhenReleased)
+{
+  trnHoldWindowBuild();
+  start(5.5 * kCell, 5.5 * kCell);
+  int16_t cx, cy;
+  trnGetWindowCentre(&cx, &cy);
+  EXPECT_EQ(cx, TRN_NO_CELL);
+  // Held, the window neither follows the viewer nor makes a ground mesh.
+  ASSERT_EQ(trnRecentreWindow(0), 1);
+  trnGetWindowCentre(&cx, &cy);
+  EXPECT_EQ(cx, TRN_NO_CELL);
+  for (int s = 0; s < TRN_SLOTS; ++s)
+    EXPECT_EQ(trnGetSlot(s)->groundObject, nullptr) << s;
+
+  ASSERT_EQ(trnReleaseWindowBuild(), 1);
+  EXPECT_FALSE(trnWindowBuildHeld());
+  trnGetWindowCentre(&cx, &cy);
+  EXPECT_EQ(cx, 5);
+  EXPECT_EQ(cy, 5);
+  for (int s : {6, 7, 8, 11, 12, 13, 16, 17, 18}) {
+    EXPECT_EQ(trnGetSlot(s)->loaded, 1) << s;
+    ASSERT_NE(trnGetSlot(s)->groundObject, nullptr) << s;
+    EXPECT_EQ(trnGetSlot(s)->groundObject->cellSlot, s);
+  }
+  // The ring's meshes come as the loader reaches their slots.
+  EXPECT_EQ(trnGetSlot(0)->groundObject, nullptr);
+  trnLoadWindowNow();
+  EXPECT_EQ(trnGetSlot(0)->loaded, 1);
+  ASSERT_NE(trnGetSlot(0)->groundObject, nullptr);
+  // A second release changes nothing.
+  EXPECT_EQ(trnReleaseWindowBuild(), 1);
+  EXPECT_EQ(trnGetSlot(12)->cellX, 5);
+}
+
+TEST_F(WindowTest, AStartCellThatDoesNotLoadIsLoggedAndTheProgramGoesOn)
+{
+  // A bad cell file, and no default cell to stand in for it.
+  dir_.write("Terrain/0005_0005.sdm", "not a cell file");
+  dir_.write("Terrain/default.sdm", "not a cell file either");
+  trnHoldWindowBuild();
+  start(5.5 * kCell, 5.5 * kCell);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(trnReleaseWindowBuild(), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("trn: the cells around the start point did not load"), std::string::npos) << log;
+  EXPECT_FALSE(trnWindowBuildHeld());
+  EXPECT_EQ(trnFindCell(5, 5), nullptr);
+}
+
 TEST_F(WindowTest, StartGuardKeepsTheWindowAtCellZero)
 {
   start(100, 100);
