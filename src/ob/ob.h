@@ -425,6 +425,10 @@ int obUpdateLists(OBJECT* record, int all);
 void obSetEyePosition(const float eye[3]);
 const float* obGetEyePosition();
 int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius, int* changedOut);
+// The first drawn piece of a record's subtree (the record itself, then its children in order,
+// each with its own subtree first): the piece whose draw range stands for a level of detail.
+// nullptr when the subtree holds none.
+OBJECT* obFirstGeometry(OBJECT* record);
 
 // ---- lights ------------------------------------------------------------------------------------
 

@@ -237,11 +237,19 @@ int obUpdateLists(OBJECT* record, int all)
   return 1;
 }
 
+OBJECT* obFirstGeometry(OBJECT* record)
+{
+  if (!record) return nullptr;
+  if (obIsGeometry(record)) return record;
+  for (OBJECT* c = record->child; c; c = c->sibling)
+    if (OBJECT* g = obFirstGeometry(c)) return g;
+  return nullptr;
+}
+
 int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius, int* changedOut)
 {
   if (changedOut) *changedOut = 0;
-  OBJECT* test = record;
-  while (test && !obIsGeometry(test)) test = test->child;
+  OBJECT* test = obFirstGeometry(record);
   if (!test || !centre) return 0;
   const float* eye = eyePosition;
   float d[3] = {eye[0] - centre[0], eye[1] - centre[1], eye[2] - centre[2]};
