@@ -1,7 +1,9 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it the damage
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret; a tank's a level of detail
+//   up to 120 m that also holds its wheels, with "lod2" beside it from there on: one object
+//   "distant" of the same boxes at rest), and beside it the damage
 //   part, a still joint "visdamage" (the outside view shows all of "extern", so it stays out):
 //   its "lodhulk" (the wreck, rust, hidden until the vehicle is destroyed) and, on a tank, its "crap"
 //   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
