@@ -426,8 +426,8 @@ void obSetEyePosition(const float eye[3]);
 const float* obGetEyePosition();
 int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius, int* changedOut);
 // The first drawn piece of a record's subtree (the record itself, then its children in order,
-// each with its own subtree first): the piece whose draw range stands for a level of detail.
-// nullptr when the subtree holds none.
+// each with its own subtree first) that was read as part of a level of detail, else its first
+// piece: the piece whose draw range stands for the level. nullptr when the subtree holds none.
 OBJECT* obFirstGeometry(OBJECT* record);
 
 // ---- lights ------------------------------------------------------------------------------------

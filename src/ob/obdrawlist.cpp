@@ -237,13 +237,24 @@ int obUpdateLists(OBJECT* record, int all)
   return 1;
 }
 
-OBJECT* obFirstGeometry(OBJECT* record)
+namespace {
+// The first piece in preorder that `take` accepts.
+template <class F> OBJECT* firstPiece(OBJECT* record, F take)
 {
   if (!record) return nullptr;
-  if (obIsGeometry(record)) return record;
+  if (obIsGeometry(record) && take(record)) return record;
   for (OBJECT* c = record->child; c; c = c->sibling)
-    if (OBJECT* g = obFirstGeometry(c)) return g;
+    if (OBJECT* g = firstPiece(c, take)) return g;
   return nullptr;
+}
+}  // namespace
+
+// A piece read inside the level carries its ranges; one hung on a joint later (a mounted weapon
+// model) does not, and never stands for the level.
+OBJECT* obFirstGeometry(OBJECT* record)
+{
+  if (OBJECT* own = firstPiece(record, [](OBJECT* r) { return (r->flags & OBJECT_USELOD) != 0; })) return own;
+  return firstPiece(record, [](OBJECT*) { return true; });
 }
 
 int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius, int* changedOut)

@@ -357,14 +357,13 @@ Node build(const Shape& s)
   // turret turning, the treads running, a wheel on each strut), and from kFarFrom metres one
   // object of the same boxes as they stand at rest, drawn at once; the near parts' joints are not
   // posed while it shows.
-  constexpr double kFarFrom = 120, kFarTo = 100000;
+  constexpr double kFarFrom = 120, kFarTo = 1e9;  // the far level is never switched off by distance
   Node lod1 = s.tracks ? level("lod1", 0, kFarFrom, {}) : group("lod1");
   std::vector<Box> distant = {s.body};
   if (s.turret) lod1.children.push_back(turret);
   if (s.turret && turretZone) distant.push_back(turretBox);
   if (s.turret) {
-    Box barrel = gunBarrel(2);
-    barrel.c[1] += 0.5;
+    Box barrel = gunBarrel(2);  // where the drawn barrel or the gun model's lies: 0.5 to 3.5 m ahead
     barrel.c[2] = bore;
     distant.push_back(barrel);
   }
