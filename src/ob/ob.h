@@ -425,6 +425,10 @@ int obUpdateLists(OBJECT* record, int all);
 void obSetEyePosition(const float eye[3]);
 const float* obGetEyePosition();
 int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius, int* changedOut);
+// The first drawn piece of a record's subtree (the record itself, then its children in order,
+// each with its own subtree first) that was read as part of a level of detail, else its first
+// piece: the piece whose draw range stands for the level. nullptr when the subtree holds none.
+OBJECT* obFirstGeometry(OBJECT* record);
 
 // ---- lights ------------------------------------------------------------------------------------
 

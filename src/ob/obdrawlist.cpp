@@ -237,11 +237,30 @@ int obUpdateLists(OBJECT* record, int all)
   return 1;
 }
 
+namespace {
+// The first piece in preorder that `take` accepts.
+template <class F> OBJECT* firstPiece(OBJECT* record, F take)
+{
+  if (!record) return nullptr;
+  if (obIsGeometry(record) && take(record)) return record;
+  for (OBJECT* c = record->child; c; c = c->sibling)
+    if (OBJECT* g = firstPiece(c, take)) return g;
+  return nullptr;
+}
+}  // namespace
+
+// A piece read inside the level carries its ranges; one hung on a joint later (a mounted weapon
+// model) does not, and never stands for the level.
+OBJECT* obFirstGeometry(OBJECT* record)
+{
+  if (OBJECT* own = firstPiece(record, [](OBJECT* r) { return (r->flags & OBJECT_USELOD) != 0; })) return own;
+  return firstPiece(record, [](OBJECT*) { return true; });
+}
+
 int obUpdateRangeVisibility(OBJECT* record, const float centre[3], float radius, int* changedOut)
 {
   if (changedOut) *changedOut = 0;
-  OBJECT* test = record;
-  while (test && !obIsGeometry(test)) test = test->child;
+  OBJECT* test = obFirstGeometry(record);
   if (!test || !centre) return 0;
   const float* eye = eyePosition;
   float d[3] = {eye[0] - centre[0], eye[1] - centre[1], eye[2] - centre[2]};

@@ -134,9 +134,7 @@ void vehCollectLods(vehVehicle* v) {
     OBJECT* n = stack.back();
     stack.pop_back();
     if ((n->flags & OBJECT_NOTOBJECT) == OBJECT_LOD) {
-      OBJECT* drawn = n;
-      while (drawn && (drawn->flags & OBJECT_NOTOBJECT) != 0) drawn = drawn->child;
-      if (drawn) {
+      if (OBJECT* drawn = obFirstGeometry(n)) {
         const int k = v->lodCount++;
         v->lodNode[k] = drawn;
         v->lodNearSq[k] = drawn->drawMinSq;

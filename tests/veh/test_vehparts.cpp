@@ -235,6 +235,26 @@ OBJECT* addLod(vehVehicle* v, float near, float far) {
   return body;
 }
 
+// A chain whose first part is a joint with no piece below it (a turret's traverse over its gun's
+// mount) stands for the first piece after it: its ranges switch the whole level of detail.
+TEST_F(Parts, AChainOpeningWithAJointTakesTheFirstPieceAfterIt) {
+  vehVehicle* v = remote(140, "Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  giveModel(v);
+  OBJECT* lod = node(v->model->root, "lod2", OBJECT_LOD);
+  node(node(lod, "ttraverse2", OBJECT_DOF), "connect1", OBJECT_DOF);
+  OBJECT* body = node(lod, "body");
+  body->drawMinSq = 0.0f;
+  body->drawMaxSq = 120.0f * 120.0f;
+  node(lod, "tread_l");
+  vehCollectLods(v);
+  ASSERT_EQ(v->lodCount, 1);
+  EXPECT_EQ(v->lodNode[0], body);
+  EXPECT_FLOAT_EQ(v->lodFarSq[0], 14400.0f);
+  EXPECT_EQ(obFirstGeometry(lod), body);
+  EXPECT_EQ(obFirstGeometry(lod->child), nullptr) << "a joint chain without pieces has none";
+}
+
 TEST_F(Parts, RankingHidesUnrankedChainsAndKeepsTheCarrierWhole) {
   vehVehicle* own = vehtest::own("Warden_Mk1");
   ASSERT_NE(own, nullptr);

@@ -1,7 +1,9 @@
 // The demo vehicles' 3-D models: the tank, the lorry, the towed gun, the fighter and the launch,
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
-//   "extern" holding "lod1" (the drawn body, a tank's with its turret), and beside it the damage
+//   "extern" holding "lod1" (the drawn body, a tank's with its turret; a tank's a level of detail
+//   up to 120 m that also holds its wheels, with "lod2" beside it from there on: one object
+//   "distant" of the same boxes at rest), and beside it the damage
 //   part, a still joint "visdamage" (the outside view shows all of "extern", so it stays out):
 //   its "lodhulk" (the wreck, rust, hidden until the vehicle is destroyed) and, on a tank, its "crap"
 //   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
@@ -47,7 +49,7 @@ struct Box {
 };
 
 struct Node {
-  enum Kind { GROUP, OBJECT, DOF } kind = GROUP;
+  enum Kind { GROUP, OBJECT, DOF, LOD } kind = GROUP;
   std::string name;
   std::string comment;   // a joint's control and instance
   double origin[3] = {0, 0, 0};
@@ -56,6 +58,7 @@ struct Node {
   bool unseen = false;     // hit geometry: its faces (and those below it) are never drawn, still hit
   bool crew = false;       // a crew position's body, head or eye joint: its frame is across, back and down
   int16_t material = 0;    // 0 the vehicle's paint, 1 the burnt-out wreck's rust
+  double lodRange[2] = {0, 0};  // a level of detail's distances (m): drawn from [0] up to [1]
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
 };
@@ -112,6 +115,16 @@ Node turning(const std::string& control, const double at[3], char axis, double d
   return n;
 }
 
+// A level of detail drawn from `from` metres up to `to`.
+Node level(const std::string& name, double from, double to, std::vector<Node> children)
+{
+  Node n = group(name, std::move(children));
+  n.kind = Node::LOD;
+  n.lodRange[0] = from;
+  n.lodRange[1] = to;
+  return n;
+}
+
 Box box(double x, double y, double z, double hx, double hy, double hz)
 {
   return Box{{x, y, z}, {hx, hy, hz}};
@@ -149,6 +162,9 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   if (n.kind == Node::GROUP) {
     w.Group(n.name.substr(0, 7));
     if (n.name.size() > 7) w.LongId(n.name);
+    if (!n.comment.empty()) w.Comment(n.comment);
+  } else if (n.kind == Node::LOD) {
+    w.Lod(n.name, n.lodRange[1], n.lodRange[0]);
     if (!n.comment.empty()) w.Comment(n.comment);
   } else if (n.kind == Node::OBJECT) {
     w.Object(n.name.substr(0, 7), n.hidden ? 0x80000000u : 0);
@@ -337,17 +353,35 @@ Node build(const Shape& s)
   // The drawn body (with its turret and gun, and its tracks, whose texture runs with their travel)
   // and the wreck: the hulk switch hides the whole level of detail. The turret comes first, for
   // its gun's group's long name.
-  Node lod1 = group("lod1");
+  // A tracked vehicle's body is drawn in two levels of detail: near, every part on its own (the
+  // turret turning, the treads running, a wheel on each strut), and from kFarFrom metres one
+  // object of the same boxes as they stand at rest, drawn at once; the near parts' joints are not
+  // posed while it shows.
+  constexpr double kFarFrom = 120, kFarTo = 1e9;  // the far level is never switched off by distance
+  Node lod1 = s.tracks ? level("lod1", 0, kFarFrom, {}) : group("lod1");
+  std::vector<Box> distant = {s.body};
   if (s.turret) lod1.children.push_back(turret);
+  if (s.turret && turretZone) distant.push_back(turretBox);
+  if (s.turret) {
+    Box barrel = gunBarrel(2);  // where the drawn barrel or the gun model's lies: 0.5 to 3.5 m ahead
+    barrel.c[2] = bore;
+    distant.push_back(barrel);
+  }
   lod1.children.push_back(object("body", {s.body}));
   if (s.tracks)
     for (int t = 1; t <= 2; t++) {
       const double x = (t == 1 ? -1 : 1) * (s.body.h[0] + 0.1);
-      lod1.children.push_back(object(t == 1 ? "tread_l" : "tread_r",
-                                     {box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3)}));
+      const Box tread = box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3);
+      lod1.children.push_back(object(t == 1 ? "tread_l" : "tread_r", {tread}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
+      distant.push_back(tread);
     }
+  const size_t externAt = root.children.size();
   root.children.push_back(group("extern", {lod1}));
+  if (s.tracks) {
+    for (const Gear& g : s.gear) distant.push_back(box(g.x, g.y, g.z + g.radius, 0.15, g.radius, g.radius));
+    root.children[externAt].children.push_back(level("lod2", kFarFrom, kFarTo, {object("distant", distant)}));
+  }
   // The damage part: the wreck and the loose pieces, found there by the model's set-up. It comes
   // after objects, so it is a still joint, which keeps its long name.
   // The wreck is the body burnt out to rust.
@@ -397,7 +431,8 @@ Node build(const Shape& s)
     axle.comment += "\nradius " + std::to_string(g.radius);
     Node strut = joint("wstrut" + std::to_string(g.number), hub, {axle});
     if (!g.steered) {
-      root.children.push_back(strut);
+      // A tracked vehicle's wheels belong to its near level of detail.
+      (s.tracks ? root.children[externAt].children[0].children : root.children).push_back(strut);
       continue;
     }
     const double ground[3] = {g.x, g.y, g.z};
