@@ -16,6 +16,49 @@ if(QX3_WERROR)
   list(APPEND QX3_WARNINGS -Werror)
 endif()
 
+# The standard library's headers that most sources include, precompiled once per build for the
+# modules (position-independent, as they are) and once for the tools, and reused by each of them:
+# every batch of sources otherwise parses them again (a second or two of each batch's compile).
+# Off unless asked for (the test command asks): with the headers precompiled, GCC 12 reports
+# -Warray-bounds on inlined string copies inside them at -O2, which it keeps quiet when it reads
+# them as text.
+option(QX3_PCH "Precompile the common standard headers for the modules and the tools" OFF)
+set(QX3_STD_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
+  <functional> <map> <memory> <set> <string> <unordered_map> <utility> <vector>)
+
+# Makes the precompiled-header target NAME; called after the build's compile options are set, so
+# it is compiled as the sources that reuse it are. PIC: position-independent, as the modules.
+function(qx3_std_pch NAME)
+  cmake_parse_arguments(P "PIC" "" "" ${ARGN})
+  if(NOT QX3_PCH OR QX3_FUZZ)
+    return()
+  endif()
+  set(_src ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.cpp)
+  if(NOT EXISTS ${_src})
+    file(WRITE ${_src} "// The precompiled standard headers' own compile (no code).\n")
+  endif()
+  add_library(${NAME} STATIC ${_src})
+  target_compile_options(${NAME} PRIVATE ${QX3_WARNINGS})
+  if(QX3_UNITY)
+    target_compile_options(${NAME} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(P_PIC)
+    set_target_properties(${NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
+  # -pthread, which some libraries' flags bring, defines _REENTRANT, which the headers test: the
+  # headers are compiled with it, as is every source that reuses them.
+  target_compile_options(${NAME} PRIVATE -pthread)
+  target_precompile_headers(${NAME} PRIVATE ${QX3_STD_PCH_HEADERS})
+endfunction()
+
+# TARGET reuses the precompiled standard headers of PCH_TARGET when the build makes them.
+function(qx3_use_std_pch TARGET PCH_TARGET)
+  if(TARGET ${PCH_TARGET} AND TARGET ${TARGET})
+    target_compile_options(${TARGET} PRIVATE -pthread)
+    target_precompile_headers(${TARGET} REUSE_FROM ${PCH_TARGET})
+  endif()
+endfunction()
+
 function(qx3_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;PRIVATE_DEPS;SOURCES;FILES;EXCLUDE" ${ARGN})
   if(M_FILES)
@@ -44,6 +87,7 @@ function(qx3_module)
       # anonymous namespace would count as one declared in a header.
       target_compile_options(${M_NAME} PRIVATE -Wno-subobject-linkage)
     endif()
+    qx3_use_std_pch(${M_NAME} qx3_module_pch)
     set(QX3_ALL_MODULES ${QX3_ALL_MODULES} ${M_NAME} CACHE INTERNAL "")
   else()
     add_library(${M_NAME} INTERFACE)

@@ -15,9 +15,11 @@ BUILD=${QX3_TEST_BUILD:-build-test}
 # Line tables only and light optimisation: the sanitizers' reports keep file and line, and the
 # build costs far less than one with complete debug information and full optimisation. The modules'
 # sources and the test files compile in batches of eight (each batch reads the headers once).
+# The data generators are left out: no test runs them, and the program's build compiles them.
+# The modules and the tools reuse one compile of the common standard headers (QX3_PCH).
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE=ON -DQX3_TESTS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
+  -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_GENERATORS=OFF -DQX3_PCH=ON -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
 # QX3_TEST_JOBS runs more tests side by side than there are cores. A program test spends much of
 # its time on the program's clock (keys held while a vehicle drives, a shell's flight) with its core
