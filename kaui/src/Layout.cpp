@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kaui/src/CSSViewDrawer.h"
@@ -241,21 +243,29 @@ xmlDocPtr readDocument(const char* path) {
 
 // ---- attributes ---------------------------------------------------------------------------------
 
+// An attribute's text: its one text node read in place, else its nodes joined into *joined.
+const char* attrValue(const xmlNode* node, const xmlAttr* a, std::string* joined) {
+    const xmlNode* text = a->children;
+    if (text && !text->next && text->type == XML_TEXT_NODE)
+        return text->content ? reinterpret_cast<const char*>(text->content) : "";
+    joined->clear();
+    if (xmlChar* v = xmlNodeListGetString(node->doc, text, 1)) {
+        joined->assign(reinterpret_cast<const char*>(v));
+        xmlFree(v);
+    }
+    return joined->c_str();
+}
+
 // The element's own attribute of that name (a layout's document type declares no attribute
-// defaults): its one text node read in place, else its nodes joined.
+// defaults).
 bool attr(const xmlNode* node, const char* name, std::string* out) {
     out->clear();
     for (const xmlAttr* a = node->properties; a; a = a->next) {
         if (!a->name || a->name[0] != static_cast<xmlChar>(name[0]) ||
             std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0)
             continue;
-        const xmlNode* text = a->children;
-        if (text && !text->next && text->type == XML_TEXT_NODE) {
-            if (text->content) out->assign(reinterpret_cast<const char*>(text->content));
-        } else if (xmlChar* v = xmlNodeListGetString(node->doc, text, 1)) {
-            out->assign(reinterpret_cast<const char*>(v));
-            xmlFree(v);
-        }
+        std::string joined;
+        out->assign(attrValue(node, a, &joined));
         return true;
     }
     return false;
@@ -273,12 +283,6 @@ bool attrInt(const xmlNode* node, const char* name, int32_t* out) {
     if (!attr(node, name, &s)) return false;
     *out = int32_t(std::atoi(s.c_str()));
     return true;
-}
-
-// A scaled coordinate attribute; `kUnset` when absent.
-float attrScaled(const xmlNode* node, const char* name, int axis) {
-    float v;
-    return attrFloat(node, name, &v) ? ScaleCoordinate(axis, v) : kUnset;
 }
 
 bool attrBool(const xmlNode* node, const char* name, bool* out) {
@@ -763,33 +767,91 @@ bool LayoutAttribute(const _xmlNode* node, const char* name, std::string* out) {
     return node && name && out && attr(node, name, out);
 }
 
+namespace {
+
+// The attributes every element takes.
+enum CommonAttribute {
+    kAtViewportWidth, kAtViewportHeight, kAtId, kAtEnabled, kAtMaxWidth, kAtMaxHeight, kAtWidth, kAtHeight,
+    kAtX, kAtY, kAtTop, kAtRight, kAtLeft, kAtBottom, kAtRLeft, kAtRBottom, kAtRRight, kAtRTop, kAtAcceptsFocus,
+    kAtFollowTop, kAtFollowLeft, kAtFollowBottom, kAtFollowRight, kAtFollowAll, kAtFollowFontWidth,
+    kAtFollowFontHeight, kAtFollowFont, kAtLayer, kAtMoveOnDrag, kAtStyle, kAtAcceptMouseClick, kAtTip, kAtModal,
+    kAtCommonCount
+};
+
+// The element's common attributes, found in one pass over its attribute list (the first of a
+// name counts).
+struct CommonAttributes {
+    const xmlNode* node;
+    const xmlAttr* found[kAtCommonCount] = {};
+    std::string joined;
+
+    explicit CommonAttributes(const xmlNode* n) : node(n) {
+        static const std::unordered_map<std::string_view, int> kNames = {
+            {"viewportwidth", kAtViewportWidth}, {"viewportheight", kAtViewportHeight}, {"id", kAtId},
+            {"enabled", kAtEnabled}, {"maxwidth", kAtMaxWidth}, {"maxheight", kAtMaxHeight},
+            {"width", kAtWidth}, {"height", kAtHeight}, {"x", kAtX}, {"y", kAtY}, {"top", kAtTop},
+            {"right", kAtRight}, {"left", kAtLeft}, {"bottom", kAtBottom}, {"rleft", kAtRLeft},
+            {"rbottom", kAtRBottom}, {"rright", kAtRRight}, {"rtop", kAtRTop},
+            {"acceptsfocus", kAtAcceptsFocus}, {"followtop", kAtFollowTop}, {"followleft", kAtFollowLeft},
+            {"followbottom", kAtFollowBottom}, {"followright", kAtFollowRight}, {"followall", kAtFollowAll},
+            {"followfontwidth", kAtFollowFontWidth}, {"followfontheight", kAtFollowFontHeight},
+            {"followfont", kAtFollowFont}, {"layer", kAtLayer}, {"moveondrag", kAtMoveOnDrag},
+            {"style", kAtStyle}, {"acceptmouseclick", kAtAcceptMouseClick}, {"tip", kAtTip}, {"modal", kAtModal}};
+        for (const xmlAttr* a = n->properties; a; a = a->next) {
+            if (!a->name) continue;
+            auto it = kNames.find(reinterpret_cast<const char*>(a->name));
+            if (it != kNames.end() && !found[it->second]) found[it->second] = a;
+        }
+    }
+    // The text of a present attribute, else null.
+    const char* text(int which) { return found[which] ? attrValue(node, found[which], &joined) : nullptr; }
+    bool number(int which, float* out) {
+        const char* t = text(which);
+        if (t) *out = float(std::atof(t));
+        return t != nullptr;
+    }
+    bool flag(int which, bool* out) {
+        const char* t = text(which);
+        if (t) *out = ParseBoolAttribute(t);
+        return t != nullptr;
+    }
+    // A scaled coordinate; `kUnset` when absent.
+    float scaled(int which, int axis) {
+        float f;
+        return number(which, &f) ? ScaleCoordinate(axis, f) : kUnset;
+    }
+};
+
+}  // namespace
+
 void ApplyCommonAttributes(const _xmlNode* n, View* v, View* parent) {
     if (!n || !v) return;
-    std::string s;
+    CommonAttributes c(n);
+    const char* s;
     float f;
     bool b;
     if (gFactory) v->SetDrawerFactory(gFactory);
-    if (attrFloat(n, "viewportwidth", &f) && f > 0) gDesignW = f;
-    if (attrFloat(n, "viewportheight", &f) && f > 0) gDesignH = f;
-    if (attr(n, "id", &s)) v->SetName(s.c_str());
-    if (attrBool(n, "enabled", &b)) v->SetEnable(b);
+    if (c.number(kAtViewportWidth, &f) && f > 0) gDesignW = f;
+    if (c.number(kAtViewportHeight, &f) && f > 0) gDesignH = f;
+    if ((s = c.text(kAtId))) v->SetName(s);
+    if (c.flag(kAtEnabled, &b)) v->SetEnable(b);
     float mw = 10000, mh = 10000;
-    if (attrFloat(n, "maxwidth", &f)) mw = ScaleCoordinate(1, f);
-    if (attrFloat(n, "maxheight", &f)) mh = ScaleCoordinate(0, f);
+    if (c.number(kAtMaxWidth, &f)) mw = ScaleCoordinate(1, f);
+    if (c.number(kAtMaxHeight, &f)) mh = ScaleCoordinate(0, f);
     v->SetMaxSize(mw, mh);
-    float W = attrScaled(n, "width", 1), H = attrScaled(n, "height", 0);
+    float W = c.scaled(kAtWidth, 1), H = c.scaled(kAtHeight, 0);
     v->ResizeTo(W, H);
-    float X = attrScaled(n, "x", 1), Y = attrScaled(n, "y", 0);
-    float T = attrScaled(n, "top", 0), R = attrScaled(n, "right", 1);
+    float X = c.scaled(kAtX, 1), Y = c.scaled(kAtY, 0);
+    float T = c.scaled(kAtTop, 0), R = c.scaled(kAtRight, 1);
     float t;
-    if ((t = attrScaled(n, "left", 1)) != kUnset) X = t;
-    if ((t = attrScaled(n, "bottom", 0)) != kUnset) Y = t;
-    if ((t = attrScaled(n, "rleft", 1)) != kUnset) X = t;
-    if ((t = attrScaled(n, "rbottom", 0)) != kUnset) Y = t;
+    if ((t = c.scaled(kAtLeft, 1)) != kUnset) X = t;
+    if ((t = c.scaled(kAtBottom, 0)) != kUnset) Y = t;
+    if ((t = c.scaled(kAtRLeft, 1)) != kUnset) X = t;
+    if ((t = c.scaled(kAtRBottom, 0)) != kUnset) Y = t;
     // Without a parent view the display stands for it.
     const float pw = parent ? parent->Width() : gDisplayW, ph = parent ? parent->Height() : gDisplayH;
-    if ((t = attrScaled(n, "rright", 1)) != kUnset) R = pw - t;
-    if ((t = attrScaled(n, "rtop", 0)) != kUnset) T = ph - t;
+    if ((t = c.scaled(kAtRRight, 1)) != kUnset) R = pw - t;
+    if ((t = c.scaled(kAtRTop, 0)) != kUnset) T = ph - t;
     if (T != kUnset) {
         if (Y != kUnset)
             H = T - Y;
@@ -804,27 +866,29 @@ void ApplyCommonAttributes(const _xmlNode* n, View* v, View* parent) {
         X = R != kUnset ? R - W : 0;
     v->MoveTo(X, Y);
     v->ResizeTo(W, H);
-    if (attrBool(n, "acceptsfocus", &b)) v->SetAcceptsFocus(b);
+    if (c.flag(kAtAcceptsFocus, &b)) v->SetAcceptsFocus(b);
     int32_t follow = v->FollowFlags();
     const struct {
-        const char* name;
+        int which;
         int32_t bits;
-    } kFollow[] = {{"followtop", kFollowTop},     {"followleft", kFollowLeft},
-                   {"followbottom", kFollowBottom}, {"followright", kFollowRight},
-                   {"followall", kFollowAll},     {"followfontwidth", kFollowFontWidth},
-                   {"followfontheight", kFollowFontHeight},
-                   {"followfont", kFollowFontWidth | kFollowFontHeight}};
+    } kFollow[] = {{kAtFollowTop, kFollowTop},     {kAtFollowLeft, kFollowLeft},
+                   {kAtFollowBottom, kFollowBottom}, {kAtFollowRight, kFollowRight},
+                   {kAtFollowAll, kFollowAll},     {kAtFollowFontWidth, kFollowFontWidth},
+                   {kAtFollowFontHeight, kFollowFontHeight},
+                   {kAtFollowFont, kFollowFontWidth | kFollowFontHeight}};
     for (const auto& fl : kFollow)
-        if (attrBool(n, fl.name, &b)) follow = b ? (follow | fl.bits) : (follow & ~fl.bits);
+        if (c.flag(fl.which, &b)) follow = b ? (follow | fl.bits) : (follow & ~fl.bits);
     v->SetFollowFlags(follow);
-    int32_t layer;
-    if (attrInt(n, "layer", &layer) && layer != v->Layer()) v->SetLayer(layer);
-    if (attrBool(n, "moveondrag", &b)) v->SetMoveOnDrag(b);
-    if (attr(n, "style", &s) && gFactory)
+    if ((s = c.text(kAtLayer))) {
+        const int32_t layer = int32_t(std::atoi(s));
+        if (layer != v->Layer()) v->SetLayer(layer);
+    }
+    if (c.flag(kAtMoveOnDrag, &b)) v->SetMoveOnDrag(b);
+    if ((s = c.text(kAtStyle)) && gFactory)
         if (CSSViewDrawer* d = dynamic_cast<CSSViewDrawer*>(v->Drawer())) applyStyle(s, d);
-    if (attrBool(n, "acceptmouseclick", &b)) v->SetAcceptsMouseClicks(b);
-    if (attr(n, "tip", &s)) v->SetTip(UTF8ToWide(s.c_str()));
-    if (attrBool(n, "modal", &b)) v->SetModal(b);
+    if (c.flag(kAtAcceptMouseClick, &b)) v->SetAcceptsMouseClicks(b);
+    if ((s = c.text(kAtTip))) v->SetTip(UTF8ToWide(s));
+    if (c.flag(kAtModal, &b)) v->SetModal(b);
 }
 
 void ForgetLayoutDefinitions(const char* uri) {

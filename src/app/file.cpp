@@ -1,6 +1,7 @@
 // The file interface: loose files under the data prefix or members of the mounted archives,
 // behind one handle space; preferences-folder helpers and the folder listing.
 #include "app/file.h"
+#include "app/filereadall.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -352,6 +353,67 @@ int fileSize(const char* name)
     if (!statLoose(name, path, st))
         return -1;
     return st.st_size > 0x7fffffff ? 0x7fffffff : (int)st.st_size;
+}
+
+int fileReadAll(const char* name, int limit, std::string* out)
+{
+    out->clear();
+    if (g_sourceMode == FILE_SOURCE_ARCHIVE) {
+        const int size = arcMemberSize(name);
+        if (size < 0)
+            return -1;
+        if (size > limit)
+            return -2;
+        const int handle = fileOpenArchiveMember(name);
+        if (handle < 0)
+            return -1;
+        out->resize((size_t)size);
+        int have = 0;
+        while (have < size) {
+            const int n = fileRead(handle, &(*out)[(size_t)have], size - have);
+            if (n <= 0)
+                break;
+            have += n;
+        }
+        fileClose(handle);
+        out->resize((size_t)have);
+        return have;
+    }
+    std::string path;
+    if (!loosePath(name, path))
+        return -1;
+    // The name as written is the usual case: opened at once, resolved only when that fails. No
+    // blocking on a pipe or device: only a regular file is read.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::string real;
+        if (!platResolvePath(path.c_str(), real, true))
+            return -1;
+        fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    if (st.st_size > (off_t)limit) {
+        close(fd);
+        return -2;
+    }
+    const int size = (int)st.st_size;
+    out->resize((size_t)size);
+    int have = 0;
+    while (have < size) {
+        const ssize_t n = read(fd, &(*out)[(size_t)have], (size_t)(size - have));
+        if (n <= 0)
+            break;
+        have += (int)n;
+    }
+    close(fd);
+    out->resize((size_t)have);
+    return have;
 }
 
 int fileGetModTime(int* outTime, const char* name)

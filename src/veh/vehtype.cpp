@@ -5,16 +5,28 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/file.h"
+#include "app/filereadall.h"
 #include "veh/vehtypedb.h"
 
 namespace {
+
+// A data file's content as one load read it.
+struct FileText {
+  int limit = 0;  // the byte limit it was read with
+  int got = -1;   // fileReadAll's answer
+  std::string bytes;
+};
+// The files read by the load in progress, by name (null between loads).
+std::unordered_map<std::string, FileText>* loadTexts = nullptr;
 
 // The category words, filled at the start of every load.
 std::vector<std::pair<std::string, int>> categoryWords;
@@ -91,23 +103,24 @@ bool vehIsElement(xmlNode* node, const char* name) {
 bool vehReadDataFile(const std::string& name, int limit, std::string* out) {
   out->clear();
   if (!vehStaysInFolder(name.c_str())) return false;
-  const int size = fileSize(name.c_str());
-  if (size < 0) return false;
-  if (size > limit) {
-    printf("[vehLoadTypes] %s is larger than %d bytes; not read\n", name.c_str(), limit);
+  // During a load the files read are kept: the types of one folder share their state, hit,
+  // turret and sound files, read from disk once.
+  FileText* kept = nullptr;
+  if (loadTexts) {
+    auto [it, added] = loadTexts->try_emplace(name);
+    if (added) {
+      it->second.limit = limit;
+      it->second.got = fileReadAll(name.c_str(), limit, &it->second.bytes);
+    }
+    if (it->second.limit == limit) kept = &it->second;
+  }
+  const int got = kept ? kept->got : fileReadAll(name.c_str(), limit, out);
+  if (got == -2) printf("[vehLoadTypes] %s is larger than %d bytes; not read\n", name.c_str(), limit);
+  if (got < 0) {
+    out->clear();
     return false;
   }
-  const int handle = fileOpen(name.c_str());
-  if (handle < 0) return false;
-  out->resize(size_t(size));
-  int have = 0;
-  while (have < size) {
-    const int n = fileRead(handle, out->data() + have, size - have);
-    if (n <= 0) break;
-    have += n;
-  }
-  fileClose(handle);
-  out->resize(size_t(have));
+  if (kept) *out = kept->bytes;
   return true;
 }
 
@@ -164,6 +177,11 @@ void vehReadTypeElement(xmlNode* element, vehType* type) {
 int vehLoadTypes() {
   std::vector<vehType>& types = vehTypes();
   types.clear();
+  std::unordered_map<std::string, FileText> texts;
+  loadTexts = &texts;
+  struct Forget {
+    ~Forget() { loadTexts = nullptr; }
+  } forget;
   categoryWords = {{"float", 1}, {"person", 2}, {"air", 3}, {"ground", 4}, {"sea", 5}};
   xmlDoc* doc = vehExpandTypes("vehicles.xml");
   if (!doc) {

@@ -75,6 +75,10 @@ struct VEHICLE_MASS {
 };
 
 struct vehType {
+  // Every member has its initialiser: the record (some 55 KB) is zeroed once, by them, and not a
+  // second time as a whole when a table makes room for a new one.
+  vehType() {}
+
   std::map<std::string, std::string> TurretSounds[VEH_MAX_POSITIONS];
   std::string InfoText;
   int32_t VehicleTypeNum = 0;
