@@ -195,19 +195,27 @@ bool statLoose(const char* name, std::string& path, struct stat& st)
     return true;
 }
 
-// Opens a file whose status, taken just before, showed a regular file (never a device or a pipe
-// whose opening could block); its status is checked again on the descriptor.
-int openCheckedRegular(const std::string& path)
+// Opens a path for reading and keeps the descriptor only when it is a regular file (its status,
+// taken on the descriptor, in st); -1 otherwise.
+int openRegular(const std::string& path, int flags, struct stat& st)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0)
         return -1;
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
-    return acceptDescriptor(fd);
+    return fd;
+}
+
+// Opens a file whose status, taken just before, showed a regular file (never a device or a pipe
+// whose opening could block); its status is checked again on the descriptor.
+int openCheckedRegular(const std::string& path)
+{
+    struct stat st;
+    const int fd = openRegular(path, 0, st);
+    return fd < 0 ? -1 : acceptDescriptor(fd);
 }
 
 int openRegularForReading(const std::string& path)
@@ -384,19 +392,15 @@ int fileReadAll(const char* name, int limit, std::string* out)
         return -1;
     // The name as written is the usual case: opened at once, resolved only when that fails. No
     // blocking on a pipe or device: only a regular file is read.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    int fd = openRegular(path, O_NONBLOCK, st);
     if (fd < 0) {
         std::string real;
         if (!platResolvePath(path.c_str(), real, true))
             return -1;
-        fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd = openRegular(real, O_NONBLOCK, st);
         if (fd < 0)
             return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
     }
     if (st.st_size > (off_t)limit) {
         close(fd);
