@@ -1258,7 +1258,8 @@ TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
 }
 
 // The set-up of a demo model instance: the tank's extents come from its first level of detail
-// (the hull's underside 0.4 m and the turret's top 2.8 m above the origin), the hit radius from
+// (its road wheels, which it holds, reach down to the origin; the turret's top stands 2.8 m above
+// it), the hit radius from
 // the hit map's farthest corner plus 1 m, the joints take their control ids, the damage part holds
 // the wreck and, among the loose pieces, the piece a destroyed turret throws; the fighter's fast
 // engine group is listed by its tag and, on the own vehicle, leaves the normal draw.
@@ -1272,7 +1273,7 @@ TEST(DemoModels, TheSetUpIndexesTheModelsParts)
     mlObjectData d{};
     d.root = tank;
     EXPECT_EQ(mlSetupVehicleModel(&d, vehTypeGetById("Warden_Mk1"), 0), 0);
-    EXPECT_NEAR(d.lowerExtent, 0.4, 1e-4);
+    EXPECT_NEAR(d.lowerExtent, 0.0, 1e-4);
     EXPECT_NEAR(d.upperExtent, 2.8, 1e-4);
     EXPECT_NEAR(d.hitRadius, std::sqrt(1.5 * 1.5 + 3.2 * 3.2 + 2.0 * 2.0) + 1, 1e-3);
     ASSERT_NE(d.hitbox, nullptr);
