@@ -13,6 +13,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
+#include "app/filereadall.h"
 #include "app/loc.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/GraphicsContext.h"
@@ -55,20 +56,11 @@ int readData(void* context, char* buffer, int length) {
 // Largest string table read.
 constexpr int kMaxStringTableBytes = 4 << 20;
 
-// Reads a definition file of the data folder into the string tables.
+// Reads a definition file of the data folder into the string tables, in one read.
 void loadDefinitions(const std::string& path) {
-    const int size = fileSize(path.c_str());
-    if (size <= 0 || size > kMaxStringTableBytes) return;
-    const int handle = fileOpen(path.c_str());
-    if (handle < 0) return;
-    std::string bytes(size_t(size), '\0');
-    int got = 0;
-    while (got < size) {
-        const int n = readData(reinterpret_cast<void*>(intptr_t(handle) + 1), &bytes[size_t(got)], size - got);
-        if (n <= 0) break;
-        got += n;
-    }
-    fileClose(handle);
+    std::string bytes;
+    const int got = fileReadAll(path.c_str(), kMaxStringTableBytes, &bytes);
+    if (got <= 0) return;
     if (!uiReadStringTable(bytes.data(), got)) std::printf("ui: %s does not parse\n", path.c_str());
 }
 

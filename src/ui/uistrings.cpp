@@ -20,16 +20,49 @@
 
 namespace {
 
-std::unordered_map<std::string, std::wstring> gStrings;
-std::unordered_map<std::string, std::string> gEnglishNames;
+// A table that keeps its nodes over a clear: the reload that follows (a language switch)
+// refills it without allocating a node, a key or a text again where the old ones have room.
+template <class Map>
+struct Table {
+    Map map;
+    std::vector<typename Map::node_type> spare;
+
+    void clear() {
+        spare.reserve(spare.size() + map.size());
+        while (!map.empty()) spare.push_back(map.extract(map.begin()));
+    }
+    // The entry of key, made when missing (on a spare node when there is one; its old value is
+    // the caller's to overwrite); *made tells which.
+    typename Map::mapped_type& entry(const std::string& key, bool* made) {
+        auto it = map.find(key);
+        *made = it == map.end();
+        if (!*made) return it->second;
+        if (spare.empty()) return map.try_emplace(key).first->second;
+        typename Map::node_type node = std::move(spare.back());
+        spare.pop_back();
+        node.key() = key;
+        return map.insert(std::move(node)).position->second;
+    }
+};
+
+Table<std::unordered_map<std::string, std::wstring>> gStringTable;
+Table<std::unordered_map<std::string, std::string>> gEnglishTable;
+auto& gStrings = gStringTable.map;
+auto& gEnglishNames = gEnglishTable.map;
 std::wstring gMissingWide;
 std::string gMissingEnglish;
 std::string gLocalizedUtf8;
 
+// *out becomes utf8 in wide characters, in the room it already has when that is enough.
+void assignWide(std::wstring* out, const char* utf8) {
+    out->assign(std::strlen(utf8) + 2, L'\0');  // the converter wants room for two
+    vornUTF8toUTF32(utf8, out->data(), out->size() * sizeof(wchar_t));
+    out->resize(std::wcslen(out->c_str()));
+}
+
 std::wstring toWide(const char* utf8) {
-    std::wstring out(std::strlen(utf8) + 2, L'\0');  // the converter wants room for two
-    vornUTF8toUTF32(utf8, out.data(), out.size() * sizeof(wchar_t));
-    out.resize(std::wcslen(out.c_str()));
+    std::wstring out;
+    assignWide(&out, utf8);
     return out;
 }
 
@@ -46,17 +79,22 @@ void visitEntity(void* payload, void*, const xmlChar* name) {
     if (!entity || !name || entity->etype != XML_INTERNAL_GENERAL_ENTITY) return;
     const char* key = reinterpret_cast<const char*>(name);
     const char* text = entity->content ? reinterpret_cast<const char*>(entity->content) : "";
-    std::string k(key);
-    if ((std::strstr(key, "loc.function.") || std::strstr(key, "loc.iac.")) && !gEnglishNames.count(k))
-        gEnglishNames.emplace(k, text);
-    gStrings.insert_or_assign(std::move(k), toWide(text));
+    // One key string, kept between calls, so that a lookup makes no copy of the name.
+    static std::string k;
+    k.assign(key);
+    bool made = false;
+    if (std::strstr(key, "loc.function.") || std::strstr(key, "loc.iac.")) {
+        std::string& english = gEnglishTable.entry(k, &made);
+        if (made) english.assign(text);
+    }
+    assignWide(&gStringTable.entry(k, &made), text);
 }
 
 }  // namespace
 
 void uiClearStringTables() {
-    gStrings.clear();
-    gEnglishNames.clear();
+    gStringTable.clear();
+    gEnglishTable.clear();
 }
 
 bool uiReadStringTable(const char* bytes, int length) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 #include "app/file.h"
@@ -26,9 +27,10 @@ bool separator(char c) { return blank(c) || c == '='; }
 
 // Takes the next word from *rest (leading blanks and '=' skipped); *rest becomes what follows
 // the one character that ended the word, or null when nothing follows. False when no word is
-// left (then *rest is null).
-bool take(const char** rest, std::string* word) {
-  const char* p = *rest;
+// left (then *rest is null). The word is cut in place: the character that ended it becomes the
+// terminator, so word->data() is also the word as a C string, without a copy.
+bool take(char** rest, std::string_view* word) {
+  char* p = *rest;
   if (!p) return false;
   while (*p && separator(*p)) ++p;
   if (!*p) {
@@ -37,17 +39,22 @@ bool take(const char** rest, std::string* word) {
   }
   const char* start = p;
   while (*p && !separator(*p)) ++p;
-  word->assign(start, size_t(p - start));
-  *rest = (*p && p[1]) ? p + 1 : nullptr;
+  *word = std::string_view(start, size_t(p - start));
+  if (!*p) {
+    *rest = nullptr;
+    return true;
+  }
+  *rest = p[1] ? p + 1 : nullptr;
+  *p = '\0';
   return true;
 }
 
 // The key and the value (next word) of a line; false when the line has no key.
-bool keyValue(const char* line, std::string* key, std::string* value, bool* hasValue) {
-  const char* rest = line;
+bool keyValue(char* line, std::string_view* key, std::string_view* value, bool* hasValue) {
+  char* rest = line;
   if (!take(&rest, key)) return false;
   *hasValue = take(&rest, value);
-  if (!*hasValue) value->clear();
+  if (!*hasValue) *value = "";
   return true;
 }
 
@@ -67,7 +74,7 @@ void twoInts(const char* text, int32_t* a, int32_t* b) {
 }
 
 // Calls line(text) for every line of "vehicles\<folder>\<name>" (at most 254 characters a line),
-// comments left out. Nothing happens for an empty name or a file that does not open.
+// comments left out; the line is the callee's to cut into words. Nothing happens for an empty name or a file that does not open.
 template <typename Line>
 void eachLine(const vehType* type, const char* name, bool skipShort, Line line) {
   if (!name[0]) return;
@@ -92,7 +99,7 @@ struct Word {
   int value;
 };
 
-int lookup(const Word* table, const std::string& word) {
+int lookup(const Word* table, std::string_view word) {
   for (; table->word; ++table)
     if (word == table->word) return table->value;
   return 0;
@@ -109,7 +116,7 @@ const Word kSmokeWords[] = {{"exhaust", VEH_SUB_EXHAUST},       {"oilleak", VEH_
 const Word kSoundWords[] = {{"enginesound", VEH_SUB_ENGINESOUND}, {"stukasiren", VEH_SUB_DIVESIREN}, {nullptr, 0}};
 
 // The visual-damage kind of a zone name by its beginning.
-int visdamageKind(const std::string& zone) {
+int visdamageKind(std::string_view zone) {
   static const char* const kWhole[] = {"turret", "engine", "fuel", "lwing", "rwing", "hulk"};
   static const char* const kPart[] = {"backleftwheel", "backrightwheel", "frontrightwheel", "frontleftwheel",
                                       "lefttread",     "righttread",     "tail",            "lhstab",
@@ -124,19 +131,19 @@ int visdamageKind(const std::string& zone) {
 }
 
 // Fills *s from one state line; false when the line uses no entry.
-bool stateLine(const char* line, VEHICLE_STATE* s, int* visdamageCount) {
-  std::string first, station, name, name2, sub;
-  const char* rest = line;
+bool stateLine(char* line, VEHICLE_STATE* s, int* visdamageCount) {
+  std::string_view first, station, name, name2, sub;
+  char* rest = line;
   if (!take(&rest, &first)) return false;
   auto needRest = [&](const char* r) { return r != nullptr; };
   if (first == "visdamage") {
-    std::string zone, debris, object, number;
+    std::string_view zone, debris, object, number;
     *s = VEHICLE_STATE{};
     s->Kind = VEH_STATE_VISDAMAGE;
-    if (take(&rest, &zone)) vehCopyText(s->Name, sizeof s->Name, zone.c_str());
-    if (take(&rest, &debris)) vehCopyText(s->Name3, sizeof s->Name3, debris.c_str());
-    if (take(&rest, &object)) vehCopyText(s->Name2, sizeof s->Name2, object.c_str());
-    if (take(&rest, &number)) s->Number = std::atof(number.c_str());
+    if (take(&rest, &zone)) vehCopyText(s->Name, sizeof s->Name, zone.data());
+    if (take(&rest, &debris)) vehCopyText(s->Name3, sizeof s->Name3, debris.data());
+    if (take(&rest, &object)) vehCopyText(s->Name2, sizeof s->Name2, object.data());
+    if (take(&rest, &number)) s->Number = std::atof(number.data());
     if (rest) vehCopyText(s->Name4, sizeof s->Name4, rest);
     s->SubKind = visdamageKind(zone);
     s->Param1 = (*visdamageCount)++;
@@ -151,8 +158,8 @@ bool stateLine(const char* line, VEHICLE_STATE* s, int* visdamageCount) {
   if (!take(&rest, &station) || !take(&rest, &name)) return false;
   VEHICLE_STATE out{};
   out.Kind = kind;
-  out.CrewStation = toInt(station.c_str());
-  vehCopyText(out.Name, sizeof out.Name, name.c_str());
+  out.CrewStation = toInt(station.data());
+  vehCopyText(out.Name, sizeof out.Name, name.data());
   if (kind == VEH_STATE_EFFECT) {
     if (!rest) return false;
     if (std::strcmp(rest, "crashexplosion") == 0) out.SubKind = VEH_SUB_CRASHEXPLOSION;
@@ -162,7 +169,7 @@ bool stateLine(const char* line, VEHICLE_STATE* s, int* visdamageCount) {
   }
   if (kind == VEH_STATE_SMOKE) {
     if (!take(&rest, &name2)) return false;
-    vehCopyText(out.Name2, sizeof out.Name2, name2.c_str());
+    vehCopyText(out.Name2, sizeof out.Name2, name2.data());
   }
   if (!take(&rest, &sub)) return false;
   const Word* table = kind == VEH_STATE_DOF ? kDofWords : kind == VEH_STATE_SMOKE ? kSmokeWords : kSoundWords;
@@ -200,7 +207,7 @@ bool stateLine(const char* line, VEHICLE_STATE* s, int* visdamageCount) {
 void readStateFile(vehType* t) {
   int visdamage = 0;
   t->StateCount = 0;
-  eachLine(t, t->StateFile, false, [&](const char* line) {
+  eachLine(t, t->StateFile, false, [&](char* line) {
     if (t->StateCount >= VEH_MAX_STATES) return false;
     if (stateLine(line, &t->States[t->StateCount], &visdamage)) ++t->StateCount;
     return t->StateCount < VEH_MAX_STATES;
@@ -211,45 +218,46 @@ void readStateFile(vehType* t) {
 
 void readHitFile(vehType* t) {
   t->ZoneCount = 0;
-  eachLine(t, t->HitFile, true, [&](const char* line) {
+  eachLine(t, t->HitFile, true, [&](char* line) {
     if (line[0] == '-') {
-      std::string key, value;
+      std::string_view key, value;
       bool has = false;
       if (!keyValue(line + 1, &key, &value, &has)) return true;
       static const char* const kHit[] = {"hitsound1", "hitsound2", "hitsound3"};
       static const char* const kShrap[] = {"shraphitsound1", "shraphitsound2", "shraphitsound3"};
       for (int i = 0; i < 3; ++i) {
-        if (key == kHit[i]) vehCopyText(t->HitSounds[i], 32, value.c_str());
-        if (key == kShrap[i]) vehCopyText(t->ShrapHitSounds[i], 32, value.c_str());
+        if (key == kHit[i]) vehCopyText(t->HitSounds[i], 32, value.data());
+        if (key == kShrap[i]) vehCopyText(t->ShrapHitSounds[i], 32, value.data());
       }
-      if (key == "hitenergymaxvolume") t->HitEnergyMaxVolume = toReal(value.c_str());
+      if (key == "hitenergymaxvolume") t->HitEnergyMaxVolume = toReal(value.data());
       return true;
     }
     if (t->ZoneCount >= VEH_MAX_ZONES) return true;
     // Up to six comma-separated fields; empty fields are skipped, so later values move up.
-    std::string fields[6];
+    // The fields are cut in place at their commas.
+    const char* fields[6] = {"", "", "", "", "", ""};
     int n = 0;
-    for (const char* p = line; *p && n < 6;) {
-      const char* comma = std::strchr(p, ',');
-      const size_t len = comma ? size_t(comma - p) : std::strlen(p);
-      if (len > 0) fields[n++].assign(p, len);
+    for (char* p = line; *p && n < 6;) {
+      char* comma = std::strchr(p, ',');
+      if (comma) *comma = '\0';
+      if (*p) fields[n++] = p;
       if (!comma) break;
       p = comma + 1;
     }
     const int z = t->ZoneCount++;
-    vehCopyText(t->ZoneNames[z], 32, fields[0].c_str());
-    t->ZoneArmor[z] = toReal(fields[1].c_str()) / 1000.0f;
-    t->ZoneColumn3[z] = toReal(fields[2].c_str());
-    t->ZoneColumn4[z] = toReal(fields[3].c_str());
-    t->ZoneColumn5[z] = toInt(fields[4].c_str());
-    t->ZoneMinEnergy[z] = toReal(fields[5].c_str());
+    vehCopyText(t->ZoneNames[z], 32, fields[0]);
+    t->ZoneArmor[z] = toReal(fields[1]) / 1000.0f;
+    t->ZoneColumn3[z] = toReal(fields[2]);
+    t->ZoneColumn4[z] = toReal(fields[3]);
+    t->ZoneColumn5[z] = toInt(fields[4]);
+    t->ZoneMinEnergy[z] = toReal(fields[5]);
     return true;
   });
 }
 
 // ---- turret file ---------------------------------------------------------------------------------
 
-int sightBlock(const std::string& w) {
+int sightBlock(std::string_view w) {
   static const Word kWords[] = {{"canopyopen", 1}, {"canopyclosed", 2}, {"hatchopen", 3}, {"hatchclosed", 4},
                                 {"deployed", 5},   {"undeployed", 6},   {nullptr, 0}};
   return lookup(kWords, w);
@@ -257,20 +265,20 @@ int sightBlock(const std::string& w) {
 
 void readTurretFile(vehType* t) {
   int position = 0, sections = 0;
-  eachLine(t, t->TurretFile, true, [&](const char* line) {
-    std::string key;
-    const char* rest = line;
+  eachLine(t, t->TurretFile, true, [&](char* line) {
+    std::string_view key;
+    char* rest = line;
     if (!take(&rest, &key)) return true;
     // "key value" and "key = value" give the same value; blanks before the value are dropped.
-    std::string value;
+    std::string_view value = "";
     if (rest && rest[0] == '=') {
-      const char* after = rest;
+      char* after = rest;
       take(&after, &value);
     } else if (rest) {
       while (*rest && blank(*rest)) ++rest;
       value = rest;
     }
-    const char* v = value.c_str();
+    const char* v = value.data();
     if (key == "multicrewpos") {
       int32_t pos = 0, station = 0;
       twoInts(v, &pos, &station);
@@ -295,7 +303,7 @@ void readTurretFile(vehType* t) {
     if (sections <= VEH_MAX_POSITIONS) t->PositionOrder[p] = sections;
     if (key == "elevationrate") t->ElevationRate[p] = toReal(v);
     else if (key == "traverserate") t->TraverseRate[p] = toReal(v);
-    else if (key == "turretelevate" || key == "turrettraverse" || key == "turretgeneral") t->TurretSounds[p][key] = value;
+    else if (key == "turretelevate" || key == "turrettraverse" || key == "turretgeneral") t->TurretSounds[p][std::string(key)] = value;
     else if (key == "type") {
       static const Word kTypes[] = {{"360turret", 1}, {"limitedturret", 2}, {"flexible", 3}, {"gravity", 4}, {nullptr, 0}};
       if (int type = lookup(kTypes, value)) t->TurretType[p] = type;
@@ -327,30 +335,30 @@ void readTurretFile(vehType* t) {
 // ---- loadout file --------------------------------------------------------------------------------
 
 // The number n of "sound<n>" with n 1-8, else 0.
-int soundNumber(const std::string& word) {
+int soundNumber(std::string_view word) {
   if (word.size() != 6 || word.compare(0, 5, "sound") != 0 || word[5] < '1' || word[5] > '8') return 0;
   return word[5] - '0';
 }
 
 void readLoadoutFile(vehType* t) {
   int loadout = 0, mount = 0, last = -1;
-  eachLine(t, t->LoadoutFile, true, [&](const char* line) {
-    std::string key, value;
+  eachLine(t, t->LoadoutFile, true, [&](char* line) {
+    std::string_view key, value;
     bool has = false;
     if (!keyValue(line, &key, &value, &has)) return true;
     if (int n = soundNumber(key)) {
-      vehCopyText(t->LoadoutSounds[n - 1], 32, value.c_str());
+      vehCopyText(t->LoadoutSounds[n - 1], 32, value.data());
       return true;
     }
     if (key == "loadout") {
-      const int n = toInt(value.c_str());
+      const int n = toInt(value.data());
       loadout = n >= 1 && n <= VEH_MAX_LOADOUTS ? n : 0;
       mount = 0;
       last = -1;
       return true;
     }
     if (key == "mountnum") {
-      const int n = toInt(value.c_str());
+      const int n = toInt(value.data());
       mount = loadout && n >= 1 && n <= VEH_MAX_MOUNTS ? n : 0;
       last = -1;
       return true;
@@ -361,9 +369,9 @@ void readLoadoutFile(vehType* t) {
     if (key == "mountsound") {
       if (int n = soundNumber(value)) l.MountSound[m] = n;
     } else if (key == "mountobject") {
-      vehCopyText(l.MountObject[m], 32, value.c_str());
+      vehCopyText(l.MountObject[m], 32, value.data());
     } else if (key == "weapon") {
-      weaponType* w = weaponLookup ? weaponLookup(value.c_str()) : nullptr;
+      weaponType* w = weaponLookup ? weaponLookup(value.data()) : nullptr;
       for (int s = 0; w && s < VEH_MAX_MOUNT_WEAPONS; ++s) {
         if (l.Weapons[m][s]) continue;
         l.Weapons[m][s] = w;
@@ -371,17 +379,17 @@ void readLoadoutFile(vehType* t) {
         break;
       }
     } else if (key == "weaponobject") {
-      if (last >= 0) vehCopyText(l.WeaponObject[m][last], 32, value.c_str());
+      if (last >= 0) vehCopyText(l.WeaponObject[m][last], 32, value.data());
     } else if (key == "recoilnum") {
-      l.RecoilNum[m] = toInt(value.c_str());
+      l.RecoilNum[m] = toInt(value.data());
     } else if (key == "recoiltime") {
-      l.RecoilTime[m] = toReal(value.c_str());
+      l.RecoilTime[m] = toReal(value.data());
     } else if (last >= 0 && l.Weapons[m][last]) {
       // These three change the shared weapon type: the loadout read last wins.
       weaponType* w = l.Weapons[m][last];
-      if (key == "shockdust") w->ShockDust = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
-      else if (key == "maxoversupply") w->MaxOverSupply = toInt(value.c_str());
-      else if (key == "infresupply") w->InfResupply = toReal(value.c_str());
+      if (key == "shockdust") w->ShockDust = uint32_t(std::strtoul(value.data(), nullptr, 10));
+      else if (key == "maxoversupply") w->MaxOverSupply = toInt(value.data());
+      else if (key == "infresupply") w->InfResupply = toReal(value.data());
     }
     return true;
   });
@@ -391,22 +399,22 @@ void readLoadoutFile(vehType* t) {
 
 void readSoundFile(vehType* t) {
   int range = -1;
-  eachLine(t, t->XSoundFile, true, [&](const char* line) {
-    std::string key, value;
+  eachLine(t, t->XSoundFile, true, [&](char* line) {
+    std::string_view key, value;
     bool has = false;
     if (!keyValue(line, &key, &value, &has)) return true;
     static const char* const kEngines[] = {"engine", "engine2", "engine3", "engine4"};
     for (int i = 0; i < VEH_MAX_ENGINES; ++i)
-      if (key == kEngines[i]) vehCopyText(t->EngineSounds[i], 32, value.c_str());
-    if (key == "rollsound") vehCopyText(t->RollSound, 32, value.c_str());
-    else if (key == "brakesound") vehCopyText(t->BrakeSound, 32, value.c_str());
-    else if (key == "stukasiren") vehCopyText(t->StukaSiren, 32, value.c_str());
-    else if (key == "hastreadsound") t->HasTreadSound = toInt(value.c_str());
-    else if (key == "hasbrakesound") t->HasBrakeSound = toInt(value.c_str());
+      if (key == kEngines[i]) vehCopyText(t->EngineSounds[i], 32, value.data());
+    if (key == "rollsound") vehCopyText(t->RollSound, 32, value.data());
+    else if (key == "brakesound") vehCopyText(t->BrakeSound, 32, value.data());
+    else if (key == "stukasiren") vehCopyText(t->StukaSiren, 32, value.data());
+    else if (key == "hastreadsound") t->HasTreadSound = toInt(value.data());
+    else if (key == "hasbrakesound") t->HasBrakeSound = toInt(value.data());
     else if (key == "newspeedrange") {
       if (!has && range < VEH_MAX_SPEED_RANGES - 1) ++range;
     } else if (range >= 0) {
-      const float v = toReal(value.c_str());
+      const float v = toReal(value.data());
       if (key == "enginespeedstart") t->EngineSpeedStart[range] = v;
       else if (key == "enginespeedend") t->EngineSpeedEnd[range] = v;
       else if (key == "enginepitchstart") t->EnginePitchStart[range] = v;

@@ -84,6 +84,20 @@ TEST_F(LanguageFiles, MissingAndBrokenFilesLeaveWhatIsThere) {
     EXPECT_STREQ(uiLocalize("a"), L"A");
 }
 
+// A reload refills the tables on the entries of the load before: none of those may show through.
+TEST_F(LanguageFiles, AReloadKeepsNothingOfTheTablesBefore) {
+    data.write("languages/english/ui.dtd",
+               "<!ENTITY gone \"a long text from before\"><!ENTITY loc.iac.1 \"Old\">");
+    load(0);
+    data.write("languages/english/ui.dtd", "<!ENTITY kept \"new\"><!ENTITY loc.iac.2 \"Two\">");
+    load(0);
+    EXPECT_FALSE(uiHasLocString("gone"));
+    EXPECT_FALSE(uiHasLocString("loc.iac.1"));
+    EXPECT_STREQ(uiLocalize("kept"), L"new");
+    EXPECT_STREQ(uiLocalizeEnglish("loc.iac.2"), "Two");
+    EXPECT_STREQ(uiLocalizeEnglish("loc.iac.1"), "?loc.iac.1?");
+}
+
 TEST_F(LanguageFiles, ResolvedNames) {
     data.write("languages/italian/here.bmp", "x");
     engConfig.language = 1;
