@@ -14,7 +14,7 @@
 
 namespace {
 
-void write(const std::string& name, const uint8_t* data, size_t size) {
+void writeInput(const std::string& name, const uint8_t* data, size_t size) {
   fuzzfiles::writeInput("gr2layer", ("gr2Data/" + name).c_str(), data, size);
 }
 
@@ -49,7 +49,7 @@ void bindMeshes(const gr2::FileInfo* info) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  for (const char* name : {"fuzz.gr2", "fuzz.evt", "fuzz.txt"}) write(name, data, size);
+  for (const char* name : {"fuzz.gr2", "fuzz.evt", "fuzz.txt"}) writeInput(name, data, size);
   gr2Init();
   int bones = 0;
   gr2LoadModel("fuzz@1", nullptr, &bones, 0, -1);
