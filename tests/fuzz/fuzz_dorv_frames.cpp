@@ -26,7 +26,7 @@ int readFields(ACTION_OBJECT* a) {
 
 int packNothing(ACTION_OBJECT* a) { return a->position; }
 
-bool setUp() {
+bool setUpFrames() {
   dorvTestForgetShutdown();
   if (dorvInit(-1, "fuzz", nullptr, nullptr, nullptr) != 0) return false;
   dorvSetReportHook([](int, int, const char*) {});  // every input is hostile here: no log lines
@@ -49,7 +49,7 @@ bool setUp() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = setUp();
+  static bool ready = setUpFrames();
   if (!ready || size < 1) return 0;
   DorvEndpoint ep;
   ep.number = 130;

@@ -17,12 +17,12 @@ kaui::FileHandle openWrite(const char*) {
   gWritten.clear();
   return 1;
 }
-int32_t write(kaui::FileHandle, const void* data, int32_t count) {
+int32_t writeOut(kaui::FileHandle, const void* data, int32_t count) {
   if (count > 0) gWritten.append(static_cast<const char*>(data), size_t(count));
   return count;
 }
 int32_t closeWrite(kaui::FileHandle) { return 0; }
-const kaui::FileOps kWriteOps = {nullptr, openWrite, nullptr, write, closeWrite, nullptr, nullptr};
+const kaui::FileOps kWriteOps = {nullptr, openWrite, nullptr, writeOut, closeWrite, nullptr, nullptr};
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string folder()
+std::string ammoFolder()
 {
   const std::string& path = fuzzfiles::dataFolder("ammo");
   static const bool ready = [&] {
@@ -32,7 +32,7 @@ std::string folder()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20)) return 0;
-  const std::string dir = folder();
+  const std::string dir = ammoFolder();
   fuzzfiles::writeFile(dir + "/vehicles/ammo/fuzz.lst", data, size);
   weapWeapon weapon;
   for (int slot = -1; slot <= 4; ++slot) {

@@ -20,7 +20,7 @@
 namespace {
 
 // The folder with the vehicle file that names the input's files.
-const std::string& folder()
+const std::string& definitionsFolder()
 {
     const std::string& path = fuzzfiles::dataFolder("mldefs");
     static const bool ready = [&] {
@@ -32,19 +32,19 @@ const std::string& folder()
     return path;
 }
 
-void write(const char* name, const uint8_t* data, size_t size)
+void writeDefinition(const char* name, const uint8_t* data, size_t size)
 {
-    fuzzfiles::writeFile(folder() + "/vehicles/f/" + name, data, size);
+    fuzzfiles::writeFile(definitionsFolder() + "/vehicles/f/" + name, data, size);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (folder().empty())
+    if (definitionsFolder().empty())
         return 0;
     // One file serves as every one the vehicle file names and as the table.
-    write("c.in", data, size);
+    writeDefinition("c.in", data, size);
     auto* vehicle = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
     mlInitVehicle(vehicle);
     mlReadVehicleFile(vehicle, "v.veh", "vehicles\\f", -1);

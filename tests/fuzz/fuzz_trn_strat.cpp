@@ -9,14 +9,14 @@
 
 namespace {
 
-const uint8_t* gData;
-size_t gSize, gAt;
+const uint8_t* gInput;
+size_t gInputSize, gAt;
 
 int readBytes(int, void* to, int n)
 {
-  if (n < 0 || gAt > gSize || size_t(n) > gSize - gAt)
+  if (n < 0 || gAt > gInputSize || size_t(n) > gInputSize - gAt)
     return 0;
-  memcpy(to, gData + gAt, size_t(n));
+  memcpy(to, gInput + gAt, size_t(n));
   gAt += size_t(n);
   return n;
 }
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20))
     return 0;
-  gData = data;
-  gSize = size;
+  gInput = data;
+  gInputSize = size;
   StratDB::Clear();
   StratDB::SetSupercellLoader(loader);
   StratDB::EnsureSupercell(0, 0);

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool setUp()
+bool setUpRecords()
 {
   const std::string& root = fuzzfiles::dataFolder("vehrec");
   if (root.empty()) std::abort();
@@ -47,7 +47,7 @@ size_t take(T* out, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static bool ready = setUp();
+  static bool ready = setUpRecords();
   (void)ready;
   if (size > 4096) return 0;
   vehmainFreeAllVehicles();
