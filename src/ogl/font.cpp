@@ -122,16 +122,13 @@ int fontLoad()
     return 0;
   if (!readGlyphFile("arial24.dat", FONT_WIDE_FILE_BYTES, wide.glyphFile))
     return 0;
-  if (!loadImage("arial24.bmp", wide))
+  // The wide font draws from its compressed image only: it is read and uploaded once, through
+  // the texture cache, without going through the image loader first.
+  wide.texture = texcacheLoad("arial24.dds", TEXCACHE_FLIP);
+  if (!piGetTexture(wide.texture)) {
+    printf("Font image arial24.dds could not be loaded\n");
+    wide.texture = -1;
     return 0;
-  if (piGetTexture(wide.texture)) {
-    piReleaseTexture(wide.texture);
-    wide.texture = texcacheLoad("arial24.dds", TEXCACHE_FLIP);
-    if (!piGetTexture(wide.texture)) {
-      printf("Font image arial24.dds could not be loaded\n");
-      wide.texture = -1;
-      return 0;
-    }
   }
   wide.glyphCount = FONT_WIDE_GLYPHS;
   wide.loaded = true;

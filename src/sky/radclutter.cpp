@@ -191,6 +191,7 @@ int CRadClutter::Init() {
 }
 
 void CRadClutter::Free() {
+  m_initPending = false;
   m_free.clear();
   for (auto& list : m_lists) list.clear();
   m_active = nullptr;
@@ -369,6 +370,11 @@ bool CRadClutter::HasVehicle() const {
 
 int CRadClutter::Update() {
   if (!cfgGetBoolDefault("app.radialclutter", false) || !ForPlayersVehicle()) return 0;
+  if (m_initPending) {
+    m_initPending = false;
+    Init();
+    if (!cfgGetBoolDefault("app.radialclutter", false)) return 0;
+  }
   const float camera[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
   uint32_t now = 0;
   piGetMilliseconds(&now);

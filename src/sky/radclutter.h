@@ -39,6 +39,10 @@ class CRadClutter {
   // Start-up when "app.radialclutter" is on: program, atlas, rectangles and move flags, then the
   // pool. 0; a missing part switches the setting off.
   int Init();
+  // Start-up asks for the clutter without loading it: the first update that would show it
+  // (the setting on, the player in a vehicle that shows clutter) runs Init.
+  void InitOnFirstUse() { m_initPending = true; }
+  bool IsInitPending() const { return m_initPending; }
   void Free();
   // Per frame at the renderer's camera.
   int Update();
@@ -120,6 +124,7 @@ class CRadClutter {
   piLIGHT* m_moon = nullptr;
   bool (*m_vehicleTest)() = nullptr;
   bool m_viewKnown = false;
+  bool m_initPending = false;
   std::vector<float> m_vertices;
 };
 

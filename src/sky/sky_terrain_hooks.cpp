@@ -14,7 +14,7 @@ bool startWater() { return trnmainInit() != 0; }
 void startClutter()
 {
   if (CRadClutter* clutter = trnGetRadClutter())
-    clutter->Init();
+    clutter->InitOnFirstUse();
 }
 
 void shutdownAll()

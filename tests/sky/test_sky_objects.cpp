@@ -18,9 +18,11 @@
 #include "app/cfg.h"
 #include "sky/radclutter.h"
 #include "sky/sky.h"
+#include "sky/skyuplinks.h"
 #include "support/data_dir.h"
 #include "sky_draw_support.h"
 #include "test_sky_prefs.h"
+#include "trn/trnhooks.h"
 
 namespace {
 
@@ -232,6 +234,33 @@ TEST_F(SkyObjects, DemoGrassAndClutterProgramsLoad) {
   clutter->Init();
   EXPECT_TRUE(cfgGetBoolDefault("app.radialclutter", false));
   clutter->Free();
+}
+
+int g_vehicleCategory = 0;
+
+// Start-up only asks for the radial clutter: its program, pictures and pool load at the first
+// update with the player in a vehicle that shows clutter, and not before.
+TEST_F(SkyObjects, TheRadialClutterLoadsAtItsFirstUpdateInAVehicle) {
+  cfgSetBool("app.radialclutter", true);
+  const SKY_PLAYER_OPS* installed = &skyPlayer();
+  SKY_PLAYER_OPS player = *installed;
+  player.vehicleCategoryIs = [](int category) { return category == g_vehicleCategory; };
+  skySetPlayerOps(&player);
+  skyInstallTerrainHooks();
+  CRadClutter* clutter = trnGetRadClutter();
+  g_vehicleCategory = 0;
+  trnSkyHooks().clutterInit();
+  EXPECT_TRUE(clutter->IsInitPending());
+  EXPECT_EQ(0, clutter->GetFreeCount()) << "start-up loaded the pool";
+  EXPECT_EQ(0, clutter->Update()) << "no vehicle that shows clutter";
+  EXPECT_TRUE(clutter->IsInitPending()) << "loaded without a vehicle";
+  g_vehicleCategory = 2;
+  EXPECT_EQ(1, clutter->Update());
+  EXPECT_FALSE(clutter->IsInitPending());
+  EXPECT_EQ(CRadClutter::kItems, clutter->GetFreeCount() + clutter->GetActiveCount()) << "pool after the first update";
+  EXPECT_TRUE(cfgGetBoolDefault("app.radialclutter", false)) << "a part of the clutter failed to load";
+  clutter->Free();
+  skySetPlayerOps(installed);
 }
 
 }  // namespace
