@@ -178,19 +178,43 @@ bool prefsPath(const char* name, std::string& out)
     return true;
 }
 
-int openRegularForReading(const std::string& path)
+// The path as spelled when it exists, else its case-insensitive match, with its status. The same
+// answer as resolving the name first, in one status call where the spelling is right (the usual
+// case) instead of two: the resolver itself begins with that call.
+bool statLoose(const char* name, std::string& path, struct stat& st)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
+    if (!loosePath(name, path))
+        return false;
+    if (stat(path.c_str(), &st) == 0)
+        return true;
+    std::string real;
+    if (!platResolvePath(path.c_str(), real, true) || stat(real.c_str(), &st) != 0)
+        return false;
+    path = std::move(real);
+    return true;
+}
+
+// Opens a file whose status, taken just before, showed a regular file (never a device or a pipe
+// whose opening could block); its status is checked again on the descriptor.
+int openCheckedRegular(const std::string& path)
+{
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
+    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
     return acceptDescriptor(fd);
+}
+
+int openRegularForReading(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return openCheckedRegular(path);
 }
 
 // Opens a temporary file beside `path` for writing; the real name replaces it at fileClose.
@@ -283,9 +307,10 @@ int fileOpen(const char* name)
     if (g_sourceMode == FILE_SOURCE_ARCHIVE)
         return fileOpenArchiveMember(name);
     std::string path;
-    if (!resolveLoose(name, path, true))
+    struct stat st;
+    if (!statLoose(name, path, st) || !S_ISREG(st.st_mode))
         return -1;
-    return openRegularForReading(path);
+    return openCheckedRegular(path);
 }
 
 int fileCreate(const char* name)
@@ -315,7 +340,7 @@ int fileExists(const char* name)
         return arcExists(name);
     std::string path;
     struct stat st;
-    return resolveLoose(name, path, true) && statPath(path, st) == 0 ? 1 : 0;
+    return statLoose(name, path, st) ? 1 : 0;
 }
 
 int fileSize(const char* name)
@@ -324,7 +349,7 @@ int fileSize(const char* name)
         return arcMemberSize(name);
     std::string path;
     struct stat st;
-    if (!resolveLoose(name, path, true) || statPath(path, st) != 0)
+    if (!statLoose(name, path, st))
         return -1;
     return st.st_size > 0x7fffffff ? 0x7fffffff : (int)st.st_size;
 }
@@ -338,7 +363,7 @@ int fileGetModTime(int* outTime, const char* name)
     }
     std::string path;
     struct stat st;
-    if (!resolveLoose(name, path, true) || statPath(path, st) != 0)
+    if (!statLoose(name, path, st))
         return 0;
     if (outTime)
         *outTime = (int)st.st_mtime;

@@ -319,7 +319,10 @@ void Rebuild(DeferredModel& m, bool& corrupt) {
   m.Table[0] = 0x8000;
   for (uint32_t c = 0; c <= n; ++c) m.Table[c + 1] = static_cast<uint16_t>(m.Table[c] + (m.Counts[c] * scale) / 8);
   m.Table[n + 1] = 0xC000;
-  for (uint32_t c = n + 2; c < m.Table.size(); ++c) m.Table[c] = 0xC000;
+  // Every entry past the last table's top (TableCount + 1) is still 0xC000 from the model's start
+  // or an earlier rebuild: only the entries the last table used beyond this one's top are reset.
+  const uint32_t usedEnd = std::min<uint32_t>(uint32_t(m.TableCount) + 2u, uint32_t(m.Table.size()));
+  for (uint32_t c = n + 2; c < usedEnd; ++c) m.Table[c] = 0xC000;
   if (2u * m.Interval <= m.MaxInterval) {
     m.Interval = static_cast<uint16_t>(m.Interval * 2);
     m.RebuildAt = static_cast<uint16_t>(m.Total + m.Interval);

@@ -90,6 +90,7 @@ class FileSource : public detail::TreeSource {
 };
 
 constexpr int32_t kMaxReadPosition = 0x7FFFFFFF;
+constexpr uint64_t kFirstReadPiece = 1u << 12;
 constexpr uint64_t kReadPiece = 1u << 20;
 
 // Reads exactly count bytes at position into buffer, asking the reader as often as it needs.
@@ -106,11 +107,12 @@ bool ReadInto(FileReader* reader, uint64_t position, uint64_t count, uint8_t* bu
 }
 
 // Reads exactly count bytes at position into out (followed by padding zero bytes); out grows
-// piece by piece, so a count the reader cannot back costs no more memory than the bytes it has.
+// piece by piece, from 4 KB and doubling up to 1 MB a piece, so a count the reader cannot back
+// costs no more memory, and no more zeroing, than about twice the bytes it has.
 bool ReadBlock(FileReader* reader, uint64_t position, uint64_t count, std::vector<uint8_t>& out, uint64_t padding = 0) {
   out.clear();
   for (uint64_t done = 0; done < count;) {
-    uint64_t piece = std::min(kReadPiece, count - done);
+    uint64_t piece = std::min(std::clamp(done, kFirstReadPiece, kReadPiece), count - done);
     out.resize(done + piece);
     if (!ReadInto(reader, position + done, piece, out.data() + done)) return false;
     done += piece;
@@ -120,14 +122,19 @@ bool ReadBlock(FileReader* reader, uint64_t position, uint64_t count, std::vecto
 }
 
 // Reads and expands a section's stored bytes into memory of at least Align4(ExpandedSize) bytes;
-// the result is in the file's byte order.
+// the result is in the file's byte order, and the memory past the bytes it holds up to
+// Align4(ExpandedSize) is zero. Only that tail is zeroed, after the read: the memory may be
+// the caller's and used before, and a section whose bytes the file does not hold costs no
+// zeroing of memory the read never fills.
 bool ReadSectionData(FileReader* reader, const SectionHeader& s, int index, bool reversed, uint8_t* memory) {
-  std::memset(memory, 0, Align4(s.ExpandedSize));
+  const uint32_t end = Align4(s.ExpandedSize);
   if (s.Compression == 0) {
-    if (!ReadInto(reader, s.DataOffset, std::min(s.DataSize, s.ExpandedSize), memory)) {
+    const uint32_t stored = std::min(s.DataSize, s.ExpandedSize);
+    if (!ReadInto(reader, s.DataOffset, stored, memory)) {
       GR2_LOG(LogError, LogFileReading, "Section %d data lies outside the file", index);
       return false;
     }
+    std::memset(memory + stored, 0, end - stored);
     return true;
   }
   std::vector<uint8_t> scratch;
@@ -141,6 +148,8 @@ bool ReadSectionData(FileReader* reader, const SectionHeader& s, int index, bool
     GR2_LOG(LogError, LogFileReading, "Section %d could not be decompressed", index);
     return false;
   }
+  // A decoded section fills every byte up to ExpandedSize.
+  std::memset(memory + s.ExpandedSize, 0, end - s.ExpandedSize);
   return true;
 }
 

@@ -145,22 +145,29 @@ bool Oodle1Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
   StartRangeDecoder(dec, stored + 36, stored + dataSize + 4);
   uint32_t produced = 0;
   std::vector<DeferredModel> lengths(kLengthSymbols), mids;
+  std::vector<int> midsMadeIn;  // the block each middle-offset model was last made for (-1: none)
   DeferredModel literals[4], lowOffset, highOffset;
   for (int b = 0; b < 3; ++b) {
     BlockHeader h = ParseHeader(stored + 12 * b, true);
     if (!HeaderWithinLimits(h, true)) return false;
+    const uint32_t end = ends[b];
+    // Each step of a block produces at least one byte and takes at most one new symbol into each
+    // model, so no model of the block keeps more slots than the block has bytes (a short block of
+    // a large header costs no storage for symbols it cannot reach).
+    const uint32_t room = end > produced ? end - produced : 0;
     uint32_t lowAlphabet = std::min(h.MaxDistance + 1, 4u);
     uint32_t midAlphabet = std::min((h.MaxDistance >> 2) + 1, 256u);
     uint32_t highModels = (h.MaxDistance >> 10) + 1;
-    for (auto& m : literals) DeferredModelInit(m, h.LiteralAlphabet - 1, static_cast<uint16_t>(h.LiteralCapacity));
+    for (auto& m : literals)
+      DeferredModelInit(m, h.LiteralAlphabet - 1, static_cast<uint16_t>(h.LiteralCapacity), false, room);
     for (uint32_t i = 0; i < kLengthSymbols; ++i)
-      DeferredModelInit(lengths[i], 64, static_cast<uint16_t>(h.LengthCapacity[LengthGroup(i)]));
-    DeferredModelInit(lowOffset, lowAlphabet - 1, static_cast<uint16_t>(lowAlphabet));
-    DeferredModelInit(highOffset, highModels - 1, static_cast<uint16_t>(h.HighOffsetCapacity));
+      DeferredModelInit(lengths[i], 64, static_cast<uint16_t>(h.LengthCapacity[LengthGroup(i)]), false, room);
+    DeferredModelInit(lowOffset, lowAlphabet - 1, static_cast<uint16_t>(lowAlphabet), false, room);
+    DeferredModelInit(highOffset, highModels - 1, static_cast<uint16_t>(h.HighOffsetCapacity), false, room);
+    // The middle-offset models (up to 256) are made as a block first uses each one.
     mids.resize(highModels);
-    for (auto& m : mids) DeferredModelInit(m, midAlphabet - 1, static_cast<uint16_t>(midAlphabet));
+    midsMadeIn.assign(highModels, -1);
     uint32_t previous = 0, blockBytes = 0;
-    const uint32_t end = ends[b];
     while (produced < end) {
       uint32_t symbol = DecodeModelSymbol(lengths[previous], dec, kLengthSymbols);
       if (symbol >= kLengthSymbols) return false;
@@ -175,6 +182,10 @@ bool Oodle1Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
         uint32_t low = DecodeModelSymbol(lowOffset, dec, lowAlphabet);
         uint32_t high = DecodeModelSymbol(highOffset, dec, (a >> 10) + 1);
         if (high >= highModels) return false;
+        if (midsMadeIn[high] != b) {
+          DeferredModelInit(mids[high], midAlphabet - 1, static_cast<uint16_t>(midAlphabet), false, room);
+          midsMadeIn[high] = b;
+        }
         uint32_t mid = DecodeModelSymbol(mids[high], dec, a < 1024 ? (a >> 2) + 1 : 256);
         blockBytes += n;
         uint32_t distance = low + 1 + 4 * mid + 1024 * high;

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -83,6 +85,26 @@ inline const std::string& dataFolder(const char* tag)
 inline void writeInput(const char* tag, const char* name, const uint8_t* data, size_t size)
 {
   writeFile(dataFolder(tag) + "/" + name, data, size);
+}
+
+// Writes the input as the data file `name`, and as each of `others` through a link to it made on
+// the first call: a reader that takes the input under several names costs one write an input.
+inline void writeInputAs(const char* tag, const char* name, std::initializer_list<const char*> others,
+                         const uint8_t* data, size_t size)
+{
+  const std::string folder = dataFolder(tag) + "/";
+  writeFile(folder + name, data, size);
+  static std::set<std::string> linked;
+  for (const char* other : others) {
+    const std::string path = folder + other;
+    if (!linked.insert(path).second)
+      continue;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    unlink(path.c_str());
+    if (symlink((folder + name).c_str(), path.c_str()) != 0)
+      std::abort();
+  }
 }
 
 }  // namespace fuzzfiles

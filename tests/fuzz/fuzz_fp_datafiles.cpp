@@ -3,25 +3,18 @@
 // loadouts of a temporary data folder, and the full loads read them all.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "fuzz/fuzz_files.h"
 #include "fp/fpdata.h"
 #include "str/str.h"
 
-namespace {
-
-void write(const std::string& name, const uint8_t* data, size_t size) {
-  fuzzfiles::writeInput("fp", ("vehicles/ground/groundman/" + name).c_str(), data, size);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  for (const char* name : {"fpsData.txt", "weapons/fuzz.txt", "weapons/default_RIFLE.txt", "tpsData.txt",
-                           "surfaces/surface_03.txt", "visloadouts.xml"})
-    write(name, data, size);
+  fuzzfiles::writeInputAs("fp", "vehicles/ground/groundman/fpsData.txt",
+                          {"vehicles/ground/groundman/weapons/fuzz.txt", "vehicles/ground/groundman/weapons/default_RIFLE.txt",
+                           "vehicles/ground/groundman/tpsData.txt", "vehicles/ground/groundman/surfaces/surface_03.txt",
+                           "vehicles/ground/groundman/visloadouts.xml"},
+                          data, size);
   fpFPSLoadData();
   fpFPSLoadWeaponFile(KAR98K, "fuzz.txt");
   fpTPSLoadParams();

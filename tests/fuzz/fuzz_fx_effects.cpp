@@ -8,16 +8,13 @@
 #include "app/gameloop.h"
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
-#include "support/data_dir.h"
+#include "fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static qx3test::DataDir dir;
   // A few hundred live particles show every path of the stepping; the game's cap of 65,536 would
   // make each input's frames cost a hundred times its reading.
   gParticles.maxLive = 256;
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  dir.write("fx/xml/effects.xml", input);
-  dir.write("fx/xml/fx_uv.xml", input);
+  fuzzfiles::writeInputAs("effects", "fx/xml/effects.xml", {"fx/xml/fx_uv.xml"}, data, size);
   fxReadParticleUV("fx/xml/fx_uv.xml");
   fxReadEffects("fx/xml/effects.xml");
   std::vector<std::string> names;

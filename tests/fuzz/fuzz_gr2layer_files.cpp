@@ -1,9 +1,8 @@
-// Fuzzes what the animated-model layer reads of a data folder: the input is written as a model
-// file, an event file and a blend description; the model's file is read through the layer's cache,
-// the model is made through the layer as the game makes it, every mesh of every model is bound and
-// (when weighted) skinned with the kit's deformers, and the
-// animation with its events and the blend are loaded and freed. Textures are left out (they need
-// a graphics context).
+// Fuzzes what the animated-model layer reads of a data folder: the input is a model file, an event
+// file and a blend description (one file under three names); the model's file is read through the
+// layer's cache, the model is made through the layer as the game makes it, every mesh of every
+// model is bound and (when weighted) skinned with the kit's deformers, and the animation with its
+// events and the blend are loaded and freed. Textures are left out (they need a graphics context).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,10 +12,6 @@
 #include "gr2/gr2model.h"
 
 namespace {
-
-void write(const std::string& name, const uint8_t* data, size_t size) {
-  fuzzfiles::writeInput("gr2layer", ("gr2Data/" + name).c_str(), data, size);
-}
 
 void bindMeshes(const gr2::FileInfo* info) {
   for (int i = 0; i < info->Models.Count && i < 8; ++i) {
@@ -49,7 +44,7 @@ void bindMeshes(const gr2::FileInfo* info) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  for (const char* name : {"fuzz.gr2", "fuzz.evt", "fuzz.txt"}) write(name, data, size);
+  fuzzfiles::writeInputAs("gr2layer", "gr2Data/fuzz.gr2", {"gr2Data/fuzz.evt", "gr2Data/fuzz.txt"}, data, size);
   gr2Init();
   int bones = 0;
   gr2LoadModel("fuzz@1", nullptr, &bones, 0, -1);

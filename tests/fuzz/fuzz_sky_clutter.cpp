@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 18)) return 0;
   static CRadClutter* clutter = new CRadClutter();  // kept to the end: one set of tables a process
-  fuzzfiles::writeInput("clutter", "clutter/rects.txt", data, size);
-  fuzzfiles::writeInput("clutter", "clutter/props.xml", data, size);
+  fuzzfiles::writeInputAs("clutter", "clutter/rects.txt", {"clutter/props.xml"}, data, size);
   const int count = clutter->ReadRectangles("clutter\\rects.txt");
   if (count > CRadClutter::kPictures) __builtin_trap();
   clutter->ReadProperties("clutter\\props.xml");

@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20)) return 0;
   put("vehicles.xml", reinterpret_cast<const uint8_t*>(kIndex), sizeof kIndex - 1);
-  for (const char* name : {"t/fuzz.xml", "t/fuzz.mass.xml", "t/f.state", "t/f.hit", "t/f.turret", "t/f.loadout", "t/f.xsound"})
-    put(name, data, size);
+  fuzzfiles::writeInputAs("veh", "vehicles/t/fuzz.xml",
+                          {"vehicles/t/fuzz.mass.xml", "vehicles/t/f.state", "vehicles/t/f.hit", "vehicles/t/f.turret",
+                           "vehicles/t/f.loadout", "vehicles/t/f.xsound"},
+                          data, size);
   vehLoadTypes();
   for (int i = 0; i < vehtypeGetCount(); ++i) vehtypeGetByIndex(uint32_t(i));
   put("vehicles.xml", data, size);

@@ -10,23 +10,23 @@
 
 namespace {
 
-// The list files name the one file the input is written as.
-std::string keyFolder() {
-  const std::string dir = fuzzfiles::dataFolder("weapkeys");
-  {
+// The list files name the one file the input is written as; they are written once a process.
+void keyFolder() {
+  static const bool ready = [] {
+    const std::string dir = fuzzfiles::dataFolder("weapkeys");
     fuzzfiles::writeFile(dir + "/vehicles/ammo.txt", "fz\n", 3);
     fuzzfiles::writeFile(dir + "/vehicles/weapons.txt", "fz\n", 3);
-  }
-  return dir;
+    return true;
+  }();
+  (void)ready;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  const std::string dir = keyFolder();
-  fuzzfiles::writeFile(dir + "/vehicles/ammo/fz", data, size);
-  fuzzfiles::writeFile(dir + "/vehicles/weapons/fz", data, size);
+  keyFolder();
+  fuzzfiles::writeInputAs("weapkeys", "vehicles/ammo/fz", {"vehicles/weapons/fz"}, data, size);
   weapLoadAmmoTypes();
   weapLoadWeapons();
   if (weapGetAmmoTypeCount() > 1 || weapGetWeaponTypeCount() > 1) __builtin_trap();

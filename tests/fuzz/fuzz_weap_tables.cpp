@@ -10,25 +10,25 @@
 
 namespace {
 
-// The fixed country and class tables beside the input.
-std::string tablesFolder() {
-  const std::string dir = fuzzfiles::dataFolder("weap");
-  {
+// The fixed country and class tables beside the input, written once a process.
+void tablesFolder() {
+  static const bool ready = [] {
+    const std::string dir = fuzzfiles::dataFolder("weap");
     const std::string countries = "section,c\n1,UK_,VORN_ENGLAND,ALLIED,1\n";
     const std::string classes = "section,GV_\n2,TANK\nsection,IN_\n5,RIFLEMAN\n";
     fuzzfiles::writeFile(dir + "/w/weapCountry.csv", countries.data(), countries.size());
     fuzzfiles::writeFile(dir + "/w/weapClasses.csv", classes.data(), classes.size());
-  }
-  return dir;
+    return true;
+  }();
+  (void)ready;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  const std::string dir = tablesFolder();
-  fuzzfiles::writeFile(dir + "/w/UK_GV_weap.csv", data, size);
-  fuzzfiles::writeFile(dir + "/w/UK_GV_spawn.csv", data, size);
+  tablesFolder();
+  fuzzfiles::writeInputAs("weap", "w/UK_GV_weap.csv", {"w/UK_GV_spawn.csv"}, data, size);
   weapLoadWeaponLists("w/");
   const int count = weapGetWeaponCount();
   if (count < 0) __builtin_trap();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fixtures.h"
@@ -526,6 +527,37 @@ TEST(FileReader, LoadSectionChecksItsArguments) {
   EXPECT_FALSE(LoadSection(&reader, loaded, 1));
   EXPECT_TRUE(log.Has("Section 1 of a converted file cannot be read again"));
   ReleaseFile(loaded);
+}
+
+// Memory a section is read into holds, after the read, the section's bytes and zeros up to its
+// four-byte end, whatever it held before: also where the file stores fewer bytes than the
+// section has, and past an expanded size off the four-byte grid.
+TEST(FileReader, SectionReadIntoUsedMemoryHoldsOnlyItsBytesAndZeros) {
+  SampleTree t;
+  const auto plain = ThreeSectionImage(t, 0);
+  const uint32_t offset = Word(plain, 88 + 4), expanded = Word(plain, 88 + 12);
+  ASSERT_EQ(expanded % 4, 0u);
+  ASSERT_LE(Word(plain, 88 + 24), expanded - 3);  // the halfword block ends before the cut
+  struct Case {
+    uint32_t kind, dataCut, expandedCut;
+  } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 8, 0}, {0, 0, 3}};
+  for (const Case& c : cases) {
+    auto image = ThreeSectionImage(t, c.kind);
+    if (c.dataCut) Store32(image.data() + 88 + 8, Word(image, 88 + 8) - c.dataCut);
+    if (c.expandedCut) Store32(image.data() + 88 + 12, expanded - c.expandedCut);
+    std::vector<uint8_t> expected(plain.begin() + offset, plain.begin() + offset + expanded);
+    std::fill(expected.end() - std::max(c.dataCut, c.expandedCut), expected.end(), 0);
+    MemoryFileReader reader;
+    InitMemoryFileReader(&reader, __FILE__, __LINE__, 0, int32_t(image.size()), image.data());
+    GrannyFile* f = ReadFileHeader(&reader);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(SectionMemorySize(f, 0), expanded);
+    std::vector<uint8_t> memory(expanded, 0xA5);
+    ASSERT_TRUE(LoadSection(&reader, f, 0, memory.data(), expanded)) << c.kind;
+    EXPECT_EQ(memory, expected) << "kind " << c.kind << " data cut " << c.dataCut << " expanded cut "
+                                << c.expandedCut;
+    ReleaseFile(f);
+  }
 }
 
 TEST(FileReader, HostileSectionTablesAreRefusedBeforeAllocating) {
