@@ -506,9 +506,21 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
 // fraction of n / total is at most 1 - 1/total < 1 - 2^-15). Products r * c stay below
 // 2^31 * 2^15. The model decoder works out m while it searches for the symbol, so the narrowing
 // that follows the search multiplies instead of dividing twice; the high word needs no shift.
-// A total of 1 (m would not fit) gets 0 and divides.
+// A total of 1 (m would not fit) gets 0 and divides. The multipliers of the totals a model
+// reaches come from a table made at compile time: a 64-bit division takes longer than all the
+// rest of a symbol's search, and the total changes with every symbol.
+constexpr uint32_t kMagicTotals = 16384 + 8;  // a model rescales once its total reaches 16384
+
+constexpr std::array<uint64_t, kMagicTotals> MakeMagicTable() {
+  std::array<uint64_t, kMagicTotals> t{};
+  for (uint32_t total = 2; total < kMagicTotals; ++total) t[total] = UINT64_MAX / total + 1;
+  return t;
+}
+constexpr std::array<uint64_t, kMagicTotals> kMagicTable = MakeMagicTable();
+
 __attribute__((always_inline)) inline uint64_t TotalMagic(uint32_t total) {
-  return total > 1 ? UINT64_MAX / total + 1 : 0;
+  if (__builtin_expect(total < kMagicTotals, 1)) return kMagicTable[total];
+  return UINT64_MAX / total + 1;
 }
 
 __attribute__((always_inline)) inline uint64_t DivideByTotal(uint64_t n, uint64_t magic) {
