@@ -79,19 +79,31 @@ void CIdvBezierSpline::sample()
   if (points.size() < 2)
     return;
   samples.resize(kSamples);
+  const Point* const pts = points.data();
+  const size_t last = points.size() - 1;
+  float* const out = samples.data();
+  // The segment's ends and control values change only when x passes into the next segment.
   size_t seg = 0;
+  float ax = 0, span = 0, y0 = 0, y1 = 0, y2 = 0, y3 = 0;
+  bool stale = true;
   for (int i = 0; i < kSamples; i++) {
     float x = static_cast<float>(i) / (kSamples - 1);
-    while (seg + 2 < points.size() && x > points[seg + 1].x)
+    while (seg + 1 < last && x > pts[seg + 1].x) {
       seg++;
-    const Point& a = points[seg];
-    const Point& b = points[seg + 1];
-    float span = b.x - a.x;
-    float u = span > 0 ? (x - a.x) / span : 0.0f;
+      stale = true;
+    }
+    if (stale) {
+      const Point& a = pts[seg];
+      const Point& b = pts[seg + 1];
+      ax = a.x;
+      span = b.x - a.x;
+      y0 = a.y, y1 = a.y + a.ty * a.len, y2 = b.y - b.ty * b.len, y3 = b.y;
+      stale = false;
+    }
+    float u = span > 0 ? (x - ax) / span : 0.0f;
     u = u < 0 ? 0 : (u > 1 ? 1 : u);
-    float y0 = a.y, y1 = a.y + a.ty * a.len, y2 = b.y - b.ty * b.len, y3 = b.y;
     float v = 1 - u;
-    samples[i] = v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
+    out[i] = v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
   }
 }
 

@@ -487,31 +487,33 @@ public:
     ByteSource(const ByteSource&) = delete;
     ByteSource& operator=(const ByteSource&) = delete;
     bool ok() const { return ahead_ || member_; }
-    bool get(char* c)
+    // The bytes that can be taken without another read, reading the next block when none are left;
+    // 0 at the end of the data.
+    int window(const char** bytes)
     {
         if (member_) {
             if (!member_->data || member_->position >= member_->length)
-                return false;
-            *c = static_cast<char>(member_->data[member_->position++]);
-            return true;
+                return 0;
+            *bytes = reinterpret_cast<const char*>(member_->data) + member_->position;
+            return member_->length - member_->position;
         }
         if (ahead_->next == ahead_->end) {
             const ssize_t n = read(handle_, ahead_->block, sizeof ahead_->block);
             if (n <= 0)
-                return false;
+                return 0;
             ahead_->next = 0;
             ahead_->end = (int)n;
         }
-        *c = ahead_->block[ahead_->next++];
-        return true;
+        *bytes = ahead_->block + ahead_->next;
+        return ahead_->end - ahead_->next;
     }
-    // Gives back the byte the last get returned.
-    void unget()
+    // Takes `count` bytes of the last window.
+    void advance(int count)
     {
         if (member_)
-            --member_->position;
+            member_->position += count;
         else
-            --ahead_->next;
+            ahead_->next += count;
     }
 
 private:
@@ -520,18 +522,18 @@ private:
     MemberSlot* member_ = nullptr;
 };
 
-// Bytes of a text already in memory, with the same get and unget as ByteSource.
+// Bytes of a text already in memory, with the same window and advance as ByteSource.
 class TextReader {
 public:
     TextReader(const char* text, int length, int* position) : text_(text), length_(length), position_(position) {}
-    bool get(char* c)
+    int window(const char** bytes)
     {
         if (*position_ >= length_)
-            return false;
-        *c = text_[(*position_)++];
-        return true;
+            return 0;
+        *bytes = text_ + *position_;
+        return length_ - *position_;
     }
-    void unget() { --*position_; }
+    void advance(int count) { *position_ += count; }
 
 private:
     const char* text_;
@@ -547,28 +549,46 @@ int takeLine(Reader& in, char* buf, int size)
 {
     int stored = 0;
     for (;;) {
-        char c;
-        if (!in.get(&c))
+        const char* bytes;
+        const int available = in.window(&bytes);
+        if (available <= 0)
             break;
-        if (c == '\n') {
+        // The first terminator among the bytes that fit and the one after them.
+        const int room = size - 1 - stored;
+        const int scan = std::min(available, room + 1);
+        const void* lf = memchr(bytes, '\n', (size_t)scan);
+        const int lfAt = lf ? int(static_cast<const char*>(lf) - bytes) : scan;
+        const void* cr = memchr(bytes, '\r', (size_t)lfAt);
+        const int end = cr ? int(static_cast<const char*>(cr) - bytes) : lfAt;
+        if (end == scan) {  // no terminator: keep what fits and stop when the buffer is full
+            const int keep = std::min(available, room);
+            memcpy(buf + stored, bytes, (size_t)keep);
+            stored += keep;
+            in.advance(keep);
+            if (available > room)
+                break;
+            continue;
+        }
+        memcpy(buf + stored, bytes, (size_t)end);
+        stored += end;
+        in.advance(end + 1);
+        if (!cr) {
             buf[stored] = '\0';
             return stored + 1;
         }
-        if (c == '\r') {
-            char next;
-            if (in.get(&next)) {
-                if (next != '\n')  // a lone CR ends the line; the byte after it is kept
-                    in.unget();
-                buf[stored] = '\0';
-                return stored + 1;
-            }
-            // A CR at the very end of the file is an ordinary character.
+        const char* after;
+        if (in.window(&after) > 0) {
+            if (after[0] == '\n')  // a lone CR ends the line; the byte after it is kept
+                in.advance(1);
+            buf[stored] = '\0';
+            return stored + 1;
         }
+        // A CR at the very end of the data is an ordinary character.
         if (stored >= size - 1) {
-            in.unget();
+            in.advance(-1);
             break;
         }
-        buf[stored++] = c;
+        buf[stored++] = '\r';
     }
     buf[stored] = '\0';
     return stored;

@@ -1,7 +1,7 @@
 // The definition files of the vehicle model: text read line by line through the file interface.
 // A "#" line is a comment, a "[" line opens the next section, any other line is a key and a
-// single-token value. Each reader reads its file twice: once to count the sections, once to fill
-// the records it allocated for them.
+// single-token value. A section file is read once and walked twice: once to count the sections,
+// once to fill the records allocated for them.
 #include "ml/mlfile.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "app/file.h"
 #include "app/mathutil.h"
@@ -20,9 +21,14 @@ void mlJoinPath(char (&path)[ML_PATH_SIZE], const char* directory, const char* n
     std::snprintf(path, sizeof path, "%s\\%s", directory ? directory : "", name ? name : "");
 }
 
-bool mlReadLine(int handle, char* buf)
+namespace {
+
+// One line from `gets` (called as gets(buf, size) with fileGets' results); the rest of a line
+// longer than the buffer is dropped.
+template <typename Gets>
+bool readLine(char* buf, Gets gets)
 {
-    const int n = fileGets(handle, buf, ML_LINE_SIZE);
+    const int n = gets(buf, ML_LINE_SIZE);
     if (n <= 0) {
         buf[0] = '\0';
         return false;
@@ -33,11 +39,18 @@ bool mlReadLine(int handle, char* buf)
     if (n == ML_LINE_SIZE - 1 && std::strlen(buf) == size_t(n)) {
         char rest[ML_LINE_SIZE];
         int m;
-        while ((m = fileGets(handle, rest, ML_LINE_SIZE)) == ML_LINE_SIZE - 1 && std::strlen(rest) == size_t(m)) {
+        while ((m = gets(rest, ML_LINE_SIZE)) == ML_LINE_SIZE - 1 && std::strlen(rest) == size_t(m)) {
         }
     }
     buf[strcspn(buf, "\r\n")] = '\0';
     return true;
+}
+
+} // namespace
+
+bool mlReadLine(int handle, char* buf)
+{
+    return readLine(buf, [handle](char* to, int size) { return fileGets(handle, to, size); });
 }
 
 void mlCopyName(char* to, size_t size, const char* from)
@@ -86,12 +99,16 @@ int mlKeyIndex(const char* key, const char (*table)[32], int count)
 
 namespace {
 
-// Walks one open file: sections up to `limit` (-1: no limit) and their key lines.
-void walk(int handle, int limit, mlSectionVisitor* visitor, int* sections)
+// Walks the text of one file: sections up to `limit` (-1: no limit) and their key lines.
+void walk(const std::string& text, int limit, mlSectionVisitor* visitor, int* sections)
 {
+    int position = 0;
+    const auto gets = [&](char* to, int size) {
+        return fileGetsText(text.data(), int(text.size()), &position, to, size);
+    };
     char line[ML_LINE_SIZE];
     int current = -1;
-    while (mlReadLine(handle, line)) {
+    while (readLine(line, gets)) {
         if (line[0] == '#')
             continue;
         if (line[0] == '[') {
@@ -122,27 +139,44 @@ void walk(int handle, int limit, mlSectionVisitor* visitor, int* sections)
         *sections = current + 1;
 }
 
+// The rest of an open file's bytes; false when they are more than an int can count.
+bool readRest(int handle, std::string* text)
+{
+    char block[16384];
+    int n;
+    while ((n = fileRead(handle, block, int(sizeof block))) > 0) {
+        if (text->size() > size_t(INT_MAX - n))
+            return false;
+        text->append(block, size_t(n));
+    }
+    return true;
+}
+
 } // namespace
 
 bool mlReadSectionFile(const char* path, mlSectionFile& target, mlSectionVisitor& visitor)
 {
-    int handle = fileOpen(path);
+    // The file is read once; the count of its sections and the filling of their records walk
+    // the same bytes.
+    const int handle = fileOpen(path);
     if (handle < 0)
         return false;
-    int count = 0;
-    walk(handle, -1, nullptr, &count);
+    std::string text;
+    const bool whole = readRest(handle, &text);
     fileClose(handle);
+    if (!whole) {
+        std::fprintf(stderr, "[ml] \"%s\": larger than %d bytes; the file is refused\n", path, INT_MAX);
+        return false;
+    }
+    int count = 0;
+    walk(text, -1, nullptr, &count);
     if (count > ML_MAX_SECTIONS) {
         std::fprintf(stderr, "[ml] \"%s\": %d sections, more than %d; the file is refused\n", path, count,
                      int(ML_MAX_SECTIONS));
         return false;
     }
-    handle = fileOpen(path);
-    if (handle < 0)
-        return false;
     target.allocate(count);
-    walk(handle, count, &visitor, nullptr);
-    fileClose(handle);
+    walk(text, count, &visitor, nullptr);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "app/frameclock.h"
 #include "app/mathutil.h"
@@ -59,6 +60,7 @@ float gHighAngle[54];
 
 void buildHighAngle(const weapAmmoType* ammo)
 {
+  const bool drags = double(ammo->bc) > 0.0;
   for (int k = 0; k < 54; k++) {
     const double angle = (35.0 + k) / kDegrees;
     double p[3] = {0, 0, 0};
@@ -67,11 +69,13 @@ void buildHighAngle(const weapAmmoType* ammo)
     bool first = true;
     gHighAngle[k] = 0.0f;
     for (long step = 0; step < kMaxSteps; step++) {
-      double rho = 0, c = 0;
-      mathAirDensity(&rho, std::max(p[2], 0.0));
-      mathSpeedOfSound(&c, std::max(p[2], 0.0));
-      const double s = length3(v);
-      const double k2 = -dragFactor(rho, c, s, ammo->bc);
+      double k2 = -0.0;  // the factor of a shot without drag, which needs no air
+      if (drags) {
+        double rho = 0, c = 0;
+        mathAirDensity(&rho, std::max(p[2], 0.0));
+        mathSpeedOfSound(&c, std::max(p[2], 0.0));
+        k2 = -dragFactor(rho, c, length3(v), ammo->bc);
+      }
       double a[3], mean[3];
       for (int j = 0; j < 3; j++) {
         a[j] = k2 * v[j];
@@ -106,12 +110,11 @@ float persTableElevation(const persBallisticTable& t, float range)
   return e;
 }
 
-int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float maxRange)
+namespace {
+
+// Integrates the shot of `ammo` into a zeroed table up to maxRange (0 .. 8000 m).
+void integrateTable(persBallisticTable* t, const weapAmmoType* ammo, float maxRange)
 {
-  if (!t) return 0;
-  std::memset(t, 0, sizeof *t);
-  if (!ammo) return 1;
-  maxRange = std::min(std::max(maxRange, 0.0f), 8000.0f);
   double rho = 0, c = 0;
   mathAirDensity(&rho, 0.0);
   mathSpeedOfSound(&c, 0.0);
@@ -162,6 +165,40 @@ int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float m
     t->drop[i] = t->drop[i - 1];
     t->elevation[i] = t->elevation[i - 1];
   }
+}
+
+// The last table integrated and what it was integrated from: a sight program may name the same
+// ammunition on several lines, and the gun sight asks for the elevation of the same round each
+// frame. Any difference in a bit of the ammunition, the range or the drag table integrates anew.
+struct LastTable {
+  float velocity, bc, maxRange;
+  float drag[WEAP_DRAG_ENTRIES];
+  persBallisticTable table;
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float maxRange)
+{
+  if (!t) return 0;
+  std::memset(t, 0, sizeof *t);
+  if (!ammo) return 1;
+  maxRange = std::min(std::max(maxRange, 0.0f), 8000.0f);
+  thread_local std::unique_ptr<LastTable> last;
+  if (last && sameBits(last->velocity, ammo->velocity) && sameBits(last->bc, ammo->bc) &&
+      sameBits(last->maxRange, maxRange) && std::memcmp(last->drag, weapDragTable, sizeof last->drag) == 0) {
+    *t = last->table;
+    return 1;
+  }
+  integrateTable(t, ammo, maxRange);
+  if (!last) last = std::make_unique<LastTable>();
+  last->velocity = ammo->velocity;
+  last->bc = ammo->bc;
+  last->maxRange = maxRange;
+  std::memcpy(last->drag, weapDragTable, sizeof last->drag);
+  last->table = *t;
   return 1;
 }
 

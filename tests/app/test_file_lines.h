@@ -35,6 +35,7 @@ inline const std::vector<GetsCase>& getsCases()
         {"line exactly filling the buffer", "abc\nd", 4, {{4, "abc"}, {1, "d"}, {0, ""}}},
         {"CR LF right after a full buffer", "abc\r\nd", 4, {{4, "abc"}, {1, "d"}, {0, ""}}},
         {"size 2 reads byte by byte", "ab\n", 2, {{1, "a"}, {2, "b"}, {0, ""}}},
+        {"lone CR at the end after a full buffer", "abc\r", 4, {{3, "abc"}, {1, "\r"}, {0, ""}}},
     };
     return cases;
 }
@@ -72,6 +73,8 @@ inline const std::vector<RestCase>& restCases()
         {"a line longer than a read block", std::string(300, 'x') + "\nend", 400, "end"},
         {"a line across two read blocks", std::string(4090, 'y') + "\n" + std::string(20, 'z'), 5000,
          std::string(20, 'z')},
+        {"CR LF split between two read blocks", std::string(4095, 'y') + "\r\nz", 5000, "z"},
+        {"lone CR ending a read block", std::string(4095, 'y') + "\rz", 5000, "z"},
         {"nothing after the last line", "one", 64, ""},
     };
     return cases;

@@ -209,6 +209,36 @@ TEST_F(Sight, ElevationTables) {
   EXPECT_EQ(table.elevation[800], 0.0f);
 }
 
+// A table built again after one of its inputs changed is that input's table, and changing the
+// input back gives the first table bit for bit.
+TEST_F(Sight, TablesFollowEachChangeOfTheirInputs) {
+  weapAmmoType ammo{};
+  ammo.velocity = 620.0f;
+  ammo.bc = 0.25f;
+  float range = 3000.0f;
+  const struct {
+    const char* what;
+    float* value;
+    float changed;
+  } cases[] = {{"muzzle velocity", &ammo.velocity, 640.0f},
+               {"ballistic coefficient", &ammo.bc, 0.3f},
+               {"maximum range", &range, 2000.0f},
+               {"one drag entry", &weapDragTable[350], 0.9f}};
+  auto build = [&] {
+    persBallisticTable t;
+    persSightBuildTable(&t, &ammo, range);
+    return std::vector<float>(t.drop, t.drop + PERS_TABLE_ENTRIES);
+  };
+  const std::vector<float> first = build();
+  for (const auto& c : cases) {
+    const float kept = *c.value;
+    *c.value = c.changed;
+    EXPECT_NE(build(), first) << c.what << " changed";
+    *c.value = kept;
+    EXPECT_EQ(build(), first) << c.what << " back";
+  }
+}
+
 TEST_F(Sight, HighAngleBeyondEveryDistanceIs35) {
   weapAmmoType* ammo = nullptr;
   vehFindAmmo(&ammo, "softball");
