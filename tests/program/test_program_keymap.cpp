@@ -1,5 +1,6 @@
 // The key-map editor of the settings dialog: its cells show the bound keys, and a rebinding made
 // there is saved and still bound after the program is started anew.
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +92,18 @@ TEST_F(Program, AKeyReboundLeavesTheFunctionItDroveBefore) {
     const size_t told = child.text.find("[keymap] M now drives ");
     ASSERT_NE(told, std::string::npos) << "nothing said the map lost its key\n" << child.text;
     EXPECT_NE(child.text.find("; it no longer drives ", told), std::string::npos) << child.text.substr(told);
+    // In play (the dialog's Back button, then the offline screen's Play button) the HUD map
+    // button's tip says that no key shows the map now.
+    for (const auto& [x, y, line] : {std::tuple{512, 546, "[settings] closed"}, std::tuple{512, 328, "[hud] shown"}}) {
+        const size_t from = child.text.size();
+        for (int i = 0; i < 10 && !child.waitFor(line, 0, from); ++i) {
+            clickDesign(window, kWindowWidth, kWindowHeight, x, y);
+            child.waitFor(line, 10, from);
+        }
+        ASSERT_TRUE(child.waitFor(line, 0, from)) << "no \"" << line << "\" after the click\n" << child.text.substr(from);
+    }
+    EXPECT_TRUE(child.waitFor("[hud] map tip: The strategic map of the area (no key shows it in play)", 60, told))
+        << child.text.substr(told);
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
