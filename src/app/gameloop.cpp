@@ -417,6 +417,7 @@ int gameloopRender()
     if (result && !covered && !obLensFlareDraw())
         result = 0;
     uiPulse();
+    persHUDNameMapKey(gameloopTime);
     if (!covered) {
         screenKnown = false;  // the next covering screen starts with a drawn frame
         uiDraw();

@@ -14,9 +14,11 @@
 #include "app/mathutil.h"
 #include "kaui/src/View.h"
 #include "pers/hudlayout.h"
+#include "pers/hudview.h"
 #include "pers/persuplinks.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
+#include "ui/input.h"
 #include "ui/ui.h"
 
 namespace {
@@ -145,6 +147,22 @@ void persHUDLogLayout(int now)
       gLayoutLog.Next(panels, screen ? screen->Width() : 0.0f, screen ? screen->Height() : 0.0f);
   // Left, bottom, right and top of each shown panel, in screen pixels from the lower left.
   if (line) std::printf("[hud] layout:%s\n", line->c_str());
+}
+
+void persHUDNameMapKey(int now)
+{
+  static int checked = 0;
+  static std::wstring shown;
+  if (now - checked >= 0 && now - checked < 250) return;
+  checked = now;
+  kaui::View* button = uiFindView("hudmap");
+  if (!button) return;
+  const std::wstring tip = persMapTip(uiLocalize("ui.tip.map.key"), uiLocalize("ui.tip.map"),
+                                      qx3imapGetFuncKeyname(-1, -1, IMAP_MOM_SHOW_IN_GAME_MAP));
+  if (tip == shown) return;
+  shown = tip;
+  button->SetTip(tip.c_str());
+  std::printf("[hud] map tip: %ls\n", tip.c_str());
 }
 
 int persHUDGetMode() { return engConfig.hudVisible; }

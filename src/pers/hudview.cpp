@@ -539,6 +539,11 @@ std::wstring persNeutralNotice(const wchar_t* text, const char* key)
   return out;
 }
 
+std::wstring persMapTip(const wchar_t* withKey, const wchar_t* withoutKey, const char* key)
+{
+  return key && *key ? persNeutralNotice(withKey, key) : std::wstring(withoutKey ? withoutKey : L"");
+}
+
 void persNeutralNoticeTick(const vehVehicle* vehicle, const mlVEHICLE* model, int crewPosition)
 {
   static const vehVehicle* told = nullptr;

@@ -104,6 +104,9 @@ void persPlacementNoticeTick(mlVEHICLE* model);
 bool persGasInNeutral(const mlVEHICLE* model, int category);
 // The notice that tells him so, with the gear-up key's name in place of the text's "%ls".
 std::wstring persNeutralNotice(const wchar_t* text, const char* key);
+// The map button's tip: `withKey` naming the key that shows the map in play, or `withoutKey`
+// when no key does.
+std::wstring persMapTip(const wchar_t* withKey, const wchar_t* withoutKey, const char* key);
 // Prints that notice in the chat once each time the driver (crew position 0) gives gas in neutral.
 void persNeutralNoticeTick(const vehVehicle* vehicle, const mlVEHICLE* model, int crewPosition);
 // The string key of what the player is told to do once killed: online he leaves the world by the

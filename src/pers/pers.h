@@ -347,6 +347,9 @@ int persHUDSampleFrameTimeAt(int now);
 // Logs the places of the HUD's shown panels ("[hud] layout: ...") when they changed, looked at
 // every 250 ms of `now`; program tests read it to find panels that overlap.
 void persHUDLogLayout(int now);
+// Keeps the HUD map button's tip naming the key bound to show the map, looked at every 250 ms of
+// `now` (a rebinding takes effect at once); a changed tip is logged ("[hud] map tip: ...").
+void persHUDNameMapKey(int now);
 // The last 75 intervals between position updates, newest first.
 const int* persHUDIntervals();
 void persHUDClearIntervals();

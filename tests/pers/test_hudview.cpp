@@ -334,6 +334,13 @@ TEST(ReadoutGear, GasInNeutralIsToldWithTheGearUpKey) {
   EXPECT_EQ(persNeutralNotice(L"In neutral %d %s.", "R"), L"In neutral %d %s.") << "the text is no format";
 }
 
+// The map button's tip names the key bound now, and says so when none is.
+TEST(ReadoutGear, TheMapTipNamesTheBoundKey) {
+  EXPECT_EQ(persMapTip(L"Map (key %ls)", L"Map (no key)", "F5"), L"Map (key F5)");
+  EXPECT_EQ(persMapTip(L"Map (key %ls)", L"Map (no key)", ""), L"Map (no key)");
+  EXPECT_EQ(persMapTip(L"Map (key %ls)", L"Map (no key)", nullptr), L"Map (no key)");
+}
+
 // A boat that its placement moved off dry land, or refused, tells the player so once.
 TEST(ReadoutGear, ABoatPutOnDryLandIsToldOnce) {
   EXPECT_STREQ(persPlacementNoticeKey(ML_PLACED_BOAT_MOVED), "hud.notice.boat.moved");

@@ -1,5 +1,6 @@
 // The key-map editor of the settings dialog: its cells show the bound keys, and a rebinding made
 // there is saved and still bound after the program is started anew.
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,11 @@ namespace {
 
 // The settings dialog's "Controls" tab (its change logs nothing: a click on it again is harmless).
 void clickControlsTab(const std::string& window) { clickDesign(window, kWindowWidth, kWindowHeight, 432, 235); }
+
+// Quits by the offline screen's button; true once the program has ended with status 0.
+bool quitsCleanly(Child& child, const std::string& window) {
+    return quitProgram(child, window) && child.waitExit(60) == 0;
+}
 
 // Starts the program offline and opens the settings dialog's controls tab (its opening logs
 // what the first general functions are bound to); the window, or "" after a failure.
@@ -66,15 +72,13 @@ TEST_F(Program, ARebindingInTheKeyMapEditorSurvivesARestart) {
         ASSERT_TRUE(captureHudModeCell(child, window)) << "the key-map cell never started its capture\n" << child.text;
         ASSERT_TRUE(pressUntilSaved(child, window, "k")) << "the key pressed while capturing was not saved\n"
                                                          << child.text;
-        ASSERT_TRUE(quitProgram(child, window)) << child.text;
-        EXPECT_EQ(child.waitExit(60), 0) << child.text;
+        EXPECT_TRUE(quitsCleanly(child, window)) << child.text;
     }
     Child again;
     const std::string window = openControls(again, env);
     ASSERT_FALSE(window.empty()) << again.text;
     EXPECT_NE(again.text.find("[controls] changehudmode = K"), std::string::npos) << again.text;
-    ASSERT_TRUE(quitProgram(again, window)) << again.text;
-    EXPECT_EQ(again.waitExit(60), 0) << again.text;
+    EXPECT_TRUE(quitsCleanly(again, window)) << again.text;
 }
 
 // A key given to one function in the editor leaves the function it drove before, and the player
@@ -91,8 +95,19 @@ TEST_F(Program, AKeyReboundLeavesTheFunctionItDroveBefore) {
     const size_t told = child.text.find("[keymap] M now drives ");
     ASSERT_NE(told, std::string::npos) << "nothing said the map lost its key\n" << child.text;
     EXPECT_NE(child.text.find("; it no longer drives ", told), std::string::npos) << child.text.substr(told);
-    ASSERT_TRUE(quitProgram(child, window)) << child.text;
-    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+    // In play (the dialog's Back button, then the offline screen's Play button) the HUD map
+    // button's tip says that no key shows the map now.
+    for (const auto& [x, y, line] : {std::tuple{512, 546, "[settings] closed"}, std::tuple{512, 328, "[hud] shown"}}) {
+        const size_t from = child.text.size();
+        for (int i = 0; i < 10 && !child.waitFor(line, 0, from); ++i) {
+            clickDesign(window, kWindowWidth, kWindowHeight, x, y);
+            child.waitFor(line, 10, from);
+        }
+        ASSERT_TRUE(child.waitFor(line, 0, from)) << "no \"" << line << "\" after the click\n" << child.text.substr(from);
+    }
+    EXPECT_TRUE(child.waitFor("[hud] map tip: The strategic map of the area (no key shows it in play)", 60, told))
+        << child.text.substr(told);
+    EXPECT_TRUE(quitsCleanly(child, window)) << child.text;
 }
 
 // The tab's hint is read whole: no line of it runs to the right edge of its caption, where the
@@ -117,8 +132,7 @@ TEST_F(Program, TheKeyMapEditorsHintIsReadWhole) {
     keepOnFailure(p, home.path(), "controls-hint.ppm");
     EXPECT_EQ(p.count(px(640), py(440), px(682), py(500), dark), 0)
         << "the hint runs to its caption's right edge and is cut there";
-    ASSERT_TRUE(quitProgram(child, window)) << child.text;
-    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+    EXPECT_TRUE(quitsCleanly(child, window)) << child.text;
 }
 
 }  // namespace

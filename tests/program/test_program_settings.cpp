@@ -142,3 +142,34 @@ TEST_F(Program, ASettingChangedOnTheSettingsPageStaysChangedAfterARestart) {
         EXPECT_EQ(child.waitExit(60), 0) << child.text;
     }
 }
+
+// A display mode clicked in the vehicles tab's list is the mode the game opens in from its next
+// start. The tab's header lies right of the controls tab's, whose width follows its label: the
+// header strip is clicked from there on until a row's click is taken (the rows' place on the other
+// tabs holds only captions).
+TEST_F(Program, ADisplayModeClickedInTheSettingsIsStored) {
+    QX3_NEEDS_X();
+    std::string window;
+    Picture shown;
+    Child child;
+    ASSERT_TRUE(openSettings(child, env, &window, &shown, home.path() + "/settings")) << child.text;
+    const std::string chosen = "[settings] display mode ";
+    // The list's first row: the list spans 10-66 of the tab at (20, 70) of the dialog.
+    const double rowX = 312 + 20 + 60, rowY = 184 + 70 + 66 - 8;
+    for (int i = 0; i < 20 && !child.waitFor(chosen, 0); ++i) {
+        clickAt(window, wx(470 + 12 * (i % 8)), wy(184 + 70 + 260 + 14));
+        clickAt(window, wx(rowX), wy(rowY));
+        child.waitFor(chosen, 5);
+    }
+    const size_t at = child.text.find(chosen);
+    ASSERT_NE(at, std::string::npos) << "no click on the display modes took\n" << child.text;
+    // The mode clicked, and the settings store's resolution read back after it.
+    const std::string line = child.text.substr(at + chosen.size(), child.text.find('\n', at) - at - chosen.size());
+    const size_t comma = line.find(", stored ");
+    ASSERT_NE(comma, std::string::npos) << line;
+    EXPECT_FALSE(line.substr(0, comma).empty()) << line;
+    EXPECT_EQ(line.substr(comma + 9), line.substr(0, comma)) << line;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+

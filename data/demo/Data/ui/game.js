@@ -277,6 +277,16 @@ function settingsPageLoad(page) {
     }
 }
 
+// A display mode clicked in the list: the game opens in it from its next start, as with the
+// launcher's resolution menu.
+function settingsModeChosen(index) {
+    var cards = game.settings.videocards;
+    if (!cards.length || index < 0 || index >= cards[0].modes.length) return;
+    game.settings.resolution = cards[0].modes[index];
+    game.consoleprint("[settings] display mode " + cards[0].modes[index] + ", stored " +
+                      game.settings.resolution + "\n");
+}
+
 // A box clicked: its setting follows it (and stays in the settings store).
 function settingsBoxClicked(name, box) {
     game.settings[name] = box.checked != 0;
