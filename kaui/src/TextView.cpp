@@ -79,6 +79,7 @@ const char* TextView::GetTextUTF8() {
 
 void TextView::WrapText() {
     GraphicsContext* gc = GetGraphicsContext();
+    wrapped_ = gc != nullptr;
     if (!gc) return;
     if (maxLength_ != 0 && maxLength_ < int32_t(text_.size())) text_.resize(size_t(maxLength_));
     if (cursor_ > int32_t(text_.size())) cursor_ = int32_t(text_.size());
@@ -321,6 +322,7 @@ void TextView::Draw() {
     View::Draw();
     GraphicsContext* gc = GetGraphicsContext();
     if (!gc) return;
+    if (!wrapped_) WrapText();
     const float fh = gc->FontHeight(unsigned(font_));
     gc->EnableTexture();
     gc->Translate(scrollX_, scrollY_);

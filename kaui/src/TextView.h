@@ -79,6 +79,9 @@ protected:
     bool wheelScrolling_;
     float fontShadowX_;
     float fontShadowY_;
+    // Whether lines_ holds text_ as last set: a text set while no graphics context was reachable
+    // (a view built apart from the display, as a layout's are) is wrapped when first drawn.
+    bool wrapped_ = false;
 };
 
 class ConsoleView : public TextView {

@@ -15,6 +15,8 @@
 #include "kaui/src/TextControl.h"
 #include "kaui/src/TextView.h"
 #include "kaui/src/ViewDrawer.h"
+#include "kaui/src/Viewport.h"
+#include "recording_context.h"
 
 using namespace kaui;
 
@@ -329,6 +331,31 @@ TEST_F(Loader, TheDocumentTypeIsReadOnceAndItsEntitiesExpandInEveryLayout) {
     ForgetLayoutDefinitions();
     EXPECT_EQ(show("screen.uixml").included, "Hi again");
     EXPECT_EQ(gOpened["strings.dtd"], 3);
+}
+
+// A screen is built before it is put on the display: its text elements show their layout
+// content once the screen is added to a viewport.
+TEST_F(Loader, ATextElementShowsItsContentOnceTheScreenIsOnTheDisplay) {
+    const std::string content = "Keep the chat window and quit the game";
+    files.add("screen.uixml", "<window id=\"w\" width=\"300\" height=\"200\"><text id=\"t\" width=\"120\" "
+                              "height=\"40\">" + content + "</text></window>");
+    View* root = files.load("screen.uixml");
+    ASSERT_NE(root, nullptr);
+    RecordingContext* ctx = new RecordingContext;
+    Viewport vp(ctx, 0, 0, 1024, 768);
+    vp.AddChild(root);
+    root->Show();
+    ctx->calls.clear();
+    vp.DrawAll();
+    std::string shown;
+    int lines = 0;
+    for (const std::string& call : ctx->calls) {
+        const std::string head = "DrawText 0 ";
+        if (call.compare(0, head.size(), head) != 0) continue;
+        shown += call.substr(head.size(), call.rfind(" at ") - head.size());
+        lines++;
+    }
+    EXPECT_EQ(shown, content) << "drawn lines: " << lines;
 }
 
 TEST(LayoutValues, BoolsAndColours) {
