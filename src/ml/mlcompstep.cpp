@@ -238,6 +238,7 @@ void engine(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     std::memcpy(in.angularVelocity, v->angularVelocity, sizeof in.angularVelocity);
     in.throttle = v->throttle;
     in.clutch = v->clutch;
+    in.brake = v->bothBrakes;
     in.gearRequest = v->gearRequest;
     in.gearToggle = v->gearToggle;
     in.leftSteering = v->leftSteering;

@@ -144,6 +144,11 @@ void gearbox(mlENGINEPART* g, const mlENGINE_INPUT& in)
         g->leverStartY = g->leverY;
         g->linearLeverStart = g->linearLever;
     };
+    // Braked to a stop with the gas off, an automatic box drops back to neutral and leaves the
+    // engine to idle: the driver moves off again with a gear of his choosing. Rolling, or on the
+    // gas, it keeps its gear (a gear chosen at a standstill waits for the gas).
+    if (automatic && g->selectedGear != 0 && in.brake > 0.5 && in.throttle < 0.05 && std::fabs(N->rpm) < 2)
+        g->selectedGear = 0;
     if (request != 0) {
         if (!automatic && !g->preselector && !g->clutchReleased)
             message(19);

@@ -17,6 +17,7 @@ struct mlENGINE_INPUT {
     double angularVelocity[3];       // the vehicle's, roll, pitch, yaw
     double throttle;
     double clutch;
+    double brake;                    // the driver's brake pedal (both sides), 0..1
     int gearRequest;
     int gearToggle;
     double leftSteering, rightSteering;

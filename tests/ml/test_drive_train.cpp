@@ -221,3 +221,40 @@ TEST(GroundBump, LatticeCornersAndBlend)
         EXPECT_LT(h, 0.3);
     }
 }
+
+// An automatic box braked to a stop with the gas off drops back to neutral, whatever drives the
+// tracks or wheels behind it and with the engine still at idle; rolling, on the gas or off the
+// brake, it keeps its gear.
+TEST_F(Drive, BrakedToAStopTheAutomaticBoxGoesToNeutral)
+{
+    struct {
+        const char* what;
+        int transmissionType;
+        double outputRpm, brake, throttle;
+        int gear;
+    } cases[] = {
+        {"tank braked to a stop", 3, 0.5, 1, 0, 0},
+        {"lorry braked to a stop", 1, -0.5, 1, 0, 0},
+        {"tank rolling on the brake", 3, 40, 1, 0, 1},
+        {"lorry rolling on the brake", 1, 40, 1, 0, 1},
+        {"lorry stopped, brake off (a gear chosen to move off)", 1, 0, 0, 0, 1},
+        {"lorry stopped on the brake with the gas on", 1, 0, 1, 0.5, 1},
+    };
+    for (const auto& c : cases) {
+        box.selectedGear = box.engagedGear = box.effectiveGear = 1;
+        box.overspeed = 0;  // the engine at idle: no stall shift
+        box.shiftEnd = 0;
+        trans.transmissionType = c.transmissionType;
+        trans.rpm = c.outputRpm;
+        in.brake = c.brake;
+        in.throttle = c.throttle;
+        in.clock += 1000;
+        run(2);
+        EXPECT_EQ(box.selectedGear, c.gear) << c.what;
+        EXPECT_EQ(box.engagedGear, c.gear) << c.what;
+        in.clock += 500;  // the lever has finished its travel
+        run(2);
+        EXPECT_EQ(box.effectiveGear, c.gear) << c.what;
+        EXPECT_EQ(trans.neutral, c.gear == 0 ? 1 : 0) << c.what;
+    }
+}
