@@ -59,6 +59,77 @@ function(qx3_use_std_pch TARGET PCH_TARGET)
   endif()
 endfunction()
 
+# Batched build: TARGET's C++ sources compile SIZE to a batch, a source of the build folder that
+# includes its files by paths relative to itself. The same batch in another checkout is then the
+# same text, and the compiler cache (whose base folder is the checkout) reuses its result; batches
+# naming their files by absolute paths, as CMake's own do, miss the cache in every new checkout.
+# Runs when the folder's CMakeLists.txt is done, so that files marked SKIP_UNITY_BUILD_INCLUSION
+# there (after the target was made) keep their own compile, as C sources and headers do. Files are
+# batched in the target's order, SIZE at a time.
+function(qx3_batch_sources TARGET SIZE)
+  get_target_property(_srcs ${TARGET} SOURCES)
+  get_target_property(_src_dir ${TARGET} SOURCE_DIR)
+  get_target_property(_bin_dir ${TARGET} BINARY_DIR)
+  set(_dir ${_bin_dir}/CMakeFiles/${TARGET}.dir/Batches)
+  set(_batched "")
+  foreach(_s ${_srcs})
+    get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${_src_dir})
+    if(NOT _abs MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(_skip ${_abs} TARGET_DIRECTORY ${TARGET} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT _skip)
+      list(APPEND _batched ${_abs})
+    endif()
+  endforeach()
+  set(_text "")
+  set(_in 0)
+  set(_files "")
+  list(LENGTH _batched _left)
+  foreach(_abs ${_batched})
+    file(RELATIVE_PATH _rel ${_dir} ${_abs})
+    string(APPEND _text "#include \"${_rel}\"\n")
+    math(EXPR _in "${_in} + 1")
+    math(EXPR _left "${_left} - 1")
+    if(_in EQUAL SIZE OR _left EQUAL 0)
+      list(LENGTH _files _n)
+      set(_file ${_dir}/batch_${_n}.cpp)
+      # Written only when its text changes, so an unchanged batch is not compiled again.
+      file(CONFIGURE OUTPUT ${_file} CONTENT "${_text}" @ONLY)
+      list(APPEND _files ${_file})
+      set(_text "")
+      set(_in 0)
+    endif()
+  endforeach()
+  if(_batched)
+    set_source_files_properties(${_batched} TARGET_DIRECTORY ${TARGET} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${TARGET} PRIVATE ${_files})
+  endif()
+endfunction()
+
+# Batches TARGET's sources SIZE at a time once its folder's CMakeLists.txt is done.
+function(qx3_batch_later TARGET SIZE)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL qx3_batch_sources [[${TARGET}]] ${SIZE})")
+endfunction()
+
+# Gives TARGET a source of its own defining each NAME as a C string holding VALUE (generator
+# expressions allowed): a build folder's paths reach the code without a definition on the compile
+# line, which would make every source of the target differ from one checkout to the next for the
+# compiler cache.
+#   qx3_path_source(program_tests qx3ProgramPath "$<TARGET_FILE:qx3ol>" ...)
+function(qx3_path_source TARGET)
+  set(_text "")
+  set(_args "${ARGN}")  # quoted: an empty VALUE stays in the list
+  while(_args)
+    list(POP_FRONT _args _name _value)
+    string(APPEND _text "extern const char* const ${_name};\nconst char* const ${_name} = \"${_value}\";\n")
+  endwhile()
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_paths.cpp)
+  file(GENERATE OUTPUT ${_file} CONTENT "${_text}")
+  set_source_files_properties(${_file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON GENERATED ON)
+  target_sources(${TARGET} PRIVATE ${_file})
+endfunction()
+
 function(qx3_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;PRIVATE_DEPS;SOURCES;FILES;EXCLUDE" ${ARGN})
   if(M_FILES)
@@ -82,7 +153,7 @@ function(qx3_module)
     # once per batch. A plain configure compiles each file on its own, which a file that does
     # not include what it uses fails.
     if(QX3_UNITY)
-      set_target_properties(${M_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX3_UNITY})
+      qx3_batch_later(${M_NAME} ${QX3_UNITY})
       # A batch includes its sources, so a class holding a member of a type from a source's
       # anonymous namespace would count as one declared in a header.
       target_compile_options(${M_NAME} PRIVATE -Wno-subobject-linkage)
@@ -122,7 +193,7 @@ function(qx3_test)
   # read once per batch. SEPARATE files keep their own compile (their file-local names or their GL
   # header order clash with a neighbour's).
   if(QX3_TEST_UNITY)
-    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX3_TEST_UNITY})
+    qx3_batch_later(${T_NAME} ${QX3_TEST_UNITY})
     # A batch includes its test files, so a fixture in a file's anonymous namespace would count
     # as one declared in a header.
     target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)

@@ -218,6 +218,8 @@ int openCheckedRegular(const std::string& path)
     return fd < 0 ? -1 : acceptDescriptor(fd);
 }
 
+// Only a regular file is opened: the status taken first keeps a device or pipe from being opened at
+// all (opening one can block or act), and the descriptor's own status is checked again.
 int openRegularForReading(const std::string& path)
 {
     struct stat st;
@@ -250,6 +252,23 @@ int createReplacing(const std::string& path)
 int statPath(const std::string& path, struct stat& st)
 {
     return stat(path.c_str(), &st);
+}
+
+// Reads up to `size` bytes into out through `readSome` (which returns the bytes it read, or 0 or less
+// at the end or on an error); out keeps what arrived. Returns the count read.
+template <typename ReadSome>
+int readUpTo(int size, std::string* out, ReadSome readSome)
+{
+    out->resize((size_t)size);
+    int have = 0;
+    while (have < size) {
+        const long n = readSome(&(*out)[(size_t)have], size - have);
+        if (n <= 0)
+            break;
+        have += (int)n;
+    }
+    out->resize((size_t)have);
+    return have;
 }
 
 } // namespace
@@ -375,16 +394,10 @@ int fileReadAll(const char* name, int limit, std::string* out)
         const int handle = fileOpenArchiveMember(name);
         if (handle < 0)
             return -1;
-        out->resize((size_t)size);
-        int have = 0;
-        while (have < size) {
-            const int n = fileRead(handle, &(*out)[(size_t)have], size - have);
-            if (n <= 0)
-                break;
-            have += n;
-        }
+        const int have = readUpTo(size, out, [handle](char* at, int want) {
+            return (long)fileRead(handle, at, want);
+        });
         fileClose(handle);
-        out->resize((size_t)have);
         return have;
     }
     std::string path;
@@ -406,17 +419,10 @@ int fileReadAll(const char* name, int limit, std::string* out)
         close(fd);
         return -2;
     }
-    const int size = (int)st.st_size;
-    out->resize((size_t)size);
-    int have = 0;
-    while (have < size) {
-        const ssize_t n = read(fd, &(*out)[(size_t)have], (size_t)(size - have));
-        if (n <= 0)
-            break;
-        have += (int)n;
-    }
+    const int have = readUpTo((int)st.st_size, out, [fd](char* at, int want) {
+        return (long)read(fd, at, (size_t)want);
+    });
     close(fd);
-    out->resize((size_t)have);
     return have;
 }
 

@@ -17,12 +17,13 @@
 
 #include "support/tempdir.h"
 
-#ifndef QX3_PROGRAM
-#define QX3_PROGRAM ""
-#endif
-#ifndef QX3_TESTHOST
-#define QX3_TESTHOST ""
-#endif
+// The program and the loopback test host under test ("" when the build has no test host). The build
+// writes their paths into a source of their own, so that the test files compile to the same objects
+// whatever folder the checkout is in (and a fresh checkout reuses the compiler cache's results).
+extern const char* const qx3ProgramPath;
+extern const char* const qx3TestHostPath;
+#define QX3_PROGRAM qx3ProgramPath
+#define QX3_TESTHOST qx3TestHostPath
 
 namespace qx3prog {
 
