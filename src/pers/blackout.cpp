@@ -64,12 +64,27 @@ void drawFan(piRGBA border, piRGBA centre, float cx, float cy, bool textured, fl
 // The vertex program "blackout_v.cg" that spreads the two colours over the grid; without it the
 // grid is drawn with the outside colour on its rim and the inside colour on its inner points.
 CQX3Shader gProgram;
+bool gProgramTried = false;
+
+// The program, loaded at the first darkening drawn rather than at start-up (a software renderer
+// spends some 20 ms compiling it, and the screens before the world never draw it); tried once.
+bool programLoaded()
+{
+  if (!gProgramTried) {
+    gProgramTried = true;
+    gProgram.Load("blackout_v.cg", CQX3Shader::VERTEX);
+    // Without the program the effect draws its grid plainly.
+    if (!gProgram.IsLoaded())
+      std::printf("[persBlackout] program \"blackout_v.cg\" not loaded: the screen effects draw without it\n");
+  }
+  return gProgram.IsLoaded();
+}
 
 // The darkening over a 6 x 6 grid covering 0..2 in x and y, moved to the screen's -1..1.
 void drawGrid(piRGBA outside, piRGBA inside)
 {
   const int n = 6;
-  const bool program = gProgram.IsLoaded();
+  const bool program = programLoaded();
   glPushMatrix();
   glTranslatef(-1.0f, -1.0f, 0.0f);
   if (program) {
@@ -181,10 +196,7 @@ int persBlackoutInit()
   GLint view[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, view);
   const bool texture = makeCopyTexture(view[2], view[3]);
-  gProgram.Load("blackout_v.cg", CQX3Shader::VERTEX);
-  // Without the program the effect draws its grid plainly; start-up goes on either way.
-  if (!gProgram.IsLoaded())
-    std::printf("[persBlackoutInit] program \"blackout_v.cg\" not loaded: the screen effects draw without it\n");
+  // The vertex program loads with the first darkening drawn (drawGrid).
   std::printf("[persBlackoutInit] frame copy %dx%d (%s)\n", gTexWidth, gTexHeight,
               !texture ? "none yet" : gCopyTarget != GL_TEXTURE_2D ? "rectangle" : "2-D");
   return 1;
@@ -196,6 +208,7 @@ void persBlackoutShutdown()
   gCopyTexture = 0;
   gCopyWidth = gCopyHeight = gTexWidth = gTexHeight = 0;
   gProgram.Release();
+  gProgramTried = false;
 }
 
 void persBlackoutReset()

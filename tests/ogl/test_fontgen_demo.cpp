@@ -5,6 +5,7 @@
 
 #include "app/file.h"
 #include "ogl/font.h"
+#include "ogl/image.h"
 #include "ogl/texcache.h"
 #include "ogl_fixture.h"
 
@@ -85,4 +86,12 @@ TEST_F(DemoFonts, EightBitFontsHaveLatinGlyphs)
     EXPECT_GT(lit, int(end) * h / 20) << "font " << font;
     EXPECT_LT(lit, int(end) * h / 2) << "font " << font;
   }
+}
+
+TEST_F(DemoFonts, WideFontImageShipsItsWholeMipChain)
+{
+  // Stored levels are uploaded as they are: none is made while the program starts.
+  ogl::Image* image = texcacheLoadImage("arial24.dds", 0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->getNumMipmapLevels(), ogl::Image::levelCount(image->s(), image->t(), 1));
 }

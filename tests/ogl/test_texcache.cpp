@@ -60,6 +60,27 @@ TEST_F(TexCache, ReloadAfterFreeUsesTheCachedImageUnflippedAgain)
   EXPECT_EQ(texelOf(b, 0, 0), 0xFFB40000u);
 }
 
+TEST_F(TexCache, StoredMipLevelsAreUploadedAsStored)
+{
+  // 8 x 4 down to 1 x 1, each level its own colour: a chain made from level 0 would repeat red.
+  const uint32_t colours[] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF808080u};
+  DDSSpec d;
+  d.width = 8;
+  d.height = 4;
+  d.mipCount = 4;
+  data.write("levels.dds", ddsFile(d, [&](int, int level, size_t n) {
+    const uint32_t c = colours[level];  // stored as B, G, R, A
+    std::string s;
+    while (s.size() < n)
+      s += std::string{char(c >> 16), char(c >> 8), char(c), char(c >> 24)};
+    return s;
+  }));
+  int handle = texcacheLoad("levels.dds", TEXCACHE_FLIP);
+  ASSERT_GE(handle, 0);
+  for (int level = 0; level < 4; level++)
+    EXPECT_EQ(texelOf(handle, 0, 0, level), colours[level]) << "level " << level;
+}
+
 TEST_F(TexCache, FailedReadsStayFailed)
 {
   EXPECT_EQ(texcacheLoad("late.dds", 0), -1);

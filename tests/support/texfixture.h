@@ -67,7 +67,7 @@ inline std::string ddsHeader(const DDSSpec& d)
   set32(s, 88, d.bitCount);
   for (int i = 0; i < 4; i++)
     set32(s, 92 + 4 * size_t(i), d.masks[i]);
-  set32(s, 108, 0x1000);
+  set32(s, 108, 0x1000u | (d.mipCount > 1 ? 0x400008u : 0u));  // texture, and complex + mip map
   set32(s, 112, d.caps2);
   return s;
 }

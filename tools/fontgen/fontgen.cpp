@@ -1,5 +1,6 @@
 // Writes the demo data's bitmap fonts into a data folder (default "data/demo/Data"):
-//   arial24.dat + arial24.dds                       wide font, line height 24, BGRA image
+//   arial24.dat + arial24.dds                       wide font, line height 24, BGRA image with
+//                                                   its whole chain of mip levels
 //   fonts/verdana/verdana16.dat + verdana16.bmp     8-bit font, line height 16, 24-bit image
 //   fonts/verdana/verdana24.dat + verdana24.bmp     8-bit font, line height 24
 // The wide font renders only the name alphabet (glyphs below the first ideograph); the ideographs
@@ -129,15 +130,43 @@ std::string sheetBMP(const Sheet& sheet)
   return qx3test::bmp24(sheet.width, sheet.height, bgr);
 }
 
-// Uncompressed BGRA, top row first, colour and alpha both the coverage.
+// The coverage image halved: each pixel the rounded mean of the (up to) 2 x 2 pixels it covers;
+// an edge of 1 stays 1.
+std::vector<uint8_t> halve(const std::vector<uint8_t>& src, int width, int height, int& w, int& h)
+{
+  w = width > 1 ? width / 2 : 1;
+  h = height > 1 ? height / 2 : 1;
+  std::vector<uint8_t> dst(size_t(w) * size_t(h));
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      unsigned sum = 0, n = 0;
+      for (int sy = y * 2; sy < std::min(y * 2 + 2, height); sy++)
+        for (int sx = x * 2; sx < std::min(x * 2 + 2, width); sx++, n++)
+          sum += src[size_t(sy) * size_t(width) + size_t(sx)];
+      dst[size_t(y) * size_t(w) + size_t(x)] = uint8_t((sum + n / 2) / n);
+    }
+  return dst;
+}
+
+// Uncompressed BGRA, top row first, colour and alpha both the coverage, followed by every mip
+// level down to 1 x 1: the program uploads the levels as stored instead of making them at each
+// start.
 std::string sheetDDS(const Sheet& sheet)
 {
+  std::vector<std::vector<uint8_t>> levels{sheet.coverage};
+  for (int w = sheet.width, h = sheet.height; w > 1 || h > 1;) {
+    int nw = 0, nh = 0;
+    levels.push_back(halve(levels.back(), w, h, nw, nh));
+    w = nw;
+    h = nh;
+  }
   qx3test::DDSSpec d;
   d.width = uint32_t(sheet.width);
   d.height = uint32_t(sheet.height);
-  return qx3test::ddsFile(d, [&](int, int, size_t) {
+  d.mipCount = uint32_t(levels.size());
+  return qx3test::ddsFile(d, [&](int, int level, size_t) {
     std::string s;
-    for (uint8_t c : sheet.coverage)
+    for (uint8_t c : levels[size_t(level)])
       s.append(4, char(c));
     return s;
   });
