@@ -271,16 +271,39 @@ void sysmainStart()
     }
 }
 
+int sysmainFrameRateCap(const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const long fps = std::strtol(text, &end, 10);
+    if (end == text || *end || fps < 0 || fps > 1000) {
+        std::printf("[pacing] QX3_MAX_FPS \"%s\" is not a frame rate from 1 to 1000: the frame rate is not capped\n",
+                    text);
+        return 0;
+    }
+    return int(fps);
+}
+
+int sysmainPacedRate(bool worldInView, int refreshHz, int cap)
+{
+    if (worldInView)
+        return cap;
+    const int refresh = refreshHz > 0 ? refreshHz : 60;
+    return cap > 0 && cap < refresh ? cap : refresh;
+}
+
 void sysmainLoopStep(SysFramePacer& pacer)
 {
     sysPumpFrame();
-    // In the world the loop runs flat out (the swap interval of "app.enablevsync" paces it when
-    // the driver honours it); the screens around it wait for the next display refresh.
-    if (gameloopWorldInView()) {
+    // In the world the loop runs flat out unless capped (the swap interval of "app.enablevsync"
+    // paces it when the driver honours it); the screens around it wait for the next display refresh.
+    const int hz = sysmainPacedRate(gameloopWorldInView(), sysGetRefreshRate(), pacer.cap);
+    if (hz <= 0) {
         pacer.next = 0;
         return;
     }
-    uint64_t wait = pacer.waitAfter(steadyMicroseconds(), sysGetRefreshRate());
+    uint64_t wait = pacer.waitAfter(steadyMicroseconds(), hz);
     if (wait > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(wait));
 }
@@ -288,6 +311,10 @@ void sysmainLoopStep(SysFramePacer& pacer)
 int sysmainLoop()
 {
     SysFramePacer pacer;
+    // A cap lets several programs share a few cores (the program tests run side by side).
+    pacer.cap = sysmainFrameRateCap(std::getenv("QX3_MAX_FPS"));
+    if (pacer.cap > 0)
+        std::printf("[pacing] at most %d frames a second (QX3_MAX_FPS)\n", pacer.cap);
     while (sysmainRunning)
         sysmainLoopStep(pacer);
     sysmainQuit();

@@ -49,17 +49,25 @@ int sysRunFrame();
 int sysInitGL(int width, int height);
 
 // Paces the main loop to the display's refresh while no world is drawn (the launcher's, the
-// offline, persona, loading and results screens), so that those screens do not spin. Times in
-// microseconds of a steady clock.
+// offline, persona, loading and results screens), so that those screens do not spin, and every
+// screen to the frame-rate cap when there is one. Times in microseconds of a steady clock.
 struct SysFramePacer {
     uint64_t next = 0;  // when the next frame is due; 0 before the first
+    int cap = 0;        // frames a second at most (sysmainFrameRateCap); 0: none
     // How long to wait after a frame that ended at `now` on a display refreshing `hz` times a
     // second (60 when not above 0). A frame that ran over a whole period starts the count anew.
     uint64_t waitAfter(uint64_t now, int hz);
 };
 
-// One turn of the main loop: one frame, then, while no world is drawn, the wait for the next
-// display refresh.
+// The frame-rate cap that the environment variable QX3_MAX_FPS asks for (its text, or null when
+// it is unset): whole frames a second from 1 to 1000, or 0 for none (unset, empty or "0"). Any
+// other text is reported on the output and gives no cap.
+int sysmainFrameRateCap(const char* text);
+// The rate the loop waits for after a frame: the cap with a world in view (0, flat out, without
+// one); around the world the display's refresh (60 when not above 0), or the cap when lower.
+int sysmainPacedRate(bool worldInView, int refreshHz, int cap);
+
+// One turn of the main loop: one frame, then the wait for the next frame at the paced rate.
 void sysmainLoopStep(SysFramePacer& pacer);
 
 // Sets the archive cipher key from the settings key "archive.key" (the built-in key when the

@@ -244,3 +244,28 @@ TEST(FramePacer, WaitsForTheNextRefresh)
     for (const Step& s : steps)
         EXPECT_EQ(pacer.waitAfter(s.now, s.hz), s.wait) << s.now;
 }
+
+// The cap of QX3_MAX_FPS: whole frames a second up to 1000; anything else is no cap.
+TEST(FramePacer, ReadsTheFrameRateCap)
+{
+    const struct {
+        const char* text;
+        int cap;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"30", 30}, {"1000", 1000}, {"1001", 0},
+                 {"-5", 0},    {"30fps", 0}, {"fast", 0}, {" 30", 30}, {"99999999999999999999", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sysmainFrameRateCap(c.text), c.cap) << (c.text ? c.text : "(unset)");
+}
+
+// The world runs flat out or at the cap; the screens around it at the refresh, or the lower cap.
+TEST(FramePacer, PacesTheWorldToTheCapAndTheScreensToTheLowerRate)
+{
+    const struct {
+        bool world;
+        int refresh, cap, rate;
+    } cases[] = {{true, 60, 0, 0},   {true, 60, 30, 30},  {true, 60, 120, 120}, {false, 60, 0, 60},
+                 {false, 0, 0, 60},  {false, 60, 30, 30}, {false, 75, 120, 75}, {false, 0, 100, 60}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sysmainPacedRate(c.world, c.refresh, c.cap), c.rate)
+            << "world " << c.world << ", refresh " << c.refresh << ", cap " << c.cap;
+}

@@ -587,6 +587,10 @@ void Program::SetUp()
     // Its own settings and defaults; no leak report from the GL driver at exit.
     env = {"XDG_CONFIG_HOME=" + home.path() + "/config", "XDG_DOCUMENTS_DIR=" + home.path() + "/Documents",
            "ASAN_OPTIONS=detect_leaks=0"};
+    // At most 30 frames a second, so that the programs of the tests run side by side share the
+    // cores (QX3_MAX_FPS set for the tests, 0 for none, takes its place).
+    if (!std::getenv("QX3_MAX_FPS"))
+        env.push_back("QX3_MAX_FPS=30");
 }
 
 bool Program::haveX()

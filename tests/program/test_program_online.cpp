@@ -261,8 +261,11 @@ protected:
                 break;
             const std::string shot = child.text.substr(at, child.text.find('\n', at) - at);
             *seen += shot + "\n";
-            // The round's flight and the host's word take a few seconds on a busy machine.
-            if (watched.waitFor(line, 8))
+            // The round's flight and the host's word: the line, or three game seconds of the step
+            // log after the shot without it (however long a busy machine takes for them).
+            const size_t after = child.text.size();
+            child.waitUntil([&] { return watched.waitFor(line, 0) || stepLines(child.text, after).size() >= 3; }, 120);
+            if (watched.waitFor(line, 0))
                 break;
             double x = 0, y = 0, z = 0;
             const size_t muzzle = shot.find("the muzzle at ");

@@ -129,7 +129,9 @@ void checkDrivesByTheReadme(Child& child, const std::string& window, const std::
     picture(window, folder, (std::string(what) + "-neutral.ppm").c_str());
 
     from = child.text.size();
-    press(window, "r");
+    // R is held into the next game second of the step log: a tap shorter than a busy machine's
+    // frame passes unseen.
+    holdKeysUntil(child, window, {"r"}, [&] { return !stepLines(child.text, from).empty(); }, 60);
     const StepLine start = lastStep(child, from);
     // Each key is held as a person holds it: until the vehicle has done it (a slow machine runs
     // fewer game seconds in a wall second), within a generous limit.
@@ -276,18 +278,17 @@ TEST_F(Program, TheReadmesTankKeysDriveItTheGunnerFiresAndF9ShowsItFromOutside)
     EXPECT_TRUE(holdUntil(child, window, "2", "[persEnterVehicle] crew position 2: eye node found")) << child.text.substr(from);
     EXPECT_TRUE(holdUntil(child, window, "g", "[persona] gun sight, zoom step 1 of 2")) << child.text.substr(from);
     picture(window, home.path(), "tank-sight.ppm");
-    // The sight looks along the gun: lifting the gun (Up held two seconds) brings more sky into the
-    // middle of the sight.
+    // The sight looks along the gun: lifting the gun (Up held until it shows) brings more sky into
+    // the middle of the sight, measured against the settled level view.
     {
         const int w = kWindowWidth, h = kWindowHeight;
         const auto sky = [](const uint8_t* c) { return c[2] > 170 && c[2] > c[0] + 15; };
         const auto skyInMiddle = [&](const Picture& p) { return p.count(w * 2 / 5, h / 5, w * 3 / 5, h * 4 / 5, sky); };
         Picture level, lifted;
-        grabUntil(child, window, level, [&](const Picture& p) { return p.width == w; }, 30);
-        run("xdotool windowfocus --sync " + window + " keydown Up sleep 2 keyup Up 2>/dev/null");
-        grabUntil(child, window, lifted, [&](const Picture& p) {
-            return p.width == w && skyInMiddle(p) > skyInMiddle(level) + w * h / 50;
-        }, 30);
+        grabSettled(child, window, level, 0, 0, w, h);
+        holdKeysUntil(child, window, {"Up"}, [&] {
+            return grabWindow(window, lifted) && lifted.width == w && skyInMiddle(lifted) > skyInMiddle(level) + w * h / 50;
+        });
         EXPECT_GT(skyInMiddle(lifted), skyInMiddle(level) + w * h / 50)
             << "sky pixels in the sight's middle: " << skyInMiddle(level) << " before, " << skyInMiddle(lifted) << " after";
         keepOnFailure(level, home.path(), "tank-sight-level.ppm");

@@ -111,9 +111,13 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
     // The notice board a few metres to his right: stepping right (D) until he touches it shows its
     // popup message through the game UI's script; stepping back and left (S with A: straight left
     // may walk him into the table, where his run left him pressed) withdraws it.
-    EXPECT_TRUE(holdUntil(child, window, "d", "[popup] Ashford spawn hangar: report to the quartermaster", 0.5, 12))
-        << child.text;
-    EXPECT_TRUE(holdUntil(child, window, "s+a", "[popup] withdrawn", 0.5, 12)) << child.text;
+    // Each key is held until that came, as a person does: a short tap may pass in one frame of a
+    // busy machine without a step.
+    const std::string touched = "[popup] Ashford spawn hangar: report to the quartermaster";
+    EXPECT_TRUE(holdKeysUntil(child, window, {"d"}, [&] { return child.waitFor(touched, 0); }))
+        << "no popup on stepping right\n" << child.text;
+    EXPECT_TRUE(holdKeysUntil(child, window, {"s", "a"}, [&] { return child.waitFor("[popup] withdrawn", 0); }))
+        << "the popup stayed on stepping back\n" << child.text;
     // C crouches him: the eye settles lower than standing.
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached: the eye at ")) << child.text;
     const size_t eye = child.text.find("[fpFPSUpdateView] stance 1 reached: the eye at ");

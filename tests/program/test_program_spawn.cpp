@@ -265,6 +265,8 @@ void checkLorryStayedOnGround(Child& child, size_t spawned)
 void checkLorrySteers(Child& child, const std::string& window) {
     waitForSteps(child, child.text.size(), 1);  // what the drive logged
     const size_t from = child.text.size();
+    // A set hold: the turn is measured over these seconds (the game clock keeps the wall clock's pace
+    // while the program keeps up its steps; the lines read after it are waited for).
     run("xdotool windowfocus --sync " + window + " keydown d keydown w sleep 3 keyup w keyup d 2>/dev/null");
     waitForSteps(child, child.text.size(), 1);
     std::vector<StepLine> l = stepLines(child.text, from);

@@ -3,8 +3,10 @@
 // with and nothing left waiting for release.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/gameloop.h"
 #include "fx/fx.h"
@@ -75,22 +77,58 @@ class ReleaseTest : public WindowTest {
     }
     return true;
   }
-  // Frames until the window is loaded, no slot has work left, and the release queue has stayed
-  // empty and the object count unchanged for as many frames as every slot needs for both refresh
-  // passes (a slot that went idle late still places its objects in its next passes). The
-  // loader's work a frame is bounded by time, so a busy machine needs more frames: the limit
-  // (20000) is far beyond what any needs, and running into it fails.
+  // Frames until the loads are done: the window complete, every slot idle, nothing waiting for
+  // release, and every inner slot given both refresh passes (the one placing the objects in
+  // range, the one dropping those out of it) for the cell it holds since the last move, with no
+  // other work on that slot after them. The loader's work a frame is bounded by time and a
+  // refresh pass starts only in a frame that found no other work, so a busy machine needs many
+  // more frames; running into the time limit fails.
   static void settle()
   {
-    int i = 0, steady = 0, count = -1;
-    for (; i < 20000 && (steady < 2 * TRN_SLOTS || !trnWindowComplete() || !slotsIdle()); ++i) {
+    constexpr uint16_t kPlaced = 1, kDropped = 2;
+    // Per slot: the cell its passes were for and which passes it had.
+    std::pair<int, int> cellOf[TRN_SLOTS];
+    uint16_t passes[TRN_SLOTS] = {};
+    for (int s = 0; s < TRN_SLOTS; ++s)
+      cellOf[s] = {TRN_NO_CELL, TRN_NO_CELL};
+    auto passesDone = [&](std::string* missing) {
+      for (int s = 0; s < TRN_SLOTS; ++s) {
+        const TRN_CELL* c = trnGetSlot(s);
+        if (c && !(c->flags & TRN_CELL_OUTER) && c->loaded &&
+            (passes[s] != (kPlaced | kDropped) || cellOf[s] != std::make_pair(int(c->cellX), int(c->cellY)))) {
+          if (!missing)
+            return false;
+          *missing += " " + std::to_string(s) + ":" + std::to_string(passes[s]);
+        }
+      }
+      return !missing || missing->empty();
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    int frames = 0;
+    while (!(trnWindowComplete() && slotsIdle() && obDeferredCount() == 0 && passesDone(nullptr))) {
+      std::string missing;
+      passesDone(&missing);
+      ASSERT_LT(std::chrono::steady_clock::now(), limit)
+          << "the loads were not done after " << frames << " frames: complete " << trnWindowComplete()
+          << ", slots idle " << slotsIdle() << ", " << obDeferredCount()
+          << " objects waiting for release, inner slots without both refresh passes (slot:passes)" << missing;
       frame();
-      const int now = objectCount();
-      steady = obDeferredCount() == 0 && now == count ? steady + 1 : 0;
-      count = now;
+      ++frames;
+      for (int s = 0; s < TRN_SLOTS; ++s) {
+        const TRN_CELL* c = trnGetSlot(s);
+        if (!c)
+          continue;
+        const std::pair<int, int> cell = {c->cellX, c->cellY};
+        const bool refreshing = (c->flags & TRN_CELL_REFRESH) && (c->state == 15 || c->state == 19);
+        // A load, a strip or a queued command on the slot voids the passes it had.
+        if (cell != cellOf[s] || c->commands[0] != 0 || (!refreshing && c->state != 1 && c->state != 2)) {
+          cellOf[s] = cell;
+          passes[s] = 0;
+        }
+        if (refreshing)
+          passes[s] |= c->state == 15 ? kPlaced : kDropped;
+      }
     }
-    ASSERT_LT(i, 20000) << "the window did not settle: complete " << trnWindowComplete() << ", slots idle "
-                        << slotsIdle() << ", " << obDeferredCount() << " objects waiting for release";
   }
   static int objectCount()
   {
