@@ -205,6 +205,18 @@ function(qx3_test)
   if(TARGET qx3_test_pch)
     target_precompile_headers(${T_NAME} REUSE_FROM qx3_test_pch)
   endif()
+  # A module's or a tool's source compiled into the test program keeps the checks the tests' own
+  # code leaves out (tests/CMakeLists.txt): on its own, without the tests' precompiled header.
+  if(QX3_SANITIZE)
+    set(_tests_dir ${PROJECT_SOURCE_DIR}/tests)
+    foreach(_f ${T_SOURCES})
+      cmake_path(IS_PREFIX _tests_dir ${_f} NORMALIZE _is_test)
+      if(NOT _is_test)
+        set_source_files_properties(${_f} TARGET_DIRECTORY ${T_NAME} PROPERTIES
+          SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS -fsanitize=undefined)
+      endif()
+    endforeach()
+  endif()
   if(T_EACH OR T_SUITES)
     # Each part is a filter: a case (Suite.Case) or whole suites (Suite.*:Other.*).
     qx3_test_cases(_cases ${_src})

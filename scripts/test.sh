@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# Installs the dependencies, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the test files' own code with AddressSanitizer only: tests/CMakeLists.txt),
 # and runs every test (each fuzz target replays its corpus as one of them). Tests that draw need an
 # X display: run under .ci/run (which starts Xvfb) or in a desktop session. Long fuzzing runs are
 # scripts/fuzz.sh's job.
