@@ -23,6 +23,8 @@ namespace {
 
 constexpr double kPi = 3.1415927410125732;
 constexpr double kTwoPi = 6.2831854820251465;
+// Frames after a drop for which a vehicle out of sight keeps the ground it found.
+constexpr uint8_t kGroundHoldFrames = 3;
 
 // The Euler matrix of an attitude used as (second, first, third) with order code 0.
 void attitudeMatrix(float out[16], const double att[3]) {
@@ -202,13 +204,24 @@ int vehDeadReckon(vehVehicle* v) {
   // before the ground, their lowest point on it. The drop starts 0.3 m above the higher of the
   // origin and the lowest point: a model whose origin lies below its lowest point stands with the
   // origin under the deck it was put on, and a drop from there would find the ground under it.
-  bool onObject = false;
+  // Out of sight the ground found last serves for a few frames: the drop is the costliest part of
+  // the step, and a vehicle nobody sees moves too little in a few frames for its height to tell.
+  bool onObject = false, held = false;
   double ground[3] = {0, 0, 0};
   if ((v->relations & VEH_REL_GROUND_CLAMP) && v->model) {
     const double lift = std::max(0.0, double(v->model->lowerExtent));
     const double above[3] = {v->target[0], v->target[1], v->target[2] + lift + 0.3};
-    if (vehObjectGroundHeight(above, ground, &onObject) || vehGroundHeight(above, ground))
+    if (v->outOfSight && v->groundHoldFrames > 0) {
+      --v->groundHoldFrames;
+      held = true;
+      v->target[2] = v->blendPosition[2] = v->groundHeld - v->model->lowerExtent;
+    } else if (vehObjectGroundHeight(above, ground, &onObject) || vehGroundHeight(above, ground)) {
       v->target[2] = v->blendPosition[2] = ground[2] - v->model->lowerExtent;
+      v->groundHeld = ground[2];
+      v->groundHoldFrames = kGroundHoldFrames;
+    } else {
+      v->groundHoldFrames = 0;
+    }
   }
   // 8. The drawn state.
   const int32_t elapsed = now - v->receiveTime;
@@ -224,7 +237,7 @@ int vehDeadReckon(vehVehicle* v) {
   }
   // 9-10.
   if (!finite3(v->position)) std::memcpy(v->position, v->target, sizeof v->position);
-  tellFooting(v, onObject, ground[2]);
+  if (!held) tellFooting(v, onObject, ground[2]);
   // The frame the hit geometry and the contact probes are posed in turns as the model is drawn.
   double drawn[3];
   vehDrawnAttitudeOf(v, drawn);

@@ -255,6 +255,14 @@ struct vehVehicle {
   int32_t deployRequestTime;
   int32_t deployTime;
   int32_t interiorCheckTime;
+  // A remote vehicle away from the eye that the last frame's view did not take in (with a margin
+  // for the camera's turn): its ground is found again every few frames only, and its hit geometry
+  // is posed when a test asks for it. Set by each frame's update of the vehicle.
+  uint8_t outOfSight;
+  // Frames for which the ground last found under a vehicle out of sight still serves, and that
+  // ground's height (m).
+  uint8_t groundHoldFrames;
+  double groundHeld;
   // The vehicle's collision space in the physics space (null until built).
   void* collisionGeom;
   // Flying debris of visual damage (owned by the hulk and damage code).

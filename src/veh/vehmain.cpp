@@ -24,6 +24,7 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehspawn.h"
+#include "veh/vehtag.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehuplinks.h"
@@ -60,6 +61,31 @@ void returnToMenus(vehVehicle* v) {
 }
 
 bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - v->despawnTime > kDespawnDelayMs; }
+
+// Within this distance of the eye (m) a vehicle always counts as in sight: what collides with it
+// and what is heard of its parts are near.
+constexpr float kSightNear = 50.0f;
+// The margin (radians) around the view's corners: the camera may turn this far in one frame.
+constexpr float kSightMargin = 0.26f;
+
+// Half the opening (radians) of a cone around the camera's forward direction that holds the whole
+// view and the margin, from the field of view (degrees): a view up to 2.3 times as wide as the
+// field of view on its corners.
+float sightCone(float fieldOfView) {
+  const float half = std::atan(std::tan(float(fieldOfView) * 0.5f * 0.017453292f) * 2.3f);
+  return half + kSightMargin;
+}
+
+// Whether a remote vehicle may be seen this frame: near the eye, or its sphere within the sight
+// cone of the last frame's camera. Before the camera is known every vehicle counts as seen.
+bool mayBeSeen(const vehVehicle* v, float cone) {
+  if (rnCamera.position[0] == 0.0f && rnCamera.position[1] == 0.0f && rnCamera.position[2] == 0.0f) return true;
+  float distance = 0;
+  const float bearing = vehEyeBearing(v, &distance);
+  const float radius = v->model && v->model->hitRadius > 0.0f ? v->model->hitRadius : 10.0f;
+  if (distance <= radius + kSightNear) return true;
+  return bearing - std::asin(radius / distance) <= cone;
+}
 
 // The hit geometry of a vehicle whose model is drawn at this distance follows it.
 void updateTransformsInRange(vehVehicle* v) {
@@ -158,14 +184,16 @@ int updateOwnVehicle(vehVehicle* v) {
   return 0;
 }
 
-void updateRemoteVehicle(vehVehicle* v) {
+void updateRemoteVehicle(vehVehicle* v, float cone) {
+  v->outOfSight = mayBeSeen(v, cone) ? 0 : 1;
   vehDeadReckon(v);
   vehPlaceModel(v);
   vehFlushHits(v);
   vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
   vehtagUpdate(v);
-  updateTransformsInRange(v);
+  // Out of sight, the hit geometry waits for a test that asks for it (the hit tests pose it).
+  if (!v->outOfSight) updateTransformsInRange(v);
   const int32_t now = vehNow();
   if (now - v->interiorCheckTime > kInteriorCheckMs) {
     v->interiorCheckTime = now;
@@ -453,6 +481,7 @@ int vehmainUpdate() {
     }
   }
   // 5. Pending models and remote vehicles.
+  const float cone = sightCone(piGetFieldOfView());
   vehmainGetFirstVehicle(&first);
   for (vehVehicle* v = first; v; v = v->next) {
     if (v->rebuildModel) {
@@ -465,7 +494,7 @@ int vehmainUpdate() {
       }
       v->rebuildModel = 0;
     }
-    if (!v->ml && v->carrierId == 0) updateRemoteVehicle(v);
+    if (!v->ml && v->carrierId == 0) updateRemoteVehicle(v, cone);
   }
   // 5b. Online, a networked vehicle without a position record for a minute is removed as a removal
   // record would remove it: the host removes the vehicles it stops sending, so one it never
@@ -491,7 +520,7 @@ int vehmainUpdate() {
     if (v->ml) {
       if (updateOwnVehicle(v) < 0) break;
     } else {
-      updateRemoteVehicle(v);
+      updateRemoteVehicle(v, cone);
     }
   }
   // 7. Debris of visual damage.

@@ -166,24 +166,27 @@ int vehtagUpdateFor(vehVehicle* v, const vehVehicle* p, float angleDeg, float fo
   return 0;
 }
 
-int vehtagUpdate(vehVehicle* v) {
-  if (!v || !v->type) return -1;
-  const vehVehicle* p = vehOwnVehicle();
-  if (!p) return 0;
-  // The angle between the camera's forward direction and the direction to the vehicle.
+float vehEyeBearing(const vehVehicle* v, float* distance) {
+  // The eye sits at the negated camera vector; the camera looks along its third axis.
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
   float dir[3] = {float(v->position[0] - ox + rnCamera.position[0]), float(v->position[1] - oy + rnCamera.position[1]),
                   float(oz - v->position[2] + rnCamera.position[2])};
   const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
-  float angle = 0.0f;
-  if (len > 0) {
-    const float* f = rnCamera.axes[2];
-    float dot = (dir[0] * f[0] + dir[1] * f[1] + dir[2] * f[2]) / len;
-    dot = dot < -1 ? -1 : dot > 1 ? 1 : dot;
-    angle = std::acos(dot) * kRadToDeg;
-  }
-  return vehtagUpdateFor(v, p, angle, piGetFieldOfView());
+  if (distance) *distance = len;
+  if (!(len > 0)) return 0.0f;
+  const float* f = rnCamera.axes[2];
+  float dot = (dir[0] * f[0] + dir[1] * f[1] + dir[2] * f[2]) / len;
+  dot = dot < -1 ? -1 : dot > 1 ? 1 : dot;
+  return std::acos(dot);
+}
+
+int vehtagUpdate(vehVehicle* v) {
+  if (!v || !v->type) return -1;
+  const vehVehicle* p = vehOwnVehicle();
+  if (!p) return 0;
+  // The angle between the camera's forward direction and the direction to the vehicle.
+  return vehtagUpdateFor(v, p, vehEyeBearing(v, nullptr) * kRadToDeg, piGetFieldOfView());
 }
 
 // ---- drawing ---------------------------------------------------------------------------------

@@ -12,6 +12,9 @@ struct vehVehicle;
 uint32_t vehtagColourWord(const vehVehicle* vehicle, const vehVehicle* player);
 // The label update with the view angle to the vehicle and the field of view given (degrees).
 int vehtagUpdateFor(vehVehicle* vehicle, const vehVehicle* player, float angleDeg, float fovDeg);
+// The angle (radians) between the camera's forward direction and the direction from the eye to
+// the vehicle, and the eye's distance to it (m) when asked.
+float vehEyeBearing(const vehVehicle* vehicle, float* distance);
 // The glyph vertices of a label text: none for an empty text or one of 128 characters or more.
 int vehtagTextVertices(const wchar_t* text, piLVERTEX* out, int capacity);
 struct mlObjectData;

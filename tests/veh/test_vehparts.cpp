@@ -737,6 +737,7 @@ TEST_F(Parts, OthersVehiclesFaceTheirSentHeading) {
   struct Case {
     double heading, east, north;
   } cases[] = {{0.0, 0.0, 1.0}, {M_PI / 2, 1.0, 0.0}, {M_PI, 0.0, -1.0}, {-M_PI / 2, -1.0, 0.0}};
+  double northLength = 0;
   for (const Case& c : cases) {
     v->targetAttitude[2] = c.heading;
     vehDeadReckon(v);
@@ -746,6 +747,13 @@ TEST_F(Parts, OthersVehiclesFaceTheirSentHeading) {
       EXPECT_NEAR(forward[0], c.east, 1e-5) << c.heading;
       EXPECT_NEAR(forward[1], c.north, 1e-5) << c.heading;
     }
+    // The bounds of the drawn geometry turn with it: its length (over 6 m from the hull's back to
+    // the muzzle) lies along the way it faces, the same at every heading.
+    const float* box = v->model->box;
+    const double length = std::fabs(c.east) * (box[3] - box[0]) + std::fabs(c.north) * (box[4] - box[1]);
+    if (c.heading == 0.0) northLength = length;
+    EXPECT_GT(length, 6.0) << c.heading;
+    EXPECT_NEAR(length, northLength, 1e-3) << c.heading;
     v->velocity[0] = 2.0 * c.east;
     v->velocity[1] = 2.0 * c.north;
     v->anim.trackPhase[0] = 0.5f;

@@ -512,6 +512,39 @@ TEST_F(DeadReckoning, AModelWhoseOriginLiesBelowItsLowestPointStaysOnTheDeck) {
   vehSetGroundProbe(nullptr);
 }
 
+// Out of sight a tank drops to the ground once in four frames and keeps the ground it found in
+// between; in sight (and at once when it comes back into sight) it drops every frame.
+TEST_F(DeadReckoning, OutOfSightTheGroundFoundServesThreeFramesMore) {
+  static int drops = 0;
+  drops = 0;
+  // Each drop finds the ground one metre higher than the last.
+  vehSetGroundProbe([](const double p[3], double out[3]) {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = 10.0 + ++drops;
+    return true;
+  });
+  vehVehicle* tank = at("Warden_Mk1");
+  giveModel(tank);
+  tank->model->lowerExtent = 0.0f;
+  const struct {
+    bool outOfSight;
+    int drops;
+    double standsAt;
+  } frames[] = {{true, 1, 11.0},  {true, 1, 11.0},  {true, 1, 11.0},  {true, 1, 11.0}, {true, 2, 12.0},
+                {true, 2, 12.0},  {false, 3, 13.0}, {false, 4, 14.0}, {true, 4, 14.0}, {true, 4, 14.0}};
+  int frame = 0;
+  for (const auto& f : frames) {
+    tank->outOfSight = f.outOfSight ? 1 : 0;
+    vehDeadReckon(tank);
+    EXPECT_EQ(drops, f.drops) << "frame " << frame;
+    EXPECT_DOUBLE_EQ(tank->target[2], f.standsAt) << "frame " << frame;
+    EXPECT_DOUBLE_EQ(tank->blendPosition[2], f.standsAt) << "frame " << frame;
+    ++frame;
+  }
+  vehSetGroundProbe(nullptr);
+}
+
 TEST_F(DeadReckoning, RidersTrailTheirSamplesAndBadNumbersFallBackToTheTarget) {
   gameloopTime = 5000;
   vehVehicle* v = at("UK_Rifleman");
