@@ -54,8 +54,28 @@ double dragFactor(double rho, double c, double speed, double bc) { return persDr
 
 double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-// The high-angle table: distances of launches at 35 .. 88 degrees, for one ammunition.
-const weapAmmoType* gHighAngleAmmo = nullptr;
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// What a shot's path is integrated from: the round's muzzle velocity and ballistic coefficient and
+// the drag table. A table kept for later calls is keyed by these values, never by the record's
+// address (a record freed and another loaded in its place would otherwise get the old one's table).
+struct ShotInputs {
+  float velocity, bc;
+  float drag[WEAP_DRAG_ENTRIES];
+  bool matches(const weapAmmoType* ammo) const {
+    return sameBits(velocity, ammo->velocity) && sameBits(bc, ammo->bc) &&
+           std::memcmp(drag, weapDragTable, sizeof drag) == 0;
+  }
+  void take(const weapAmmoType* ammo) {
+    velocity = ammo->velocity;
+    bc = ammo->bc;
+    std::memcpy(drag, weapDragTable, sizeof drag);
+  }
+};
+
+// The high-angle table: distances of launches at 35 .. 88 degrees, for the shot it was built for
+// (none before the first).
+std::unique_ptr<ShotInputs> gHighAngleShot;
 float gHighAngle[54];
 
 void buildHighAngle(const weapAmmoType* ammo)
@@ -94,7 +114,8 @@ void buildHighAngle(const weapAmmoType* ammo)
       if (std::isnan(p[2])) break;
     }
   }
-  gHighAngleAmmo = ammo;
+  if (!gHighAngleShot) gHighAngleShot = std::make_unique<ShotInputs>();
+  gHighAngleShot->take(ammo);
 }
 
 }  // namespace
@@ -171,12 +192,10 @@ void integrateTable(persBallisticTable* t, const weapAmmoType* ammo, float maxRa
 // ammunition on several lines, and the gun sight asks for the elevation of the same round each
 // frame. Any difference in a bit of the ammunition, the range or the drag table integrates anew.
 struct LastTable {
-  float velocity, bc, maxRange;
-  float drag[WEAP_DRAG_ENTRIES];
+  ShotInputs shot;
+  float maxRange;
   persBallisticTable table;
 };
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -187,17 +206,14 @@ int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float m
   if (!ammo) return 1;
   maxRange = std::min(std::max(maxRange, 0.0f), 8000.0f);
   thread_local std::unique_ptr<LastTable> last;
-  if (last && sameBits(last->velocity, ammo->velocity) && sameBits(last->bc, ammo->bc) &&
-      sameBits(last->maxRange, maxRange) && std::memcmp(last->drag, weapDragTable, sizeof last->drag) == 0) {
+  if (last && last->shot.matches(ammo) && sameBits(last->maxRange, maxRange)) {
     *t = last->table;
     return 1;
   }
   integrateTable(t, ammo, maxRange);
   if (!last) last = std::make_unique<LastTable>();
-  last->velocity = ammo->velocity;
-  last->bc = ammo->bc;
+  last->shot.take(ammo);
   last->maxRange = maxRange;
-  std::memcpy(last->drag, weapDragTable, sizeof last->drag);
   last->table = *t;
   return 1;
 }
@@ -205,7 +221,7 @@ int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float m
 float persHighAngleElevation(const weapAmmoType* ammo, float range)
 {
   if (!ammo) return 35.0f;
-  if (ammo != gHighAngleAmmo) buildHighAngle(ammo);
+  if (!gHighAngleShot || !gHighAngleShot->matches(ammo)) buildHighAngle(ammo);
   for (int i = 0; i <= 52; i++) {
     const float c = gHighAngle[i], b = gHighAngle[i + 1];
     if (c == b || c <= 0.0f || b <= 0.0f) return 35.0f;

@@ -1,5 +1,7 @@
 // Ballistic flight: gravity plus drag from one drag curve (drag coefficient by Mach number) scaled
 // per ammunition type by its ballistic coefficient.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -37,7 +39,12 @@ void weapLoadDragTable() {
     if (x == p) {
       v = y;
     } else {
-      const float step = (y - v) / (x - p) * 0.005f;
+      // Points whose values lie far apart overflow the slope: the slope and the values are held to
+      // the largest float (and a slope that is no number, of points both far apart, is level), so
+      // every entry stays a number.
+      float step = (y - v) / (x - p) * 0.005f;
+      if (std::isnan(step)) step = 0.0f;
+      step = std::clamp(step, -FLT_MAX, FLT_MAX);
       while (p < x - 0.0025f) {
         if (n > WEAP_DRAG_ENTRIES - 1) {
           full = true;
@@ -45,7 +52,7 @@ void weapLoadDragTable() {
         }
         weapDragTable[n++] = v;
         p += 0.005f;
-        v += step;
+        v = std::clamp(v + step, -FLT_MAX, FLT_MAX);
       }
       if (full) break;
       p = x;

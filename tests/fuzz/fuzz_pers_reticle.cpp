@@ -1,8 +1,8 @@
 // Fuzzes the reticle program reader and a draw pass of what it read. The first 16 bytes are an
-// ammunition record's muzzle velocity and ballistic coefficient, the range knob and a drag value
-// (any bits: 0, negative, NaN, infinite); the rest is the program, whose "ammotype" lines can name
-// a ballistic round, one without drag (C = 0) and a torpedo. Every input loads, draws and builds
-// its tables within bounds.
+// ammunition record's muzzle velocity and ballistic coefficient, the range knob (also the range of
+// a high-angle launch) and a drag value (any bits: 0, negative, NaN, infinite); the rest is the
+// program, whose "ammotype" lines can name a ballistic round, one without drag (C = 0) and a
+// torpedo. Every input loads, draws and builds its tables within bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,10 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   ammo.bc = floatAt(data + 4);
   const float knob = floatAt(data + 8);
   const float drag = floatAt(data + 12);
+  // The high-angle table is kept for the round and drag table it was built from, and building it
+  // follows every launch angle for up to ten simulated minutes: a fixed round with the drag table
+  // as every input starts (all zero) builds it once a process, at the range the knob names.
+  static const weapAmmoType mortar = [] {
+    weapAmmoType m{};
+    m.velocity = 250.0f;
+    m.bc = 0.3f;
+    return m;
+  }();
+  persHighAngleElevation(&mortar, knob * 8000.0f);
   for (size_t i = 0; i < WEAP_DRAG_ENTRIES; i += 7) weapDragTable[i] = drag;
   static persBallisticTable table;
   persSightBuildTable(&table, &ammo, 2000.0f);
-  persHighAngleElevation(&ammo, 3000.0f);
 
   persSightResetAll();
   persSightSetRangeKnob(knob);

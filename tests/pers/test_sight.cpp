@@ -249,6 +249,35 @@ TEST_F(Sight, HighAngleBeyondEveryDistanceIs35) {
   EXPECT_LE(mid, 88.0f);
 }
 
+// The high-angle table of a record changed in place (or of another record loaded where a freed one
+// lay) is that of its new values: each changed value moves the elevation, and changing it back gives
+// the first elevation again.
+TEST_F(Sight, HighAngleTablesFollowTheRecordsValuesNotItsAddress) {
+  weapAmmoType ammo{};
+  ammo.velocity = 300.0f;
+  ammo.bc = 2.5f;
+  const float range = 2000.0f;
+  const struct {
+    const char* what;
+    float* value;
+    float changed;
+  } cases[] = {{"muzzle velocity", &ammo.velocity, 320.0f},
+               {"ballistic coefficient", &ammo.bc, 3.0f},
+               {"drag entries", &weapDragTable[170], 0.9f}};
+  const float first = persHighAngleElevation(&ammo, range);
+  ASSERT_GT(first, 35.0f);
+  for (const auto& c : cases) {
+    const float kept = *c.value;
+    *c.value = c.changed;
+    const float moved = persHighAngleElevation(&ammo, range);
+    weapAmmoType fresh = ammo;
+    EXPECT_EQ(moved, persHighAngleElevation(&fresh, range)) << c.what << " changed in place";
+    EXPECT_NE(moved, first) << c.what << " changed";
+    *c.value = kept;
+    EXPECT_EQ(persHighAngleElevation(&ammo, range), first) << c.what << " back";
+  }
+}
+
 TEST_F(Sight, ConvergenceAndTorpedoSolutions) {
   const struct {
     float set, stored;

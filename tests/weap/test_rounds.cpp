@@ -35,6 +35,16 @@ TEST(DragTable, Resampling) {
   for (float entry : weapDragTable) ASSERT_EQ(entry, 0.0f);
 }
 
+// Points far apart in value (slopes beyond the largest float) still resample to numbers.
+TEST(DragTable, FarApartPointsStayNumbers) {
+  for (const char* file : {"0.5 1e38\n0.7 0.2\n", "0 -3e38\n0.01 3e38\n", "-3e38 3e38\n3e38 -3e38\n"}) {
+    DataDir d;
+    d.write("vehicles/mcg1.txt", file);
+    weapLoadDragTable();
+    for (int i = 0; i < WEAP_DRAG_ENTRIES; i++) ASSERT_TRUE(std::isfinite(weapDragTable[i])) << file << " entry " << i;
+  }
+}
+
 class RoundsTest : public ::testing::Test {
  protected:
   void SetUp() override {
