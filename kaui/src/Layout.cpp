@@ -14,6 +14,7 @@
 #include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +48,8 @@ constexpr int kMaxIncludeDepth = 8;
 // read a power of the depth times.
 constexpr int kMaxIncludes = 64;
 
-std::map<std::string, ElementBuilder>& Registry() {
-    static std::map<std::string, ElementBuilder> registry;
+std::map<std::string, ElementBuilder, std::less<>>& Registry() {
+    static std::map<std::string, ElementBuilder, std::less<>> registry;
     return registry;
 }
 bool gStandardRegistered = false;
@@ -209,30 +210,83 @@ void releaseExpansions(ParseState& state, xmlDocPtr doc) {
     state.expanded.clear();
 }
 
-// Parses the file with the loader's options (recover, the document type's entities substituted);
-// null when it cannot be opened or parsed.
-xmlDocPtr readDocument(const char* path) {
-    TableInput* in = tableOpen(gTable, path);
-    if (!in) {
+// The whole file read through the table into the loader's buffer (kept from file to file, so a
+// read allocates nothing once it has held the largest layout); its length, or -1 (with the
+// reason printed) when it does not open, a read fails or it is larger than a layout may be.
+int64_t readWhole(const char* path, const char** bytes) {
+    constexpr size_t kMaxLayoutBytes = 16u << 20;
+    constexpr int32_t kChunk = 16384;
+    static std::string buffer;
+    const FileOps* ops = gTable;
+    const FileHandle h = ops && ops->openRead && path ? ops->openRead(path) : FileHandle(0);
+    if (FileHandleFailed(h)) {
         std::fprintf(stderr, "layout: cannot open %s\n", path ? path : "(null)");
-        return nullptr;
+        return -1;
     }
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) {
-        tableClose(in);
-        return nullptr;
+    size_t used = 0;
+    int32_t n = 0;
+    do {
+        if (buffer.size() < used + size_t(kChunk)) buffer.resize(used + size_t(kChunk));
+        n = ops->read ? ops->read(h, buffer.data() + used, kChunk) : -1;
+        if (n > 0) used += size_t(n);
+    } while (n > 0 && used <= kMaxLayoutBytes);
+    if (ops->close) ops->close(h);
+    if (n < 0) {
+        std::fprintf(stderr, "layout: cannot read %s\n", path);
+        return -1;
     }
+    if (used > kMaxLayoutBytes) {
+        std::fprintf(stderr, "layout: %s is larger than %zu bytes\n", path, kMaxLayoutBytes);
+        return -1;
+    }
+    *bytes = buffer.data();
+    return int64_t(used);
+}
+
+// One parser context serves every layout read: loads do not nest while a document is parsed (an
+// include is read while its parent is built), and a context's set-up and its name dictionary
+// cost more than parsing a small layout. Never freed, as the kept definitions.
+xmlParserCtxtPtr layoutContext() {
+    static xmlParserCtxtPtr ctxt = [] {
+        xmlParserCtxtPtr c = xmlNewParserCtxt();
+        if (c) {
+            c->sax->externalSubset = keptExternalSubset;
+            c->sax->getEntity = keptGetEntity;
+        }
+        return c;
+    }();
+    return ctxt;
+}
+
+// Parses the file with the loader's options (recover, the document type's entities substituted);
+// null when it cannot be read or parsed.
+xmlDocPtr readDocument(const char* path) {
+    const char* bytes = nullptr;
+    const int64_t length = readWhole(path, &bytes);
+    xmlParserCtxtPtr ctxt = layoutContext();
+    if (length < 0 || !ctxt) return nullptr;
+    xmlCtxtReset(ctxt);
     ParseState state;
     ctxt->_private = &state;
-    ctxt->sax->externalSubset = keptExternalSubset;
-    ctxt->sax->getEntity = keptGetEntity;
-    xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
-    xmlSetExternalEntityLoader(tableEntityLoader);
-    xmlDocPtr doc = xmlCtxtReadIO(ctxt, tableRead, tableClose, in, path, nullptr,
-                                  XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_NONET);
-    xmlSetExternalEntityLoader(previous);
+    xmlCtxtUseOptions(ctxt, XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_NONET);
+    xmlDocPtr doc = nullptr;
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(bytes, int(length), XML_CHAR_ENCODING_NONE);
+    xmlParserInputPtr input = buffer ? xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (!input && buffer) xmlFreeParserInputBuffer(buffer);
+    if (input && xmlPushInput(ctxt, input) >= 0) {
+        // Relative addresses (the document type's) resolve against the file's own.
+        ctxt->input->filename = reinterpret_cast<const char*>(xmlStrdup(BAD_CAST path));
+        xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(tableEntityLoader);
+        xmlParseDocument(ctxt);
+        xmlSetExternalEntityLoader(previous);
+        doc = ctxt->myDoc;
+        ctxt->myDoc = nullptr;
+    }
     releaseExpansions(state, doc);
-    xmlFreeParserCtxt(ctxt);
+    // Nothing of this parse stays on the context but its dictionary (which the document shares).
+    xmlCtxtReset(ctxt);
+    ctxt->_private = nullptr;
     if (doc && !xmlDocGetRootElement(doc)) {
         xmlFreeDoc(doc);
         doc = nullptr;
@@ -256,43 +310,73 @@ const char* attrValue(const xmlNode* node, const xmlAttr* a, std::string* joined
     return joined->c_str();
 }
 
+// An attribute's text: read in place when it is one text node, else joined into a copy.
+struct AttrText {
+    const char* text = nullptr;
+    std::string joined;
+
+    const char* c_str() const { return text ? text : ""; }
+    bool empty() const { return !text || !text[0]; }
+    bool operator==(const char* other) const { return text && std::strcmp(text, other) == 0; }
+};
+
 // The element's own attribute of that name (a layout's document type declares no attribute
 // defaults).
+const xmlAttr* findAttr(const xmlNode* node, const char* name) {
+    for (const xmlAttr* a = node->properties; a; a = a->next)
+        if (a->name && a->name[0] == static_cast<xmlChar>(name[0]) &&
+            std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0)
+            return a;
+    return nullptr;
+}
+
+bool attr(const xmlNode* node, const char* name, AttrText* out) {
+    const xmlAttr* a = findAttr(node, name);
+    out->text = a ? attrValue(node, a, &out->joined) : nullptr;
+    return a != nullptr;
+}
+
 bool attr(const xmlNode* node, const char* name, std::string* out) {
     out->clear();
-    for (const xmlAttr* a = node->properties; a; a = a->next) {
-        if (!a->name || a->name[0] != static_cast<xmlChar>(name[0]) ||
-            std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0)
-            continue;
-        std::string joined;
-        out->assign(attrValue(node, a, &joined));
-        return true;
-    }
-    return false;
+    AttrText t;
+    if (!attr(node, name, &t)) return false;
+    out->assign(t.c_str());
+    return true;
+}
+
+// A number of a layout as atof reads it: most are short whole numbers ("312", "-20"), read here
+// without the general conversion (exactly: below 2^24 a float holds every whole number).
+float layoutNumber(const char* text) {
+    const char* p = text[0] == '-' ? text + 1 : text;
+    int32_t v = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 7; ++p, ++digits) v = v * 10 + (*p - '0');
+    if (*p || digits == 0) return float(std::atof(text));
+    return text[0] == '-' ? -float(v) : float(v);
 }
 
 bool attrFloat(const xmlNode* node, const char* name, float* out) {
-    std::string s;
+    AttrText s;
     if (!attr(node, name, &s)) return false;
-    *out = float(std::atof(s.c_str()));
+    *out = layoutNumber(s.c_str());
     return true;
 }
 
 bool attrInt(const xmlNode* node, const char* name, int32_t* out) {
-    std::string s;
+    AttrText s;
     if (!attr(node, name, &s)) return false;
     *out = int32_t(std::atoi(s.c_str()));
     return true;
 }
 
 bool attrBool(const xmlNode* node, const char* name, bool* out) {
-    std::string s;
+    AttrText s;
     if (!attr(node, name, &s)) return false;
     *out = ParseBoolAttribute(s.c_str());
     return true;
 }
 
-Scalar wideScalar(const std::string& utf8) { return Scalar(UTF8ToWide(utf8.c_str())); }
+Scalar wideScalar(const AttrText& utf8) { return Scalar(UTF8ToWide(utf8.c_str())); }
 
 // ---- building -----------------------------------------------------------------------------------
 
@@ -313,11 +397,12 @@ bool hasHandlers(const xmlNode* node) {
 View* buildElement(const xmlNode* node, View* parent) {
     if (node->type != XML_ELEMENT_NODE || !node->name) return nullptr;
     auto& reg = Registry();
-    ElementBuilder builder = reg[reinterpret_cast<const char*>(node->name)];
+    const auto found = reg.find(reinterpret_cast<const char*>(node->name));
+    ElementBuilder builder = found != reg.end() ? found->second : nullptr;
     View* view = builder ? builder(node, parent) : nullptr;
     if (view) {
         Message* attrs = view->Attributes();
-        std::string text;
+        AttrText text;
         if (hasHandlers(node))
             for (const char* ev : kEvents)
                 if (attr(node, ev, &text)) attrs->AddString((std::string("dom/") + ev).c_str(), text.c_str());
@@ -352,10 +437,10 @@ View* buildViews(const xmlNode* node, View* parent) {
 // The view of a class builder when the element names a registered class, else null.
 View* classView(const xmlNode* node, View* parent) {
     if (node == gClassNode) return nullptr;
-    std::string cls;
+    AttrText cls;
     if (!attr(node, "class", &cls) || cls.empty()) return nullptr;
     auto& reg = Registry();
-    auto it = reg.find(cls);
+    auto it = reg.find(cls.c_str());
     if (it == reg.end() || !it->second) return nullptr;
     const xmlNode* saved = gClassNode;
     gClassNode = node;
@@ -383,12 +468,12 @@ View* buildPlain(const xmlNode* n, View* p) {
 void applyLabel(const xmlNode* node, View* view) {
     Control* c = dynamic_cast<Control*>(view);
     if (!c) return;
-    std::string s;
+    AttrText s;
     if (attr(node, "label", &s)) c->Label() = UTF8ToWide(s.c_str());
     if (attr(node, "checked", &s)) c->SetValue(Scalar(s == "true"));
 }
 
-bool alignValue(const std::string& s, int32_t* out) {
+bool alignValue(const AttrText& s, int32_t* out) {
     if (s == "center") *out = 1;
     else if (s == "left") *out = 0;
     else if (s == "right") *out = 2;
@@ -398,7 +483,7 @@ bool alignValue(const std::string& s, int32_t* out) {
 
 // "value", "label" and "align" of captions, panels and context menus.
 void applyCaptionText(const xmlNode* node, View* view) {
-    std::string s;
+    AttrText s;
     if (attr(node, "value", &s)) view->SetValue(wideScalar(s));
     if (attr(node, "label", &s)) view->SetValue(wideScalar(s));
     if (!attr(node, "align", &s)) return;
@@ -409,7 +494,7 @@ void applyCaptionText(const xmlNode* node, View* view) {
 }
 
 GraphicsContext::TextureInfo loadSrc(const xmlNode* node, const char* name) {
-    std::string s;
+    AttrText s;
     if (!attr(node, name, &s) || !GetTextureLoader()) return GraphicsContext::TextureInfo();
     return LoadTexture(s.c_str(), false);
 }
@@ -462,7 +547,7 @@ View* buildButton(const xmlNode* n, View* p) {
     View* v = buildPlain<Button>(n, p);
     if (Button* b = dynamic_cast<Button*>(v)) {
         applyLabel(n, v);
-        std::string s;
+        AttrText s;
         if (attr(n, "toggle", &s)) b->SetToggle(s == "true");
     }
     return v;
@@ -480,7 +565,7 @@ View* buildProgressBar(const xmlNode* n, View* p) {
     ProgressBar* bar = dynamic_cast<ProgressBar*>(v);
     if (!bar) return v;
     if (GetTextureLoader()) {
-        std::string s;
+        AttrText s;
         if (attr(n, "fill", &s)) bar->SetFillTexture(LoadTexture(s.c_str(), false));
         if (attr(n, "background", &s)) bar->SetBackgroundTexture(LoadTexture(s.c_str(), false));
     }
@@ -488,7 +573,7 @@ View* buildProgressBar(const xmlNode* n, View* p) {
     if (attrFloat(n, "minvalue", &f)) bar->SetMinimum(f);
     if (attrFloat(n, "maxvalue", &f)) bar->SetMaximum(f);
     if (attrFloat(n, "value", &f)) bar->SetValue(Scalar(double(f)));
-    std::string o;
+    AttrText o;
     if (attr(n, "orient", &o)) {
         if (o == "leftright") bar->SetOrientation(ProgressBar::kLeftRight);
         else if (o == "rightleft") bar->SetOrientation(ProgressBar::kRightLeft);
@@ -499,7 +584,7 @@ View* buildProgressBar(const xmlNode* n, View* p) {
 }
 
 View* buildSlider(const xmlNode* n, View* p) {
-    std::string o;
+    AttrText o;
     attr(n, "orient", &o);
     View* v = classView(n, p);
     if (!v) v = new Slider(o == "vertical" ? Slider::kVertical : Slider::kHorizontal);
@@ -513,7 +598,7 @@ View* buildSlider(const xmlNode* n, View* p) {
 }
 
 View* buildScrollbar(const xmlNode* n, View* p) {
-    std::string o;
+    AttrText o;
     attr(n, "orient", &o);
     const bool horizontal = o == "horizontal";
     float minBar = 20, f;
@@ -535,7 +620,7 @@ View* buildTab(const xmlNode* n, View* p) {
     View* v = buildPlain<View>(n, p);
     if (TabView* tabs = dynamic_cast<TabView*>(p)) {
         TabView::Tab tab;
-        std::string s;
+        AttrText s;
         if (attr(n, "label", &s)) tab.label = UTF8ToWide(s.c_str());
         tab.position = attr(n, "align", &s) && s == "right" ? 1 : 0;
         bool shown = true;
@@ -583,7 +668,7 @@ View* buildTextControl(const xmlNode* n, View* p) {
     if (TextControl* t = dynamic_cast<TextControl*>(v)) {
         int32_t i;
         if (attrInt(n, "maxlength", &i)) t->SetMaxLength(i);
-        std::string s;
+        AttrText s;
         int32_t a;
         if (attr(n, "align", &s) && alignValue(s, &a)) t->SetAlignment(a);
         if (attrInt(n, "history", &i)) t->SetHistorySize(i);
@@ -599,7 +684,7 @@ View* buildMenuItem(const xmlNode* n, View* p) {
         delete item;
         return nullptr;
     }
-    std::string s;
+    AttrText s;
     if (attr(n, "label", &s)) item->SetLabel(UTF8ToWide(s.c_str()));
     return nullptr;
 }
@@ -633,7 +718,7 @@ View* buildCtxMenu(const xmlNode* n, View* p) {
 }
 
 View* buildInclude(const xmlNode* n, View* p) {
-    std::string file;
+    AttrText file;
     if (!attr(n, "file", &file) || file.empty()) return nullptr;
     if (gIncludes >= kMaxIncludes) {
         if (gIncludes++ == kMaxIncludes)
@@ -664,7 +749,7 @@ bool hasNonBlank(const xmlChar* text) {
 
 View* buildScript(const xmlNode* n, View* p) {
     if (!p) return nullptr;
-    std::string priv;
+    AttrText priv;
     const bool isPrivate = attr(n, "private", &priv) ? ParseBoolAttribute(priv.c_str()) : false;
     for (const xmlNode* c = n->children; c; c = c->next) {
         if (c->type != XML_TEXT_NODE && c->type != XML_COMMENT_NODE && c->type != XML_CDATA_SECTION_NODE)
@@ -807,7 +892,7 @@ struct CommonAttributes {
     const char* text(int which) { return found[which] ? attrValue(node, found[which], &joined) : nullptr; }
     bool number(int which, float* out) {
         const char* t = text(which);
-        if (t) *out = float(std::atof(t));
+        if (t) *out = layoutNumber(t);
         return t != nullptr;
     }
     bool flag(int which, bool* out) {

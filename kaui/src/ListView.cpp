@@ -241,7 +241,7 @@ void Menu::PopUp(float x, float y, unsigned current, PopupMenuButton* button) {
 }
 
 void Menu::Draw() {
-    if (drawer_) return;  // a menu given a drawer shows nothing of its own
+    if (Drawer()) return;  // a menu given a drawer shows nothing of its own
     View::Draw();
     GraphicsContext* gc = GetGraphicsContext();
     if (!gc) return;

@@ -123,7 +123,7 @@ void MirrorView::Refresh() {
 }
 
 float MirrorView::BorderSize() const {
-    if (CSSViewDrawer* d = dynamic_cast<CSSViewDrawer*>(drawer_)) {
+    if (CSSViewDrawer* d = dynamic_cast<CSSViewDrawer*>(Drawer())) {
         const char* text = d->GetStyleProperty("border-size");
         if (text && *text) return float(std::atof(text));
     }

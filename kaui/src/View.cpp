@@ -46,7 +46,7 @@ View::View()
       hasFocus_(false), moveOnDrag_(false), acceptsFocus_(false), dragX_(0), dragY_(0), font_(0),
       fontSizeOffset_(0), textColor_{0, 0, 0, 1}, clip_{-10000, -10000, 10000, 10000},
       follow_(0), rightIndent_(0), leftIndent_(0), topIndent_(0), bottomIndent_(0),
-      acceptsClicks_(true), layer_(0), closing_(false), drawer_(nullptr), contentWidth_(0),
+      acceptsClicks_(true), layer_(0), closing_(false), drawer_(nullptr), drawerFactory_(nullptr), contentWidth_(0),
       contentHeight_(0), tooltipDelay_(0), children_(nullptr), userData_(nullptr),
       attributes_(nullptr) {}
 
@@ -478,18 +478,30 @@ void View::Draw() {
 void View::SetDrawer(ViewDrawer* drawer) {
     if (drawer_ != drawer) delete drawer_;
     drawer_ = drawer;
+    drawerFactory_ = nullptr;
+}
+
+ViewDrawer* View::Drawer() const {
+    if (drawerFactory_) {
+        ViewDrawerFactory* factory = drawerFactory_;
+        drawerFactory_ = nullptr;
+        drawer_ = factory->CreateDrawer(const_cast<View*>(this));
+    }
+    return drawer_;
 }
 
 bool View::HasActiveDrawer() const { return drawer_ && drawer_->active; }
 
 void View::SetDrawerFactory(ViewDrawerFactory* factory) {
-    if (factory) SetDrawer(factory->CreateDrawer(this));
+    if (!factory) return;
+    SetDrawer(nullptr);
+    drawerFactory_ = factory;
 }
 
 void View::DrawWithDrawer() { drawer_->Draw(); }
 
 void View::SetStyleProperty(const char* name, const char* value, bool recursive) {
-    if (CSSViewDrawer* css = dynamic_cast<CSSViewDrawer*>(drawer_)) css->SetStyleProperty(name, value, 1.0f, 1.0f);
+    if (CSSViewDrawer* css = dynamic_cast<CSSViewDrawer*>(Drawer())) css->SetStyleProperty(name, value, 1.0f, 1.0f);
     if (recursive && children_)
         for (View* child : *children_) child->SetStyleProperty(name, value, true);
 }

@@ -129,7 +129,8 @@ public:
     virtual void SetMinSize(float width, float height);
     virtual void MaxSize(float* width, float* height);
     virtual void SetMaxSize(float width, float height);
-    // The drawer becomes the factory's drawer for this view.
+    // The drawer becomes the factory's drawer for this view, made when first asked for (most views
+    // of a layout never need one): the factory must outlive the view.
     virtual void SetDrawerFactory(ViewDrawerFactory* factory);
     // Called when the view joins (or leaves) a tree attached to a message loop.
     virtual void Attached();
@@ -235,9 +236,11 @@ public:
 
     // ---- drawer -------------------------------------------------------------------------
 
-    // Takes ownership; a different old drawer is deleted.
+    // Takes ownership; a different old drawer is deleted (and a factory's drawer not made yet is
+    // never made).
     void SetDrawer(ViewDrawer* drawer);
-    ViewDrawer* Drawer() const { return drawer_; }
+    // The drawer, the factory's made now when one was given and none is made yet.
+    ViewDrawer* Drawer() const;
     bool HasActiveDrawer() const;
     // Passes a style property to a style drawer (scale 1), and to the subtree's when recursive.
     void SetStyleProperty(const char* name, const char* value, bool recursive);
@@ -300,7 +303,9 @@ protected:
     bool acceptsClicks_;
     int32_t layer_;
     bool closing_;
-    ViewDrawer* drawer_;
+    mutable ViewDrawer* drawer_;
+    // The factory whose drawer is still to be made (by Drawer()).
+    mutable ViewDrawerFactory* drawerFactory_;
     float contentWidth_, contentHeight_;
     int32_t tooltipDelay_;
     std::wstring tip_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,13 @@ struct MemberSlot {
 };
 
 MemberSlot g_slots[FILE_ARCHIVE_SLOTS];
+std::atomic<void (*)(const char*)> g_openWatch{nullptr};
+
+void noteOpened(const char* opened)
+{
+    if (void (*watch)(const char*) = g_openWatch.load(std::memory_order_acquire))
+        watch(opened);
+}
 int g_sourceMode = FILE_SOURCE_LOOSE;
 char g_dataPrefix[FILE_DATA_PREFIX_MAX + 1] = ".\\Data\\";
 
@@ -302,6 +310,11 @@ const char* fileGetDataPrefix()
     return g_dataPrefix;
 }
 
+void fileSetOpenWatch(void (*watch)(const char* opened))
+{
+    g_openWatch.store(watch, std::memory_order_release);
+}
+
 int fileOpenArchiveMember(const char* name)
 {
     ARCSET* set = arcGetSet();
@@ -327,6 +340,8 @@ int fileOpenArchiveMember(const char* name)
         break;
     }
     sysMutexUnlock(arcGetMutex());
+    if (handle >= 0)
+        noteOpened(name);
     return handle;
 }
 
@@ -338,7 +353,10 @@ int fileOpen(const char* name)
     struct stat st;
     if (!statLoose(name, path, st) || !S_ISREG(st.st_mode))
         return -1;
-    return openCheckedRegular(path);
+    const int handle = openCheckedRegular(path);
+    if (handle >= 0)
+        noteOpened(path.c_str());
+    return handle;
 }
 
 int fileCreate(const char* name)
@@ -414,7 +432,9 @@ int fileReadAll(const char* name, int limit, std::string* out)
         fd = openRegular(real, O_NONBLOCK, st);
         if (fd < 0)
             return -1;
+        path = std::move(real);
     }
+    noteOpened(path.c_str());
     if (st.st_size > (off_t)limit) {
         close(fd);
         return -2;

@@ -23,6 +23,10 @@
 int fileOpen(const char* name);
 // Loads an archive member into a free member slot; its handle or -1.
 int fileOpenArchiveMember(const char* name);
+// From now on `watch` is told of every data file opened for reading by fileOpen or fileReadAll
+// (fileOpenArchiveMember included), on the thread that opened it: the loose file's path as opened,
+// or the member's name. Null stops it. For tools that compare a load with the files it read.
+void fileSetOpenWatch(void (*watch)(const char* opened));
 // Reads every opened archive member not yet read into a block of its own: the archive layer calls
 // it before the mounted archives or their key change, so a handle reads what it opened. The
 // caller holds the archive lock.

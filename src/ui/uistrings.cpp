@@ -4,13 +4,16 @@
 #include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/SAX2.h>
 #include <libxml/xmlIO.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/fault.h"
@@ -74,11 +77,36 @@ std::string toUtf8(const wchar_t* wide) {
     return std::string(buffer.data());
 }
 
-void visitEntity(void* payload, void*, const xmlChar* name) {
-    const xmlEntity* entity = static_cast<const xmlEntity*>(payload);
-    if (!entity || !name || entity->etype != XML_INTERNAL_GENERAL_ENTITY) return;
+// The texts of one definition file as its parse declares them: names and texts, each ended by a
+// NUL, one after the other in one buffer (a few allocations for the whole file), applied to the
+// tables only when the whole file parsed. A name declared again keeps its first text, as a
+// document type's entities do.
+struct Declarations {
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> entries;  // offsets of a name and its text
+    std::unordered_set<std::string_view> names;      // the parse's names (its dictionary's)
+};
+
+// The parser's declaration of an entity: the internal general ones (the texts) are taken here
+// and never stored in a document type, which would be built only to be read and freed.
+void declareEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                   const xmlChar* systemId, xmlChar* content) {
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(context);
+    Declarations* d = ctxt && ctxt->sax ? static_cast<Declarations*>(ctxt->sax->_private) : nullptr;
+    if (!d || type != XML_INTERNAL_GENERAL_ENTITY || !name) {
+        xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+        return;
+    }
     const char* key = reinterpret_cast<const char*>(name);
-    const char* text = entity->content ? reinterpret_cast<const char*>(entity->content) : "";
+    if (!d->names.insert(key).second) return;
+    const char* text = content ? reinterpret_cast<const char*>(content) : "";
+    const size_t at = d->bytes.size();
+    d->bytes.append(key).push_back('\0');
+    d->bytes.append(text).push_back('\0');
+    d->entries.emplace_back(at, at + std::strlen(key) + 1);
+}
+
+void applyEntity(const char* key, const char* text) {
     // One key string, kept between calls, so that a lookup makes no copy of the name.
     static std::string k;
     k.assign(key);
@@ -102,14 +130,22 @@ bool uiReadStringTable(const char* bytes, int length) {
     // The definition is parsed from memory: no file or network name is followed from it.
     xmlParserInputBufferPtr input = xmlParserInputBufferCreateMem(bytes, length, XML_CHAR_ENCODING_NONE);
     if (!input) return false;
-    xmlDtdPtr dtd = xmlIOParseDTD(nullptr, input, XML_CHAR_ENCODING_NONE);  // frees the input
+    static xmlSAXHandler* sax = [] {
+        auto* h = new xmlSAXHandler{};
+        xmlSAXVersion(h, 2);
+        h->entityDecl = declareEntity;
+        return h;
+    }();
+    Declarations declared;
+    declared.bytes.reserve(size_t(length));
+    // The callbacks reach the declarations through the handler while the parse runs.
+    sax->_private = &declared;
+    xmlDtdPtr dtd = xmlIOParseDTD(sax, input, XML_CHAR_ENCODING_NONE);  // frees the input
+    sax->_private = nullptr;
     if (!dtd) return false;
-    if (dtd->entities) {
-        xmlHashTablePtr entities = static_cast<xmlHashTablePtr>(dtd->entities);
-        gStrings.reserve(gStrings.size() + size_t(std::max(0, xmlHashSize(entities))));
-        xmlHashScan(entities, visitEntity, nullptr);
-    }
     xmlFreeDtd(dtd);
+    gStrings.reserve(gStrings.size() + declared.entries.size());
+    for (const auto& [name, text] : declared.entries) applyEntity(&declared.bytes[name], &declared.bytes[text]);
     return true;
 }
 

@@ -30,13 +30,15 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-// Reads one XML file of the vehicle folder; null when it is missing, too big or unparsable.
-static xmlDoc* readVehicleXml(const std::string& name) {
+// Reads one XML file of the vehicle folder with the expansion's parser context (one for all its
+// files: setting a context up costs more than parsing a small file); null when it is missing,
+// too big or unparsable.
+static xmlDoc* readVehicleXml(xmlParserCtxt* ctxt, const std::string& name) {
   const std::string path = "vehicles/" + name;
   std::string bytes;
-  if (!vehReadDataFile(path, VEH_MAX_XML_BYTES, &bytes)) return nullptr;
+  if (!ctxt || !vehReadDataFile(path, VEH_MAX_XML_BYTES, &bytes)) return nullptr;
   const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDoc* doc = xmlReadMemory(bytes.data(), int(bytes.size()), path.c_str(), nullptr, options);
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), int(bytes.size()), path.c_str(), nullptr, options);
   if (doc && !xmlDocGetRootElement(doc)) {
     xmlFreeDoc(doc);
     doc = nullptr;
@@ -51,7 +53,7 @@ namespace {
 // variants of a family share its file and its mass file). Only read from: copies go into the index.
 class ParsedFiles {
  public:
-  ParsedFiles() = default;
+  explicit ParsedFiles(xmlParserCtxt* ctxt) : ctxt_(ctxt) {}
   ParsedFiles(const ParsedFiles&) = delete;
   ParsedFiles& operator=(const ParsedFiles&) = delete;
   ~ParsedFiles() {
@@ -62,13 +64,26 @@ class ParsedFiles {
   xmlDoc* get(const std::string& name) {
     auto it = docs_.find(name);
     if (it != docs_.end()) return it->second;
-    xmlDoc* doc = readVehicleXml(name);
+    xmlDoc* doc = readVehicleXml(ctxt_, name);
     docs_.emplace(name, doc);
     return doc;
   }
 
  private:
+  xmlParserCtxt* ctxt_;
   std::map<std::string, xmlDoc*> docs_;
+};
+
+// The parser context of one expansion; the documents it made keep its dictionary as long as
+// they need it.
+struct Context {
+  xmlParserCtxt* ctxt = xmlNewParserCtxt();
+  Context() = default;
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  ~Context() {
+    if (ctxt) xmlFreeParserCtxt(ctxt);
+  }
 };
 
 // Copies every attribute of from except "id" onto to, replacing those of the same name.
@@ -155,11 +170,12 @@ struct Expansion {
 }  // namespace
 
 xmlDoc* vehExpandTypes(const char* indexName) {
-  xmlDoc* doc = readVehicleXml(indexName ? indexName : "");
+  Context context;
+  xmlDoc* doc = readVehicleXml(context.ctxt, indexName ? indexName : "");
   if (!doc) return nullptr;
   xmlNode* root = xmlDocGetRootElement(doc);
   if (!vehIsElement(root, "vehicles")) return doc;
-  ParsedFiles files;
+  ParsedFiles files(context.ctxt);
   for (xmlNode* entry = root->children; entry; entry = entry->next) {
     const char* file = vehIsElement(entry, "vehicle") ? vehAttr(entry, "file") : nullptr;
     if (!file) continue;

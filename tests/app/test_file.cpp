@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/filereadall.h"
 #include "app/sys.h"
 #include "memmac/mem.h"
 #include "support/data_dir.h"
@@ -58,6 +59,31 @@ TEST_F(LooseFiles, NamesResolveWithBackslashesAndAnyCase)
     EXPECT_EQ(fileOpen("terrain\\missing.pcx"), -1);
     EXPECT_EQ(fileExists("terrain\\missing.pcx"), 0);
     EXPECT_EQ(fileSize("terrain\\missing.pcx"), -1);
+}
+
+namespace {
+std::vector<std::string> watchedOpens;
+} // namespace
+
+// The watch hears every data file opened for reading, by its path as opened (a misspelt name
+// resolved), whether opened by handle or read whole; nothing for a failed open or once stopped.
+TEST_F(LooseFiles, TheOpenWatchHearsTheFilesOpenedForReading)
+{
+    ASSERT_TRUE(write("Tables/One.xml", "<a/>"));
+    ASSERT_TRUE(write("two.txt", "2"));
+    watchedOpens.clear();
+    fileSetOpenWatch([](const char* opened) { watchedOpens.push_back(opened); });
+    const int h = fileOpen("tables\\one.XML");
+    ASSERT_GE(h, 0);
+    fileClose(h);
+    std::string text;
+    EXPECT_EQ(fileReadAll("two.txt", 10, &text), 1);
+    EXPECT_EQ(fileReadAll("TWO.TXT", 10, &text), 1);
+    EXPECT_EQ(fileOpen("missing.txt"), -1);
+    EXPECT_EQ(fileReadAll("missing.txt", 10, &text), -1);
+    fileSetOpenWatch(nullptr);
+    EXPECT_EQ(fileReadAll("two.txt", 10, &text), 1);
+    EXPECT_EQ(watchedOpens, (std::vector<std::string>{file("Tables/One.xml"), file("two.txt"), file("two.txt")}));
 }
 
 TEST_F(LooseFiles, DirectoryExistsButDoesNotOpen)

@@ -2,6 +2,7 @@
 // element attributes, and hostile files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +199,65 @@ TEST_F(Loader, StyleTextBecomesPairs) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->pairs, (std::vector<std::string>{"color=#ff0000", "font-size=14", "bad=:x"}));
     delete v;
+}
+
+// Numbers read as atof reads them, the short whole numbers of most layouts included.
+TEST_F(Loader, NumbersReadAsTheStandardConversionReadsThem) {
+    const char* const texts[] = {"312", "-20", "0", "-0", "007", "1.5", "-2.25", " 7", "+3", "12345678",
+                                 "16777217", "1e2", "-", "", "x", "12px", "0x10", "-9999999"};
+    for (const char* text : texts) {
+        View* v = one(std::string("<view x=\"") + text + "\" width=\"1\" height=\"1\"/>");
+        ASSERT_NE(v, nullptr) << text;
+        const float expected = float(std::atof(text));
+        EXPECT_EQ(v->X(), expected) << text;
+        delete v;
+    }
+}
+
+// Counts the drawers it makes.
+class CountingFactory : public ViewDrawerFactory {
+public:
+    ViewDrawer* CreateDrawer(View* v) override {
+        made++;
+        return new CSSViewDrawer(v, nullptr, nullptr);
+    }
+    int made = 0;
+};
+
+// A built view's drawer is made when something asks for it: a style at once, a script or a
+// caller later; a view nothing asks makes none, and draws as before.
+TEST_F(Loader, ADrawerIsMadeWhenFirstAskedFor) {
+    CountingFactory factory;
+    SetDrawerFactory(&factory);
+    View* root = one(R"L(<view width="100" height="100">
+        <view id="plain" width="10" height="10"/>
+        <view id="styled" width="10" height="10" style="shadow-color: #000000ff"/>
+        <button id="button" width="10" height="10"/>
+    </view>)L");
+    SetDrawerFactory(nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(factory.made, 1);
+    View* plain = root->FindView("plain");
+    View* styled = root->FindView("styled");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(styled, nullptr);
+    EXPECT_TRUE(styled->HasActiveDrawer());
+    EXPECT_FALSE(plain->HasActiveDrawer());
+    EXPECT_EQ(factory.made, 1);
+    ASSERT_NE(dynamic_cast<CSSViewDrawer*>(plain->Drawer()), nullptr);
+    EXPECT_EQ(factory.made, 2);
+    EXPECT_EQ(plain->Drawer(), plain->Drawer());
+    EXPECT_EQ(factory.made, 2);
+    // A style property given later reaches the drawer made for it.
+    View* button = root->FindView("button");
+    ASSERT_NE(button, nullptr);
+    button->SetStyleProperty("shadow-color", "#000000ff", false);
+    EXPECT_EQ(factory.made, 3);
+    EXPECT_TRUE(button->HasActiveDrawer());
+    // A drawer set by hand replaces the factory's, which is then never made.
+    root->SetDrawer(new CSSViewDrawer(root, nullptr, nullptr));
+    EXPECT_EQ(factory.made, 3);
+    delete root;
 }
 
 TEST_F(Loader, ElementAttributes) {

@@ -84,6 +84,22 @@ TEST_F(LanguageFiles, MissingAndBrokenFilesLeaveWhatIsThere) {
     EXPECT_STREQ(uiLocalize("a"), L"A");
 }
 
+// Within one file the first declaration of a name counts; a file that breaks off gives nothing,
+// not even the texts declared before the fault.
+TEST_F(LanguageFiles, AFileGivesItsFirstDeclarationsOrNothing) {
+    data.write("languages/english/ui.dtd",
+               "<!ENTITY a \"first\"><!ENTITY a \"second\"><!ENTITY loc.iac.3 \"One\">"
+               "<!ENTITY loc.iac.3 \"Two\"><!ENTITY b \"&#72;i &amp; &c;\"><!ENTITY c \"C\">");
+    data.write("languages/french/ui.dtd", "<!ENTITY a \"French\"><!ENTITY d \"D\"><!ENTITY broken \"x");
+    load(2);
+    EXPECT_STREQ(uiLocalize("a"), L"first");
+    EXPECT_STREQ(uiLocalizeEnglish("loc.iac.3"), "One");
+    EXPECT_STREQ(uiLocalize("loc.iac.3"), L"One");
+    // Character references are read; entity references stay as written.
+    EXPECT_STREQ(uiLocalize("b"), L"Hi &amp; &c;");
+    EXPECT_FALSE(uiHasLocString("d"));
+}
+
 // A reload refills the tables on the entries of the load before: none of those may show through.
 TEST_F(LanguageFiles, AReloadKeepsNothingOfTheTablesBefore) {
     data.write("languages/english/ui.dtd",

@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -38,6 +39,7 @@
 
 #include "app/cfgstore.h"
 #include "app/display.h"
+#include "app/file.h"
 #include "app/options.h"
 #include "app/sys.h"
 #include "app/sysmain.h"
@@ -241,11 +243,6 @@ int soak(int cells)
 int loads(int rounds)
 {
     startGame();
-    const std::string data = std::string(getenv("QX3_DATA_DIR")) + "/Data/";
-    const char* const vehicleFiles[] = {"vehicles/vehicles.xml", "vehicles/person/soldier/soldier.xml",
-                                        "vehicles/ground/gun/gun.xml", "vehicles/ground/tank/tank.xml",
-                                        "vehicles/ground/tank/tank.mass.xml", "vehicles/ground/truck/truck.xml",
-                                        "vehicles/air/fighter/fighter.xml", "vehicles/sea/boat/boat.xml"};
     const char* const screens[] = {"missionresults", "loading", "splash", "offline", "chat",
                                    "persona", "spawn", "hud", "ingamemap", "settings"};
 
@@ -256,12 +253,33 @@ int loads(int rounds)
             load();
         return (now() - t0) / rounds * 1000.0;
     };
-    // The bare parse of files of the data folder (a DTD parsed as one).
+    // The files one round of a load opens, as the file layer opens them (each once, in the order
+    // first opened; opens by other threads left out). The round is also the load's warm-up.
+    auto filesRead = [](auto&& load) {
+        static std::vector<std::string>* opened;
+        static std::thread::id loader;
+        std::vector<std::string> files;
+        opened = &files;
+        loader = std::this_thread::get_id();
+        fileSetOpenWatch([](const char* path) {
+            if (std::this_thread::get_id() != loader)
+                return;
+            char* real = realpath(path, nullptr);
+            const std::string file = real ? real : path;
+            std::free(real);
+            if (std::find(opened->begin(), opened->end(), file) == opened->end())
+                opened->push_back(file);
+        });
+        load();
+        fileSetOpenWatch(nullptr);
+        return files;
+    };
+    // The bare parse of those files (a DTD parsed as one; a file that is not XML ends its parse at
+    // the first error, after libxml2 has opened and read it).
     auto bare = [&](const std::vector<std::string>& files) {
         return timed([&] {
-            for (const std::string& f : files) {
-                const std::string path = data + f;
-                if (f.size() > 4 && f.compare(f.size() - 4, 4, ".dtd") == 0) {
+            for (const std::string& path : files) {
+                if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dtd") == 0) {
                     if (xmlDtdPtr dtd = xmlParseDTD(nullptr, BAD_CAST path.c_str()))
                         xmlFreeDtd(dtd);
                 } else if (xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr,
@@ -271,25 +289,26 @@ int loads(int rounds)
             }
         });
     };
-    std::vector<std::string> layoutFiles;
-    for (const char* s : screens)
-        layoutFiles.push_back(std::string("ui/xml/") + s + ".uixml");
-
     struct Table {
         const char* name;
         double program, libxml2;
+        size_t files;
+    };
+    // One table: its files read, its loader timed, the bare parse of the same files timed.
+    auto table = [&](const char* name, auto&& load) {
+        const std::vector<std::string> files = filesRead(load);
+        const double program = timed(load);
+        return Table{name, program, bare(files), files.size()};
     };
     const Table tables[] = {
-        {"vehicles", timed([] { vehLoadTypes(); }),
-         bare(std::vector<std::string>(std::begin(vehicleFiles), std::end(vehicleFiles)))},
-        {"materials", timed([] { obLoadMaterials(); }), bare({"materials.xml"})},
-        {"presets", timed([] { qx3LoadPresets(); }), bare({"cfml/presets.xml"})},
-        {"strings", timed([] { uiLoadLocalization("english"); }), bare({"languages/english/ui.dtd"})},
-        {"layouts", timed([&] {
-             for (const char* s : screens)
-                 delete kaui::LoadLayout((std::string(s) + ".uixml").c_str(), &uiDataFileOps);
-         }),
-         bare(layoutFiles)},
+        table("vehicles", [] { vehLoadTypes(); }),
+        table("materials", [] { obLoadMaterials(); }),
+        table("presets", [] { qx3LoadPresets(); }),
+        table("strings", [] { uiLoadLocalization("english"); }),
+        table("layouts", [&] {
+            for (const char* s : screens)
+                delete kaui::LoadLayout((std::string(s) + ".uixml").c_str(), &uiDataFileOps);
+        }),
     };
     const double screensLoaded = timed([&] {
         for (const char* s : screens)
@@ -299,6 +318,7 @@ int loads(int rounds)
     for (const Table& t : tables) {
         figure((std::string("loads.program.") + t.name).c_str(), t.program, "ms");
         figure((std::string("loads.libxml2.") + t.name).c_str(), t.libxml2, "ms");
+        figure((std::string("loads.files.") + t.name).c_str(), double(t.files), "files");
         program += t.program;
         libxml2 += t.libxml2;
     }
