@@ -330,12 +330,15 @@ void Rebuild(DeferredModel& m, bool& corrupt) {
     m.RebuildAt = static_cast<uint16_t>(m.Total + m.MaxInterval);
   }
   m.TableCount = static_cast<uint16_t>(n);
-  // The slot of each span's start, walking the rising table once.
-  uint32_t c = 0;
+  // The slot of each span's start: the number of slot ends (t[1] to t[n]) at or below it, as the
+  // table rises from 0x8000. Each end is counted at the first span start it does not pass, then
+  // the counts are summed over the spans: no branch depends on the counts.
+  uint16_t ends[65] = {};
+  for (uint32_t c = 1; c <= n; ++c) ++ends[std::min((uint32_t(m.Table[c]) - 0x8000u + 255u) >> 8, 64u)];
+  uint32_t run = 0;
   for (uint32_t b = 0; b <= 64; ++b) {
-    const uint32_t at = 0x8000u + (b << 8);
-    while (c < n && m.Table[c + 1] <= at) ++c;
-    m.SlotStart[b] = static_cast<uint16_t>(c);
+    run += ends[b];
+    m.SlotStart[b] = static_cast<uint16_t>(run);
   }
 }
 
@@ -507,19 +510,17 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
 // 2^31 * 2^15. The model decoder works out m while it searches for the symbol, so the narrowing
 // that follows the search multiplies instead of dividing twice; the high word needs no shift.
 // A total of 1 (m would not fit) gets 0 and divides. The multipliers of the totals a model
-// reaches come from a table made at compile time: a 64-bit division takes longer than all the
-// rest of a symbol's search, and the total changes with every symbol.
+// reaches come from a table: a 64-bit division takes longer than all the rest of a symbol's
+// search, and the total changes with every symbol. The table (128 KB) is made at the first decode
+// (well under a millisecond), so it takes no room in the program file and none in the memory of a
+// process that never decodes such a section.
 constexpr uint32_t kMagicTotals = 16384 + 8;  // a model rescales once its total reaches 16384
 
-constexpr std::array<uint64_t, kMagicTotals> MakeMagicTable() {
-  std::array<uint64_t, kMagicTotals> t{};
-  for (uint32_t total = 2; total < kMagicTotals; ++total) t[total] = UINT64_MAX / total + 1;
-  return t;
-}
-constexpr std::array<uint64_t, kMagicTotals> kMagicTable = MakeMagicTable();
+// Filled once, before the first model decode (PrepareEscapeDecode).
+uint64_t gMagicTable[kMagicTotals];
 
 __attribute__((always_inline)) inline uint64_t TotalMagic(uint32_t total) {
-  if (__builtin_expect(total < kMagicTotals, 1)) return kMagicTable[total];
+  if (__builtin_expect(total < kMagicTotals, 1)) return gMagicTable[total];
   return UINT64_MAX / total + 1;
 }
 
@@ -973,7 +974,7 @@ __attribute__((noinline)) int32_t Escaped(EscapeModel& m, ArithmeticDecoder& d) 
   return kNewSymbol;
 }
 
-int32_t DecodeBlocked(EscapeModel& m, ArithmeticDecoder& d) {
+__attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, ArithmeticDecoder& d) {
   if (__builtin_expect(BlocksStale(m), 0)) RebuildBlocks(m);
   const uint32_t total = m.Total;
   const uint64_t magic = TotalMagic(total);
@@ -994,9 +995,8 @@ int32_t DecodeBlocked(EscapeModel& m, ArithmeticDecoder& d) {
   CountBlocked(m, k);
   return k > 0 ? m.Values[k] : Escaped(m, d);
 }
-}  // namespace
 
-int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
+__attribute__((always_inline)) inline int32_t DecodeEscapeSymbol(EscapeModel& m, ArithmeticDecoder& d) {
   if (m.Total >= 16384) {
     RescaleEscape(m);
     ChooseSearch(m);
@@ -1026,6 +1026,42 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
   AddToBucketSlot(m, k, bucket, 1);
   return k > 0 ? m.Values[k] : Escaped(m, d);
 }
+
+// The model decode compiled twice: for any processor of the architecture, and for x86-64 ones
+// with the BMI1, BMI2 and LZCNT instructions, where a shift by a variable count is one instruction
+// instead of three and a leading-zero count one instead of two. The narrowing that follows each
+// symbol is mostly such shifts and counts. Both produce the same results; the first decode picks.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("bmi,bmi2,lzcnt"))) int32_t DecodeEscapeBmi(EscapeModel& m, ArithmeticDecoder& d) {
+  return DecodeEscapeSymbol(m, d);
+}
+#endif
+
+using EscapeDecodeFn = int32_t (*)(EscapeModel&, ArithmeticDecoder&);
+
+// Makes the multiplier table and picks the build of the decode, once.
+EscapeDecodeFn PrepareEscapeDecode() {
+  for (uint32_t total = 2; total < kMagicTotals; ++total) gMagicTable[total] = UINT64_MAX / total + 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
+    return DecodeEscapeBmi;
+#endif
+  return EscapeModelDecodeBaseline;
+}
+
+EscapeDecodeFn EscapeDecodeOnce() {
+  static const EscapeDecodeFn decode = PrepareEscapeDecode();
+  return decode;
+}
+}  // namespace
+
+int32_t EscapeModelDecodeBaseline(EscapeModel& m, ArithmeticDecoder& d) {
+  EscapeDecodeOnce();
+  return DecodeEscapeSymbol(m, d);
+}
+
+int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) { return EscapeDecodeOnce()(m, d); }
 
 void EscapeModelAddNew(EscapeModel& m, uint16_t value) {
   if (m.SymbolCount == 0) return;
