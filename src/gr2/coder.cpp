@@ -548,21 +548,23 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
     h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
     l = static_cast<uint32_t>(low + (r * c) / total);
   }
-  // Shift out the leading bits where low and high agree, all at once: the count is the number of
-  // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0;
-  // the low bit put in below the 31 gives that count without a branch).
+  // Shift out the leading bits where low and high agree, all at once: the count n1 is the number
+  // of equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit
+  // 0; the low bit put in below the 31 gives that count without a branch). Low then has a 0 at
+  // bit 30 and high a 1. Then the straddling steps (low 01..., high 10...), all at once: their
+  // count n2 is the run of bits from bit 29 down where the shifted low has a 1 and the shifted
+  // high a 0 (30 when all do), which is where (low AND NOT high) shifted by n1 has ones: high's
+  // ones shifted in come in below them. Each step toggles the top bit of the value before
+  // shifting it out, so only the last toggle stays. Both shifts then act on low and high as one
+  // shift by n1 + n2 (at most 61, in 64 bits): the 31-bit mask between them only drops bits that
+  // the straddling steps' 30-bit mask would drop anyway, and high takes ones from below each time.
   const uint32_t differ = (l ^ h) & kMask;
   const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((differ << 1) | 1u));
-  l = (l << n1) & kMask;
-  h = ((h << n1) | ((1u << n1) - 1)) & kMask;
-  // Now low has a 0 at bit 30 and high a 1. Then the straddling steps (low 01..., high 10...),
-  // all at once: their count is the run of bits from bit 29 down where low has a 1 and high a 0
-  // (30 when all do). Each step toggles the top bit of the value before shifting it out, so only
-  // the last toggle stays. A count of 0 leaves low and high as they are.
-  const uint32_t straddle = ~(l & ~h) & 0x3FFFFFFFu;
+  const uint32_t straddle = ~((l & ~h) << n1);
   const uint32_t n2 = static_cast<uint32_t>(__builtin_clz((straddle << 2) | 2u));
-  l = (l << n2) & 0x3FFFFFFFu;
-  h = ((h << n2) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n2) - 1);
+  const uint32_t shift = n1 + n2;
+  l = static_cast<uint32_t>(uint64_t(l) << shift) & 0x3FFFFFFFu;
+  h = (static_cast<uint32_t>((uint64_t(h) << shift) | ((uint64_t(1) << shift) - 1)) & 0x3FFFFFFFu) | 0x40000000u;
   // The value takes the bits of both shifts at once when they fit one read (nearly always).
   uint32_t v = d.Value;
   if (__builtin_expect(n1 + n2 <= 31, 1)) {
