@@ -119,6 +119,15 @@ __attribute__((always_inline)) inline void DecoderNormalise(RangeDecoder& d) {
   while (d.Range <= kRangeBottom) TakeByte(d, NextByte(d));
 }
 
+// low / unit by a division of doubles: on current x86-64 processors the double division takes
+// about half the latency of a 32-bit integer one, so with the two conversions the quotient, which
+// every symbol waits for, still comes a little sooner. Exact: both convert without loss, and for low = q unit + r
+// with 0 < r < unit the quotient lies 1/unit or more below q + 1 while its rounding error is at
+// most (low / unit) 2^-53 < 1/unit (low < 2^53); rounding never takes it below the integer q.
+__attribute__((always_inline)) inline uint32_t Quotient(uint32_t low, uint32_t unit) {
+  return static_cast<uint32_t>(static_cast<double>(low) / static_cast<double>(unit));
+}
+
 uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
   if (unit == 0) {
     d.Corrupt = true;
@@ -132,7 +141,7 @@ uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
 __attribute__((always_inline)) inline uint32_t ShiftDecode(RangeDecoder& d, uint32_t shift, uint32_t total) {
   DecoderNormalise(d);
   d.Unit = SafeUnit(d, d.Range >> shift);
-  uint32_t v = d.Low / d.Unit;
+  uint32_t v = Quotient(d.Low, d.Unit);
   return v >= total ? total - 1 : v;
 }
 
@@ -330,12 +339,15 @@ void Rebuild(DeferredModel& m, bool& corrupt) {
     m.RebuildAt = static_cast<uint16_t>(m.Total + m.MaxInterval);
   }
   m.TableCount = static_cast<uint16_t>(n);
-  // The slot of each span's start, walking the rising table once.
-  uint32_t c = 0;
+  // The slot of each span's start: the number of slot ends (t[1] to t[n]) at or below it, as the
+  // table rises from 0x8000. Each end is counted at the first span start it does not pass, then
+  // the counts are summed over the spans: no branch depends on the counts.
+  uint16_t ends[65] = {};
+  for (uint32_t c = 1; c <= n; ++c) ++ends[std::min((uint32_t(m.Table[c]) - 0x8000u + 255u) >> 8, 64u)];
+  uint32_t run = 0;
   for (uint32_t b = 0; b <= 64; ++b) {
-    const uint32_t at = 0x8000u + (b << 8);
-    while (c < n && m.Table[c + 1] <= at) ++c;
-    m.SlotStart[b] = static_cast<uint16_t>(c);
+    run += ends[b];
+    m.SlotStart[b] = static_cast<uint16_t>(run);
   }
 }
 
@@ -507,19 +519,17 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
 // 2^31 * 2^15. The model decoder works out m while it searches for the symbol, so the narrowing
 // that follows the search multiplies instead of dividing twice; the high word needs no shift.
 // A total of 1 (m would not fit) gets 0 and divides. The multipliers of the totals a model
-// reaches come from a table made at compile time: a 64-bit division takes longer than all the
-// rest of a symbol's search, and the total changes with every symbol.
+// reaches come from a table: a 64-bit division takes longer than all the rest of a symbol's
+// search, and the total changes with every symbol. The table (128 KB) is made at the first decode
+// (well under a millisecond), so it takes no room in the program file and none in the memory of a
+// process that never decodes such a section.
 constexpr uint32_t kMagicTotals = 16384 + 8;  // a model rescales once its total reaches 16384
 
-constexpr std::array<uint64_t, kMagicTotals> MakeMagicTable() {
-  std::array<uint64_t, kMagicTotals> t{};
-  for (uint32_t total = 2; total < kMagicTotals; ++total) t[total] = UINT64_MAX / total + 1;
-  return t;
-}
-constexpr std::array<uint64_t, kMagicTotals> kMagicTable = MakeMagicTable();
+// Filled once, before the first model decode (PrepareEscapeDecode).
+uint64_t gMagicTable[kMagicTotals];
 
 __attribute__((always_inline)) inline uint64_t TotalMagic(uint32_t total) {
-  if (__builtin_expect(total < kMagicTotals, 1)) return kMagicTable[total];
+  if (__builtin_expect(total < kMagicTotals, 1)) return gMagicTable[total];
   return UINT64_MAX / total + 1;
 }
 
@@ -547,21 +557,23 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
     h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
     l = static_cast<uint32_t>(low + (r * c) / total);
   }
-  // Shift out the leading bits where low and high agree, all at once: the count is the number of
-  // equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit 0;
-  // the low bit put in below the 31 gives that count without a branch).
+  // Shift out the leading bits where low and high agree, all at once: the count n1 is the number
+  // of equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit
+  // 0; the low bit put in below the 31 gives that count without a branch). Low then has a 0 at
+  // bit 30 and high a 1. Then the straddling steps (low 01..., high 10...), all at once: their
+  // count n2 is the run of bits from bit 29 down where the shifted low has a 1 and the shifted
+  // high a 0 (30 when all do), which is where (low AND NOT high) shifted by n1 has ones: high's
+  // ones shifted in come in below them. Each step toggles the top bit of the value before
+  // shifting it out, so only the last toggle stays. Both shifts then act on low and high as one
+  // shift by n1 + n2 (at most 61, in 64 bits): the 31-bit mask between them only drops bits that
+  // the straddling steps' 30-bit mask would drop anyway, and high takes ones from below each time.
   const uint32_t differ = (l ^ h) & kMask;
   const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((differ << 1) | 1u));
-  l = (l << n1) & kMask;
-  h = ((h << n1) | ((1u << n1) - 1)) & kMask;
-  // Now low has a 0 at bit 30 and high a 1. Then the straddling steps (low 01..., high 10...),
-  // all at once: their count is the run of bits from bit 29 down where low has a 1 and high a 0
-  // (30 when all do). Each step toggles the top bit of the value before shifting it out, so only
-  // the last toggle stays. A count of 0 leaves low and high as they are.
-  const uint32_t straddle = ~(l & ~h) & 0x3FFFFFFFu;
+  const uint32_t straddle = ~((l & ~h) << n1);
   const uint32_t n2 = static_cast<uint32_t>(__builtin_clz((straddle << 2) | 2u));
-  l = (l << n2) & 0x3FFFFFFFu;
-  h = ((h << n2) & 0x3FFFFFFFu) | 0x40000000u | ((1u << n2) - 1);
+  const uint32_t shift = n1 + n2;
+  l = static_cast<uint32_t>(uint64_t(l) << shift) & 0x3FFFFFFFu;
+  h = (static_cast<uint32_t>((uint64_t(h) << shift) | ((uint64_t(1) << shift) - 1)) & 0x3FFFFFFFu) | 0x40000000u;
   // The value takes the bits of both shifts at once when they fit one read (nearly always).
   uint32_t v = d.Value;
   if (__builtin_expect(n1 + n2 <= 31, 1)) {
@@ -973,7 +985,7 @@ __attribute__((noinline)) int32_t Escaped(EscapeModel& m, ArithmeticDecoder& d) 
   return kNewSymbol;
 }
 
-int32_t DecodeBlocked(EscapeModel& m, ArithmeticDecoder& d) {
+__attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, ArithmeticDecoder& d) {
   if (__builtin_expect(BlocksStale(m), 0)) RebuildBlocks(m);
   const uint32_t total = m.Total;
   const uint64_t magic = TotalMagic(total);
@@ -994,9 +1006,8 @@ int32_t DecodeBlocked(EscapeModel& m, ArithmeticDecoder& d) {
   CountBlocked(m, k);
   return k > 0 ? m.Values[k] : Escaped(m, d);
 }
-}  // namespace
 
-int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
+__attribute__((always_inline)) inline int32_t DecodeEscapeSymbol(EscapeModel& m, ArithmeticDecoder& d) {
   if (m.Total >= 16384) {
     RescaleEscape(m);
     ChooseSearch(m);
@@ -1026,6 +1037,42 @@ int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) {
   AddToBucketSlot(m, k, bucket, 1);
   return k > 0 ? m.Values[k] : Escaped(m, d);
 }
+
+// The model decode compiled twice: for any processor of the architecture, and for x86-64 ones
+// with the BMI1, BMI2 and LZCNT instructions, where a shift by a variable count is one instruction
+// instead of three and a leading-zero count one instead of two. The narrowing that follows each
+// symbol is mostly such shifts and counts. Both produce the same results; the first decode picks.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("bmi,bmi2,lzcnt"))) int32_t DecodeEscapeBmi(EscapeModel& m, ArithmeticDecoder& d) {
+  return DecodeEscapeSymbol(m, d);
+}
+#endif
+
+using EscapeDecodeFn = int32_t (*)(EscapeModel&, ArithmeticDecoder&);
+
+// Makes the multiplier table and picks the build of the decode, once.
+EscapeDecodeFn PrepareEscapeDecode() {
+  for (uint32_t total = 2; total < kMagicTotals; ++total) gMagicTable[total] = UINT64_MAX / total + 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
+    return DecodeEscapeBmi;
+#endif
+  return EscapeModelDecodeBaseline;
+}
+
+EscapeDecodeFn EscapeDecodeOnce() {
+  static const EscapeDecodeFn decode = PrepareEscapeDecode();
+  return decode;
+}
+}  // namespace
+
+int32_t EscapeModelDecodeBaseline(EscapeModel& m, ArithmeticDecoder& d) {
+  EscapeDecodeOnce();
+  return DecodeEscapeSymbol(m, d);
+}
+
+int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d) { return EscapeDecodeOnce()(m, d); }
 
 void EscapeModelAddNew(EscapeModel& m, uint16_t value) {
   if (m.SymbolCount == 0) return;

@@ -165,6 +165,9 @@ struct EscapeModel {
 // encodeRange: for an encoder, the number of symbol values it may code (0 for a decoder).
 void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange = 0);
 int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d);
+// The same decode as built for every processor of the architecture; EscapeModelDecode may run a
+// build for a newer instruction set instead, with the same results.
+int32_t EscapeModelDecodeBaseline(EscapeModel& m, ArithmeticDecoder& d);
 void EscapeModelAddNew(EscapeModel& m, uint16_t value);
 bool EscapeModelEncode(EscapeModel& m, ArithmeticEncoder& e, uint16_t value);
 

@@ -281,6 +281,38 @@ TEST(ArithmeticCoder, EscapeModelOnRandomWordsStaysInItsAlphabet) {
   }
 }
 
+// The build of the model decode that this processor runs and the one built for every processor
+// read the same symbols and leave the same decoder, model by model, over random words: bucket
+// walks (with and without buckets), block searches, rescales and damaged stretches alike.
+TEST(ArithmeticCoder, EveryBuildOfTheEscapeDecodeReadsTheSameSymbols) {
+  std::mt19937 rng(11);
+  for (uint16_t capacity : {3, 4, 65, 256, 351, 4000}) {
+    SCOPED_TRACE(capacity);
+    std::vector<uint8_t> bytes(1 << 16);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng() % 5 ? 0x5A : rng());
+    ArithmeticDecoder d[2];
+    EscapeModel m[2];
+    for (int i = 0; i < 2; ++i) {
+      ArithmeticDecoderStart(d[i], bytes.data(), bytes.data() + bytes.size());
+      EscapeModelInit(m[i], capacity);
+    }
+    int symbols = 0;
+    for (; symbols < 200000 && !d[0].Overrun && !d[0].Corrupt; ++symbols) {
+      const int32_t v[2] = {EscapeModelDecode(m[0], d[0]), EscapeModelDecodeBaseline(m[1], d[1])};
+      ASSERT_EQ(v[0], v[1]) << "symbol " << symbols;
+      ASSERT_EQ(d[0].Low, d[1].Low);
+      ASSERT_EQ(d[0].High, d[1].High);
+      ASSERT_EQ(d[0].Value, d[1].Value);
+      ASSERT_EQ(d[0].Corrupt, d[1].Corrupt);
+      ASSERT_EQ(d[0].Overrun, d[1].Overrun);
+      if (v[0] == kNewSymbol)
+        for (int i = 0; i < 2; ++i)
+          EscapeModelAddNew(m[i], static_cast<uint16_t>(ArithmeticDecodeUniform(d[i], capacity)));
+    }
+    EXPECT_GT(symbols, 1000);
+  }
+}
+
 TEST(ArithmeticCoder, UniformOfOneLeavesTheDecoderAlone) {
   std::vector<uint8_t> bytes = {0x55, 0xAA, 0x55, 0xAA, 0, 0, 0, 0};
   ArithmeticDecoder d;
