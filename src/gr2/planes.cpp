@@ -101,6 +101,10 @@ uint32_t ZeroLength(uint32_t symbol) {
 struct PlaneDecoder {
   RangeDecoder Range;
   BitReader Bits;
+  // The detail bands' models, made again for each band in the storage of the one before (a plane
+  // codes twelve bands, each with up to eighteen models).
+  std::vector<DeferredModel> Models;
+  DeferredModel Significant, Zeros;
   bool Bad() const { return Range.Corrupt || Range.Overrun || Bits.Overrun; }
 };
 
@@ -149,10 +153,11 @@ bool DecodeBand(PlaneDecoder& d, const Band& b) {
   }
   uint32_t m = d.Bits.Read(16);
   uint32_t contexts = std::min<uint32_t>(BitLength(uint32_t(q) * m) + 1, 16);
-  std::vector<DeferredModel> models(contexts);
+  if (d.Models.size() < contexts) d.Models.resize(contexts);
+  DeferredModel* models = d.Models.data();
   const uint64_t total = uint64_t(b.Width) * b.Height;
-  for (auto& model : models) DeferredModelInit(model, m, ModelCapacity(m), false, uint32_t(total));
-  DeferredModel significant, zeros;
+  for (uint32_t k = 0; k < contexts; ++k) DeferredModelInit(models[k], m, ModelCapacity(m), false, uint32_t(total));
+  DeferredModel &significant = d.Significant, &zeros = d.Zeros;
   DeferredModelInit(significant, 63, 64);
   DeferredModelInit(zeros, 255, 256);
   if (total == 0) return true;

@@ -1,5 +1,6 @@
 // Fuzzes the bit unpackers: every reader over a message of exactly the input's size, at positions
-// and widths the input chooses, must stay inside the message and report -22 past its end.
+// and widths the input chooses, must stay inside the message and report -22 past its end. A message
+// holds at most DORV_MAX_BITS: longer inputs are no message (and would only lengthen the walk).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 #include "dorv/bitpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+  if (size < 2 || size > 2 + size_t(DORV_MAX_BITS) / 8) return 0;
   const int width = data[0] % 70;
   const int step = 1 + data[1] % 13;
   // The message: a heap copy of exactly the rest of the input, so any over-read is caught.
