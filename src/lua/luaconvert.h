@@ -19,3 +19,12 @@ inline uint32_t luaToUnsigned(double v) {
     return 0;
   return v >= 4294967295.0 ? 4294967295u : uint32_t(v);
 }
+
+// A script's number stored in a 16-bit unsigned field: truncated toward zero and taken modulo 65536
+// (65537.7 gives 1), as a conversion through a wide integer does; NaN and numbers beyond the 64-bit
+// range give 0.
+inline uint16_t luaToUnsignedShort(double v) {
+  if (!(std::fabs(v) < 9.2e18))
+    return 0;
+  return uint16_t(uint64_t(int64_t(v)));
+}

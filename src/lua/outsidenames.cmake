@@ -1,6 +1,7 @@
 # Methods bound with tolua_outside call a C++ function of another name ("cname @ LuaName"); the
 # generator names that C++ function in the "invalid 'self'" error. This rewrites the generated
-# file so the error names the method as scripts know it.
+# file so the error names the method as scripts know it, and makes its number-to-integer
+# conversions defined for every number a script can pass.
 #   cmake -DPKG=<declaration file> -DIN=<generated file> -DOUT=<rewritten file> -P outsidenames.cmake
 file(READ ${PKG} pkg)
 file(READ ${IN} code)
@@ -12,4 +13,10 @@ foreach(pair IN LISTS pairs)
   string(REPLACE "invalid 'self' in function '${cname}'" "invalid 'self' in function '${luaname}'"
          code "${code}")
 endforeach()
-file(WRITE ${OUT} "${code}")
+# A script's number stored in an integer field or parameter goes through the bindings' own
+# conversions: the generator's plain cast of a number outside the type's range is undefined.
+string(REGEX REPLACE "\\(\\(int\\)  tolua_tonumber\\(([^()]*)\\)\\)" "(luaToInt(tolua_tonumber(\\1)))"
+       code "${code}")
+string(REGEX REPLACE "\\(\\(unsigned short\\)  tolua_tonumber\\(([^()]*)\\)\\)"
+       "(luaToUnsignedShort(tolua_tonumber(\\1)))" code "${code}")
+file(WRITE ${OUT} "#include \"lua/luaconvert.h\"\n${code}")

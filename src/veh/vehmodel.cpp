@@ -353,19 +353,23 @@ void vehComputeModelBounds(mlObjectData* data, OBJECT* tree) {
       const bool drawn = (n->flags & OBJECT_VISIBLE) && !(n->flags & OBJECT_SKIPDRAWING) && !(n->flags2 & 0x4000u) &&
                          (n->flags & OBJECT_NOTOBJECT) == 0;
       if (drawn) {
-        // The eight corners of its box, through its matrix (row vectors).
-        for (int c = 0; c < 8; ++c) {
-          const float p[3] = {n->centre[0] + n->box[(c & 1) ? 3 : 0], n->centre[1] + n->box[(c & 2) ? 4 : 1],
-                              n->centre[2] + n->box[(c & 4) ? 5 : 2]};
-          const piMATRIX& m = n->matrix;
-          float w[3];
-          for (int j = 0; j < 3; ++j) w[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
-          for (int j = 0; j < 3; ++j) {
-            if (first || w[j] < data->box[j]) data->box[j] = w[j];
-            if (first || w[j] > data->box[3 + j]) data->box[3 + j] = w[j];
-          }
-          first = false;
+        // Its box through its matrix (row vectors): the middle moves with the matrix and each
+        // axis reaches as far as the turned half extents add up on it, which is where the
+        // farthest of the eight turned corners lies, without turning the eight one by one.
+        const piMATRIX& m = n->matrix;
+        float middle[3], half[3];
+        for (int i = 0; i < 3; ++i) {
+          middle[i] = n->centre[i] + (n->box[i] + n->box[3 + i]) * 0.5f;
+          half[i] = (n->box[3 + i] - n->box[i]) * 0.5f;
         }
+        for (int j = 0; j < 3; ++j) {
+          const float w = middle[0] * m.m[0][j] + middle[1] * m.m[1][j] + middle[2] * m.m[2][j] + m.m[3][j];
+          const float reach = std::fabs(half[0] * m.m[0][j]) + std::fabs(half[1] * m.m[1][j]) +
+                              std::fabs(half[2] * m.m[2][j]);
+          if (first || w - reach < data->box[j]) data->box[j] = w - reach;
+          if (first || w + reach > data->box[3 + j]) data->box[3 + j] = w + reach;
+        }
+        first = false;
       }
       self(self, n->child);
     }

@@ -431,6 +431,12 @@ TEST_F(GamePackages, StratFindStratObjectOverloads) {
   eval("h.numCPs = 65537.7 h.numLinks = 3");
   EXPECT_EQ(header.numCPs, 1);
   EXPECT_EQ(header.numLinks, 3);
+  // Numbers no 16-bit field holds: defined results, never an undefined conversion.
+  const struct { const char* number; int expected; } outside[] = {{"-1", 65535}, {"1e300", 0}, {"0/0", 0}, {"-1e300", 0}};
+  for (const auto& c : outside) {
+    eval(std::string("h.numCPs = ") + c.number);
+    EXPECT_EQ(header.numCPs, c.expected) << c.number;
+  }
 }
 
 // ---- weapon, terrain, ob -------------------------------------------------------------------------------

@@ -192,6 +192,9 @@ struct DemoVehicle {
 struct DemoWorld : ::testing::Test {
     void SetUp() override
     {
+        // The models draw their buffeting and engine roughness from the C library's generator:
+        // each case starts it where a fresh process does, so no case depends on the ones before.
+        std::srand(1);
         obStoreInit();
         ASSERT_EQ(vehLoadTypes(), 0);
         mlSetGroundProbe(mltest::flatGround);
