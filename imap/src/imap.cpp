@@ -73,6 +73,8 @@ struct State {
     std::list<CompiledEntry> compiled;
     std::map<uint32_t, KeyState> keyStates;  // ascending by code
     std::list<FunctionValue> functionValues;
+    // Releases held back to the next frame: a key or button let go in the frame that pressed it.
+    std::vector<INPUT_EVENT> heldOver;
     imapReadCallback read = nullptr;
     imapWriteCallback write = nullptr;
     imapKeyCallback key = nullptr;
@@ -157,6 +159,7 @@ imapFunctionInfo functionInfoOf(uint32_t functionCode)
 
 void freeCompiled()
 {
+    g.heldOver.clear();
     g.compiled.clear();
     g.keyStates.clear();
     g.functionValues.clear();
@@ -413,6 +416,7 @@ void clearFrameFlags()
 // auto-repeat flag cannot swallow the release and an axis movement is not applied a second time.
 void releaseHeldKeys()
 {
+    g.heldOver.clear();
     refreshHandlers();
     clearFrameFlags();
     for (auto& [code, ks] : g.keyStates) {
@@ -701,14 +705,38 @@ void imapProcessEvents(const INPUT_EVENT* events, int count)
 
     // Events by control in arrival order; the movements of a relative axis within one frame
     // add up to one movement.
-    std::vector<INPUT_EVENT> sorted(events, events + count);
+    std::vector<INPUT_EVENT> sorted = std::move(g.heldOver);
+    g.heldOver.clear();
+    sorted.insert(sorted.end(), events, events + count);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const INPUT_EVENT& a, const INPUT_EVENT& b) { return a.code < b.code; });
     std::vector<INPUT_EVENT> merged;
     merged.reserve(sorted.size());
+    // A key or button pressed in this frame is down for all of it: its release, and whatever
+    // follows for it, wait for the next frame. A tap shorter than a slow frame then acts as a
+    // press the frame sees, and the states its functions hold are down for one frame.
+    uint32_t group = 0;
+    bool first = true, pressedNow = false, deferring = false;
+    int32_t state = 0;
     for (const INPUT_EVENT& e : sorted) {
         auto it = g.keyStates.find(e.code);
-        bool relative = it != g.keyStates.end() && it->second.info.axisKind == 3;
+        const bool bound = it != g.keyStates.end();
+        if (first || e.code != group) {
+            first = false;
+            group = e.code;
+            pressedNow = deferring = false;
+            state = bound ? it->second.down : 0;
+        }
+        if (bound && !it->second.info.analogue && (g.flags & kFlagKeyInput)) {
+            deferring = deferring || (pressedNow && e.down != 1);
+            if (deferring) {
+                g.heldOver.push_back(e);
+                continue;
+            }
+            pressedNow = pressedNow || (e.down == 1 && state != 1);
+            state = int32_t(e.down);
+        }
+        bool relative = bound && it->second.info.axisKind == 3;
         if (relative && !merged.empty() && merged.back().code == e.code) {
             int64_t sum = int64_t(merged.back().value) + e.value;
             merged.back().value = int32_t(std::clamp<int64_t>(sum, -kMaxRelative, kMaxRelative));
@@ -719,12 +747,12 @@ void imapProcessEvents(const INPUT_EVENT* events, int count)
     }
 
     // Each round applies at most one event per control, in arrival order, and evaluates: a
-    // press and a release of one key in one frame both reach the bindings, in order.
+    // release and a new press of one key in one frame both reach the bindings, in order.
     std::vector<INPUT_EVENT> round;
     std::vector<INPUT_EVENT> rest;
-    bool first = true;
-    while (first || !merged.empty()) {
-        first = false;
+    bool once = true;
+    while (once || !merged.empty()) {
+        once = false;
         round.clear();
         rest.clear();
         for (const INPUT_EVENT& e : merged) {

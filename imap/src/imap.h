@@ -145,7 +145,8 @@ int imapGetBinding(uint32_t functionCode, int n, const imapBinding** out);
 int imapCallFunction(uint32_t functionCode, int value);
 // Builds the evaluation list from the ten slots (done lazily when needed).
 void imapCompile();
-// Sorts and evaluates the frame's input events.
+// Sorts and evaluates the frame's input events. A key or button is down for the whole frame that
+// pressed it: a release in that frame (and what follows it) is evaluated at the next call.
 void imapProcessEvents(const INPUT_EVENT* events, int count);
 // Diagnostic listings on standard output.
 void imapDump();

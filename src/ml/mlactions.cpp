@@ -36,10 +36,10 @@ mlVEHICLE* target() { return mlPersona().localModel(); }
 // A towed vehicle (rider position 254) rides nothing: its own crew still works it.
 bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0 && v->riderPosition != 254; }
 
-// A trigger pressed and let go before the vehicle's next physics step still fires once: a
-// frame's input all comes before its steps, so a tap shorter than a slow frame would otherwise
-// never be seen held. Its release waits until a step has run since the press; the controls'
-// update then lets it go.
+// A trigger pressed and let go before the vehicle's next physics step still fires once. The input
+// mapping keeps a tap down for the frame that pressed it, but a short frame may run no 20 ms step
+// of the vehicle: the release waits until a step has run since the press, and the controls' update
+// then lets it go.
 struct TriggerTap {
     const mlVEHICLE* vehicle = nullptr;
     int pressClock = 0;

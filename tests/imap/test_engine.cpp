@@ -53,17 +53,60 @@ TEST_F(Engine, CombinationSuppressesItsKeysAndRefiresTheHeldOne)
     EXPECT_EQ((Calls{{kCopy, 0}, {kCtrlFn, 1}, {kFire, 0}}), takeCalls());
 }
 
-TEST_F(Engine, PressAndReleaseInOneFrameBothArriveInOrder)
+TEST_F(Engine, ReleaseThenPressInOneFrameBothArriveInOrder)
 {
     bindKeys(kFire, {kSpace});
     load();
-    frame({down(kSpace), up(kSpace)});
-    EXPECT_EQ((Calls{{kFire, 1}, {kFire, 0}}), takeCalls());
     // Release first (held from before), then a new press: both, in arrival order.
     frame({down(kSpace)});
     takeCalls();
     frame({up(kSpace), down(kSpace)});
     EXPECT_EQ((Calls{{kFire, 0}, {kFire, 1}}), takeCalls());
+}
+
+// A key or mouse button pressed and let go within one frame is down for that frame: a function
+// acting on the press (kCopy here) sees it once, a function whose state is held (kFire) is down
+// after that frame and up after the next. A press spanning frames is not doubled, and two taps in
+// one frame are two presses, one frame each.
+TEST_F(Engine, ATapWithinOneFrameIsDownForThatFrameAndUpTheNext)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<INPUT_EVENT>> frames;
+        std::vector<int> heldAfter;  // the held function's state after each frame
+        int presses;                 // the edge function's presses over all frames
+    };
+    for (uint32_t control : {kSpace, kMouse1}) {
+        const Case cases[] = {
+            {"tap in one frame", {{down(control), up(control)}, {}, {}}, {1, 0, 0}, 1},
+            {"press and release in two frames", {{down(control)}, {up(control)}, {}}, {1, 0, 0}, 1},
+            {"two taps in one frame", {{down(control), up(control), down(control), up(control)}, {}, {}}, {1, 1, 0}, 2},
+        };
+        for (const Case& c : cases) {
+            imapKeymapClear(map);
+            startEngine();
+            imapSetKeyInput(1);
+            imapSetAxisInput(1);
+            bindKeys(kFire, {control});
+            bindKeys(kCopy, {control}, 1);
+            load();
+            takeCalls();
+            int held = 0, presses = 0;
+            std::vector<int> heldAfter;
+            for (const auto& events : c.frames) {
+                frame(events);
+                for (const auto& [function, value] : takeCalls()) {
+                    if (function == kFire)
+                        held = value;
+                    else if (function == kCopy && value == 1)
+                        ++presses;
+                }
+                heldAfter.push_back(held);
+            }
+            EXPECT_EQ(c.heldAfter, heldAfter) << c.what << ", control 0x" << std::hex << control;
+            EXPECT_EQ(c.presses, presses) << c.what << ", control 0x" << std::hex << control;
+        }
+    }
 }
 
 TEST_F(Engine, SwitchingKeyInputOffReleasesHeldKeys)

@@ -63,6 +63,7 @@ const std::string kSightStep = "\n[fpFPSStepSightRange] weapon 6 sighted for ";
 // Fires the rifle (space) until `shots` shots are logged after `from`; those shots.
 std::vector<Shot> fire(Child& child, const std::string& window, size_t from, size_t shots) {
     for (int i = 0; i < 40 && shotsFrom(child.text, from).size() < shots; ++i) {
+        // A person's tap of the trigger; the shot is waited for below.
         run("xdotool windowfocus --sync " + window + " keydown space sleep 0.2 keyup space 2>/dev/null");
         // Aimed shots a second apart, as a person fires them: the bolt worked and the muzzle's
         // rise from the last shot gone before the next (the bores are compared).
@@ -158,6 +159,7 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     for (int round = 0; round < 3 && range < 400; ++round) {
         for (int i = 0; i < 30 && (liftBefore(std::string::npos, &range), range < 400); ++i) {
             const size_t logged = stepsLogged();
+            // A person's tap; the step line is waited for.
             run("xdotool windowfocus --sync " + window + " keydown Page_Up sleep 0.15 keyup Page_Up 2>/dev/null");
             child.waitUntil([&] { return stepsLogged() > logged; }, 10);
         }

@@ -46,6 +46,7 @@ TEST_F(Program, TheOfflineTrainingGreetsAndCompletesWhenTheMapOpens)
     EXPECT_NE(child.text.find("[training] basic.infantry"), std::string::npos) << child.text;
     const std::string done = "Good: that is the map. Lesson complete.";
     for (int i = 0; i < 30 && child.text.find(done) == std::string::npos; ++i) {
+        // A person's press of M; the lesson's line is waited for.
         run("xdotool windowfocus --sync " + window + " keydown m sleep 0.4 keyup m 2>/dev/null");
         child.waitFor(done, 3);
     }

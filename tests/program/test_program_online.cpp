@@ -506,6 +506,7 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
         return child.text.find(line, from) != std::string::npos;
     };
     EXPECT_TRUE(pressFor("2", "[persEnterVehicle] crew position 2: eye node found")) << child.text;
+    // A person's hold of Right: the turret turns away a while, by however much the machine runs.
     run("xdotool windowfocus --sync " + window + " keydown Right sleep 4.5 keyup Right 2>/dev/null");
     // Only the gunner fires the tank's gun: the round leaves from this seat.
     const size_t dropped = child.text.size();  // the shell the host answers with comes after this

@@ -259,7 +259,7 @@ TEST_F(Program, TheLaunchSpawnedOnlineFloatsAtTheDockAndRuns)
     EXPECT_TRUE(rest.afloat) << "the launch stands on dry land\n" << child.text.substr(placed);
 
     const size_t from = child.text.size();
-    for (const char* key : {"r", "w", "w"})
+    for (const char* key : {"r", "w", "w"})  // a person's taps; the steps after them are waited for
         run(std::string("xdotool windowfocus --sync ") + window + " keydown " + key + " sleep 0.2 keyup " + key +
             " 2>/dev/null");
     ASSERT_TRUE(waitForSteps(child, from, 8, 180)) << child.text.substr(from);

@@ -34,7 +34,7 @@ void press(const std::string& window, const std::string& key, double hold = 0.2)
         " 2>/dev/null");
 }
 
-// Keys held down together for `seconds`, then let go.
+// Keys held down together for `seconds`, then let go: a person's hold of that length.
 void holdKeys(const std::string& window, const std::vector<std::string>& keys, double seconds)
 {
     std::string down, up;
@@ -129,9 +129,7 @@ void checkDrivesByTheReadme(Child& child, const std::string& window, const std::
     picture(window, folder, (std::string(what) + "-neutral.ppm").c_str());
 
     from = child.text.size();
-    // R is held into the next game second of the step log: a tap shorter than a busy machine's
-    // frame passes unseen.
-    holdKeysUntil(child, window, {"r"}, [&] { return !stepLines(child.text, from).empty(); }, 60);
+    press(window, "r");
     const StepLine start = lastStep(child, from);
     // Each key is held as a person holds it: until the vehicle has done it (a slow machine runs
     // fewer game seconds in a wall second), within a generous limit.
@@ -314,6 +312,7 @@ TEST_F(Program, TheReadmesTankKeysDriveItTheGunnerFiresAndF9ShowsItFromOutside)
     press(window, "q");
     waitForSteps(child, child.text.size(), 1, 10);
     // W is held (until the tank has moved, whatever the machine's speed) and R pressed once.
+    // (Half a second between W and R: a person's pace, not a wait for the program.)
     run("xdotool windowfocus --sync " + window + " keydown w sleep 0.5 2>/dev/null");
     press(window, "r");
     child.waitUntil([&] {

@@ -76,7 +76,7 @@ bool keyUntil(Child& child, const std::string& window, const std::string& key, c
 {
     const size_t from = child.text.size();
     for (int i = 0; i < tries; ++i) {
-        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.2 keyup " + key + " 2>/dev/null");
+        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.2 keyup " + key + " 2>/dev/null");  // a person's tap
         if (child.waitFor(line, 3, from))
             return true;
     }

@@ -101,8 +101,8 @@ TEST_F(Program, OfflineSkyAtNoonAndDuskAndTheTuningPanels)
             if (i > 0 && i % 4 == 0)
                 run("xdotool mousemove --window " + window + " " + std::to_string(width - 60) +
                     " 30 sleep 0.3 click 1 sleep 0.5 2>/dev/null");
-            // Held long enough for a slow frame (software drawing on a busy machine) to see it down.
-            run("xdotool windowfocus --sync " + window + " keydown F11 sleep 1.5 keyup F11 sleep 0.3 2>/dev/null");
+            // A person's tap: a key let go within one slow frame is still down for that frame.
+            run("xdotool windowfocus --sync " + window + " keydown F11 sleep 0.2 keyup F11 2>/dev/null");
             child.waitUntil([&] { return presses() >= press; }, 5);
         }
         ASSERT_GE(presses(), press) << "press " << press << " of the time key set no hour\n"

@@ -69,6 +69,7 @@ void spawnAndCheck(Child& child, const std::string& window, int vehicle, const s
 bool fireGun(Child& child, const std::string& window, size_t from, double muzzle[2], double* height = nullptr) {
     const std::string fired = "[mlWeaponMountUpdate] maingun fired at ";
     for (int i = 0; i < 10 && child.text.find(fired, from) == std::string::npos; ++i) {
+        // A person's press of the trigger; the round is waited for.
         run("xdotool windowfocus --sync " + window + " keydown space sleep 0.4 keyup space 2>/dev/null");
         child.waitFor(fired, 20, from);
     }
@@ -101,6 +102,8 @@ size_t checkDrives(Child& child, const std::string& window, const char* what, do
     EXPECT_LT(rest.back().speed, creep) << what << " at rest on its running gear";
     const StepLine start = rest.back();
 
+    // A person's keys: two taps at a person's pace, then the gas held 15 s (the drive is measured
+    // over that hold; the lines after it are waited for).
     run("xdotool windowfocus --sync " + window + " key e sleep 0.3 key r 2>/dev/null");
     const size_t driving = child.text.size();
     run("xdotool windowfocus --sync " + window + " keydown w sleep 15 keyup w 2>/dev/null");
@@ -142,6 +145,7 @@ void checkTankSteersBack(Child& child, const std::string& window) {
     const std::vector<StepLine> before = stepLines(child.text, 0);
     ASSERT_FALSE(before.empty());
     const size_t steering = child.text.size();
+    // A person's 4 s hold: the turn is measured over it.
     run("xdotool windowfocus --sync " + window + " keydown w keydown a sleep 4 keyup a keyup w 2>/dev/null");
     waitForSteps(child, child.text.size(), 1);
     const std::vector<StepLine> turning = stepLines(child.text, steering);
@@ -150,7 +154,7 @@ void checkTankSteersBack(Child& child, const std::string& window) {
     std::printf("[ steered left, the tank's heading turned %.0f deg, from %.0f to %.0f deg ]\n", turned,
                 before.back().heading, turning.back().heading);
     EXPECT_LT(turned, -20) << "anticlockwise\n" << child.text.substr(steering);
-    run("xdotool windowfocus --sync " + window + " keydown s sleep 3 keyup s 2>/dev/null");
+    EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(steering);
 }
 
 // Backing on with the gas held (the reverse gear still in), the tank runs back into the spawn
@@ -221,6 +225,7 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
         keepOnFailure(outside, folder, "tank-at-the-table.ppm");
     }
     EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(at);
+    // A person's keys: taps at a person's pace, then the gas held 10 s.
     run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r keydown w sleep 10 keyup w 2>/dev/null");
     EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(at);
     run("xdotool windowfocus --sync " + window + " key q 2>/dev/null");
@@ -299,6 +304,7 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
         const std::vector<StepLine> ahead = stepLines(child.text, driving);
         ASSERT_GE(ahead.size(), 2u);
         ASSERT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(driving);
+        // A person's keys: taps at a person's pace, then the gas held 6 s (the backing is measured).
         run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r 2>/dev/null");
         const size_t backing = child.text.size();
         run("xdotool windowfocus --sync " + window + " keydown w sleep 6 keyup w 2>/dev/null");
@@ -325,6 +331,7 @@ void checkTankDrives(Child& child, const std::string& window, const std::string&
     // track's lever) held: the tank turns clockwise by tens of degrees.
     {
         EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(driving);
+        // A person's keys: taps at a person's pace, then the gas held 3 s before the steering key.
         run("xdotool windowfocus --sync " + window + " key q sleep 0.3 key r keydown w sleep 3 2>/dev/null");
         waitForSteps(child, child.text.size(), 1);  // the straight run's lines, read before the steering
         const size_t straight = child.text.size();
@@ -499,6 +506,7 @@ void checkLaunch(Child& child, const std::string& window) {
         const size_t first = child.text.size();
         for (int i = 0; i < 6 && std::fabs(moved[k]) <= 0.02; ++i) {
             const size_t at = child.text.size();
+            // A person's 1.5 s hold; the winch's line is waited for.
             run(std::string("xdotool windowfocus --sync ") + window + " keydown " + keys[k] + " sleep 1.5 keyup " +
                 keys[k] + " 2>/dev/null");
             if (child.waitFor(winch, 10, at))
@@ -590,6 +598,7 @@ void checkGunHauled(Child& child, const std::string& window) {
     ASSERT_GE(rest.size(), 4u) << child.text.substr(from);
     EXPECT_LT(rest.back().speed, 0.3) << "the gun stands on its wheels and trail";
     const size_t pushing = child.text.size();
+    // A person's 5 s push; the haul's line is waited for.
     run("xdotool windowfocus --sync " + window + " keydown w sleep 5 keyup w 2>/dev/null");
     waitForSteps(child, child.text.size(), 1);
     child.waitFor("[mlStepComponent] the crew haul at haul: 3000 N along", 10, pushing);
@@ -803,6 +812,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     // With the sight's range set, the tank's fire director lays the gun beside the turret on the
     // sight's line at that range.
     EXPECT_TRUE(child.waitFor("[mlAimFireDirectors] director 1 lays gun 1 for ", 10, seat)) << child.text.substr(seat);
+    // A person's 3 s hold of Right turns the turret away; the round after it is waited for.
     run("xdotool windowfocus --sync " + window + " keydown Right sleep 3 keyup Right 2>/dev/null");
     EXPECT_TRUE(fireGun(child, window, child.text.size(), turned)) << child.text.substr(seat);
     const double bearingTurned = std::atan2(turned[1] - 0.5, turned[0]) * 180 / M_PI;

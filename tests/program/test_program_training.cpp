@@ -84,6 +84,7 @@ void hoistTheGun(Child& child, const std::string& window, const std::string& fol
         return at == std::string::npos ? 0.0 : std::atof(child.text.c_str() + at + moved.size());
     };
     const size_t up = child.text.size();
+    // A person's 3 s hold of U; the winch's line is waited for.
     run("xdotool windowfocus --sync " + window + " keydown u sleep 3 keyup u 2>/dev/null");
     ASSERT_TRUE(child.waitFor(moved, 10, up)) << child.text.substr(up);
     EXPECT_GT(travel(up), 0.3) << "the gun rises with the hook\n" << child.text.substr(up);
@@ -144,6 +145,7 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
     // The stick back (keeping the tail down on the run, then through the lift-off and the climb),
     // then full throttle (W raises it by half a second).
     const size_t rolling = child.text.size();
+    // A person's hold of these lengths; the lesson's line is waited for.
     run("xdotool windowfocus --sync " + window + " keydown Down sleep 0.2 keydown w sleep 3 keyup w 2>/dev/null");
     EXPECT_TRUE(child.waitFor("Throttle open.", 60, rolling)) << child.text.substr(rolling);
     // Off the ground: the first game second that rises 1.5 m over the one before (on the wheels

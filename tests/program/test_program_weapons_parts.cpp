@@ -24,7 +24,7 @@ bool partsBlack(const uint8_t* c) { return c[0] < 16 && c[1] < 16 && c[2] < 16; 
 bool toggleUntil(Child& child, const std::string& window, const std::string& key, const std::string& line,
                  size_t from) {
     for (int i = 0; i < 4; ++i) {
-        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.2 keyup " + key + " 2>/dev/null");
+        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.2 keyup " + key + " 2>/dev/null");  // a person's tap
         if (child.waitFor(line, 20, from)) return true;
     }
     return false;

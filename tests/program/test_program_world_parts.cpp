@@ -62,7 +62,7 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     bool grabbed = false;
     for (int i = 0; i < 20 && !grabbed; ++i) {
         if (!child.waitUntil([&] { return outside(child.text); }, 1)) {
-            run("xdotool windowfocus --sync " + window + " keydown F9 sleep 0.2 keyup F9 2>/dev/null");
+            run("xdotool windowfocus --sync " + window + " keydown F9 sleep 0.2 keyup F9 2>/dev/null");  // a person's tap
             continue;
         }
         // The switch is logged as it is made; the frames after it draw the outside view, and
