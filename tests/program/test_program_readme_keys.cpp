@@ -129,7 +129,9 @@ void checkDrivesByTheReadme(Child& child, const std::string& window, const std::
     picture(window, folder, (std::string(what) + "-neutral.ppm").c_str());
 
     from = child.text.size();
-    press(window, "r");
+    // R is held into the next game second of the step log: at a few frames a second a person's tap
+    // into first gear is still lost (the gear request does not always reach a physics step).
+    holdKeysUntil(child, window, {"r"}, [&] { return !stepLines(child.text, from).empty(); }, 60);
     const StepLine start = lastStep(child, from);
     // Each key is held as a person holds it: until the vehicle has done it (a slow machine runs
     // fewer game seconds in a wall second), within a generous limit.
