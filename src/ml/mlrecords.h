@@ -214,6 +214,7 @@ struct mlENGINEPART {
     int selectedGear, engagedGear, effectiveGear;
     double shiftEnd;                 // model clock, ms
     int clutchReleased, previousClutchReleased;
+    int rolledInGear;                // an automatic box's output has turned since its gear was chosen
     float leverX, leverY, leverStartX, leverStartY, linearLever, linearLeverStart;
     int neutral;
     double steering;

@@ -232,6 +232,7 @@ TEST_F(Drive, BrakedToAStopTheAutomaticBoxGoesToNeutral)
         int transmissionType;
         double outputRpm, brake, throttle;
         int gear;
+        bool rolledFirst = true;  // driven in that gear before the case's state
     } cases[] = {
         {"tank braked to a stop", 3, 0.5, 1, 0, 0},
         {"lorry braked to a stop", 1, -0.5, 1, 0, 0},
@@ -239,12 +240,21 @@ TEST_F(Drive, BrakedToAStopTheAutomaticBoxGoesToNeutral)
         {"lorry rolling on the brake", 1, 40, 1, 0, 1},
         {"lorry stopped, brake off (a gear chosen to move off)", 1, 0, 0, 0, 1},
         {"lorry stopped on the brake with the gas on", 1, 0, 1, 0.5, 1},
+        {"tank given a gear at a standstill with the brake still on", 3, 0, 1, 0, 1, false},
+        {"lorry given a gear at a standstill with the brake still on", 1, 0, 1, 0, 1, false},
     };
     for (const auto& c : cases) {
         box.selectedGear = box.engagedGear = box.effectiveGear = 1;
+        box.rolledInGear = 0;
         box.overspeed = 0;  // the engine at idle: no stall shift
         box.shiftEnd = 0;
         trans.transmissionType = c.transmissionType;
+        if (c.rolledFirst) {
+            trans.rpm = 40;
+            in.brake = in.throttle = 0;
+            in.clock += 1000;
+            run(2);
+        }
         trans.rpm = c.outputRpm;
         in.brake = c.brake;
         in.throttle = c.throttle;
