@@ -22,11 +22,19 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_GENERATORS=OFF -DQX3_PCH=ON -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
-# QX3_TEST_JOBS runs more tests side by side than there are cores. A program test spends much of
-# its time on the program's clock (keys held while a vehicle drives, a shell's flight) with its core
-# idle: four of the longest program tests on two cores took 248 s in fours against 324 s in twos.
-# Not the default yet: on a cold two-core run in fours, the relayed grenade went off 2.6 m up (20
-# to 58 m expected) and the launch filled 0.3 of its outside view's middle (over 0.4 expected).
-# The program tests start the sanitized program (an optimised one took 300 s in twos).
-TEST_JOBS=${QX3_TEST_JOBS:-$JOBS}
+# Three tests side by side per core: a program test spends most of its time on the program's clock
+# (keys held while a vehicle drives, a shell's flight, a host's records) with its core idle, and
+# every test waits for what it checks rather than for a fixed time. On two cores the suite took
+# 1,366 s in twos, 910 s in fours and 691 s in sixes. Each program test holds about 1 GB (the
+# sanitized program, its display and the test), so a machine with less memory runs fewer.
+# QX3_TEST_JOBS sets the number outright.
+AVAIL_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null || echo 0)
+TEST_JOBS=$((JOBS * 3))
+if [ $((AVAIL_GB - 2)) -lt "$TEST_JOBS" ]; then
+  TEST_JOBS=$((AVAIL_GB - 2))
+fi
+if [ "$TEST_JOBS" -lt "$JOBS" ]; then
+  TEST_JOBS=$JOBS
+fi
+TEST_JOBS=${QX3_TEST_JOBS:-$TEST_JOBS}
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$TEST_JOBS" --timeout 600

@@ -147,11 +147,12 @@ void gearbox(mlENGINEPART* g, const mlENGINE_INPUT& in)
     // Braked to a stop with the gas off, an automatic box drops back to neutral and leaves the
     // engine to idle: the driver moves off again with a gear of his choosing. Rolling, or on the
     // gas, it keeps its gear, and a gear chosen at a standstill waits for the gas even while the
-    // brake is still on (it has not rolled in that gear yet).
+    // brake is still on (it has not been driven in that gear yet: a creep left over from before the
+    // gear was chosen, or a roll down a slope, is not driving in it).
     const bool still = std::fabs(N->rpm) < 2;
     if (g->selectedGear == 0)
         g->rolledInGear = 0;
-    else if (!still)
+    else if (!still && in.throttle >= 0.05)
         g->rolledInGear = 1;
     if (automatic && g->selectedGear != 0 && g->rolledInGear && in.brake > 0.5 && in.throttle < 0.05 && still) {
         g->selectedGear = 0;

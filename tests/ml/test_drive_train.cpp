@@ -233,6 +233,7 @@ TEST_F(Drive, BrakedToAStopTheAutomaticBoxGoesToNeutral)
         double outputRpm, brake, throttle;
         int gear;
         bool rolledFirst = true;  // driven in that gear before the case's state
+        double creep = 0;         // output rpm while the gear is chosen, gas off and brake on
     } cases[] = {
         {"tank braked to a stop", 3, 0.5, 1, 0, 0},
         {"lorry braked to a stop", 1, -0.5, 1, 0, 0},
@@ -242,6 +243,8 @@ TEST_F(Drive, BrakedToAStopTheAutomaticBoxGoesToNeutral)
         {"lorry stopped on the brake with the gas on", 1, 0, 1, 0.5, 1},
         {"tank given a gear at a standstill with the brake still on", 3, 0, 1, 0, 1, false},
         {"lorry given a gear at a standstill with the brake still on", 1, 0, 1, 0, 1, false},
+        {"tank given a gear while it still creeps on the brake, then stopped", 3, 0, 1, 0, 1, false, 30},
+        {"lorry given a gear while it still creeps on the brake, then stopped", 1, 0, 1, 0, 1, false, 30},
     };
     for (const auto& c : cases) {
         box.selectedGear = box.engagedGear = box.effectiveGear = 1;
@@ -251,7 +254,15 @@ TEST_F(Drive, BrakedToAStopTheAutomaticBoxGoesToNeutral)
         trans.transmissionType = c.transmissionType;
         if (c.rolledFirst) {
             trans.rpm = 40;
-            in.brake = in.throttle = 0;
+            in.brake = 0;
+            in.throttle = 0.5;
+            in.clock += 1000;
+            run(2);
+        }
+        if (c.creep != 0) {
+            trans.rpm = c.creep;
+            in.brake = 1;
+            in.throttle = 0;
             in.clock += 1000;
             run(2);
         }
