@@ -134,7 +134,11 @@ void gearbox(mlENGINEPART* g, const mlENGINE_INPUT& in)
         return;
     const bool automatic = in.modeFlag == 1;
     int request = in.gearRequest;
-    if (automatic && g->engagedGear != 0 && g->overspeed != 0)
+    // An automatic box shifts up when the engine overspeeds and down when it falls below half its
+    // idle, but not from first gear to neutral: there the clutch lets go below 1.1 x idle by
+    // itself, and the dip is only the step in which a clutch, engaged on a revving engine, drags it
+    // down at a standstill (first gear chosen as the gas falls was dropped at once).
+    if (automatic && g->engagedGear != 0 && g->overspeed != 0 && !(g->overspeed < 0 && g->engagedGear < 2))
         request = g->overspeed;
 
     const int F = std::clamp(g->forwardGears, 0, 16), R = std::clamp(g->reverseGears, 0, 8);

@@ -283,6 +283,33 @@ TEST_F(DemoWorld, TheTankSettlesAndDrivesWhicheverWayItFaces)
     }
 }
 
+// The gas revved in neutral, then let go: first gear chosen with one press while the throttle falls stays
+// in while the engine comes down to idle, and the gas then drives the tank off.
+TEST_F(DemoWorld, FirstGearChosenAfterRevvingInNeutralStaysIn)
+{
+    DemoVehicle d("Warden_Mk1");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    v.position = {0, 0, v.centreOfMass[2] + 0.2};
+    v.automaticMode = 1;
+    d.run(3000);
+    v.throttle = 1;
+    d.run(1500);
+    // The gas let go: the throttle falls at its response rate, and the gear is asked for on the way.
+    v.throttle = 0.6;
+    v.gearRequest = 1;
+    d.run(20);
+    v.gearRequest = 0;
+    for (; v.throttle > 0; v.throttle = std::max(0.0, v.throttle - 0.05))
+        d.run(40);
+    d.run(2000);
+    EXPECT_EQ(mlGetDriveGauges().gear, 1) << "the gear chosen stays in";
+    const WorldPosition_m start = v.position;
+    v.throttle = 1;
+    d.run(5000);
+    EXPECT_GT(std::hypot(v.position.x - start.x, v.position.y - start.y), 3) << "the gas drives it off";
+}
+
 // The model drawn at the exported attitude turns as the body does (the drawing frame's vertical
 // axis down), whichever way it rolls, pitches and faces; a drawn turn gives that attitude back.
 TEST_F(DemoWorld, TheDrawnModelTurnsAsTheBody)

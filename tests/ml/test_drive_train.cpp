@@ -141,6 +141,12 @@ TEST_F(Drive, ShiftsTakeHalfASecond)
     box.overspeed = 1;
     run(2);
     EXPECT_EQ(box.selectedGear, 2);
+    // Below half idle it shifts down, but not out of first gear (its clutch lets go by itself).
+    box.overspeed = -1;
+    run(2);
+    EXPECT_EQ(box.selectedGear, 1);
+    run(2);
+    EXPECT_EQ(box.selectedGear, 1);
 
     // In neutral a reverse request only toggles reverse.
     Drive::SetUp();
