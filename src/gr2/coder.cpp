@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
 
 namespace gr2 {
 
@@ -1055,8 +1058,11 @@ EscapeDecodeFn PrepareEscapeDecode() {
   for (uint32_t total = 2; total < kMagicTotals; ++total) gMagicTable[total] = UINT64_MAX / total + 1;
 #if defined(__x86_64__) && defined(__GNUC__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
-    return DecodeEscapeBmi;
+  // LZCNT is asked of the processor itself (extended leaf, ECX bit 5): not every compiler's
+  // feature test knows its name.
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5));
+  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && lzcnt) return DecodeEscapeBmi;
 #endif
   return EscapeModelDecodeBaseline;
 }
