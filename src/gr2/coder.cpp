@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "gr2/kept.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -247,9 +249,9 @@ void DeferredModelInit(DeferredModel& m, uint32_t largestValue, uint16_t capacit
   m.SymbolCount = 0;
   m.TableCount = 0;
   uint32_t slots = std::min<uint32_t>(capacity, storageLimit);
-  m.Counts.assign(slots + 1u, 0);
-  m.Values.assign(slots + 1u, 0);
-  m.Table.assign(slots + 7u, 0xC000);
+  RefillKept<uint16_t>(m.Counts, slots + 1u, 0);
+  RefillKept<uint16_t>(m.Values, slots + 1u, 0);
+  RefillKept<uint16_t>(m.Table, slots + 7u, 0xC000);
   m.Counts[0] = 4;
   m.Total = 4;
   m.RebuildAt = 8;
@@ -263,9 +265,9 @@ void DeferredModelInit(DeferredModel& m, uint32_t largestValue, uint16_t capacit
   m.Table[1] = 0xC000;
   std::fill(std::begin(m.SlotStart), std::end(m.SlotStart), uint16_t(0));
   if (forEncoding)
-    m.SlotOf.assign(size_t(largestValue) + 1, -1);
+    RefillKept<int32_t>(m.SlotOf, size_t(largestValue) + 1, -1);
   else
-    m.SlotOf.clear();
+    RefillKept<int32_t>(m.SlotOf, 0, 0);
 }
 
 namespace {
@@ -846,7 +848,11 @@ inline uint32_t BlockedStart(const EscapeModel& m, uint32_t slot) {
 // Makes the block sums from the counts, after any change but a decoded symbol's +1.
 void RebuildBlocks(EscapeModel& m) {
   const uint32_t blocks = (uint32_t(m.Capacity) + 16) >> 4;
-  if (m.Inner.size() < blocks * 16) m.Inner.resize(blocks * 16);
+  if (m.Inner.size() < blocks * 16) {
+    ReclaimSpare(m.Inner);
+    m.Inner.resize(blocks * 16);
+    HideSpare(m.Inner);
+  }
   uint32_t run = 0;
   for (uint32_t b = 0; b < 24; ++b) {
     m.BlockStarts[b] = static_cast<uint16_t>(run);
@@ -953,7 +959,7 @@ __attribute__((always_inline)) inline uint32_t TargetOf(uint64_t goal, uint64_t 
 }
 
 bool AddNewEscapeSlot(EscapeModel& m) {
-  if (m.SymbolCount >= m.Capacity) return false;
+  if (m.SymbolCount >= m.Capacity || m.SymbolCount + 1u >= m.Counts.size()) return false;
   ++m.SymbolCount;
   AddToSlot(m, m.SymbolCount, 2);
   if (m.SymbolCount == m.Capacity) AddToSlot(m, 0, -int32_t(m.Counts[0]));
@@ -961,20 +967,21 @@ bool AddNewEscapeSlot(EscapeModel& m) {
 }
 }  // namespace
 
-void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange) {
+void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange, uint32_t storageLimit) {
   m.Capacity = capacity;
   m.SymbolCount = 0;
-  m.Counts.assign(capacity + 1u, 0);
-  m.Values.assign(capacity + 1u, 0);
+  const uint32_t slots = std::min<uint32_t>(capacity, storageLimit);
+  RefillKept<uint16_t>(m.Counts, slots + 1u, 0);
+  RefillKept<uint16_t>(m.Values, slots + 1u, 0);
   ChooseGeometry(m, capacity + 1u);
   for (auto& s : m.BucketSums) s = 0;
   m.Total = 0;
   AddToSlot(m, 0, 3);
   m.Blocked = false;  // a decoder picks its search as its symbols come
   if (encodeRange)
-    m.SlotOf.assign(encodeRange, -1);
+    RefillKept<int32_t>(m.SlotOf, encodeRange, -1);
   else
-    m.SlotOf.clear();
+    RefillKept<int32_t>(m.SlotOf, 0, 0);
 }
 
 namespace {

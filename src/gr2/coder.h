@@ -163,7 +163,9 @@ struct EscapeModel {
 };
 
 // encodeRange: for an encoder, the number of symbol values it may code (0 for a decoder).
-void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange = 0);
+// storageLimit bounds the slots kept when fewer symbols than the capacity can ever be coded
+// (the model behaves the same; a stream that asks for more is corrupt).
+void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange = 0, uint32_t storageLimit = UINT32_MAX);
 int32_t EscapeModelDecode(EscapeModel& m, ArithmeticDecoder& d);
 // The same decode as built for every processor of the architecture; EscapeModelDecode may run a
 // build for a newer instruction set instead, with the same results.

@@ -7,6 +7,7 @@
 #include "gr2/bytes.h"
 #include "gr2/coder.h"
 #include "gr2/fileinfo.h"
+#include "gr2/kept.h"
 #include "gr2/kitlog.h"
 #include "gr2/treebuild.h"
 
@@ -92,6 +93,7 @@ class FileSource : public detail::TreeSource {
 constexpr int32_t kMaxReadPosition = 0x7FFFFFFF;
 constexpr uint64_t kFirstReadPiece = 1u << 12;
 constexpr uint64_t kReadPiece = 1u << 20;
+constexpr size_t kKeptStoredBytes = 4u << 20;
 
 // Reads exactly count bytes at position into buffer, asking the reader as often as it needs.
 bool ReadInto(FileReader* reader, uint64_t position, uint64_t count, uint8_t* buffer) {
@@ -137,14 +139,21 @@ bool ReadSectionData(FileReader* reader, const SectionHeader& s, int index, bool
     std::memset(memory + stored, 0, end - stored);
     return true;
   }
-  std::vector<uint8_t> scratch;
-  if (!ReadBlock(reader, s.DataOffset, s.DataSize, scratch, CompressionPadding(s.Compression))) {
+  // The stored bytes go to a buffer the thread keeps for the next section, unless it grew past
+  // kKeptStoredBytes (a file's sections are read one after another, most of them small).
+  thread_local std::vector<uint8_t> scratch;
+  ReclaimSpare(scratch);
+  const bool read = ReadBlock(reader, s.DataOffset, s.DataSize, scratch, CompressionPadding(s.Compression));
+  HideSpare(scratch);
+  // The decoded bytes stay in the file's byte order.
+  const bool decoded = read && DecompressData(s.Compression, reversed, s.DataSize, scratch.data(), s.WordBlockEnd,
+                                              s.HalfwordBlockEnd, s.ExpandedSize, memory);
+  if (scratch.capacity() > kKeptStoredBytes) std::vector<uint8_t>().swap(scratch);
+  if (!read) {
     GR2_LOG(LogError, LogFileReading, "Section %d data lies outside the file", index);
     return false;
   }
-  // The decoded bytes stay in the file's byte order.
-  if (!DecompressData(s.Compression, reversed, s.DataSize, scratch.data(), s.WordBlockEnd, s.HalfwordBlockEnd,
-                      s.ExpandedSize, memory)) {
+  if (!decoded) {
     GR2_LOG(LogError, LogFileReading, "Section %d could not be decompressed", index);
     return false;
   }
@@ -468,8 +477,10 @@ GrannyFile* ReadFileFromReader(FileReader* reader) {
     source.Fixups[i].reserve(words.size() / 3);
     for (size_t k = 0; ok && k + 2 < words.size(); k += 3)
       source.Fixups[i].push_back({words[k], {words[k + 1], words[k + 2]}});
-    std::stable_sort(source.Fixups[i].begin(), source.Fixups[i].end(),
-                     [](const FileSource::Fixup& a, const FileSource::Fixup& b) { return a.From < b.From; });
+    // Writers put the fixups in order: the sort (and its buffer) is left for those that did not.
+    const auto byFrom = [](const FileSource::Fixup& a, const FileSource::Fixup& b) { return a.From < b.From; };
+    if (!std::is_sorted(source.Fixups[i].begin(), source.Fixups[i].end(), byFrom))
+      std::stable_sort(source.Fixups[i].begin(), source.Fixups[i].end(), byFrom);
   }
   if (ok && !PlatformConversion(file, source)) {
     GR2_LOG(LogError, LogFileReading, "ReadRestOfFileFromReaderPointerSize: PlatformConversion failed");

@@ -77,12 +77,49 @@ void CopyMatch(uint8_t* out, uint32_t at, uint32_t distance, uint32_t length) {
     if (i < length) std::memcpy(to + length - 8, from + length - 8, 8);
     return;
   }
-  for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+  // A nearer source repeats its pattern: each copy takes whole periods from the pattern's start,
+  // as many as are already written (one, then two, four, ...), and reads only bytes written
+  // before it.
+  for (uint32_t done = 0; done < length;) {
+    const uint32_t n = std::min(length - done, done + distance);
+    std::memcpy(to + done, from, n);
+    done += n;
+  }
 }
 
 bool TokenFits(uint32_t produced, uint32_t length, uint32_t distance, uint32_t end) {
   return distance >= 1 && distance <= produced && length <= end - produced;
 }
+
+// ---------------------------------------------------------------- decoder models
+// The models of a decode are made again for every block in the storage of the models before,
+// and that storage is kept on each thread from one section to the next: a section's decode makes
+// up to a few hundred models, and giving each its own storage again cost more than decoding a
+// small section. Every model is set up in full before a block uses it, so nothing of an earlier
+// section's decode reaches a later one.
+struct Kind1Models {
+  std::vector<EscapeModel> Lengths = std::vector<EscapeModel>(kLengthSymbols);
+  EscapeModel Literal, LowOffset, HighOffset;
+};
+
+struct Kind2Models {
+  std::vector<DeferredModel> Lengths = std::vector<DeferredModel>(kLengthSymbols), Mids;
+  std::vector<int> MidsMadeIn;  // the block each middle-offset model was last made for (-1: none)
+  DeferredModel Literals[4], LowOffset, HighOffset;
+};
+
+// Which of a block's length models have been made (one bit a symbol).
+struct LengthModelsMade {
+  uint64_t Bits[2] = {};
+  // True the first time a symbol is asked for, when its model is still to be made.
+  bool First(uint32_t symbol) {
+    uint64_t& word = Bits[symbol >> 6];
+    const uint64_t bit = uint64_t(1) << (symbol & 63);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+  }
+};
 
 // ---------------------------------------------------------------- kind 1 decoder
 
@@ -92,19 +129,28 @@ bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
   ArithmeticDecoder dec;
   ArithmeticDecoderStart(dec, stored + 36, stored + dataSize + 4);
   uint32_t produced = 0;
-  std::vector<EscapeModel> lengths(kLengthSymbols);
-  EscapeModel literal, lowOffset, highOffset;
+  thread_local Kind1Models models;
+  std::vector<EscapeModel>& lengths = models.Lengths;
+  EscapeModel &literal = models.Literal, &lowOffset = models.LowOffset, &highOffset = models.HighOffset;
   for (int b = 0; b < 3; ++b) {
     BlockHeader h = ParseHeader(stored + 12 * b, false);
     if (!HeaderWithinLimits(h, false)) return false;
-    uint32_t lowAlphabet = std::min(h.MaxDistance, 4u);
-    EscapeModelInit(literal, static_cast<uint16_t>(h.LiteralCapacity));
-    for (uint32_t i = 0; i < kLengthSymbols; ++i)
-      EscapeModelInit(lengths[i], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(i)]));
-    EscapeModelInit(lowOffset, static_cast<uint16_t>(lowAlphabet));
-    EscapeModelInit(highOffset, static_cast<uint16_t>(h.HighOffsetCapacity));
-    uint32_t previous = 0, blockBytes = 0;
     const uint32_t end = ends[b];
+    // As for kind 2: no model of a block keeps more slots than the block has bytes.
+    const uint32_t room = end > produced ? end - produced : 0;
+    uint32_t lowAlphabet = std::min(h.MaxDistance, 4u);
+    EscapeModelInit(literal, static_cast<uint16_t>(h.LiteralCapacity), 0, room);
+    // The length models follow the previous token's symbol; each is made as the block first
+    // uses it (a model is fresh until its first symbol, so the decode is the same).
+    LengthModelsMade made;
+    auto lengthModel = [&](uint32_t symbol) -> EscapeModel& {
+      if (made.First(symbol))
+        EscapeModelInit(lengths[symbol], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(symbol)]), 0, room);
+      return lengths[symbol];
+    };
+    EscapeModelInit(lowOffset, static_cast<uint16_t>(lowAlphabet), 0, room);
+    EscapeModelInit(highOffset, static_cast<uint16_t>(h.HighOffsetCapacity), 0, room);
+    uint32_t previous = 0, blockBytes = 0;
     while (produced < end) {
       auto decode = [&](EscapeModel& m, uint32_t raw) {
         int32_t v = EscapeModelDecode(m, dec);
@@ -113,7 +159,7 @@ bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
         EscapeModelAddNew(m, static_cast<uint16_t>(value));
         return value;
       };
-      uint32_t symbol = decode(lengths[previous], kLengthSymbols);
+      uint32_t symbol = decode(lengthModel(previous), kLengthSymbols);
       if (symbol >= kLengthSymbols) return false;
       previous = symbol;
       if (symbol == 0) {
@@ -144,9 +190,12 @@ bool Oodle1Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
   RangeDecoder dec;
   StartRangeDecoder(dec, stored + 36, stored + dataSize + 4);
   uint32_t produced = 0;
-  std::vector<DeferredModel> lengths(kLengthSymbols), mids;
-  std::vector<int> midsMadeIn;  // the block each middle-offset model was last made for (-1: none)
-  DeferredModel literals[4], lowOffset, highOffset;
+  thread_local Kind2Models models;
+  std::vector<DeferredModel>& lengths = models.Lengths;
+  std::vector<DeferredModel>& mids = models.Mids;
+  std::vector<int>& midsMadeIn = models.MidsMadeIn;
+  DeferredModel(&literals)[4] = models.Literals;
+  DeferredModel &lowOffset = models.LowOffset, &highOffset = models.HighOffset;
   for (int b = 0; b < 3; ++b) {
     BlockHeader h = ParseHeader(stored + 12 * b, true);
     if (!HeaderWithinLimits(h, true)) return false;
@@ -160,16 +209,21 @@ bool Oodle1Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
     uint32_t highModels = (h.MaxDistance >> 10) + 1;
     for (auto& m : literals)
       DeferredModelInit(m, h.LiteralAlphabet - 1, static_cast<uint16_t>(h.LiteralCapacity), false, room);
-    for (uint32_t i = 0; i < kLengthSymbols; ++i)
-      DeferredModelInit(lengths[i], 64, static_cast<uint16_t>(h.LengthCapacity[LengthGroup(i)]), false, room);
+    LengthModelsMade made;  // as for kind 1: each length model is made as the block first uses it
+    auto lengthModel = [&](uint32_t symbol) -> DeferredModel& {
+      if (made.First(symbol))
+        DeferredModelInit(lengths[symbol], 64, static_cast<uint16_t>(h.LengthCapacity[LengthGroup(symbol)]), false, room);
+      return lengths[symbol];
+    };
     DeferredModelInit(lowOffset, lowAlphabet - 1, static_cast<uint16_t>(lowAlphabet), false, room);
     DeferredModelInit(highOffset, highModels - 1, static_cast<uint16_t>(h.HighOffsetCapacity), false, room);
-    // The middle-offset models (up to 256) are made as a block first uses each one.
-    mids.resize(highModels);
+    // The middle-offset models (up to 256) are made as a block first uses each one; models past
+    // the block's count stay for a later section.
+    if (mids.size() < highModels) mids.resize(highModels);
     midsMadeIn.assign(highModels, -1);
     uint32_t previous = 0, blockBytes = 0;
     while (produced < end) {
-      uint32_t symbol = DecodeModelSymbol(lengths[previous], dec, kLengthSymbols);
+      uint32_t symbol = DecodeModelSymbol(lengthModel(previous), dec, kLengthSymbols);
       if (symbol >= kLengthSymbols) return false;
       previous = symbol;
       if (symbol == 0) {

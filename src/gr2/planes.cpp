@@ -2,6 +2,7 @@
 // runs and context models over the shared range coder, the finest level's row flags, and the
 // encoder with its rate control.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -58,14 +59,15 @@ struct Band {
 };
 
 // The detail bands in coding order (coarsest level first; right, below, diagonal).
-std::vector<Band> DetailBands(int16_t* plane, uint32_t W, uint32_t H) {
-  std::vector<Band> bands;
+std::array<Band, 12> DetailBands(int16_t* plane, uint32_t W, uint32_t H) {
+  std::array<Band, 12> bands;
+  size_t n = 0;
   for (int L = 4; L >= 1; --L) {
     uint32_t w = W >> L, h = H >> L, s = 1u << L;
     uint32_t pitch = s * W;
-    bands.push_back({plane + w, pitch, w, h});
-    bands.push_back({plane + uint64_t(s / 2) * W, pitch, w, h});
-    bands.push_back({plane + uint64_t(s / 2) * W + w, pitch, w, h});
+    bands[n++] = {plane + w, pitch, w, h};
+    bands[n++] = {plane + uint64_t(s / 2) * W, pitch, w, h};
+    bands[n++] = {plane + uint64_t(s / 2) * W + w, pitch, w, h};
   }
   return bands;
 }
@@ -98,13 +100,32 @@ uint32_t ZeroLength(uint32_t symbol) {
   return kZeroLong[symbol - 252];
 }
 
+// The models of a plane decode. Each band's are made again in the storage of the band before (a
+// plane codes twelve bands, each with up to eighteen models), and that storage is kept on each
+// thread from one plane set to the next (every model is set up in full before a band uses it),
+// unless the set's models grew past kKeptModelSlots.
+struct PlaneModels {
+  std::vector<DeferredModel> Contexts;
+  DeferredModel Significant, Zeros, Lowest;
+};
+
+constexpr size_t kKeptModelSlots = 1u << 16;
+
+PlaneModels& ThreadPlaneModels() {
+  thread_local PlaneModels models;
+  return models;
+}
+
+void TrimPlaneModels(PlaneModels& models) {
+  size_t slots = models.Lowest.Counts.capacity();
+  for (const DeferredModel& m : models.Contexts) slots += m.Counts.capacity();
+  if (slots > kKeptModelSlots) models = PlaneModels();
+}
+
 struct PlaneDecoder {
   RangeDecoder Range;
   BitReader Bits;
-  // The detail bands' models, made again for each band in the storage of the one before (a plane
-  // codes twelve bands, each with up to eighteen models).
-  std::vector<DeferredModel> Models;
-  DeferredModel Significant, Zeros;
+  PlaneModels& Models;
   bool Bad() const { return Range.Corrupt || Range.Overrun || Bits.Overrun; }
 };
 
@@ -129,7 +150,7 @@ bool DecodeLowest(PlaneDecoder& d, const Band& b) {
       for (uint32_t i = 0; i < b.Width; ++i) b.At(r, i) = static_cast<int16_t>(c);
     return true;
   }
-  DeferredModel model;
+  DeferredModel& model = d.Models.Lowest;
   DeferredModelInit(model, c, ModelCapacity(c), false, b.Width * b.Height);
   b.At(0, 0) = static_cast<int16_t>(d.Bits.Read(16));
   for (uint32_t r = 0; r < b.Height; ++r)
@@ -153,11 +174,21 @@ bool DecodeBand(PlaneDecoder& d, const Band& b) {
   }
   uint32_t m = d.Bits.Read(16);
   uint32_t contexts = std::min<uint32_t>(BitLength(uint32_t(q) * m) + 1, 16);
-  if (d.Models.size() < contexts) d.Models.resize(contexts);
-  DeferredModel* models = d.Models.data();
+  std::vector<DeferredModel>& kept = d.Models.Contexts;
+  if (kept.size() < contexts) kept.resize(contexts);
+  DeferredModel* models = kept.data();
   const uint64_t total = uint64_t(b.Width) * b.Height;
-  for (uint32_t k = 0; k < contexts; ++k) DeferredModelInit(models[k], m, ModelCapacity(m), false, uint32_t(total));
-  DeferredModel &significant = d.Significant, &zeros = d.Zeros;
+  // A context's model is made as the band first uses it (a model is fresh until its first symbol,
+  // so the decode is the same as with every model made at the band's start).
+  uint32_t made = 0;
+  auto contextModel = [&](uint32_t k) -> DeferredModel& {
+    if (!(made >> k & 1u)) {
+      DeferredModelInit(models[k], m, ModelCapacity(m), false, uint32_t(total));
+      made |= 1u << k;
+    }
+    return models[k];
+  };
+  DeferredModel &significant = d.Models.Significant, &zeros = d.Models.Zeros;
   DeferredModelInit(significant, 63, 64);
   DeferredModelInit(zeros, 255, 256);
   if (total == 0) return true;
@@ -174,7 +205,7 @@ bool DecodeBand(PlaneDecoder& d, const Band& b) {
     for (uint32_t k = 0; k < run && position < total; ++k, ++position) {
       uint32_t r = static_cast<uint32_t>(position / b.Width), i = static_cast<uint32_t>(position % b.Width);
       uint32_t context = std::min(ContextOf(b, r, i), contexts - 1);
-      uint32_t magnitude = DecodeModelSymbol(models[context], d.Range, m + 1);
+      uint32_t magnitude = DecodeModelSymbol(contextModel(context), d.Range, m + 1);
       b.At(r, i) = Dequantise(q, Signed(d, magnitude));
     }
     if (position >= total) break;
@@ -190,13 +221,12 @@ bool DecodeBand(PlaneDecoder& d, const Band& b) {
 
 // Decodes one plane block; returns its length, or 0 when it is malformed.
 uint32_t DecodePlane(const uint8_t* block, uint32_t available, int16_t* plane, uint32_t W, uint32_t H,
-                     uint8_t* rowFlags) {
+                     uint8_t* rowFlags, PlaneModels& models) {
   if (available < 8) return 0;
   uint32_t A = Load32(block), B = Load32(block + 4);
   if (A > available - 8 || B > available - 8 - A) return 0;
-  PlaneDecoder d;
+  PlaneDecoder d{{}, {block + 8 + A, B}, models};
   StartRangeDecoder(d.Range, block + 8, block + 8 + A);
-  d.Bits = {block + 8 + A, B};
   if (!DecodeLowest(d, LowestBand(plane, W, H))) return 0;
   for (const Band& b : DetailBands(plane, W, H))
     if (!DecodeBand(d, b)) return 0;
@@ -484,17 +514,22 @@ bool DecompressTexturePlanes(int16_t* const* planes, uint32_t planeCount, const 
   bool useFlags = scratch && scratchSize >= stored && scratchSize >= H;
   std::vector<uint8_t> flags(H);
   std::vector<int16_t> temp(uint64_t(W) * H);
+  PlaneModels& models = ThreadPlaneModels();
   uint32_t offset = 4;
+  bool ok = true;
   for (uint32_t p = 0; p < planeCount; ++p) {
-    uint32_t length = DecodePlane(data + offset, size - offset, planes[p], W, H, useFlags ? flags.data() : nullptr);
+    uint32_t length =
+        DecodePlane(data + offset, size - offset, planes[p], W, H, useFlags ? flags.data() : nullptr, models);
     if (!length) {
       GR2_LOG(LogError, LogTexture, "Texture plane %u is malformed", p);
-      return false;
+      ok = false;
+      break;
     }
     offset += length;
     InverseTransform(planes[p], W, H, useFlags ? flags.data() : nullptr, temp.data());
   }
-  return true;
+  TrimPlaneModels(models);
+  return ok;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // One level of the 9/7 wavelet transform over 16-bit samples, inverse (the decoder's, exact to
 // the fixed-point rules of the format) and forward (the encoder's, in floating point).
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -54,9 +55,28 @@ int MirrorHigh(int k, int n) {
   }
 }
 
+// The long filter's outputs 2j and 2j + 1 from low values j - 1 to j + 2 (L(k) is low j + k)
+// and high values j - 2 to j + 2 (H(k) is high j + k). Products and sums wrap to 32 bits like the
+// format's arithmetic.
+template <typename LowAt, typename HighAt>
+inline void SynthesizePair(LowAt L, HighAt H, bool highAbsent, int16_t& even, int16_t& odd) {
+  const uint32_t l0 = uint32_t(kLowTap[0]), l1 = uint32_t(kLowTap[1]), l2 = uint32_t(kLowTap[2]),
+                 l3 = uint32_t(kLowTap[3]);
+  const uint32_t h0 = uint32_t(kHighTap[0]), h1 = uint32_t(kHighTap[1]), h2 = uint32_t(kHighTap[2]),
+                 h3 = uint32_t(kHighTap[3]), h4 = uint32_t(kHighTap[4]);
+  uint32_t e = L(0) * l0 + (L(-1) + L(1)) * l2;
+  uint32_t o = (L(0) + L(1)) * l1 + (L(-1) + L(2)) * l3;
+  if (!highAbsent) {
+    e += (H(-1) + H(0)) * h1 + (H(-2) + H(1)) * h3;
+    o += H(0) * h0 + (H(-1) + H(1)) * h2 + (H(-2) + H(2)) * h4;
+  }
+  even = Wrap16(RoundQ(static_cast<int32_t>(e)));
+  odd = Wrap16(RoundQ(static_cast<int32_t>(o)));
+}
+
 // Synthesis of 2n outputs from n low and n high values (strided input and output).
-void Synthesize(const int16_t* low, const int16_t* high, int n, int stride, bool highAbsent, bool longFilter,
-                int16_t* out, int outStride) {
+void Synthesize(const int16_t* low, const int16_t* high, int n, ptrdiff_t stride, bool highAbsent, bool longFilter,
+                int16_t* out, ptrdiff_t outStride) {
   if (!longFilter) {
     for (int j = 0; j < n; ++j) {
       int32_t l = low[j * stride], h = high[j * stride];
@@ -70,20 +90,22 @@ void Synthesize(const int16_t* low, const int16_t* high, int n, int stride, bool
     }
     return;
   }
-  for (int m = 0; m < 2 * n; ++m) {
-    uint32_t sum = 0;  // 32-bit arithmetic that wraps like the format's
-    for (int k = (m - 3) >> 1; 2 * k <= m + 3; ++k) {
-      int d = m - 2 * k;
-      if (d < -3 || d > 3) continue;
-      sum += static_cast<uint32_t>(low[MirrorLow(k, n) * stride] * kLowTap[d < 0 ? -d : d]);
+  // For j from 2 to n - 3 every value a pair reads lies inside the bands; the pairs at the edges
+  // read their values through the mirroring first.
+  for (int j = 0; j < n; ++j) {
+    int16_t& even = out[(2 * j) * outStride];
+    int16_t& odd = out[(2 * j + 1) * outStride];
+    if (j < 2 || j > n - 3) {
+      uint32_t lw[4], hw[5];
+      for (int k = -1; k <= 2; ++k) lw[k + 1] = uint32_t(int32_t(low[MirrorLow(j + k, n) * stride]));
+      for (int k = -2; k <= 2; ++k) hw[k + 2] = uint32_t(int32_t(high[MirrorHigh(j + k, n) * stride]));
+      SynthesizePair([&](int k) { return lw[k + 1]; }, [&](int k) { return hw[k + 2]; }, highAbsent, even, odd);
+      continue;
     }
-    if (!highAbsent)
-      for (int k = (m - 5) >> 1; 2 * k + 1 <= m + 4; ++k) {
-        int d = m - 2 * k - 1;
-        if (d < -4 || d > 4) continue;
-        sum += static_cast<uint32_t>(high[MirrorHigh(k, n) * stride] * kHighTap[d < 0 ? -d : d]);
-      }
-    out[m * outStride] = Wrap16(RoundQ(static_cast<int32_t>(sum)));
+    const int16_t* l = low + j * stride;
+    const int16_t* h = high + j * stride;
+    SynthesizePair([&](int k) { return uint32_t(int32_t(l[k * stride])); },
+                   [&](int k) { return uint32_t(int32_t(h[k * stride])); }, highAbsent, even, odd);
   }
 }
 
@@ -137,13 +159,12 @@ void InverseWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint
     bool absent = rowFlags && rowFlags[r] == 0;
     Synthesize(row, row + n, n, 1, absent, width >= 12, temp + uint64_t(r) * width, 1);
   }
+  // Each column goes straight to its place in the region: the rows' pass left everything it reads in temp.
   const int m = static_cast<int>(height / 2);
   const bool longFilter = height >= 10;
-  std::vector<int16_t> column(height);
-  for (uint32_t c = 0; c < width; ++c) {
-    Synthesize(temp + c, temp + width + c, m, static_cast<int>(2 * width), false, longFilter, column.data(), 1);
-    for (uint32_t r = 0; r < height; ++r) Row(region, rowStep, r)[c] = column[r];
-  }
+  for (uint32_t c = 0; c < width; ++c)
+    Synthesize(temp + c, temp + width + c, m, ptrdiff_t(2) * width, false, longFilter, Row(region, rowStep, 0) + c,
+               ptrdiff_t(rowStep / 2));
 }
 
 void ForwardWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint32_t height, int16_t* temp) {

@@ -52,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (without a graphics context the textures are refused and the model goes on without them).
   gr2ReleaseModel(gr2LoadModel("fuzz", nullptr, nullptr, 1, 0));
   if (const gr2::FileInfo* info = gr2ReadFile("fuzz", 1)) bindMeshes(info);
-  if (gr2Animation* a = gr2LoadAnimation("fuzz", 0)) gr2FreeAnimation(a);
+  // Uncached for inputs of odd length (the file is read a second time, as the layer does for an
+  // animation it is not to keep), else from the cache the model's read filled: both ways stay
+  // reached without every input paying for a second read of the same bytes.
+  if (gr2Animation* a = gr2LoadAnimation("fuzz", int(size % 2 == 0))) gr2FreeAnimation(a);
   gr2FreeBlendedAnimation(gr2LoadBlendedAnimation("fuzz", 64));
   gr2Shutdown();
   return 0;

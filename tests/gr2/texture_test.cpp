@@ -98,6 +98,37 @@ TEST(Wavelet, ForwardThenInverseReconstructs) {
 }
 
 namespace {
+void HashSamples(uint64_t& h, const int16_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    h = (h ^ uint16_t(samples[i])) * 0x100000001B3ull;
+  }
+}
+}  // namespace
+
+// One inverse level of random full-range coefficients (sums that wrap), hashed: short and long
+// filters on rows and columns, bands down to the smallest long ones (every tap near an edge),
+// rows with and without flags, and levels inside a wider plane. A faster transform must give the
+// same samples.
+TEST(Wavelet, InverseLevelsOfRandomCoefficientsArePinned) {
+  struct Case {
+    uint32_t width, height, pitch;  // pitch: samples from one row to the next
+    bool flags;
+  } cases[] = {{12, 10, 12, false}, {12, 10, 12, true}, {14, 18, 28, true}, {32, 32, 32, false}, {32, 32, 64, true},
+               {64, 16, 64, true},  {16, 64, 16, false}, {8, 8, 8, false},   {10, 12, 20, true}, {48, 40, 96, false}};
+  std::mt19937 rng(77);
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const Case& c : cases) {
+    std::vector<int16_t> region(size_t(c.pitch) * c.height), temp(size_t(c.width) * c.height);
+    for (auto& v : region) v = static_cast<int16_t>(rng() % 3 ? int32_t(rng() % 2001) - 1000 : int32_t(rng()));
+    std::vector<uint8_t> flags(c.height);
+    for (auto& f : flags) f = static_cast<uint8_t>(rng() % 3 != 0);
+    InverseWaveletLevel(region.data(), 2 * c.pitch, c.width, c.height, c.flags ? flags.data() : nullptr, temp.data());
+    HashSamples(h, region.data(), region.size());
+  }
+  EXPECT_EQ(h, 3027154129971931364ull);
+}
+
+namespace {
 std::vector<std::vector<int16_t>> SyntheticPlanes(uint32_t W, uint32_t H) {
   std::vector<std::vector<int16_t>> planes(3, std::vector<int16_t>(W * H));
   std::mt19937 rng(3);
@@ -402,6 +433,35 @@ TEST(TexturePlanes, LongSuccessionsOfEmptyRunPairsAreRejected) {
   auto many = PlaneWithIdleRunPairs(5000);
   EXPECT_FALSE(DecompressTexturePlanes(p, 1, many.data(), uint32_t(many.size()), 32, 32));
   EXPECT_TRUE(log.Has("Texture plane 0 is malformed"));
+}
+
+// Decodes of sound, bit-flipped and truncated plane sets of several sizes, one after another,
+// hashed with their verdicts and the planes they leave: a faster decoder must give the same, and
+// no decode may see what the one before it left in the decoder.
+TEST(TexturePlanes, DecodesOfSoundAndDamagedSetsArePinned) {
+  std::mt19937 rng(31);
+  LogCapture log;
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint32_t round = 0; round < 6; ++round) {
+    const uint32_t W = round % 3 == 2 ? 64 : 32, H = round % 2 ? 48 : 32;
+    auto planes = SyntheticPlanes(W, H);
+    for (auto& plane : planes)
+      for (auto& v : plane) v = static_cast<int16_t>(v + int32_t(rng() % 9) - 4);
+    int16_t* p[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    auto coded = CompressTexturePlanes(400 + 500 * round, p, nullptr, 3, W, H);
+    std::vector<uint8_t> scratch(TextureScratchSize(coded.data(), uint32_t(coded.size())));
+    for (int trial = 0; trial < 12; ++trial) {
+      auto stored = coded;
+      if (trial > 0) stored[4 + rng() % (stored.size() - 4)] ^= static_cast<uint8_t>(1u << (rng() % 8));
+      if (trial % 4 == 3) stored.resize(4 + rng() % (stored.size() - 4));
+      for (auto& plane : planes) std::fill(plane.begin(), plane.end(), int16_t(0x5A5A));
+      bool ok = DecompressTexturePlanes(p, 3, stored.data(), uint32_t(stored.size()), W, H,
+                                        trial % 2 ? scratch.data() : nullptr, uint32_t(scratch.size()));
+      h = (h ^ uint64_t(ok)) * 0x100000001B3ull;
+      for (const auto& plane : planes) HashSamples(h, plane.data(), plane.size());
+    }
+  }
+  EXPECT_EQ(h, 17957749743715806243ull);
 }
 
 namespace {
