@@ -54,6 +54,18 @@ double dragFactor(double rho, double c, double speed, double bc) { return persDr
 
 double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// The mean of a step's drag acceleration k * v and the step before's (its own on the first step);
+// the step's is kept in prevA for the next.
+void meanAcceleration(double k, const double v[3], double prevA[3], bool& first, double mean[3])
+{
+  for (int j = 0; j < 3; j++) {
+    const double a = k * v[j];
+    mean[j] = first ? a : 0.5 * (a + prevA[j]);
+    prevA[j] = a;
+  }
+  first = false;
+}
+
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // What a shot's path is integrated from: the round's muzzle velocity and ballistic coefficient and
@@ -96,13 +108,8 @@ void buildHighAngle(const weapAmmoType* ammo)
         mathSpeedOfSound(&c, std::max(p[2], 0.0));
         k2 = -dragFactor(rho, c, length3(v), ammo->bc);
       }
-      double a[3], mean[3];
-      for (int j = 0; j < 3; j++) {
-        a[j] = k2 * v[j];
-        mean[j] = first ? a[j] : 0.5 * (a[j] + prevA[j]);
-        prevA[j] = a[j];
-      }
-      first = false;
+      double mean[3];
+      meanAcceleration(k2, v, prevA, first, mean);
       for (int j = 0; j < 3; j++) p[j] += v[j] * kDt + 0.5 * mean[j] * kDt * kDt;
       for (int j = 0; j < 3; j++) v[j] += mean[j] * kDt;
       v[2] -= kGravityStep;
@@ -168,13 +175,8 @@ struct ShotPath {
     for (; !ended && step < kMaxSteps && mark <= maxRange && entry < PERS_TABLE_ENTRIES; step++) {
       const double s = length3(v);
       const double k = dragFactor(rho, c, s, bc);
-      double a[3], mean[3];
-      for (int j = 0; j < 3; j++) {
-        a[j] = k * v[j];
-        mean[j] = first ? a[j] : 0.5 * (a[j] + prevA[j]);
-        prevA[j] = a[j];
-      }
-      first = false;
+      double mean[3];
+      meanAcceleration(k, v, prevA, first, mean);
       const double old[3] = {v[0], v[1], v[2]};
       for (int j = 0; j < 3; j++) v[j] -= mean[j] * kDt;
       v[2] -= kGravityStep;

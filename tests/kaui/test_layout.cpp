@@ -106,6 +106,19 @@ TEST_F(Loader, RelativeEdgesReadTheParent) {
     delete root;
 }
 
+// The views of a tree, its root included.
+int countViews(View* root) {
+    int views = 0;
+    std::vector<View*> open{root};
+    while (!open.empty()) {
+        View* v = open.back();
+        open.pop_back();
+        views++;
+        for (int32_t i = 0; i < v->CountChildren(); i++) open.push_back(v->ChildAt(i));
+    }
+    return views;
+}
+
 TEST_F(Loader, IncludesBuildUnderTheCurrentParent) {
     files.add("part.uixml", R"L(<view id="inner" x="1" width="2" height="3"><button id="deep" width="1" height="1"/></view>)L");
     files.add("self.uixml", R"L(<view id="loop"><include file="self.uixml"/></view>)L");
@@ -136,15 +149,7 @@ TEST_F(Loader, IncludesBuildUnderTheCurrentParent) {
                                 <include file="fan.uixml"/><include file="fan.uixml"/></view>)L");
     View* fan = files.load("fan.uixml");
     ASSERT_NE(fan, nullptr);
-    int views = 0;
-    std::vector<View*> open{fan};
-    while (!open.empty()) {
-        View* v = open.back();
-        open.pop_back();
-        views++;
-        for (int32_t i = 0; i < v->CountChildren(); i++) open.push_back(v->ChildAt(i));
-    }
-    EXPECT_LE(views, 65);
+    EXPECT_LE(countViews(fan), 65);
     delete fan;
 }
 
@@ -408,14 +413,7 @@ TEST_F(Loader, AFileIncludedManyTimesIsReadOnceAndBuiltEachTime) {
         gOpened.clear();
         View* root = LoadLayout(c.file, &kCountingOps);
         ASSERT_NE(root, nullptr) << c.file;
-        int views = 0;
-        std::vector<View*> open{root};
-        while (!open.empty()) {
-            View* v = open.back();
-            open.pop_back();
-            views++;
-            for (int32_t i = 0; i < v->CountChildren(); i++) open.push_back(v->ChildAt(i));
-        }
+        const int views = countViews(root);
         int classes = 0;
         const char* text = nullptr;
         while (root->Attributes()->FindString("dom/class", &text, classes) == kMsgOK) classes++;
