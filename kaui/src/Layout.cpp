@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kaui/src/CSSViewDrawer.h"
@@ -64,6 +66,22 @@ int gIncludes = 0;  // includes read for the layout in progress
 std::string gDocumentPath;
 // The node whose class builder is running: its standard builder does not look the class up again.
 const xmlNode* gClassNode = nullptr;
+
+// The files parsed for the load in progress, by the path they were read by, freed when it ends: a
+// layout that includes a file several times, or itself, builds every copy from the one parse.
+struct LoadDocuments {
+    std::vector<std::pair<std::string, xmlDocPtr>> read;
+
+    ~LoadDocuments() {
+        for (auto& r : read) xmlFreeDoc(r.second);
+    }
+    xmlDocPtr find(const char* path) const {
+        for (const auto& r : read)
+            if (r.first == path) return r.second;
+        return nullptr;
+    }
+};
+LoadDocuments* gLoadDocuments = nullptr;
 
 // ---- reading through the file table -------------------------------------------------------------
 
@@ -292,6 +310,16 @@ xmlDocPtr readDocument(const char* path) {
         doc = nullptr;
     }
     if (!doc) std::fprintf(stderr, "layout: %s does not parse\n", path);
+    return doc;
+}
+
+// The file parsed once for the load in progress (owned by it until it ends); null when it cannot
+// be read or parsed (tried again when named again).
+xmlDocPtr loadDocument(const char* path) {
+    if (!gLoadDocuments) return nullptr;
+    if (xmlDocPtr doc = gLoadDocuments->find(path)) return doc;
+    xmlDocPtr doc = readDocument(path);
+    if (doc) gLoadDocuments->read.emplace_back(path, doc);
     return doc;
 }
 
@@ -731,12 +759,16 @@ View* buildInclude(const xmlNode* n, View* p) {
         std::fprintf(stderr, "layout: includes nested too deeply at %s\n", file.c_str());
         return nullptr;
     }
-    xmlDocPtr doc = readDocument(file.c_str());
+    xmlDocPtr doc = loadDocument(file.c_str());
     if (!doc) return nullptr;
     gIncludeDepth++;
+    // The included file's elements are not the one whose class builder runs, even when the file
+    // is the one being built (the same parse).
+    const xmlNode* savedClass = gClassNode;
+    gClassNode = nullptr;
     View* v = buildViews(xmlDocGetRootElement(doc), p);
+    gClassNode = savedClass;
     gIncludeDepth--;
-    xmlFreeDoc(doc);
     return v;
 }
 
@@ -996,17 +1028,20 @@ View* LoadLayout(const char* path, const FileOps* table) {
     const FileOps* savedTable = gTable;
     const std::string savedPath = gDocumentPath;
     const int savedIncludes = gIncludes;
+    LoadDocuments* savedDocuments = gLoadDocuments;
     gTable = table ? table : &CurrentFileOps();
     gDocumentPath = path;
     gIncludes = 0;
     View* root = nullptr;
-    if (xmlDocPtr doc = readDocument(path)) {
-        root = buildViews(xmlDocGetRootElement(doc), nullptr);
-        xmlFreeDoc(doc);
+    {
+        LoadDocuments documents;
+        gLoadDocuments = &documents;
+        if (xmlDocPtr doc = loadDocument(path)) root = buildViews(xmlDocGetRootElement(doc), nullptr);
     }
     gTable = savedTable;
     gDocumentPath = savedPath;
     gIncludes = savedIncludes;
+    gLoadDocuments = savedDocuments;
     return root;
 }
 

@@ -54,6 +54,18 @@ double dragFactor(double rho, double c, double speed, double bc) { return persDr
 
 double length3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// The mean of a step's drag acceleration k * v and the step before's (its own on the first step);
+// the step's is kept in prevA for the next.
+void meanAcceleration(double k, const double v[3], double prevA[3], bool& first, double mean[3])
+{
+  for (int j = 0; j < 3; j++) {
+    const double a = k * v[j];
+    mean[j] = first ? a : 0.5 * (a + prevA[j]);
+    prevA[j] = a;
+  }
+  first = false;
+}
+
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // What a shot's path is integrated from: the round's muzzle velocity and ballistic coefficient and
@@ -96,13 +108,8 @@ void buildHighAngle(const weapAmmoType* ammo)
         mathSpeedOfSound(&c, std::max(p[2], 0.0));
         k2 = -dragFactor(rho, c, length3(v), ammo->bc);
       }
-      double a[3], mean[3];
-      for (int j = 0; j < 3; j++) {
-        a[j] = k2 * v[j];
-        mean[j] = first ? a[j] : 0.5 * (a[j] + prevA[j]);
-        prevA[j] = a[j];
-      }
-      first = false;
+      double mean[3];
+      meanAcceleration(k2, v, prevA, first, mean);
       for (int j = 0; j < 3; j++) p[j] += v[j] * kDt + 0.5 * mean[j] * kDt * kDt;
       for (int j = 0; j < 3; j++) v[j] += mean[j] * kDt;
       v[2] -= kGravityStep;
@@ -133,69 +140,97 @@ float persTableElevation(const persBallisticTable& t, float range)
 
 namespace {
 
-// Integrates the shot of `ammo` into a zeroed table up to maxRange (0 .. 8000 m).
-void integrateTable(persBallisticTable* t, const weapAmmoType* ammo, float maxRange)
-{
-  double rho = 0, c = 0;
-  mathAirDensity(&rho, 0.0);
-  mathSpeedOfSound(&c, 0.0);
-  double p[3] = {0, 0, 0}, v[3] = {0, ammo->velocity, 0}, prevA[3] = {0, 0, 0};
-  double time = 0, prevDist = 0, prevZ = 0, prevTime = 0;
-  bool first = true;
-  int entry = 0;
-  double mark = 0;
-  for (long step = 0; step < kMaxSteps && mark <= maxRange && entry < PERS_TABLE_ENTRIES; step++) {
-    const double s = length3(v);
-    const double k = dragFactor(rho, c, s, ammo->bc);
-    double a[3], mean[3];
-    for (int j = 0; j < 3; j++) {
-      a[j] = k * v[j];
-      mean[j] = first ? a[j] : 0.5 * (a[j] + prevA[j]);
-      prevA[j] = a[j];
-    }
-    first = false;
-    const double old[3] = {v[0], v[1], v[2]};
-    for (int j = 0; j < 3; j++) v[j] -= mean[j] * kDt;
-    v[2] -= kGravityStep;
-    if (std::fabs(v[0]) < std::fabs(old[0]) || std::fabs(v[1]) < std::fabs(old[1])) {
-      for (int j = 0; j < 3; j++) p[j] += old[j] * kDt + 0.5 * mean[j] * kDt * kDt;
-    } else {
-      for (int j = 0; j < 3; j++) p[j] += v[j] * kDt;
-    }
-    time += kDt;
-    const double dist = length3(p);
-    // A position that is no number stays so and reaches no further mark: the entries are done.
-    if (std::isnan(dist)) break;
-    if (dist >= mark) {
-      if (prevDist >= 0.00001) {
-        const double f = (mark - prevDist) / (dist - prevDist);
-        t->time[entry] = float(prevTime + f * kDt);
-        t->drop[entry] = float(-(prevZ + f * (p[2] - prevZ)));
-        t->elevation[entry] = float(std::atan2(double(t->drop[entry]), dist) * kDegrees);
-      }
-      entry++;
-      mark += 10.0;
-    }
-    prevDist = dist;
-    prevZ = p[2];
-    prevTime = time;
-  }
-  // Entries the shot did not reach keep the last value reached.
-  for (int i = std::max(entry, 1); i < PERS_TABLE_ENTRIES; i++) {
-    t->time[i] = t->time[i - 1];
-    t->drop[i] = t->drop[i - 1];
-    t->elevation[i] = t->elevation[i - 1];
-  }
-}
-
-// The last table integrated and what it was integrated from: a sight program may name the same
-// ammunition on several lines, and the gun sight asks for the elevation of the same round each
-// frame. Any difference in a bit of the ammunition, the range or the drag table integrates anew.
-struct LastTable {
+// A shot's path integrated step by step into its table, and resumable. Each entry is written by
+// the step that first reaches its mark, whatever range was asked, and the integration stops at the
+// first mark past the range: so the table of a range is the table of the same shot integrated
+// further, cut after the last mark within the range. One path serves every range asked of its
+// shot and is integrated only as far as the farthest (the gun sight asks for the elevation of
+// each range the knob passes).
+struct ShotPath {
   ShotInputs shot;
-  float maxRange;
-  persBallisticTable table;
+  persBallisticTable table;  // the entries written so far; zero past them
+  double rho = 0, c = 0;
+  double p[3] = {0, 0, 0}, v[3] = {0, 0, 0}, prevA[3] = {0, 0, 0};
+  double time = 0, prevDist = 0, prevZ = 0, prevTime = 0, mark = 0;
+  bool first = true;
+  bool ended = false;  // the position stopped being a number: no further mark is reached
+  long step = 0;
+  int entry = 0;
+
+  void start(const weapAmmoType* ammo)
+  {
+    *this = ShotPath{};
+    shot.take(ammo);
+    std::memset(&table, 0, sizeof table);
+    mathAirDensity(&rho, 0.0);
+    mathSpeedOfSound(&c, 0.0);
+    v[1] = ammo->velocity;
+  }
+
+  // Integrates on until the first mark past maxRange (or the end of the shot's ten minutes, or
+  // of the table).
+  void extend(float maxRange)
+  {
+    const double bc = shot.bc;
+    for (; !ended && step < kMaxSteps && mark <= maxRange && entry < PERS_TABLE_ENTRIES; step++) {
+      const double s = length3(v);
+      const double k = dragFactor(rho, c, s, bc);
+      double mean[3];
+      meanAcceleration(k, v, prevA, first, mean);
+      const double old[3] = {v[0], v[1], v[2]};
+      for (int j = 0; j < 3; j++) v[j] -= mean[j] * kDt;
+      v[2] -= kGravityStep;
+      if (std::fabs(v[0]) < std::fabs(old[0]) || std::fabs(v[1]) < std::fabs(old[1])) {
+        for (int j = 0; j < 3; j++) p[j] += old[j] * kDt + 0.5 * mean[j] * kDt * kDt;
+      } else {
+        for (int j = 0; j < 3; j++) p[j] += v[j] * kDt;
+      }
+      time += kDt;
+      const double dist = length3(p);
+      // A position that is no number stays so and reaches no further mark: the entries are done.
+      if (std::isnan(dist)) {
+        ended = true;
+        break;
+      }
+      if (dist >= mark) {
+        if (prevDist >= 0.00001) {
+          const double f = (mark - prevDist) / (dist - prevDist);
+          table.time[entry] = float(prevTime + f * kDt);
+          table.drop[entry] = float(-(prevZ + f * (p[2] - prevZ)));
+          table.elevation[entry] = float(std::atan2(double(table.drop[entry]), dist) * kDegrees);
+        }
+        entry++;
+        mark += 10.0;
+      }
+      prevDist = dist;
+      prevZ = p[2];
+      prevTime = time;
+    }
+  }
+
+  // The table of the shot up to maxRange (0 .. 8000 m): the entries whose marks lie within it;
+  // entries the shot did not reach keep the last value reached.
+  void tableTo(persBallisticTable* t, float maxRange)
+  {
+    extend(maxRange);
+    int reached = 0;
+    while (reached < entry && 10.0 * reached <= maxRange) reached++;
+    std::memset(t, 0, sizeof *t);
+    std::memcpy(t->time, table.time, sizeof(float) * size_t(reached));
+    std::memcpy(t->drop, table.drop, sizeof(float) * size_t(reached));
+    std::memcpy(t->elevation, table.elevation, sizeof(float) * size_t(reached));
+    for (int i = std::max(reached, 1); i < PERS_TABLE_ENTRIES; i++) {
+      t->time[i] = t->time[i - 1];
+      t->drop[i] = t->drop[i - 1];
+      t->elevation[i] = t->elevation[i - 1];
+    }
+  }
 };
+
+// The paths of the last few shots asked for: a sight program may name several rounds, each on
+// several lines, and the gun sight asks for the elevation of the same round each frame. Any
+// difference in a bit of the ammunition or the drag table is another shot.
+constexpr int kKeptPaths = 4;
 
 }  // namespace
 
@@ -205,16 +240,19 @@ int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float m
   std::memset(t, 0, sizeof *t);
   if (!ammo) return 1;
   maxRange = std::min(std::max(maxRange, 0.0f), 8000.0f);
-  thread_local std::unique_ptr<LastTable> last;
-  if (last && last->shot.matches(ammo) && sameBits(last->maxRange, maxRange)) {
-    *t = last->table;
-    return 1;
+  thread_local std::unique_ptr<ShotPath> paths[kKeptPaths];
+  thread_local int nextPath = 0;
+  ShotPath* path = nullptr;
+  for (std::unique_ptr<ShotPath>& kept : paths)
+    if (kept && kept->shot.matches(ammo)) path = kept.get();
+  if (!path) {
+    std::unique_ptr<ShotPath>& slot = paths[nextPath];
+    nextPath = (nextPath + 1) % kKeptPaths;
+    if (!slot) slot = std::make_unique<ShotPath>();
+    slot->start(ammo);
+    path = slot.get();
   }
-  integrateTable(t, ammo, maxRange);
-  if (!last) last = std::make_unique<LastTable>();
-  last->shot.take(ammo);
-  last->maxRange = maxRange;
-  last->table = *t;
+  path->tableTo(t, maxRange);
   return 1;
 }
 

@@ -778,17 +778,21 @@ int persSightLoadText(int which, const char* text, size_t length)
   bool full = false;
   size_t pos = 0;
   while (text && pos < length) {
-    size_t end = pos;
-    while (end < length && text[end] != '\n') end++;
-    std::string line(text + pos, std::min<size_t>(end - pos, 255));
+    // The line, cut to 255 characters, copied into a buffer on the stack.
+    const void* newline = std::memchr(text + pos, '\n', length - pos);
+    const size_t end = newline ? size_t(static_cast<const char*>(newline) - text) : length;
+    char line[256];
+    size_t size = std::min<size_t>(end - pos, 255);
+    std::memcpy(line, text + pos, size);
     pos = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.size() < 2 || line[0] == '#') continue;
+    while (size > 0 && (line[size - 1] == '\r' || line[size - 1] == '\n')) size--;
+    line[size] = 0;
+    if (size < 2 || line[0] == '#') continue;
     char key[64], rest[256];
-    if (!strSplitKeyValueLine(key, sizeof key, rest, sizeof rest, line.c_str())) continue;
+    if (!strSplitKeyValueLine(key, sizeof key, rest, sizeof rest, line)) continue;
     int code = -1;
     for (int i = 0; i < kCodes; i++)
-      if (std::strcmp(key, kKeywords[i]) == 0) {
+      if (key[0] == kKeywords[i][0] && std::strcmp(key, kKeywords[i]) == 0) {
         code = i;
         break;
       }

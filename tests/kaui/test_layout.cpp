@@ -106,6 +106,19 @@ TEST_F(Loader, RelativeEdgesReadTheParent) {
     delete root;
 }
 
+// The views of a tree, its root included.
+int countViews(View* root) {
+    int views = 0;
+    std::vector<View*> open{root};
+    while (!open.empty()) {
+        View* v = open.back();
+        open.pop_back();
+        views++;
+        for (int32_t i = 0; i < v->CountChildren(); i++) open.push_back(v->ChildAt(i));
+    }
+    return views;
+}
+
 TEST_F(Loader, IncludesBuildUnderTheCurrentParent) {
     files.add("part.uixml", R"L(<view id="inner" x="1" width="2" height="3"><button id="deep" width="1" height="1"/></view>)L");
     files.add("self.uixml", R"L(<view id="loop"><include file="self.uixml"/></view>)L");
@@ -136,15 +149,7 @@ TEST_F(Loader, IncludesBuildUnderTheCurrentParent) {
                                 <include file="fan.uixml"/><include file="fan.uixml"/></view>)L");
     View* fan = files.load("fan.uixml");
     ASSERT_NE(fan, nullptr);
-    int views = 0;
-    std::vector<View*> open{fan};
-    while (!open.empty()) {
-        View* v = open.back();
-        open.pop_back();
-        views++;
-        for (int32_t i = 0; i < v->CountChildren(); i++) open.push_back(v->ChildAt(i));
-    }
-    EXPECT_LE(views, 65);
+    EXPECT_LE(countViews(fan), 65);
     delete fan;
 }
 
@@ -391,6 +396,36 @@ TEST_F(Loader, TheDocumentTypeIsReadOnceAndItsEntitiesExpandInEveryLayout) {
     ForgetLayoutDefinitions();
     EXPECT_EQ(show("screen.uixml").included, "Hi again");
     EXPECT_EQ(gOpened["strings.dtd"], 3);
+}
+
+// A file included several times in one load, or including itself, is read once and built as
+// often as it is included: the include limits count the same, and an element whose class builder
+// includes its own file runs that builder again at every level.
+TEST_F(Loader, AFileIncludedManyTimesIsReadOnceAndBuiltEachTime) {
+    files.add("fan.uixml", R"L(<view id="fan"><include file="fan.uixml"/><include file="fan.uixml"/>
+                                <include file="fan.uixml"/><include file="fan.uixml"/></view>)L");
+    files.add("class.uixml", R"L(<view id="c" class="include" file="class.uixml"/>)L");
+    const struct {
+        const char* file;
+        int views, classes;  // views in the tree; "dom/class" entries on the root
+    } cases[] = {{"fan.uixml", 21, 0}, {"class.uixml", 1, 8}};
+    for (const auto& c : cases) {
+        gOpened.clear();
+        View* root = LoadLayout(c.file, &kCountingOps);
+        ASSERT_NE(root, nullptr) << c.file;
+        const int views = countViews(root);
+        int classes = 0;
+        const char* text = nullptr;
+        while (root->Attributes()->FindString("dom/class", &text, classes) == kMsgOK) classes++;
+        EXPECT_EQ(views, c.views) << c.file;
+        EXPECT_EQ(classes, c.classes) << c.file;
+        EXPECT_EQ(gOpened[c.file], 1) << c.file;
+        delete root;
+    }
+    // The next load reads the file again.
+    gOpened.clear();
+    delete LoadLayout("fan.uixml", &kCountingOps);
+    EXPECT_EQ(gOpened["fan.uixml"], 1);
 }
 
 // A screen is built before it is put on the display: its text elements show their layout

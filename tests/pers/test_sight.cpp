@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,6 +239,50 @@ TEST_F(Sight, TablesFollowEachChangeOfTheirInputs) {
     EXPECT_NE(build(), first) << c.what << " changed";
     *c.value = kept;
     EXPECT_EQ(build(), first) << c.what << " back";
+  }
+}
+
+// A shot's table for a range is the same bit for bit whichever ranges were asked of the shot
+// before, nearer or farther: for a shot whose marks come a step apart, one that passes several
+// marks in a step, one that slows to a crawl before 8000 m and one that stops being a number.
+TEST_F(Sight, TablesOfAShotDoNotDependOnTheRangesAskedBefore) {
+  const struct {
+    const char* what;
+    float velocity, bc;
+  } shots[] = {{"shell", 620.0f, 0.25f},
+               {"faster than a mark a step", 4000.0f, 0.25f},
+               {"crawling", 1.0f, 0.001f},
+               {"no number", std::nanf(""), 0.25f}};
+  const float ranges[] = {0.0f, 5.0f, 10.0f, 995.0f, 2000.0f, 2004.9f, 7990.0f, 8000.0f, 12000.0f, -3.0f};
+  auto table = [](const weapAmmoType& ammo, float range) {
+    persBallisticTable t;
+    persSightBuildTable(&t, &ammo, range);
+    // The bits of every entry.
+    std::vector<uint32_t> bits(sizeof t / 4);
+    std::memcpy(bits.data(), &t, sizeof t);
+    return bits;
+  };
+  // A table of the range alone: the shot's path is integrated afresh once other shots have
+  // taken the place of what was kept of it.
+  auto alone = [&](const weapAmmoType& ammo, float range) {
+    for (int i = 0; i < 16; i++) {
+      weapAmmoType other{};
+      other.velocity = 100.0f + float(i);
+      table(other, 0.0f);
+    }
+    return table(ammo, range);
+  };
+  for (const auto& s : shots) {
+    weapAmmoType ammo{};
+    ammo.velocity = s.velocity;
+    ammo.bc = s.bc;
+    std::vector<std::vector<uint32_t>> expected;
+    for (float r : ranges) expected.push_back(alone(ammo, r));
+    for (size_t i = 0; i < std::size(ranges); i++)
+      EXPECT_EQ(table(ammo, ranges[i]), expected[i]) << s.what << ", nearest first, " << ranges[i] << " m";
+    alone(ammo, 8000.0f);
+    for (size_t i = std::size(ranges); i-- > 0;)
+      EXPECT_EQ(table(ammo, ranges[i]), expected[i]) << s.what << ", farthest first, " << ranges[i] << " m";
   }
 }
 
