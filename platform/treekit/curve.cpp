@@ -126,11 +126,14 @@ void CIdvBezierSpline::sample()
     const float ax = a.x, span = b.x - a.x;
     const float y0 = a.y, y1 = a.y + a.ty * a.len, y2 = b.y - b.ty * b.len, y3 = b.y;
     const float end = seg + 1 < last ? b.x : INFINITY;
+    // Written through a pointer that steps on: an index would be checked for overflow at every
+    // store of the sanitized build.
+    float* at = out + i;
     do {
       float u = span > 0 ? (x - ax) / span : 0.0f;
       u = u < 0 ? 0 : (u > 1 ? 1 : u);
       float v = 1 - u;
-      out[i] = v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
+      *at++ = v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
       if (++i == kSamples)
         break;
       x = static_cast<float>(i) / (kSamples - 1);
