@@ -2,23 +2,53 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <cstring>
 
 #include "platform/treekit/treekit.h"
 
 namespace {
 constexpr int kSamples = 500;
 
-bool number(std::istringstream& in, float& out)
-{
-  std::string word;
-  if (!(in >> word))
-    return false;
-  out = std::strtof(word.c_str(), nullptr);
-  if (!std::isfinite(out))
-    out = 0;
-  return true;
-}
+// The words of a curve text: runs of characters between white space (space, tab, and line feed
+// to carriage return), as a stream of the classic locale splits them. Each word is read where it
+// lies in the text, with no copy: a number never spans white space, so a conversion started at
+// a word ends inside it.
+class Words {
+public:
+  explicit Words(const std::string& text) : m_at(text.c_str()), m_end(text.c_str() + text.size()) {}
+
+  // The next word's first character and length; false when only white space is left.
+  bool next(const char*& word, size_t& length)
+  {
+    while (m_at < m_end && space(*m_at))
+      m_at++;
+    if (m_at == m_end)
+      return false;
+    word = m_at;
+    while (m_at < m_end && !space(*m_at))
+      m_at++;
+    length = static_cast<size_t>(m_at - word);
+    return true;
+  }
+
+  // The next word as a number (0 when it is not finite); false when no word is left.
+  bool number(float& out)
+  {
+    const char* word;
+    size_t length;
+    if (!next(word, length))
+      return false;
+    out = std::strtof(word, nullptr);
+    if (!std::isfinite(out))
+      out = 0;
+    return true;
+  }
+
+private:
+  static bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  const char* m_at;
+  const char* m_end;
+};
 }  // namespace
 
 void CIdvBezierSpline::parse(const std::string& source)
@@ -26,23 +56,23 @@ void CIdvBezierSpline::parse(const std::string& source)
   text = source;
   points.clear();
   samples.clear();
-  std::istringstream in(source);
-  std::string word;
-  if (!(in >> word) || word != "BezierSpline")
+  Words in(text);
+  const char* word;
+  size_t length;
+  if (!in.next(word, length) || length != 12 || std::memcmp(word, "BezierSpline", 12) != 0)
     return;
-  if (!number(in, minimum) || !number(in, maximum) || !number(in, variance))
+  if (!in.number(minimum) || !in.number(maximum) || !in.number(variance))
     return;
-  if (!(in >> word) || word[0] != '{')
+  if (!in.next(word, length) || word[0] != '{')
     return;
   float countValue = 0;
-  if (!number(in, countValue) || !(countValue > 0))
+  if (!in.number(countValue) || !(countValue > 0))
     return;
   // The count only bounds the loop; the words present bound it too.
   long count = countValue > 100000.0f ? 100000 : static_cast<long>(countValue);
   for (long i = 0; i < count; i++) {
     Point p;
-    if (!number(in, p.x) || !number(in, p.y) || !number(in, p.tx) || !number(in, p.ty) ||
-        !number(in, p.len))
+    if (!in.number(p.x) || !in.number(p.y) || !in.number(p.tx) || !in.number(p.ty) || !in.number(p.len))
       break;
     float l = std::sqrt(p.tx * p.tx + p.ty * p.ty);
     if (l > 0) {
@@ -82,28 +112,32 @@ void CIdvBezierSpline::sample()
   const Point* const pts = points.data();
   const size_t last = points.size() - 1;
   float* const out = samples.data();
-  // The segment's ends and control values change only when x passes into the next segment.
+  // A sample's segment is the first whose end x it does not pass (the last segment takes every
+  // x beyond). Each segment's ends and control values are set once, and its run of samples goes
+  // on while x stays within its end: one test a sample.
   size_t seg = 0;
-  float ax = 0, span = 0, y0 = 0, y1 = 0, y2 = 0, y3 = 0;
-  bool stale = true;
-  for (int i = 0; i < kSamples; i++) {
+  int i = 0;
+  while (i < kSamples) {
     float x = static_cast<float>(i) / (kSamples - 1);
-    while (seg + 1 < last && x > pts[seg + 1].x) {
+    while (seg + 1 < last && x > pts[seg + 1].x)
       seg++;
-      stale = true;
-    }
-    if (stale) {
-      const Point& a = pts[seg];
-      const Point& b = pts[seg + 1];
-      ax = a.x;
-      span = b.x - a.x;
-      y0 = a.y, y1 = a.y + a.ty * a.len, y2 = b.y - b.ty * b.len, y3 = b.y;
-      stale = false;
-    }
-    float u = span > 0 ? (x - ax) / span : 0.0f;
-    u = u < 0 ? 0 : (u > 1 ? 1 : u);
-    float v = 1 - u;
-    out[i] = v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
+    const Point& a = pts[seg];
+    const Point& b = pts[seg + 1];
+    const float ax = a.x, span = b.x - a.x;
+    const float y0 = a.y, y1 = a.y + a.ty * a.len, y2 = b.y - b.ty * b.len, y3 = b.y;
+    const float end = seg + 1 < last ? b.x : INFINITY;
+    // Written through a pointer that steps on: an index would be checked for overflow at every
+    // store of the sanitized build.
+    float* at = out + i;
+    do {
+      float u = span > 0 ? (x - ax) / span : 0.0f;
+      u = u < 0 ? 0 : (u > 1 ? 1 : u);
+      float v = 1 - u;
+      *at++ = v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
+      if (++i == kSamples)
+        break;
+      x = static_cast<float>(i) / (kSamples - 1);
+    } while (!(x > end));
   }
 }
 

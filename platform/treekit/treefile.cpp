@@ -594,13 +594,14 @@ CIdvBezierSpline CTreeFileAccess::ParseBranchParameter()
 {
   std::string text = ParseString();
   auto& cache = curveCache();
-  auto it = cache.find(text);
-  if (it != cache.end())
+  // One search serves both the look-up and the insertion of a new curve.
+  auto it = cache.lower_bound(text);
+  if (it != cache.end() && it->first == text)
     return it->second;
   CIdvBezierSpline curve;
   curve.parse(text);
   if (cache.size() < kMaxCachedCurves)
-    cache.emplace(text, curve);
+    cache.emplace_hint(it, std::move(text), curve);
   return curve;
 }
 
@@ -662,9 +663,15 @@ void CTreeFileAccess::SaveBranchParameter(const CIdvBezierSpline& curve)
 
 // ---- the tree object ----------------------------------------------------------------------
 
+// Every tree's records start with the same frond curve: parsed once and copied.
 CFrondEngine::CFrondEngine()
 {
-  curve.parse("BezierSpline 0 1 0\n{\n\t3\n\t0 0 1 0 0.1\n\t0.5 0.5 1 0 0.1\n\t1 1 1 0 0.1\n\n}\n");
+  static const CIdvBezierSpline kDefault = [] {
+    CIdvBezierSpline c;
+    c.parse("BezierSpline 0 1 0\n{\n\t3\n\t0 0 1 0 0.1\n\t0.5 0.5 1 0 0.1\n\t1 1 1 0 0.1\n\n}\n");
+    return c;
+  }();
+  curve = kDefault;
 }
 
 void CSpeedTreeRT::ClearCurveCache() { curveCache().clear(); }

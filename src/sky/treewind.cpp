@@ -9,6 +9,7 @@
 #include <istream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "app/file.h"
 #include "sky/skylocal.h"
@@ -76,6 +77,28 @@ std::vector<Key> keys(CSpeedWind::SWindAttributes& a)
 }
 }  // namespace
 
+// Where each key's value lives inside the attributes: its byte offset and whether it is an int.
+struct KeySlot {
+  size_t offset;
+  bool isInt;
+};
+
+// The keys by name, made once from the attributes' layout; looked up by a part of a line.
+const std::map<std::string, KeySlot, std::less<>>& keyTable()
+{
+  static const std::map<std::string, KeySlot, std::less<>> table = [] {
+    CSpeedWind::SWindAttributes a;
+    const char* base = reinterpret_cast<const char*>(&a);
+    std::map<std::string, KeySlot, std::less<>> t;
+    for (const Key& k : keys(a)) {
+      const char* at = k.i ? reinterpret_cast<const char*>(k.i) : reinterpret_cast<const char*>(k.f);
+      t.emplace(k.name, KeySlot{static_cast<size_t>(at - base), k.i != nullptr});
+    }
+    return t;
+  }();
+  return table;
+}
+
 // The wind file's parser: its own attributes, the accumulated line errors and a line counter.
 class WindParser {
 public:
@@ -83,48 +106,47 @@ public:
   std::string errors;
   int line = 0;
 
-  WindParser()
-  {
-    for (const Key& k : keys(attr))
-      m_keys.emplace(k.name, k);
-  }
-
-  void Line(std::string text)
+  void Line(std::string_view text)
   {
     line++;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-      text.pop_back();
+      text.remove_suffix(1);
     if (text.empty() || text[0] == '[' || text[0] == ' ')
       return;
+    const auto& table = keyTable();
     size_t eq = text.find('=');
-    auto it = eq == std::string::npos ? m_keys.end() : m_keys.find(text.substr(0, eq));
-    if (it == m_keys.end()) {
+    auto it = eq == std::string_view::npos ? table.end() : table.find(text.substr(0, eq));
+    if (it == table.end()) {
       bad("Unrecognized token", text);
       return;
     }
-    const char* value = text.c_str() + eq + 1;
-    if (it->second.i) {
+    // The value ends where the line does: a copy gives the conversion its terminator.
+    const std::string value(text.substr(eq + 1));
+    char* slot = reinterpret_cast<char*>(&attr) + it->second.offset;
+    if (it->second.isInt) {
       // The counts size the wind's arrays: a value outside their bounds is refused.
-      long v = std::atol(value);
-      long max = it->second.i == &attr.NumMatrices ? CSpeedWind::kMaxMatrices
-                                                   : CSpeedWind::kMaxLeafAngles;
+      int* target = reinterpret_cast<int*>(slot);
+      long v = std::atol(value.c_str());
+      long max = target == &attr.NumMatrices ? CSpeedWind::kMaxMatrices : CSpeedWind::kMaxLeafAngles;
       if (v < 0 || v > max) {
         bad("Value out of range", text);
         return;
       }
-      *it->second.i = static_cast<int>(v);
+      *target = static_cast<int>(v);
     } else {
-      float v = static_cast<float>(std::atof(value));
-      *it->second.f = std::isfinite(v) ? v : 0.0f;
+      float v = static_cast<float>(std::atof(value.c_str()));
+      *reinterpret_cast<float*>(slot) = std::isfinite(v) ? v : 0.0f;
     }
   }
 
 private:
-  void bad(const char* what, const std::string& text)
+  void bad(const char* what, std::string_view text)
   {
-    errors += std::string(what) + " [line " + std::to_string(line) + ", '" + text + "']\n";
+    errors += what;
+    errors += " [line " + std::to_string(line) + ", '";
+    errors += text;
+    errors += "']\n";
   }
-  std::map<std::string, Key> m_keys;
 };
 
 // ---- controller and matrices ---------------------------------------------------------------
@@ -390,11 +412,13 @@ void CSpeedWind::ComputeLeafMatrices(const float* d)
 {
   float azimuth = std::atan2(d[1], d[0]) * 57.29578f;
   float pitch = -std::asin(std::max(-1.0f, std::min(1.0f, d[2]))) * 57.29578f;
+  // Every leaf starts from the same camera-facing turn; only its own angles differ.
+  CSpeedWindMatrix facing;
+  facing.m[10] = 1.1f;
+  facing.Rotate(azimuth, 'z');
+  facing.Rotate(pitch, 'y');
   for (int j = 0; j < NumLeafAngles(); j++) {
-    CSpeedWindMatrix m;
-    m.m[10] = 1.1f;
-    m.Rotate(azimuth, 'z');
-    m.Rotate(pitch, 'y');
+    CSpeedWindMatrix m = facing;
     m.Rotate(m_rustle[j], 'z');
     m.Rotate(m_rock[j], 'x');
     std::memcpy(&m_leafMatrices[16 * static_cast<size_t>(j)], m.m, sizeof m.m);

@@ -226,6 +226,46 @@ TEST(TreeFile, IdenticalCurvesAreEqualButSeparate)
   EXPECT_FLOAT_EQ(b[0].curves[0].evaluate(1), 2.0f);
 }
 
+// Curve texts: words split at any white space, the values read so far kept when the text stops
+// being well formed, numbers that are not finite read as 0.
+TEST(TreeFile, CurveTexts)
+{
+  struct Case {
+    std::string text;
+    float minimum, maximum, variance;
+    std::vector<float> points;  // x, y, tx, ty, len of each point read
+  };
+  const Case cases[] = {
+      {"BezierSpline 0 2 0\n{\n\t2\n\t0 0 1 0 0.1\n\t1 1 1 0 0.1\n\n}\n", 0, 2, 0, {0, 0, 1, 0, 0.1f, 1, 1, 1, 0, 0.1f}},
+      {"BezierSpline\v2\f3\r0.5 {\t1\n 0.5 0.25 3 4 1", 2, 3, 0.5f, {0.5f, 0.25f, 0.6f, 0.8f, 1}},
+      {"  BezierSpline 1 2 3 {x 9 0 0 1 0 1 1 1 1 0 1 7", 1, 2, 3, {0, 0, 1, 0, 1, 1, 1, 1, 0, 1}},
+      {std::string("BezierSpline 4 5\0x 6 { 1 1 2 0 0 0", 34), 4, 5, 6, {1, 2, 0, 0, 0}},
+      {"BezierSpline inf nan 0x10 { 1.5e 1 1 -1e99 1 1", 0, 0, 16, {1, 1, 0, 1, 1}},
+      {"BezierSplines 1 2 3 { 1 0 0 1 0 1", 0, 1, 0, {}},
+      {"BezierSpline 5 6", 5, 6, 0, {}},
+      {"BezierSpline 1 2 3 ( 1 0 0 1 0 1", 1, 2, 3, {}},
+      {"BezierSpline 1 2 3 { -1 0 0 1 0 1", 1, 2, 3, {}},
+      {"BezierSpline 1 2 3 { 2 0 0 1 0 1 1 1", 1, 2, 3, {0, 0, 1, 0, 1}},
+      {"", 0, 1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    CIdvBezierSpline curve;
+    curve.parse(c.text);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(curve.text, c.text);
+    EXPECT_EQ(curve.minimum, c.minimum);
+    EXPECT_EQ(curve.maximum, c.maximum);
+    EXPECT_EQ(curve.variance, c.variance);
+    std::vector<float> read;
+    for (const CIdvBezierSpline::Point& p : curve.points)
+      read.insert(read.end(), {p.x, p.y, p.tx, p.ty, p.len});
+    ASSERT_EQ(read.size(), c.points.size());
+    for (size_t i = 0; i < read.size(); i++)
+      EXPECT_FLOAT_EQ(read[i], c.points[i]) << "value " << i;
+    EXPECT_EQ(curve.samples.size(), curve.points.size() >= 2 ? 500u : 0u);
+  }
+}
+
 // The kit-wide 22000 switch follows only a file that was read whole.
 TEST(TreeFile, RefusedFileLeavesTheSharedSwitch)
 {

@@ -34,6 +34,10 @@ TEST(TreeWind, FileLines)
       {"MaxBendAngle\n", false, 60},
       {"NumMatrices=100000000\n", false, 60},      // counts are bounded before anything is sized
       {"NumLeafAngles=-5\n", false, 60},
+      {"MaxBendAngle=25\r\n", true, 25},          // the line's end is not part of the value
+      {"MaxBendAngle=1e999\n", true, 0},           // a value that is not finite reads as 0
+      {"MaxBendAngle=\n", true, 0},
+      {"NumMatrices=64\nMaxBendAngle=5\n", true, 5},
   };
   for (const Case& c : cases) {
     CSpeedWind w;
