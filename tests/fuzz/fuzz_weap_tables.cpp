@@ -10,7 +10,10 @@
 
 namespace {
 
-// The fixed country and class tables beside the input, written once a process.
+// The fixed country and class tables beside the input, written once a process. The country's
+// other categories have empty weapon and spawn files, so that of the load's per-category look-ups
+// only the last category's misses (and takes the path of a missing file): a miss searches the
+// folder for another spelling of the name, and eight of them cost more than the input's own rows.
 void tablesFolder() {
   static const bool ready = [] {
     const std::string dir = fuzzfiles::dataFolder("weap");
@@ -18,6 +21,8 @@ void tablesFolder() {
     const std::string classes = "section,GV_\n2,TANK\nsection,IN_\n5,RIFLEMAN\n";
     fuzzfiles::writeFile(dir + "/w/weapCountry.csv", countries.data(), countries.size());
     fuzzfiles::writeFile(dir + "/w/weapClasses.csv", classes.data(), classes.size());
+    for (const char* category : {"AC_", "SV_", "IN_"})
+      for (const char* kind : {"weap.csv", "spawn.csv"}) fuzzfiles::writeFile(dir + "/w/UK_" + category + kind, "");
     return true;
   }();
   (void)ready;
