@@ -157,9 +157,10 @@ int dorvPackU64(int direction, DorvBuffer buf, int pos, uint64_t* value, int wid
     if (highBits) pos = dorvWriteBits(buf, pos, &high, highBits);
     return dorvWriteBits(buf, pos, &low, lowBits);
   }
+  // The whole field fits, so neither half's read can fail.
   uint32_t high = 0, low = 0;
-  if (highBits) pos = dorvReadBits(buf, pos, &high, highBits);
-  pos = dorvReadBits(buf, pos, &low, lowBits);
+  if (highBits) pos = readField(buf, pos, high, highBits);
+  pos = readField(buf, pos, low, lowBits);
   *value = (uint64_t(high) << 32) | low;
   return pos;
 }
@@ -180,8 +181,21 @@ int dorvPackBytes(int direction, DorvBuffer buf, int pos, void* value, int count
       std::memcpy(v, buf.bytes + pos / 8, size_t(count));
     return pos + 8 * count;
   }
-  for (int i = 0; i < count; ++i) pos = dorvPackU8(direction, buf, pos, v + i, 8);
-  return pos;
+  // Unaligned: byte i of the run straddles bytes i and i + 1 of the buffer from the run's first
+  // byte. The run ends inside the buffer, so byte `count` of it is still the buffer's. Writes keep
+  // the bits before the run's first bit and after its last, as eight-bit fields one by one would.
+  uint8_t* at = buf.bytes + (pos >> 3);
+  const int shift = pos & 7;
+  if (direction == 1) {
+    const uint8_t keepHigh = uint8_t(0xFF << (8 - shift));
+    for (int i = 0; i < count; ++i) {
+      at[i] = uint8_t((at[i] & keepHigh) | (v[i] >> shift));
+      at[i + 1] = uint8_t((at[i + 1] & ~keepHigh) | (v[i] << (8 - shift)));
+    }
+  } else {
+    for (int i = 0; i < count; ++i) v[i] = uint8_t(at[i] << shift | at[i + 1] >> (8 - shift));
+  }
+  return pos + 8 * count;
 }
 
 int dorvPackTime(ACTION_OBJECT* action, int direction, uint32_t* time, int width) {

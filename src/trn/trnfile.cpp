@@ -276,15 +276,27 @@ void storePlain(uint8_t* to, const uint8_t* bytes, int size)
     memcpy(to, &value, 4);
 }
 
-// One record, field by field, each with one read of its size; false on a short read.
+// The bytes a record of these fields takes in the file.
+template <size_t N>
+constexpr int recordBytes(const Field (&fields)[N])
+{
+  int total = 0;
+  for (const Field& f : fields)
+    total += f.size;
+  return total;
+}
+
+// One record: its bytes with one read, then field by field; false on a short read.
 template <size_t N>
 bool readRecord(int handle, SDM_READFN read, const Field (&fields)[N], void* record)
 {
   uint8_t* base = static_cast<uint8_t*>(record);
+  uint8_t whole[128];
+  const int total = recordBytes(fields);
+  if (total > int(sizeof whole) || read(handle, whole, total) != total)
+    return false;
+  const uint8_t* bytes = whole;
   for (const Field& f : fields) {
-    uint8_t bytes[64];
-    if (read(handle, bytes, f.size) != f.size)
-      return false;
     uint8_t* to = base + f.offset;
     switch (f.kind) {
       case kPlain:
@@ -309,6 +321,7 @@ bool readRecord(int handle, SDM_READFN read, const Field (&fields)[N], void* rec
         memcpy(to, bytes, f.size);
         break;
     }
+    bytes += f.size;
   }
   return true;
 }

@@ -70,10 +70,12 @@ const TRN_FACILITY_ENTRY* trnFindFacilityBuildings(const TRN_FACILITY_INDEX* ind
 TRN_BUILDING_GRID* trnBuildBuildingTables(TRN_FACILITY_INDEX* index, const uint8_t* records, int count,
                                           TRN_BUILDING_STATE** table, int32_t* highestId, int* orphans)
 {
+  // The state table is built in a zeroed scratch table of every id; only ids up to the highest
+  // one are ever written, and only those are cleared again afterwards (the whole table is 20,000
+  // records, a cell names a few hundred).
   static TRN_BUILDING_STATE scratch[TRN_MAX_STATE_IDS];
   static int16_t lists[16][TRN_MAX_FACILITY_BUILDINGS];
   int listCount[16] = {};
-  memset(scratch, 0, sizeof scratch);
   int highest = 0;
   int orphanCount = 0;
   if (index) {
@@ -123,6 +125,7 @@ TRN_BUILDING_GRID* trnBuildBuildingTables(TRN_FACILITY_INDEX* index, const uint8
     *table = static_cast<TRN_BUILDING_STATE*>(malloc(sizeof(TRN_BUILDING_STATE) * size_t(highest + 1)));
     memcpy(*table, scratch, sizeof(TRN_BUILDING_STATE) * size_t(highest + 1));
   }
+  memset(scratch, 0, sizeof(TRN_BUILDING_STATE) * size_t(highest + 1));
   if (highestId)
     *highestId = highest;
   if (orphans)

@@ -100,6 +100,31 @@ TEST(BitPack, RawWordsAndByteRuns) {
   EXPECT_STREQ(back, "abcd");
 }
 
+// A run of bytes at any bit offset reads and writes exactly as that many eight-bit fields one after
+// another: the same bits, the bits around the run kept, the same end; up to the message's last bit.
+TEST(BitPack, ByteRunsMatchEightBitFieldsAtEveryOffset) {
+  const uint8_t run[16] = {0x00, 0xFF, 0x81, 0x7E, 0x12, 0x34, 0x56, 0x78,
+                           0x9A, 0xBC, 0xDE, 0xF0, 0x0F, 0xA5, 0x5A, 0x01};
+  for (int count : {1, 2, 7, 16})
+    for (int pos = 0; pos < 24; ++pos)
+      for (int slack : {0, 1, 13}) {  // bits of the message after the run
+        uint8_t bytes[24], fields[24];
+        for (int i = 0; i < 24; ++i) bytes[i] = fields[i] = uint8_t(i * 37 + 11);
+        const int limit = pos + 8 * count + slack;
+        const DorvBuffer whole(bytes, limit), single(fields, limit);
+        uint8_t in[16];
+        std::memcpy(in, run, sizeof in);
+        int end = pos;
+        for (int i = 0; i < count; ++i) end = dorvPackU8(1, single, end, &in[i], 8);
+        ASSERT_EQ(dorvPackBytes(1, whole, pos, in, count), end) << pos << " " << count;
+        ASSERT_EQ(std::memcmp(bytes, fields, sizeof bytes), 0) << "write at " << pos << ", " << count << " bytes";
+        uint8_t out[16] = {};
+        ASSERT_EQ(dorvPackBytes(0, whole, pos, out, count), end);
+        ASSERT_EQ(std::memcmp(out, run, size_t(count)), 0) << "read at " << pos << ", " << count << " bytes";
+        ASSERT_EQ(dorvPackBytes(0, whole, pos + slack + 1, out, count), -22) << "past the end at " << pos;
+      }
+}
+
 TEST(BitPack, LimitOf12688Bits) {
   static uint8_t buf[1600];
   std::memset(buf, 0xAA, sizeof buf);

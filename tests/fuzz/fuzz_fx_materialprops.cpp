@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "fx/fxinternal.h"
-#include "support/data_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static qx3test::DataDir dir;
-  dir.write("fx/xml/materialprops.xml", std::string(reinterpret_cast<const char*>(data), size));
+  fuzzfiles::writeInput("materialprops", "fx/xml/materialprops.xml", data, size);
   fxReadMaterialProps("fx/xml/materialprops.xml");
   for (const char* name : {"default", "brick", "water1", "a", "", "\xff"}) {
     const char* sound = nullptr;

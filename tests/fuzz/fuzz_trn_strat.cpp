@@ -59,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   StratDB::GetSupercellFacilities(all, 0, 0);
   StratDB::Clear();
-  auto grids = std::make_unique<SDM_GRIDS>();
-  auto records = std::make_unique<SDM_RECORDS>();
+  // The map reader's tables (a hundred kilobytes) are made once and emptied for every input.
+  static const auto grids = std::make_unique<SDM_GRIDS>();
+  static const auto records = std::make_unique<SDM_RECORDS>();
+  std::memset(grids.get(), 0, sizeof(SDM_GRIDS));
+  std::memset(records.get(), 0, sizeof(SDM_RECORDS));
   gAt = 0;
   if (sdmReadGrids(0, readBytes, grids.get()) == 0)
     sdmReadObjectSections(0, readBytes, records.get());
