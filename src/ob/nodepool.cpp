@@ -37,6 +37,7 @@ void queueRecord(OBJECT* o)
   o->flags = (o->flags | OBJECT_SKIPDRAWING) & ~(OBJECT_VISIBLE | OBJECT_COLLISION);
   o->flags2 |= kQueued;
   o->deferred = 1;
+  if (o->posePending) obForgetPose(o);
   if ((o->flags2 & kTreesAttached) && gRemoveTrees)
     gRemoveTrees(o);
   if ((o->flags2 & kGrassAttached) && gRemoveGrass)

@@ -124,6 +124,7 @@ struct OBJECT {
   uint8_t faceNormalsCopied;
   uint8_t faceDataCopied;
   uint8_t deferred;        // 1 while the record waits in the deferred-release queue
+  uint8_t posePending;     // 1 while the matrices of the tree below this root wait (obDeferTreeMatrices)
   int32_t soundSlot;
   piUNIFIED_VERTEX* vertices;
   piUNIFIED_VERTEX* verticesOwn;
@@ -329,6 +330,24 @@ int obApplyDofText(OBJECT* root, const void* names, int count, int stride);
 int obPrepareJointFrames(OBJECT* first, int depth = 0);
 int obSetDofValue(OBJECT* node, float position, int wrap, int mode);
 int obUpdateTreeMatrices(OBJECT* root, const piMATRIX* world, const piMATRIX* placement, int siblings);
+// A tree placed now and posed when it is needed. The root takes its matrices at once, and so do
+// the nodes in `keep` (those a sound or an effect follows) along their way down from the root;
+// every other node keeps the matrices of the tree's last pose until obPoseTree, or until the
+// drawer finds that the tree may be in view (obPoseTreesInView). A root that is a driven joint is
+// posed at once, as obUpdateTreeMatrices poses it.
+int obDeferTreeMatrices(OBJECT* root, const piMATRIX* world, const piMATRIX* placement, OBJECT* const* keep,
+                        int keepCount);
+// Brings a tree whose pose waits up to date, as obUpdateTreeMatrices with the matrices it was last
+// placed with; 1 when it did, 0 when the tree's pose was not waiting.
+int obPoseTree(OBJECT* root);
+// Whether the pose of the tree below a root waits.
+bool obTreePoseWaits(const OBJECT* root);
+// Poses every tree whose pose waits and that the current view volume may take in: the sphere that
+// holds its nodes meets the view where the tree stands now or where its nodes still stand (its
+// last pose). The drawer runs it before it files the records it will draw; the number posed.
+int obPoseTreesInView();
+// The number of trees whose pose waits.
+int obWaitingPoseCount();
 int obSetTreePosition(OBJECT* root, const float position[3], const float angles[3]);
 int obTransformTree(OBJECT* tree, const piMATRIX* matrix);
 void obSetTreeMatrix(OBJECT* tree, const piMATRIX* matrix);

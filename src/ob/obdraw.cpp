@@ -453,6 +453,8 @@ int obDrawObjects(int)
   obReleaseCockpitUnsortedList();
   obReleaseWaterList();
   obReleaseMultiTextureList();
+  // Trees whose pose waits are posed before their records are filed, where the view may take them in.
+  obPoseTreesInView();
   obBuildDrawLists(anchor ? anchor->next : nullptr);
   if (!obLightCallAll()) return 0;
 

@@ -107,6 +107,10 @@ void obCountObject(int delta);
 // GL buffers.
 void obMgrSetGpuBuffers(int on);
 
+// The tree below a root no longer waits for its pose (the root is freed, overwritten or posed in
+// full).
+void obForgetPose(OBJECT* root);
+
 // Lets the trees module drop the trees planted on a record (flags2 bit 0x08000000) when the
 // record is freed.
 void obRemoveAttachedTrees(OBJECT* record);

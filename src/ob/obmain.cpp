@@ -496,6 +496,7 @@ void obFreeTreeNodes(OBJECT* record)
 void obReleaseContents(OBJECT* r)
 {
   if (!r) return;
+  if (r->posePending) obForgetPose(r);
   // Its collider leaves the physics world with it (the geoms point back at the record).
   if (r->geoms && gHooks.freeColliders) gHooks.freeColliders(r);
   // Every way a record goes (a whole tree, an emptied node) ends the effects that follow it.
@@ -746,9 +747,11 @@ int obOverwriteObject(OBJECT* target, const OBJECT* source)
   if (!target || !source) return 0;
   OBJECT* prev = target->prev;
   OBJECT* next = target->next;
+  if (target->posePending) obForgetPose(target);
   memcpy(static_cast<void*>(target), source, sizeof *target);
   target->prev = prev;
   target->next = next;
+  target->posePending = 0;  // a pose that waits belongs to the record it was asked for
   return 1;
 }
 

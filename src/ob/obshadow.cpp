@@ -335,6 +335,8 @@ int obShadowUpdate()
   for (OBJECT* model = obFirstTopmost(); model; model = obNextTopmost(model)) {
     if (!(model->flags2 & kCastsShadow) || (model->flags & OBJECT_TERRAIN) || (model->flags2 & (kPlaced | kHidden)))
       continue;
+    // The shadow is drawn from the model as it stands now.
+    obPoseTree(model);
     OBJECT* node = obFindInTree(model, "shadow");
     if (!node || !node->shadow)
       continue;

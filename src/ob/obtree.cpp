@@ -1,13 +1,17 @@
 // Object trees: joints prepared from their definitions and description texts, joint values, the
 // per-frame matrix update of a tree, and the smaller tree operations.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "app/mathutil.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
+#include "ogl/frustum.h"
 
 namespace {
 
@@ -185,32 +189,42 @@ piMATRIX articulation(const OBDOF* dof)
   return mul(mul(dof->toLocal, r), dof->fromLocal);
 }
 
+// One node of a tree update: its matrices from the world and parent matrices it inherits (w, p)
+// and the tree's placement g; what its children inherit goes to wOut and pOut. A level of detail
+// takes its range visibility here. Whether the update goes on below the node.
+bool placeNode(OBJECT* n, const piMATRIX& w, const piMATRIX& p, const piMATRIX& g, piMATRIX& wOut, piMATRIX& pOut)
+{
+  bool active = activeJoint(n);
+  wOut = w;
+  pOut = p;
+  if (active) {
+    pOut = mul(articulation(static_cast<OBDOF*>(n->dof)), p);
+    wOut = mul(pOut, g);
+  }
+  uint32_t kind = kindOf(n);
+  if (kind == 0) {
+    for (OBJECT* l = n; l; l = l->lodNext) l->matrix = w;
+  } else if (kind == OBJECT_DOF) {
+    n->matrix = active && (n->flags2 & 0x2000) ? wOut : w;
+  } else {
+    n->matrix = w;
+  }
+  for (OBJECT* l = n; l; l = l->lodNext) l->parentMatrix = p;
+  bool descend = !(n->flags2 & 0x40000);
+  if (kind == OBJECT_LOD) {
+    n->flags |= OBJECT_USEMATRIX;
+    float centre[3] = {g.e[12], g.e[13], g.e[14]};
+    obUpdateRangeVisibility(n, centre, 0, nullptr);
+    if ((n->flags & OBJECT_SKIPDRAWING) && !(n->flags2 & (0x80 | 0x10000))) descend = false;
+  }
+  return descend;
+}
+
 void updateNode(OBJECT* node, const piMATRIX& w, const piMATRIX& p, const piMATRIX& g, bool siblings)
 {
   for (OBJECT* n = node; n; n = siblings ? n->sibling : nullptr) {
-    bool active = activeJoint(n);
-    piMATRIX wOut = w, pOut = p;
-    if (active) {
-      pOut = mul(articulation(static_cast<OBDOF*>(n->dof)), p);
-      wOut = mul(pOut, g);
-    }
-    uint32_t kind = kindOf(n);
-    if (kind == 0) {
-      for (OBJECT* l = n; l; l = l->lodNext) l->matrix = w;
-    } else if (kind == OBJECT_DOF) {
-      n->matrix = active && (n->flags2 & 0x2000) ? wOut : w;
-    } else {
-      n->matrix = w;
-    }
-    for (OBJECT* l = n; l; l = l->lodNext) l->parentMatrix = p;
-    bool descend = !(n->flags2 & 0x40000);
-    if (kind == OBJECT_LOD) {
-      n->flags |= OBJECT_USEMATRIX;
-      float centre[3] = {g.e[12], g.e[13], g.e[14]};
-      obUpdateRangeVisibility(n, centre, 0, nullptr);
-      if ((n->flags & OBJECT_SKIPDRAWING) && !(n->flags2 & (0x80 | 0x10000))) descend = false;
-    }
-    if (descend && n->child) updateNode(n->child, wOut, pOut, g, true);
+    piMATRIX wOut, pOut;
+    if (placeNode(n, w, p, g, wOut, pOut) && n->child) updateNode(n->child, wOut, pOut, g, true);
   }
 }
 
@@ -306,8 +320,181 @@ int obSetDofValue(OBJECT* node, float p, int wrap, int mode)
 int obUpdateTreeMatrices(OBJECT* root, const piMATRIX* world, const piMATRIX* placement, int siblings)
 {
   if (!root || !world || !placement) return 0;
+  // A full pose supersedes one that waits.
+  if (root->posePending) obForgetPose(root);
   updateNode(root, *world, root->parentMatrix, *placement, siblings != 0);
   return 0;
+}
+
+// ---- trees placed now and posed when needed -----------------------------------------------------
+
+namespace {
+
+// A tree whose matrices below the root wait: the matrices its pose will take, and a sphere (drawing
+// frame) about the root that holds every record the drawer could file, measured at the tree's last
+// full pose with room for its joints to move since. A tree with a record the drawer never culls is
+// posed for every draw. The paths lead from the root to the nodes kept up to date.
+struct WaitingPose {
+  piMATRIX world, placement;
+  float posedCentre[3];
+  float radius;
+  bool neverCulled;
+  std::vector<std::vector<OBJECT*>> paths;
+};
+
+std::unordered_map<const OBJECT*, WaitingPose> gWaiting;
+
+// How far the sphere reaches beyond the records' farthest point at the last pose: joints turn
+// parts about points inside the model and slide them within their limits.
+constexpr float kReachFactor = 1.25f;
+constexpr float kReachSlack = 2.0f;  // metres
+
+// The sphere about `centre` that holds the records the drawer may file, walked as the update walks
+// the tree (a level out of range and the hit trees are not descended).
+void measureReach(const OBJECT* first, const float centre[3], bool siblings, WaitingPose& pose, int depth)
+{
+  if (depth > 64) return;
+  for (const OBJECT* n = first; n; n = siblings ? n->sibling : nullptr) {
+    for (const OBJECT* l = n; l; l = l->lodNext) {
+      if (!obIsGeometry(l)) continue;
+      if (l->flags2 & 0x200000) pose.neverCulled = true;
+      float c[3];
+      const float* own = l->centre;
+      if (l->flags & OBJECT_USEMATRIX) {
+        const piMATRIX& m = l->matrix;
+        for (int j = 0; j < 3; j++) c[j] = own[0] * m.m[0][j] + own[1] * m.m[1][j] + own[2] * m.m[2][j] + m.m[3][j];
+      } else {
+        memcpy(c, own, sizeof c);
+      }
+      float r2 = l->cornerMaxSq;
+      if (!(r2 > 0.0f)) {
+        const float hx = (l->box[3] - l->box[0]) * 0.5f, hy = (l->box[4] - l->box[1]) * 0.5f,
+                    hz = (l->box[5] - l->box[2]) * 0.5f;
+        r2 = hx * hx + hy * hy + hz * hz;
+      }
+      const float dx = c[0] - centre[0], dy = c[1] - centre[1], dz = c[2] - centre[2];
+      const float reach = std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(r2);
+      if (std::isfinite(reach)) pose.radius = std::max(pose.radius, reach);
+      else pose.neverCulled = true;  // no sphere holds it: posed for every draw
+    }
+    bool descend = !(n->flags2 & 0x40000);
+    if (kindOf(n) == OBJECT_LOD && (n->flags & OBJECT_SKIPDRAWING) && !(n->flags2 & (0x80 | 0x10000))) descend = false;
+    if (descend && n->child) measureReach(n->child, centre, true, pose, depth + 1);
+  }
+}
+
+// The path from a node's first child down to a node below it (depth first), appended to `path`.
+bool findPath(OBJECT* from, const OBJECT* target, std::vector<OBJECT*>& path, int depth)
+{
+  if (depth > 64) return false;
+  for (OBJECT* c = from->child; c; c = c->sibling) {
+    path.push_back(c);
+    if (c == target || findPath(c, target, path, depth + 1)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+// Whether a path still leads from the root through the tree's links to its last node.
+bool pathHolds(const OBJECT* root, const std::vector<OBJECT*>& path)
+{
+  if (path.empty() || path[0] != root) return false;
+  for (size_t i = 1; i < path.size(); i++) {
+    const OBJECT* c = path[i - 1]->child;
+    while (c && c != path[i]) c = c->sibling;
+    if (!c) return false;
+  }
+  return true;
+}
+
+// The nodes of a path below the root take their matrices as the update would give them, from what
+// the root passes on; the walk stops where the update would not descend.
+void poseAlong(const std::vector<OBJECT*>& path, piMATRIX w, piMATRIX p, const piMATRIX& g)
+{
+  for (size_t i = 1; i < path.size(); i++) {
+    piMATRIX wOut, pOut;
+    const bool descend = placeNode(path[i], w, p, g, wOut, pOut);
+    if (!descend) return;
+    w = wOut;
+    p = pOut;
+  }
+}
+
+}  // namespace
+
+void obForgetPose(OBJECT* root)
+{
+  if (!root) return;
+  gWaiting.erase(root);
+  root->posePending = 0;
+}
+
+int obDeferTreeMatrices(OBJECT* root, const piMATRIX* world, const piMATRIX* placement, OBJECT* const* keep,
+                        int keepCount)
+{
+  if (!root || !world || !placement) return 0;
+  if (activeJoint(root)) return obUpdateTreeMatrices(root, world, placement, 0);
+  auto found = gWaiting.find(root);
+  if (!root->posePending || found == gWaiting.end()) {
+    // The tree stands as its last pose left it: the sphere is measured about the root there.
+    WaitingPose fresh{};
+    for (int k = 0; k < 3; k++) fresh.posedCentre[k] = root->matrix.m[3][k];
+    measureReach(root, fresh.posedCentre, false, fresh, 0);
+    fresh.radius = fresh.radius * kReachFactor + kReachSlack * obWorldScale();
+    found = gWaiting.insert_or_assign(root, std::move(fresh)).first;
+    root->posePending = 1;
+  }
+  WaitingPose& pose = found->second;
+  pose.world = *world;
+  pose.placement = *placement;
+  piMATRIX w, p;
+  placeNode(root, *world, root->parentMatrix, *placement, w, p);
+  for (int i = 0; keep && i < keepCount; i++) {
+    OBJECT* node = keep[i];
+    if (!node || node == root) continue;
+    std::vector<OBJECT*>* path = nullptr;
+    for (auto& known : pose.paths)
+      if (known.back() == node) path = &known;
+    if (path && !pathHolds(root, *path)) path->clear();
+    if (!path || path->empty()) {
+      std::vector<OBJECT*> route{root};
+      if (!findPath(root, node, route, 0)) continue;  // not below this root (any more)
+      if (!path) path = &pose.paths.emplace_back();
+      *path = std::move(route);
+    }
+    poseAlong(*path, w, p, *placement);
+  }
+  return 0;
+}
+
+int obPoseTree(OBJECT* root)
+{
+  if (!root || !root->posePending) return 0;
+  auto found = gWaiting.find(root);
+  if (found == gWaiting.end()) {
+    root->posePending = 0;
+    return 0;
+  }
+  const piMATRIX world = found->second.world, placement = found->second.placement;
+  obUpdateTreeMatrices(root, &world, &placement, 0);
+  return 1;
+}
+
+bool obTreePoseWaits(const OBJECT* root) { return root && root->posePending && gWaiting.count(root); }
+
+int obWaitingPoseCount() { return int(gWaiting.size()); }
+
+int obPoseTreesInView()
+{
+  static std::vector<OBJECT*> due;
+  due.clear();
+  for (const auto& [root, pose] : gWaiting) {
+    const float now[3] = {pose.world.m[3][0], pose.world.m[3][1], pose.world.m[3][2]};
+    if (pose.neverCulled || frustumTestSphere(now, pose.radius) || frustumTestSphere(pose.posedCentre, pose.radius))
+      due.push_back(const_cast<OBJECT*>(root));
+  }
+  for (OBJECT* root : due) obPoseTree(root);
+  return int(due.size());
 }
 
 int obSetTreePosition(OBJECT* root, const float position[3], const float angles[3])

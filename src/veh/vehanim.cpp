@@ -383,7 +383,9 @@ int vehanimUpdateMotion(vehVehicle* v) {
 void vehanimUpdateMeshes(vehVehicle* v, bool withConnected) {
   if (!v || !v->model) return;
   const mlObjectData* d = v->model;
-  if (withConnected) {
+  if (withConnected && d->connectionCount > 0) {
+    // The connected parts are read through their nodes' matrices.
+    vehPoseModel(v);
     for (int i = 0; i < d->connectionCount; ++i) {
       const mlCONNECTION& c = d->connections[i];
       if (!c.node || !c.partner || c.pairCount <= 0) continue;

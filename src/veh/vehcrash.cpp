@@ -92,6 +92,7 @@ void vehfxUseDebrisPieces(OBJECT* const* pieces, int count) {
 
 int vehfxDebrisBurst(vehVehicle* v, OBJECT* at, float scale) {
   if (!v || !at) return 0;
+  vehPoseModel(v);
   const FLOAT64VECTOR p = worldPoint(at);
   for (int n = 0; n < 10; ++n) {
     if (gFreePieces.empty()) return 0;
@@ -125,6 +126,7 @@ int vehfxDebrisBurst(vehVehicle* v, OBJECT* at, float scale) {
 
 void vehfxFireExplosion(vehVehicle* v, OBJECT* at) {
   if (!v || !at) return;
+  vehPoseModel(v);
   const FLOAT64VECTOR p = worldPoint(at);
   fxCannonExplosion(&p, 5000000.0);
   if (v->type && v->type->Type == VEH_TYPE_AIR) {

@@ -78,7 +78,10 @@ OBJECT* findObject(const vehVehicle* v, const char* name) {
 
 bool hasAttachment(const OBJECT* o) { return o && (o->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && o->dof; }
 
-int32_t start(const char* name, OBJECT* object, float dz = 0.0f) {
+// An effect on a node of the model below `root`; the model's pose, if it waits, is brought up to
+// date first: the effect starts where the node stands now.
+int32_t start(OBJECT* root, const char* name, OBJECT* object, float dz = 0.0f) {
+  obPoseTree(root);
   const piVECTOR direction{0.0f, 0.0f, dz};
   return fxSpawnEffectOnObject(name, object, &direction, 0);
 }
@@ -99,14 +102,14 @@ void exhaustUpdate(vehVehicle* v, VEH_FX_SLOT* s, int e) {
   for (int side = 0; side < 2; ++side) {
     OBJECT* o = s->exhaustObject[e][side];
     if (s->exhaustOn[e]) {
-      if (s->exhaustFx[e][side] <= 0 && hasAttachment(o)) s->exhaustFx[e][side] = start("exhaust", o, -1.0f);
+      if (s->exhaustFx[e][side] <= 0 && hasAttachment(o)) s->exhaustFx[e][side] = start(effectRoot(v), "exhaust", o, -1.0f);
     } else {
       const bool was = s->exhaustFx[e][side] > 0;
       kill(s->exhaustFx[e][side]);
       if (was && s->kind == VEH_TYPE_SEA && s->stackFx[e][side] <= 0 && o) {
         static const WEAPON_SPEC riverine = weapSpecFromClassName("riverine");
         const bool small = v->type->WeaponSpec.wClass == riverine.wClass;
-        s->stackFx[e][side] = start(small ? "smokestacksmall" : "smokestacklarge", o);
+        s->stackFx[e][side] = start(effectRoot(v), small ? "smokestacksmall" : "smokestacklarge", o);
       }
     }
   }
@@ -145,6 +148,7 @@ void endTread(VEH_FX_SLOT* s, int i) {
 
 // A ship's wake: a persistent effect object on the point that emits the wake's quads.
 int32_t startWake(vehVehicle* v, VEH_FX_SLOT* s, int i, OBJECT* o) {
+  obPoseTree(effectRoot(v));  // the wake starts where the point stands now
   const int w = fxObjAlloc();
   if (w <= 0) return -1;
   if (!attachmentPoint(o, &s->wakePoint[i])) {
@@ -180,14 +184,14 @@ void treadUpdate(vehVehicle* v, VEH_FX_SLOT* s, int i) {
   }
   if (s->treadDustFx[i] > 0 || !hasAttachment(o)) return;
   if (s->kind != VEH_TYPE_SEA) {
-    s->treadDustFx[i] = start("treaddust", o);
+    s->treadDustFx[i] = start(effectRoot(v), "treaddust", o);
     return;
   }
   // Ships leave a wake, and the first two points the trails of the screws.
   s->treadDustFx[i] = startWake(v, s, i, o);
   if (i < 2) {
     OBJECT* screw = findObject(v, i == 0 ? "lscrew" : "rscrew");
-    s->trailFx[i] = screw ? start("boattrail", screw) : -1;
+    s->trailFx[i] = screw ? start(effectRoot(v), "boattrail", screw) : -1;
   }
 }
 
@@ -249,7 +253,7 @@ void smokeState(vehVehicle* v, VEH_FX_SLOT* s, const VEHICLE_STATE& e, uint32_t 
       if ((value != 0) != (s->vortexOn[a] != 0)) {
         s->vortexOn[a] = value != 0;
         if (!s->vortexOn[a]) kill(s->vortexFx[a]);
-        else if (s->vortexFx[a] <= 0 && hasAttachment(s->vortexObject[a])) s->vortexFx[a] = start("wingvortex", s->vortexObject[a]);
+        else if (s->vortexFx[a] <= 0 && hasAttachment(s->vortexObject[a])) s->vortexFx[a] = start(effectRoot(v), "wingvortex", s->vortexObject[a]);
       }
       return;
     case VEH_SUB_TANKFIRE:
@@ -287,7 +291,7 @@ void damageEffect(bool on, int32_t& handle, const char* name, OBJECT* object, OB
   }
   if (handle != 0) return;
   OBJECT* at = object && (object->flags & OBJECT_NOTOBJECT) == OBJECT_DOF ? object : root;
-  const int32_t id = at ? start(name, at) : 0;
+  const int32_t id = at ? start(root, name, at) : 0;
   handle = id > 0 ? id : -1;
 }
 
@@ -301,7 +305,7 @@ void damageStep(vehVehicle* v, VEH_FX_SLOT* s) {
   if (v->relations & VEH_REL_HULK) {
     if (s->hullFx <= 0) {
       OBJECT* fire = findObject(v, "hfire1");
-      if (fire) s->hullFx = start("hulksmoke", fire, -1.0f);
+      if (fire) s->hullFx = start(effectRoot(v), "hulksmoke", fire, -1.0f);
     }
     return;
   }
@@ -309,7 +313,7 @@ void damageStep(vehVehicle* v, VEH_FX_SLOT* s) {
   if ((v->anim.stateFlags & VEH_ANIM_TANKFIRE) && !(v->anim.stateFlags & VEH_ANIM_TURRET_DESTROYED)) {
     for (int i = 0; i < 8; ++i)
       if (s->tankFireFx[i] <= 0 && hasAttachment(s->tankFireObject[i]))
-        s->tankFireFx[i] = start("tankfire", s->tankFireObject[i], -1.0f);
+        s->tankFireFx[i] = start(effectRoot(v), "tankfire", s->tankFireObject[i], -1.0f);
     if (s->burnSound <= 0 && s->tankFireFx[0] > 0) {
       const int slot = fxSoundAlloc();
       if (slot > 0) {
@@ -349,7 +353,7 @@ void damageStep(vehVehicle* v, VEH_FX_SLOT* s) {
     if (e == 0) vehCrashStep(v);
     if (s->kind == VEH_TYPE_AIR) {
       if (!s->fuelFireOn[e]) kill(s->sparksFx[e]);
-      else if (s->sparksFx[e] <= 0 && hasAttachment(s->fuelFireObject[e])) s->sparksFx[e] = start("fuelsparks", s->fuelFireObject[e], 1.0f);
+      else if (s->sparksFx[e] <= 0 && hasAttachment(s->fuelFireObject[e])) s->sparksFx[e] = start(effectRoot(v), "fuelsparks", s->fuelFireObject[e], 1.0f);
     }
   }
 }
@@ -427,7 +431,7 @@ void vehfxTurretDestroyed(vehVehicle* v) {
   if (!s) return;
   killAll(s);
   if (s->hullFx <= 0)
-    if (OBJECT* fire = findObject(v, "hfire1")) s->hullFx = start("vehiclefire", fire, -1.0f);
+    if (OBJECT* fire = findObject(v, "hfire1")) s->hullFx = start(effectRoot(v), "vehiclefire", fire, -1.0f);
   v->anim.stateFlags |= VEH_ANIM_TURRET_DESTROYED;
 }
 
@@ -519,6 +523,53 @@ OBJECT* vehfxEngineObject(const vehVehicle* v, int engine) {
   return s && engine >= 1 && engine <= VEH_FX_ENGINES ? s->engineObject[engine - 1] : nullptr;
 }
 
+int vehfxFollowedNodes(const vehVehicle* v, OBJECT** out, int max) {
+  VEH_FX_SLOT* s = vehfxSlot(v);
+  if (!s) return 0;
+  OBJECT* const root = effectRoot(v);
+  int count = 0;
+  bool unknown = false;
+  // A live handle follows `node`; a damage effect on a node that is no joint follows the root.
+  auto follows = [&](int32_t handle, OBJECT* node, bool rootIfNoJoint = false) {
+    if (handle <= 0) return;
+    if (rootIfNoJoint && !hasAttachment(node)) node = root;
+    if (!node) {
+      unknown = true;
+      return;
+    }
+    if (node == root) return;
+    for (int i = 0; i < count; ++i)
+      if (out[i] == node) return;
+    if (count < max) out[count++] = node;
+    else unknown = true;
+  };
+  // Effects on nodes the slot does not keep: the hull fire and a ship's screw trails.
+  follows(s->hullFx, nullptr);
+  for (int32_t fx : s->trailFx) follows(fx, nullptr);
+  for (int e = 0; e < VEH_FX_ENGINES; ++e) {
+    for (int side = 0; side < 2; ++side) {
+      follows(s->exhaustFx[e][side], s->exhaustObject[e][side]);
+      follows(s->stackFx[e][side], s->exhaustObject[e][side]);
+    }
+    follows(s->oilSmokeFx[e], s->engineObject[e], true);
+    follows(s->oilLeakFx[e], s->oilLeakObject[e], true);
+    for (int k = 0; k < 4; ++k) follows(s->glycolFx[e][k], s->glycolObject[e][k], true);
+    follows(s->fuelLeakFx[e], s->fuelLeakObject[e], true);
+    follows(s->fuelFireFx[e], s->fuelFireObject[e], true);
+    follows(s->fuelSmokeFx[e], s->fuelFireObject[e], true);
+    follows(s->sparksFx[e], s->fuelFireObject[e]);
+  }
+  for (int i = 0; i < VEH_FX_TREAD_POINTS; ++i) {
+    follows(s->treadDustFx[i], s->treadDustObject[i]);
+    follows(s->rollSound[i], s->treadDustObject[i]);
+    follows(s->brakeSound[i], s->treadDustObject[i]);
+  }
+  for (int a = 0; a < 2; ++a) follows(s->vortexFx[a], s->vortexObject[a]);
+  for (int i = 0; i < 8; ++i) follows(s->tankFireFx[i], s->tankFireObject[i]);
+  follows(s->burnSound, s->tankFireObject[0]);
+  return unknown ? -1 : count;
+}
+
 void vehfxUpdate(vehVehicle* v) {
   VEH_FX_SLOT* s = vehfxSlot(v);
   if (!s || !v->type) return;
@@ -540,7 +591,7 @@ void vehfxShockDust(vehVehicle* v, float amount) {
   VEH_FX_SLOT* s = vehfxSlot(v);
   if (!s || s->kind != VEH_TYPE_GROUND) return;
   for (OBJECT* o : s->treadDustObject)
-    if (o) start("shockdust", o);
+    if (o) start(effectRoot(v), "shockdust", o);
   if (std::isfinite(amount) && amount > 0) s->dustRaised = std::min(s->dustRaised + 0.1f * amount, 1.0f);
 }
 

@@ -64,6 +64,10 @@ VEH_FX_SLOT* vehfxSlot(const vehVehicle* vehicle);
 void vehfxModelGone(vehVehicle* vehicle);
 // The cached model object of an engine (1..8) of a vehicle, or null.
 OBJECT* vehfxEngineObject(const vehVehicle* vehicle, int engine);
+// The nodes of a vehicle's model that its live effects and sounds follow (each once, the root left
+// out: it is always placed), at most `max` of them into `out`; their number, or -1 when more follow
+// than fit or a live one follows a node the slot does not keep.
+int vehfxFollowedNodes(const vehVehicle* vehicle, OBJECT** out, int max);
 // The slot numbers in use, for tests: the number of busy slots.
 int vehfxBusyCount();
 // Sinking of a server-tracked hulk: starts it, and the per-frame step (frees the vehicle when done).

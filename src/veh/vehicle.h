@@ -263,6 +263,9 @@ struct vehVehicle {
   // ground's height (m).
   uint8_t groundHoldFrames;
   double groundHeld;
+  // The model root the last full placement posed: a model is only left to be posed later once it
+  // has been posed in full.
+  const OBJECT* posedRoot;
   // The vehicle's collision space in the physics space (null until built).
   void* collisionGeom;
   // Flying debris of visual damage (owned by the hulk and damage code).

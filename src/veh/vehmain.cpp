@@ -60,6 +60,37 @@ void returnToMenus(vehVehicle* v) {
   weapAmmoFreeAll();
 }
 
+// The placement matrix of a vehicle's model at a position and attitude (in the record's sense),
+// the root's parent matrix made the identity: nothing stands above the root, and the joints' turns
+// are taken from it.
+void modelPlacement(vehVehicle* v, const double position[3], const double attitude[3], piMATRIX* m) {
+  double drawn[3];
+  vehDrawnAttitudeFrom(v, attitude, drawn);
+  // Attitude as (second, first, third) with Euler order 0.
+  const float angles[3] = {float(drawn[1]), float(drawn[0]), float(drawn[2])};
+  vehPlacementMatrix(m, angles, position);
+  obMatrixIdentity(&v->model->root->parentMatrix);
+}
+
+// The most nodes below a model's root that its sounds and effects may follow while its pose waits.
+constexpr int kMaxFollowedNodes = 16;
+// For this long after a vehicle's last shot (ms) its model is posed every frame: the shot's sounds
+// and flashes follow its gun's node.
+constexpr int32_t kShotFollowMs = 10000;
+
+// Whether a remote vehicle's model may wait for its pose: posed in full once, no soldier (his
+// figure is animated), not wrecked or burning out, and no shot of late or fire loop that follows
+// its guns' nodes.
+bool mayPoseLater(const vehVehicle* v) {
+  if (v->ml || v->posedRoot != v->model->root) return false;
+  if (!v->type || v->type->Type == VEH_TYPE_PERSON) return false;
+  if (v->crashed || v->anim.crashExplosion || (v->relations & VEH_REL_HULK) || v->despawnTime != 0) return false;
+  if (v->lastShotTime != 0 && vehNow() - v->lastShotTime < kShotFollowMs) return false;
+  for (uint8_t active : v->fireLoops.active)
+    if (active) return false;
+  return true;
+}
+
 bool despawnDue(const vehVehicle* v) { return v->despawnTime != 0 && vehNow() - v->despawnTime > kDespawnDelayMs; }
 
 // Within this distance of the eye (m) a vehicle always counts as in sight: what collides with it
@@ -187,7 +218,11 @@ int updateOwnVehicle(vehVehicle* v) {
 void updateRemoteVehicle(vehVehicle* v, float cone) {
   v->outOfSight = mayBeSeen(v, cone) ? 0 : 1;
   vehDeadReckon(v);
-  vehPlaceModel(v);
+  // Out of sight the model's nodes wait for whatever reads them first (the drawer among them).
+  if (v->outOfSight)
+    vehPlaceModelWaiting(v);
+  else
+    vehPlaceModel(v);
   vehFlushHits(v);
   vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
@@ -340,17 +375,30 @@ void vehPlaceModel(vehVehicle* v) {
 
 void vehPlaceModelAt(vehVehicle* v, const double position[3], const double attitude[3]) {
   if (!v || !v->model || !v->model->root) return;
-  double drawn[3];
-  vehDrawnAttitudeFrom(v, attitude, drawn);
-  // Attitude as (second, first, third) with Euler order 0.
-  const float angles[3] = {float(drawn[1]), float(drawn[0]), float(drawn[2])};
   piMATRIX m{};
-  vehPlacementMatrix(&m, angles, position);
-  // The joints' turns are taken from the root: nothing stands above it.
-  obMatrixIdentity(&v->model->root->parentMatrix);
+  modelPlacement(v, position, attitude, &m);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
+  v->posedRoot = v->model->root;
   vehModelOps().setObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
   vehComputeModelBounds(v->model, v->model->root);
+}
+
+void vehPlaceModelWaiting(vehVehicle* v) {
+  if (!v || !v->model || !v->model->root) return;
+  OBJECT* followed[kMaxFollowedNodes];
+  const int count = mayPoseLater(v) ? vehfxFollowedNodes(v, followed, kMaxFollowedNodes) : -1;
+  if (count < 0) {
+    vehPlaceModel(v);
+    return;
+  }
+  piMATRIX m{};
+  modelPlacement(v, v->position, v->attitude, &m);
+  obDeferTreeMatrices(v->model->root, &m, &m, followed, count);
+  vehModelOps().setObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
+}
+
+void vehPoseModel(vehVehicle* v) {
+  if (v && v->model && v->model->root) obPoseTree(v->model->root);
 }
 
 void vehRankForDetail(vehVehicle* own) {
@@ -618,6 +666,8 @@ int vehPlaceRider(vehVehicle* vehicle) {
     vehicle->velocity[2] = -3000;
     return -2;
   }
+  // The mount's matrix is read below.
+  vehPoseModel(carrier);
   // 4. The carrier's mount object: a soldier's seat (the model's seat joints), the deck ("deck")
   // or a vehicle mount ("vmount1".."vmount16").
   const bool soldier = vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON;

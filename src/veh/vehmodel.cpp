@@ -300,6 +300,7 @@ void vehModelFree(vehVehicle* v) {
   vehFreeCollisionGeoms(v);
   vehfxModelGone(v);
   v->lodCount = 0;
+  v->posedRoot = nullptr;  // a model made later may take the same root record
   if (v->ml) vehModelOps().forgetModel(v->ml, v->model);
   vehModelOps().releaseModel(&v->model);
 }

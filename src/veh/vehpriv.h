@@ -94,6 +94,13 @@ void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]
 void vehPlaceModel(vehVehicle* vehicle);
 // Places a vehicle's model at the position and attitude (in the record's sense) given.
 void vehPlaceModelAt(vehVehicle* vehicle, const double position[3], const double attitude[3]);
+// Places a remote vehicle's model at its drawn position and attitude but leaves the matrices below
+// its root to the first reader (the drawer, vehPoseModel), apart from the nodes a sound or an
+// effect follows; a model that cannot wait is placed in full (vehPlaceModel). Its bounds keep the
+// last full placement's.
+void vehPlaceModelWaiting(vehVehicle* vehicle);
+// Brings a model whose pose waits up to date before its nodes' matrices are read.
+void vehPoseModel(vehVehicle* vehicle);
 // The attitude a vehicle is drawn with, the heading counted anticlockwise. The record holds the sent
 // attitude for another player's vehicle and for the own one while a gunner's seat follows the
 // driver's updates; otherwise, and for a soldier, whose heading is drawn as sent, the record's own.

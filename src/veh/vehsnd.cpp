@@ -157,6 +157,8 @@ int treadSounds(vehVehicle* v, int on, bool brake) {
     // A remote vehicle's rolling sounds play in the second volume group.
     sounds[i] = startAttached(brake ? t->BrakeSound : t->RollSound, point, at, v->ml ? 201 : 203, 5, 10.0f, 100.0f, 1.0f, &sounds[i],
                               markCleared);
+    // The sound follows the point from this frame on: a pose of the model that waits is taken now.
+    if (sounds[i] > 0) obPoseTree(effectRoot(v));
   }
   return 1;
 }

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "memmac/mem.h"
 #include "ob/ob.h"
+#include "ogl/frustum.h"
 
 namespace {
 
@@ -108,6 +110,137 @@ TEST(Joints, AnIdleJointPassesTheMatricesOn)
   EXPECT_FLOAT_EQ(joint->matrix.e[12], 5);
   obFreeObject(leaf);
   obFreeObject(joint);
+}
+
+// A small model: a root record, a driven joint (turned a quarter about the vertical) with a record
+// 3 units out and a bare joint below it, and a record 5 units ahead of the root.
+struct Model {
+  OBJECT* root;
+  OBJECT* joint;
+  OBJECT* arm;
+  OBJECT* point;  // the bare joint a sound follows
+  OBJECT* ahead;
+  std::vector<OBJECT*> nodes() const { return {root, joint, arm, point, ahead}; }
+};
+
+OBJECT* record(OBJECT* parent, float x, float y)
+{
+  OBJECT* r = obNewObject();
+  r->flags = OBJECT_VISIBLE | OBJECT_USEMATRIX;
+  r->centre[0] = x;
+  r->centre[1] = y;
+  r->cornerMaxSq = 1.0f;
+  if (parent) obAppendChild(parent, r);
+  return r;
+}
+
+Model makeModel()
+{
+  Model m{};
+  m.root = record(nullptr, 0, 0);
+  obMatrixIdentity(&m.root->parentMatrix);  // nothing stands above the root
+  m.joint = jointNode(nullptr);
+  OBDOF* d = state(m.joint);
+  obMatrixIdentity(&d->toLocal);
+  obMatrixIdentity(&d->fromLocal);
+  d->directMatrix = obMatrixRotation(2, 1.5707964f);
+  d->id = 1;
+  d->flags = OBDOF_DIRECT;
+  m.joint->flags2 |= 0x2000;
+  obAppendChild(m.root, m.joint);
+  m.arm = record(m.joint, 3, 0);
+  m.point = jointNode(nullptr);
+  obAppendChild(m.joint, m.point);
+  m.ahead = record(m.root, 0, 5);
+  return m;
+}
+
+void freeModel(const Model& m)
+{
+  for (OBJECT* n : m.nodes()) obFreeObject(n);
+}
+
+piMATRIX placedAt(float x, float z, float heading)
+{
+  piMATRIX p = obMatrixRotation(2, heading);
+  p.e[12] = x;
+  p.e[14] = z;
+  return p;
+}
+
+// The view from an eye at (x, 0, 0) along +z (or -z), 90 degrees wide and high.
+void lookFrom(float x, bool forward = true)
+{
+  const float axes[3][4] = {{1, 0, 0, -x}, {0, 1, 0, 0}, {0, 0, forward ? 1.0f : -1.0f, 0}};
+  memcpy(frustum.xAxis, axes[0], sizeof axes[0]);
+  memcpy(frustum.yAxis, axes[1], sizeof axes[1]);
+  memcpy(frustum.zAxis, axes[2], sizeof axes[2]);
+  frustum.hx = frustum.hz = frustum.vz = -0.70710678f;
+  frustum.vy = 0.70710678f;
+}
+
+bool sameMatrix(const piMATRIX& a, const piMATRIX& b)
+{
+  for (int i = 0; i < 16; i++)
+    if (std::fabs(a.e[i] - b.e[i]) > 1e-5f) return false;
+  return true;
+}
+
+// A model placed to wait takes its root's place at once, and the followed joint's on its way down
+// from the root; the rest stands as the last pose left it until the model is asked for, a view
+// takes it in where it stands now or where its records still stand, or a full pose comes: then
+// every matrix is the full pose's.
+TEST(Trees, AWaitingPoseIsTheFullPoseWhenItIsTaken)
+{
+  obStoreInit();
+  const FRUSTUM saved = frustum;
+  const piMATRIX before = placedAt(0, 50, 0), now = placedAt(500, 50, 0.7f);
+  Model reference = makeModel();
+  obUpdateTreeMatrices(reference.root, &now, &now, 0);
+  Model stale = makeModel();
+  obUpdateTreeMatrices(stale.root, &before, &before, 0);
+  const int waitingBefore = obWaitingPoseCount();
+  struct Case {
+    const char* what;
+    int (*take)(OBJECT* root);
+    bool posed;
+  } cases[] = {
+      {"asked for", [](OBJECT* r) { return obPoseTree(r); }, true},
+      {"seen where it stands now", [](OBJECT*) { lookFrom(500); return obPoseTreesInView(); }, true},
+      {"seen where its records still stand", [](OBJECT*) { lookFrom(0); return obPoseTreesInView(); }, true},
+      {"seen nowhere", [](OBJECT*) { lookFrom(0, false); return obPoseTreesInView(); }, false},
+      {"posed in full", [](OBJECT* r) {
+         const piMATRIX p = placedAt(500, 50, 0.7f);
+         return obUpdateTreeMatrices(r, &p, &p, 0) + 1;
+       }, true},
+  };
+  for (const Case& c : cases) {
+    Model m = makeModel();
+    obUpdateTreeMatrices(m.root, &before, &before, 0);
+    OBJECT* keep[] = {m.point};
+    obDeferTreeMatrices(m.root, &now, &now, keep, 1);
+    ASSERT_TRUE(obTreePoseWaits(m.root)) << c.what;
+    EXPECT_EQ(obWaitingPoseCount(), waitingBefore + 1) << c.what;
+    EXPECT_TRUE(sameMatrix(m.root->matrix, reference.root->matrix)) << c.what;
+    EXPECT_TRUE(sameMatrix(m.point->matrix, reference.point->matrix)) << c.what;
+    EXPECT_TRUE(sameMatrix(m.joint->matrix, reference.joint->matrix)) << c.what;
+    EXPECT_TRUE(sameMatrix(m.arm->matrix, stale.arm->matrix)) << c.what;
+    EXPECT_TRUE(sameMatrix(m.ahead->matrix, stale.ahead->matrix)) << c.what;
+    EXPECT_EQ(c.take(m.root), c.posed ? 1 : 0) << c.what;
+    EXPECT_EQ(obTreePoseWaits(m.root), !c.posed) << c.what;
+    // The root and the nodes on the way to the followed joint stand as the full pose has them
+    // throughout; the others once the pose was taken.
+    const std::vector<OBJECT*> got = m.nodes(), current = reference.nodes(), old = stale.nodes();
+    for (size_t i = 0; i < got.size(); i++) {
+      const bool kept = got[i] == m.root || got[i] == m.joint || got[i] == m.point;
+      EXPECT_TRUE(sameMatrix(got[i]->matrix, (c.posed || kept ? current : old)[i]->matrix)) << c.what << ", node " << i;
+    }
+    freeModel(m);
+    EXPECT_EQ(obWaitingPoseCount(), waitingBefore) << c.what << ": a freed root leaves nothing waiting";
+  }
+  freeModel(reference);
+  freeModel(stale);
+  frustum = saved;
 }
 
 TEST(MeshUtilities, BoundsPlanesAndReversal)

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/poscodec.h"
 #include "dorv/names.h"
+#include "ogl/frustum.h"
 #include "trn/trn.h"
 #include "vehfixture.h"
 
@@ -543,6 +545,120 @@ TEST_F(DeadReckoning, OutOfSightTheGroundFoundServesThreeFramesMore) {
     ++frame;
   }
   vehSetGroundProbe(nullptr);
+}
+
+// The matrices of a model's nodes in walk order (levels of detail, children, siblings).
+void collectMatrices(const OBJECT* first, std::vector<piMATRIX>& out) {
+  for (const OBJECT* n = first; n; n = n->sibling) {
+    for (const OBJECT* l = n; l; l = l->lodNext) out.push_back(l->matrix);
+    collectMatrices(n->child, out);
+  }
+}
+
+std::vector<piMATRIX> matricesOf(const OBJECT* root) {
+  std::vector<piMATRIX> out;
+  for (const OBJECT* l = root; l; l = l->lodNext) out.push_back(l->matrix);
+  collectMatrices(root->child, out);
+  return out;
+}
+
+// The first node whose matrix differs between two walks of the same model, or -1.
+int firstDifference(const std::vector<piMATRIX>& a, const std::vector<piMATRIX>& b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int k = 0; k < 16; ++k)
+      if (std::fabs(a[i].e[k] - b[i].e[k]) > 1e-4f) return int(i);
+  return -1;
+}
+
+// The vehicles a vertical segment through a point (metres) meets, by their hit geometry.
+std::vector<const vehVehicle*> vehiclesMetAt(const double at[3]) {
+  COLLISION_HIT list[16];
+  std::memset(static_cast<void*>(list), 0, sizeof list);
+  COLLISION_HIT* cursor = list;
+  int freeCount = 16;
+  const float start[3] = {float(at[0]), float(at[1]), float(-(at[2] + 20.0))};
+  const float end[3] = {float(at[0]), float(at[1]), float(-(at[2] - 2.0))};
+  const double origin[3] = {0, 0, 0};
+  weapSegmentHitVehicles(&cursor, &freeCount, start, end, gameloopTime / 1000.0, 1.0, 1, 0, origin, 0, 0);
+  std::vector<const vehVehicle*> met;
+  for (int i = 0; i < 16 - freeCount; ++i) met.push_back(static_cast<const vehVehicle*>(list[i].owner));
+  return met;
+}
+
+// Out of sight a remote tank's model leaves its nodes where they stood; whatever reads them finds
+// the tank where it stands now. A hit test meets it where it is and not where its nodes last stood,
+// and a camera cut that takes it in draws it as a full placement would.
+TEST_F(DeadReckoning, AModelOutOfSightIsFoundWhereItStandsByWhatReadsIt) {
+  vehSetGroundProbe([](const double p[3], double out[3]) {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = 0.0;
+    return true;
+  });
+  const RNCAMERA savedCamera = rnCamera;
+  const FRUSTUM savedFrustum = frustum;
+  const float savedEye[3] = {obGetEyePosition()[0], obGetEyePosition()[1], obGetEyePosition()[2]};
+  // The eye 2 m up, 300 m south of the tank's path, looking south: the tank is behind it.
+  rnCamera = RNCAMERA{};
+  rnCamera.position[1] = 200.0f;
+  rnCamera.position[2] = 2.0f;
+  rnCamera.axes[2][1] = -1.0f;
+  const float eye[3] = {0.0f, -200.0f, -2.0f};
+  obSetEyePosition(eye);
+  vehVehicle* tank = at("Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(tank, 0), 0);
+  tank->rebuildModel = 0;
+  OBJECT* root = tank->model->root;
+  const struct {
+    double east, heading;
+    bool waits;  // the first placement is a full one
+  } frames[] = {{0.0, 0.0, false}, {30.0, 0.5, true}, {60.0, 1.0, true}};
+  double firstStood[3] = {0, 0, 0};
+  std::vector<piMATRIX> firstPose;
+  for (const auto& f : frames) {
+    gameloopTime += 100;
+    tank->target[0] = tank->blendPosition[0] = f.east;
+    tank->target[1] = tank->blendPosition[1] = 100.0;
+    tank->targetAttitude[2] = tank->blendAttitude[2] = f.heading;
+    tank->sampleTime = tank->lastStepTime = tank->receiveTime = gameloopTime;
+    vehmainUpdate();
+    ASSERT_EQ(tank->outOfSight, 1) << "east " << f.east;
+    EXPECT_EQ(obTreePoseWaits(root), f.waits) << "east " << f.east;
+    if (firstPose.empty()) {
+      firstPose = matricesOf(root);
+      std::memcpy(firstStood, tank->position, sizeof firstStood);
+    }
+  }
+  ASSERT_NEAR(tank->position[0], 60.0, 1e-6);
+  const std::vector<piMATRIX> waiting = matricesOf(root);
+  EXPECT_EQ(firstDifference(waiting, firstPose), 0) << "the root stands where the tank is";
+  // The hit tests pose the hit geometry themselves, where the tank is.
+  const std::vector<const vehVehicle*> met = vehiclesMetAt(tank->position);
+  EXPECT_FALSE(met.empty()) << "not met where it is";
+  for (const vehVehicle* v : met) EXPECT_EQ(v, tank);
+  EXPECT_TRUE(vehiclesMetAt(firstStood).empty()) << "met where its nodes last stood";
+  // The camera cuts to a view from 100 m south of the tank, looking north at it: the drawer poses
+  // the model before it files its records.
+  const float cutEye[3] = {60.0f, 0.0f, -2.0f};
+  obSetEyePosition(cutEye);
+  frustum.xAxis[0] = 1.0f, frustum.xAxis[1] = frustum.xAxis[2] = 0.0f, frustum.xAxis[3] = -60.0f;
+  frustum.yAxis[0] = frustum.yAxis[1] = 0.0f, frustum.yAxis[2] = -1.0f, frustum.yAxis[3] = -2.0f;
+  frustum.zAxis[0] = frustum.zAxis[2] = frustum.zAxis[3] = 0.0f, frustum.zAxis[1] = 1.0f;
+  frustum.hx = frustum.hz = frustum.vz = -0.70710678f;
+  frustum.vy = 0.70710678f;
+  EXPECT_GE(obPoseTreesInView(), 1);
+  EXPECT_FALSE(obTreePoseWaits(root));
+  const std::vector<piMATRIX> drawn = matricesOf(root);
+  vehPlaceModel(tank);
+  const std::vector<piMATRIX> placed = matricesOf(root);
+  EXPECT_GE(firstDifference(waiting, placed), 1) << "the nodes below the root waited";
+  EXPECT_EQ(firstDifference(drawn, placed), -1) << "the drawn pose is the full placement's";
+  vehmainFreeVehicle(tank);
+  vehSetGroundProbe(nullptr);
+  rnCamera = savedCamera;
+  frustum = savedFrustum;
+  obSetEyePosition(savedEye);
 }
 
 TEST_F(DeadReckoning, RidersTrailTheirSamplesAndBadNumbersFallBackToTheTarget) {
