@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
 
 namespace gr2 {
 
@@ -1054,8 +1057,12 @@ using EscapeDecodeFn = int32_t (*)(EscapeModel&, ArithmeticDecoder&);
 EscapeDecodeFn PrepareEscapeDecode() {
   for (uint32_t total = 2; total < kMagicTotals; ++total) gMagicTable[total] = UINT64_MAX / total + 1;
 #if defined(__x86_64__) && defined(__GNUC__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"))
+  // The processor's own feature bits (cpuid): BMI1 and BMI2 in leaf 7, LZCNT in the extended leaf.
+  // Read directly, as both compilers' headers offer it; their feature-name builtins differ.
+  unsigned a = 0, b = 0, c = 0, dx = 0;
+  const bool bmi = __get_cpuid_count(7, 0, &a, &b, &c, &dx) && (b & (1u << 3)) && (b & (1u << 8));
+  const bool lzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &dx) && (c & (1u << 5));
+  if (bmi && lzcnt)
     return DecodeEscapeBmi;
 #endif
   return EscapeModelDecodeBaseline;
