@@ -205,19 +205,6 @@ std::mutex g_folderNamesLock;
 std::unordered_map<std::string, FolderNames> g_folderNames;  // by the folder's path as built
 constexpr size_t kMaxListedFolders = 1024;
 
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool laterTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
@@ -245,7 +232,7 @@ bool missingInAnyCase(const std::string& path)
     std::lock_guard<std::mutex> guard(g_folderNamesLock);
     auto it = g_folderNames.find(folder);
     const bool current = it != g_folderNames.end() && it->second.settled && it->second.dev == st.st_dev &&
-                         it->second.ino == st.st_ino && sameTime(it->second.mtime, st.st_mtim);
+                         it->second.ino == st.st_ino && platSameTime(it->second.mtime, st.st_mtim);
     if (!current) {
         FolderNames fresh;
         fresh.dev = st.st_dev;
@@ -260,14 +247,14 @@ bool missingInAnyCase(const std::string& path)
         while (const struct dirent* entry = readdir(d)) {
             const std::string entryName = entry->d_name;
             if (entryName != "." && entryName != "..")
-                fresh.lower.insert(lowerAscii(entryName));
+                fresh.lower.insert(platLowerAscii(entryName));
         }
         closedir(d);
         if (it == g_folderNames.end() && g_folderNames.size() >= kMaxListedFolders)
             g_folderNames.clear();
         it = g_folderNames.insert_or_assign(folder, std::move(fresh)).first;
     }
-    return it->second.lower.count(lowerAscii(name)) == 0;
+    return it->second.lower.count(platLowerAscii(name)) == 0;
 }
 
 // The case-insensitive match of a loose path that does not exist as spelled; false when none.
