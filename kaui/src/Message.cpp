@@ -1,12 +1,15 @@
 // kaui::Message: the field map and its typed operations.
 #include "kaui/src/Message.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kaui {
@@ -56,9 +59,38 @@ bool makeData(MessageData& out, uint32_t type, const void* data, int32_t size) {
 
 }  // namespace
 
+namespace {
+
+// Orders names as std::string orders them (bytes as unsigned, then length), and takes a name given
+// as a view, so a lookup neither copies the name into a string nor measures it per comparison.
+// Names compare eight bytes at a time: the settings' names share long prefixes ("app.", "chat.").
+struct NameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        size_t i = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= n; i += 8) {
+                uint64_t x, y;
+                std::memcpy(&x, a.data() + i, 8);
+                std::memcpy(&y, b.data() + i, 8);
+                // Read most significant first, the first differing byte decides, as unsigned.
+                if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y);
+            }
+        }
+        for (; i < n; ++i) {
+            const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+}  // namespace
+
 class Message::MessageImp {
 public:
-    typedef std::multimap<std::string, MessageData> Map;
+    typedef std::multimap<std::string, MessageData, NameLess> Map;
     Map fields;
 };
 
@@ -95,7 +127,7 @@ void Message::MakeEmpty() {
 int32_t Message::AddData(const char* name, uint32_t type, const void* data, int32_t size) {
     if (!name) return kMsgNameNotFound;
     if (imp_) {
-        auto it = imp_->fields.find(name);
+        auto it = imp_->fields.find(std::string_view(name));
         if (it != imp_->fields.end() && it->second.type != type) return kMsgBadType;
     }
     MessageData value;
@@ -141,7 +173,7 @@ namespace {
 template <typename MapT, typename IterT>
 int32_t locateAny(MapT* fields, const char* name, int32_t index, IterT* out) {
     if (!fields || !name) return kMsgNameNotFound;
-    auto range = fields->equal_range(name);
+    auto range = fields->equal_range(std::string_view(name));
     if (range.first == range.second) return kMsgNameNotFound;
     if (index < 0) return kMsgBadIndex;
     auto it = range.first;
@@ -312,7 +344,10 @@ KAUI_SET(Message, const Message*)
 
 int32_t Message::RemoveName(const char* name) {
     if (!imp_ || !name) return kMsgNameNotFound;
-    return imp_->fields.erase(name) ? kMsgOK : kMsgNameNotFound;
+    const auto range = imp_->fields.equal_range(std::string_view(name));
+    if (range.first == range.second) return kMsgNameNotFound;
+    imp_->fields.erase(range.first, range.second);
+    return kMsgOK;
 }
 
 int32_t Message::RemoveData(const char* name, int32_t index) {
@@ -354,7 +389,7 @@ int32_t Message::GetInfo(const char* name, uint32_t* type, int32_t* count) const
     if (type) *type = 0;
     if (count) *count = 0;
     if (!imp_ || !name) return kMsgNameNotFound;
-    auto range = imp_->fields.equal_range(name);
+    auto range = imp_->fields.equal_range(std::string_view(name));
     if (range.first == range.second) return kMsgNameNotFound;
     if (type) *type = range.first->second.type;
     if (count) *count = int32_t(std::distance(range.first, range.second));

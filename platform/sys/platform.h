@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "base/clock.h"  // platMicroseconds, the monotonic clock
@@ -63,6 +64,10 @@ std::string platDefaultsFile();
 // kept as given. Returns false for an empty name, a name of 4096 bytes or more, a component of
 // 256 bytes or more, or a component that matches nothing; `out` is then left unchanged.
 bool platResolvePath(const char* name, std::string& out, bool mustExist = true);
+// The name with ASCII letters lowered: how platResolvePath folds case (other bytes stay).
+std::string platLowerAscii(std::string text);
+// Whether two file times are the same to the nanosecond.
+bool platSameTime(const timespec& a, const timespec& b);
 // Forgets the folder listings kept by platResolvePath (they are also refreshed whenever a
 // folder's modification time changes).
 void platResolveCacheClear();

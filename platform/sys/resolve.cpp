@@ -32,20 +32,6 @@ struct Listing {
 std::mutex gCacheLock;
 std::map<FolderKey, Listing> gCache;
 
-std::string lowerAscii(const std::string& s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
 {
     Listing fresh;
@@ -58,7 +44,7 @@ Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
         std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
-        auto [pos, added] = fresh.byLower.emplace(lowerAscii(name), name);
+        auto [pos, added] = fresh.byLower.emplace(platLowerAscii(name), name);
         // Two spellings of one name: keep the smallest, so the choice does not depend on the
         // order the folder lists them in.
         if (!added && name < pos->second)
@@ -79,10 +65,10 @@ bool findInFolder(const std::string& folder, const std::string& component, std::
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     const FolderKey key{st.st_dev, st.st_ino};
-    const std::string lower = lowerAscii(component);
+    const std::string lower = platLowerAscii(component);
     std::lock_guard<std::mutex> g(gCacheLock);
     auto it = gCache.find(key);
-    if (it != gCache.end() && sameTime(it->second.mtime, st.st_mtim)) {
+    if (it != gCache.end() && platSameTime(it->second.mtime, st.st_mtim)) {
         auto hit = it->second.byLower.find(lower);
         struct stat entry{};
         if (hit != it->second.byLower.end() && lstat((dir + "/" + hit->second).c_str(), &entry) == 0) {
@@ -114,6 +100,19 @@ std::string join(const std::string& base, const std::string& part)
 }
 
 } // namespace
+
+std::string platLowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+bool platSameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 bool platResolvePath(const char* name, std::string& out, bool mustExist)
 {

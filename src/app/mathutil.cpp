@@ -2,10 +2,10 @@
 // helpers and geometric tests of the game modules.
 #include "app/mathutil.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "app/cfg.h"
 #include "app/sys.h"
@@ -604,11 +604,18 @@ int strKeywordIndex(int* out, const char* text, const char* table, int width, in
         ++text;
     if (!*text)
         return 0;
-    const size_t textLen = std::strlen(text);
+    // Each entry is compared character by character, case folded as strncasecmp folds, and left at
+    // its first difference: most entries cost one comparison, and nothing is measured first. An
+    // entry ends at its NUL or at `width` characters; it matches when the text ends there too.
+    const int first = tolower((unsigned char)text[0]);
     for (int i = 0; i < count; ++i) {
         const char* entry = table + size_t(i) * size_t(width);
-        size_t n = strnlen(entry, size_t(width));
-        if (n == textLen && strncasecmp(entry, text, n) == 0) {
+        if (tolower((unsigned char)entry[0]) != first)
+            continue;
+        int j = 1;
+        while (j < width && entry[j] != '\0' && tolower((unsigned char)entry[j]) == tolower((unsigned char)text[j]))
+            ++j;
+        if ((j == width || entry[j] == '\0') && text[j] == '\0') {
             *out = i;
             return 0;
         }

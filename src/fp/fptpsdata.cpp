@@ -8,6 +8,7 @@
 
 #include "fp/fpdata.h"
 #include "fp/fplines.h"
+#include "str/str.h"
 
 fpTPSSurfaceSound fpTPSSurfaceSounds[TPS_NUM_SURFACES];
 fpTPSParamsRecord fpTPSParams;
@@ -73,7 +74,7 @@ void setSlot(fpTPSSurfaceSound& surface, int index, Target target, const char* v
 void surfaceLine(fpTPSSurfaceSound& surface, const char* key, const char* value) {
   if (hasPrefix(key, "fps")) {
     for (int i = 0; i < 6; ++i) {
-      if (strcasecmp(key + 3, kFpsSuffixes[i]) == 0) {
+      if (strEqualNoCase(key + 3, kFpsSuffixes[i])) {
         surface.fpsSounds[i] = fpdata::surfaceTexts().add(value);
         return;
       }
@@ -88,7 +89,7 @@ void surfaceLine(fpTPSSurfaceSound& surface, const char* key, const char* value)
     const int* slots = aim ? group.aim : group.plain;
     const int count = aim ? group.aimCount : group.plainCount;
     for (const Suffix& suffix : kSuffixes) {
-      if (strcasecmp(rest, suffix.text) != 0) continue;
+      if (!strEqualNoCase(rest, suffix.text)) continue;
       for (int i = 0; i < count; ++i) setSlot(surface, slots[i], suffix.target, value);
       return;
     }
@@ -146,7 +147,7 @@ int fpTPSLoadParams() {
       return;
     }
     for (const ParamKey& known : kParamKeys) {
-      if (strcasecmp(key, known.name) == 0) {
+      if (strEqualNoCase(key, known.name)) {
         *reinterpret_cast<float*>(reinterpret_cast<char*>(&fpTPSParams) + known.offset) = fpdata::toFloat(value);
         return;
       }

@@ -8,6 +8,7 @@
 
 #include "fp/fpdata.h"
 #include "fp/fplines.h"
+#include "str/str.h"
 
 fpFPSWeaponData fpFPSWeaponDataTable[NUM_WEAPONS];
 
@@ -136,12 +137,12 @@ void fpFPSLoadWeaponFile(int weapon, const char* fileName) {
   if (std::snprintf(path, sizeof path, "%s%s", kWeaponFolder, fileName) >= int(sizeof path)) return;
   fpFPSWeaponData* record = &fpFPSWeaponDataTable[weapon];
   fpdata::eachKeyValue(path, [&](char*, const char* key, const char* value) {
-    if (strcasecmp(key, "weaponType") == 0) {
+    if (strEqualNoCase(key, "weaponType")) {
       fpFPSSetWeaponType(weapon, value);
       return;
     }
     for (const Field& field : kFields) {
-      if (strcasecmp(key, field.key) == 0) {
+      if (strEqualNoCase(key, field.key)) {
         apply(record, field, value);
         return;
       }

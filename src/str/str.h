@@ -74,6 +74,9 @@ char* strTrimRight(char* text);
 // Compares ignoring case and every white-space character; the difference of the first differing
 // lower-cased characters, 0 when equal.
 int strCompareNoCaseNoSpace(const char* a, const char* b);
+// Whether the texts are equal ignoring case, as strcasecmp compares them; false when either is null.
+// Made for key tables read line by line: an entry whose first character differs costs one comparison.
+bool strEqualNoCase(const char* a, const char* b);
 // When `prefix` matches the start of `text` ignoring case and white space in both, the position
 // in `text` after the matched part; else null.
 const char* strMatchPrefixNoCaseNoSpace(const char* text, const char* prefix);

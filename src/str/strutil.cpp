@@ -69,6 +69,19 @@ int strCompareNoCaseNoSpace(const char* a, const char* b)
     }
 }
 
+bool strEqualNoCase(const char* a, const char* b)
+{
+    if (!a || !b)
+        return false;
+    for (;; a++, b++) {
+        const int ca = lower(*a);
+        if (ca != lower(*b))
+            return false;
+        if (ca == 0)
+            return true;
+    }
+}
+
 const char* strMatchPrefixNoCaseNoSpace(const char* text, const char* prefix)
 {
     if (!text || !prefix)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -84,6 +85,41 @@ TEST_F(LooseFiles, TheOpenWatchHearsTheFilesOpenedForReading)
     fileSetOpenWatch(nullptr);
     EXPECT_EQ(fileReadAll("two.txt", 10, &text), 1);
     EXPECT_EQ(watchedOpens, (std::vector<std::string>{file("Tables/One.xml"), file("two.txt"), file("two.txt")}));
+}
+
+// A name missing in every spelling is answered from the folder's names once they are known; every
+// change to the folder shows at once, however soon after the question it comes (a file made, put
+// in another case, removed, or its whole folder replaced), through each way of asking.
+TEST_F(LooseFiles, MissingNamesFollowEveryChangeToTheirFolder)
+{
+    ASSERT_TRUE(write("sounds/keep.wav", "k"));
+    const auto found = [](const char* name) {
+        std::string text;
+        const int h = fileOpen(name);
+        fileClose(h);
+        const int answers = (h >= 0) + fileExists(name) + (fileSize(name) >= 0) + (fileReadAll(name, 64, &text) >= 0);
+        return answers == 4 ? 1 : answers == 0 ? 0 : -1;  // -1: the ways of asking disagree
+    };
+    const std::string folder = file("sounds");
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(found("sounds\\step.wav"), 0);
+        ASSERT_TRUE(write("sounds/Step.WAV", "s"));
+        EXPECT_EQ(found("sounds\\step.wav"), 1);
+        EXPECT_EQ(found("sounds\\STEP.wav"), 1);
+        ASSERT_EQ(std::rename((folder + "/Step.WAV").c_str(), (folder + "/other.wav").c_str()), 0);
+        EXPECT_EQ(found("sounds\\step.wav"), 0);
+        EXPECT_EQ(found("Sounds\\OTHER.wav"), 1);
+        ASSERT_EQ(unlink((folder + "/other.wav").c_str()), 0);
+        EXPECT_EQ(found("sounds\\other.wav"), 0);
+        // The folder itself replaced by a new one that holds the name.
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(write("sounds/STEP.wav", "s"));
+        EXPECT_EQ(found("sounds\\step.wav"), 1);
+        ASSERT_EQ(unlink((folder + "/STEP.wav").c_str()), 0);
+        EXPECT_EQ(found("sounds\\keep.wav"), 0);
+    }
+    EXPECT_EQ(found("nofolder\\step.wav"), 0);
 }
 
 TEST_F(LooseFiles, DirectoryExistsButDoesNotOpen)

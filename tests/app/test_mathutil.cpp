@@ -289,10 +289,28 @@ TEST(MathParsing, KeywordIndex)
     struct Case {
         const char* text;
         int index;
-    } cases[] = {{"= MPH", 1}, {"", 0}, {"  ==  ", 0}, {"ft", 4}, {"feet", 0}, {"KpH", 2}, {"mphx", 0}};
+    } cases[] = {{"= MPH", 1}, {"", 0}, {"  ==  ", 0}, {"ft", 4}, {"feet", 0}, {"KpH", 2}, {"mphx", 0},
+                 {"mp", 0},    {"M", 3}, {"\tm", 3},  {"m ", 0},  {"k", 0}};
     for (const Case& c : cases) {
         int out = -1;
         EXPECT_EQ(strKeywordIndex(&out, c.text, &table[0][0], 32, 5), 0);
+        EXPECT_EQ(out, c.index) << c.text;
+    }
+}
+
+// Entries that fill their whole width (no terminator inside it), empty entries, a repeated entry
+// (the first wins) and bytes outside ASCII.
+TEST(MathParsing, KeywordIndexEntryEdges)
+{
+    static const char table[6][4] = {{'n', 'o', 'n', 'e'}, "", {'a', 'b', 'c', 'd'}, "ab", "AB", "\xe9t"};
+    struct Case {
+        const char* text;
+        int index;
+    } cases[] = {{"abcd", 2}, {"ABCD", 2}, {"abcde", 0}, {"abc", 0}, {"Ab", 3},
+                 {"none", 0}, {"\xe9T", 5}, {"\xc9t", 0}, {"a", 0}};
+    for (const Case& c : cases) {
+        int out = -1;
+        EXPECT_EQ(strKeywordIndex(&out, c.text, &table[0][0], 4, 6), 0);
         EXPECT_EQ(out, c.index) << c.text;
     }
 }

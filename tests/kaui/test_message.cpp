@@ -87,6 +87,40 @@ TEST(Message, GetInfoInNameOrder) {
     EXPECT_EQ(m.GetInfo(kAnyType, 0, &name, &type, &count), kMsgBadIndex);
 }
 
+// Names are enumerated in byte order, as unsigned, with a prefix before its extensions, whether
+// they differ within their first eight bytes or after them; each is found again by its spelling.
+TEST(Message, NameOrderAcrossLongSharedPrefixes) {
+    const char* const sorted[] = {"",
+                                  "app.font",
+                                  "app.fontsize",
+                                  "app.fontsize.large",
+                                  "app.fontsizeZ",
+                                  "app.fontsize\x7f",
+                                  "app.fontsize\xc3\xa9",
+                                  "app.fontsize\xff",
+                                  "app.fontsize\xff\x01",
+                                  "app.fontsizf",
+                                  "b"};
+    const int n = int(sizeof sorted / sizeof sorted[0]);
+    Message m;
+    for (int i = n - 1; i >= 0; --i) ASSERT_EQ(m.AddLong(sorted[i], i), kMsgOK) << sorted[i];
+    m.AddLong("app.fontsize", 100);  // a second value of one name
+    for (int i = 0; i < n; ++i) {
+        const char* name = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(m.GetInfo(kAnyType, i, &name, nullptr, &count), kMsgOK) << i;
+        EXPECT_STREQ(name, sorted[i]) << i;
+        int32_t v = -1;
+        EXPECT_EQ(m.FindLong(sorted[i], &v), kMsgOK) << sorted[i];
+        EXPECT_EQ(v, i) << sorted[i];
+        EXPECT_EQ(count, i == 2 ? 2 : 1) << sorted[i];
+    }
+    EXPECT_EQ(m.RemoveName("app.fontsize"), kMsgOK);
+    EXPECT_EQ(m.GetInfo("app.fontsize", nullptr, nullptr), kMsgNameNotFound);
+    EXPECT_EQ(m.RemoveName("app.fontsize"), kMsgNameNotFound);
+    EXPECT_EQ(m.GetInfo("app.fontsize.large", nullptr, nullptr), kMsgOK);
+}
+
 TEST(Message, CopiesAreDeep) {
     Message inner(1);
     inner.AddString("s", "abc");

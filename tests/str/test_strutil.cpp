@@ -39,6 +39,21 @@ TEST(StrUtil, CompareNoCaseNoSpace)
     }
 }
 
+TEST(StrUtil, EqualNoCase)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"weaponType", "WEAPONTYPE", true}, {"fireDelay", "fireDelays", false}, {"fireDelays", "fireDelay", false},
+        {"", "", true},  {"a", "", false}, {"", "a", false}, {"a b", "A B", true}, {"ab", "a b", false},
+        {"\xe9", "\xc9", false}, {"\xe9x", "\xe9X", true}, {nullptr, "", false}, {"", nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strEqualNoCase(c.a, c.b), c.equal) << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
+}
+
 TEST(StrUtil, MatchPrefix)
 {
     const char* text = "Left Shift = 42";
