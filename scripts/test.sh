@@ -22,14 +22,18 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_GENERATORS=OFF -DQX3_PCH=ON -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
-# Three tests side by side per core: a program test spends most of its time on the program's clock
+# More tests side by side than cores: a program test spends most of its time on the program's clock
 # (keys held while a vehicle drives, a shell's flight, a host's records) with its core idle, and
 # every test waits for what it checks rather than for a fixed time. On two cores the suite took
-# 1,366 s in twos, 910 s in fours and 691 s in sixes. Each program test holds about 1 GB (the
-# sanitized program, its display and the test), so a machine with less memory runs fewer.
-# QX3_TEST_JOBS sets the number outright.
+# 1,366 s in twos, 910 s in fours and 691 s in sixes: three a core on a small machine, at most four
+# more than the cores on a larger one. Each program test holds about 1 GB (the sanitized program,
+# its display and the test), so a machine with less memory runs fewer. QX3_TEST_JOBS sets the
+# number outright.
 AVAIL_GB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null || echo 0)
 TEST_JOBS=$((JOBS * 3))
+if [ $((JOBS + 4)) -lt "$TEST_JOBS" ]; then
+  TEST_JOBS=$((JOBS + 4))
+fi
 if [ $((AVAIL_GB - 2)) -lt "$TEST_JOBS" ]; then
   TEST_JOBS=$((AVAIL_GB - 2))
 fi
