@@ -265,14 +265,16 @@ void checkLorryStayedOnGround(Child& child, size_t spawned)
 
 // The lorry's steering key (D) turns its front wheels and the lorry with them: held with the gas
 // right after the drive, it swings the running lorry's course round clockwise and off its
-// northward line to the east within three seconds (counted until the lorry, running on, leaves
+// northward line to the east within three game seconds (counted until the lorry, running on, leaves
 // the ground the road ends at).
 void checkLorrySteers(Child& child, const std::string& window) {
     waitForSteps(child, child.text.size(), 1);  // what the drive logged
     const size_t from = child.text.size();
-    // A set hold: the turn is measured over these seconds (the game clock keeps the wall clock's pace
-    // while the program keeps up its steps; the lines read after it are waited for).
-    run("xdotool windowfocus --sync " + window + " keydown d keydown w sleep 3 keyup w keyup d 2>/dev/null");
+    // Held for three game seconds of steps, however slowly the game's clock runs on a busy machine
+    // (at a few frames a second it falls behind the wall clock); the turn is measured over them.
+    const bool held = holdKeysUntil(
+        child, window, {"d", "w"}, [&] { return stepLines(child.text, from).size() >= 4; }, 90);
+    EXPECT_TRUE(held) << "three game seconds of steps with D and W held\n" << child.text.substr(from);
     waitForSteps(child, child.text.size(), 1);
     std::vector<StepLine> l = stepLines(child.text, from);
     ASSERT_GE(l.size(), 3u) << child.text.substr(from);
