@@ -412,12 +412,22 @@ constexpr TileFaces kTileFaces = [] {
 }();
 
 // Writes the faces of `tiles` tiles, from face `face` on, each around its own centre vertex, the
-// first at `v` and the next ones nine vertices on.
+// first at `v` and the next ones nine vertices on. The 24 indices of a tile are added to four at
+// a time, as the 16-bit lanes of 64-bit words: a piece holds at most 2,304 vertices, so no lane
+// carries into the next.
 void tileIndices(OBJECT* o, int face, int v, int tiles = 1) {
-  uint16_t* tri = &o->indices[face * 3];
-  for (int t = 0; t < tiles; ++t, v += TRN_TILE_VERTS, tri += TRN_TILE_TRIS * 3)
-    for (int i = 0; i < TRN_TILE_TRIS * 3; ++i)
-      tri[i] = uint16_t(kTileFaces.index[i] + v);
+  constexpr int kWords = sizeof kTileFaces / sizeof(uint64_t);
+  static_assert(kWords * sizeof(uint64_t) == sizeof kTileFaces);
+  static_assert(TRN_TILES * TRN_TILE_VERTS + TRN_TILE_VERTS < 0x10000);
+  uint8_t* at = reinterpret_cast<uint8_t*>(&o->indices[face * 3]);
+  for (int t = 0; t < tiles; ++t, v += TRN_TILE_VERTS, at += sizeof kTileFaces) {
+    const uint64_t lanes = uint64_t(uint16_t(v)) * 0x0001000100010001ull;
+    uint64_t words[kWords];
+    memcpy(words, kTileFaces.index, sizeof words);
+    for (uint64_t& w : words)
+      w += lanes;
+    memcpy(at, words, sizeof words);
+  }
 }
 
 // Copies a tile (nine vertices from `centre`, eight faces from `face`) to vertex `dv` and face
