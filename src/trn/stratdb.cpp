@@ -21,14 +21,14 @@ struct KeyOrder {
   bool operator()(const sdm_lookup_id& a, const sdm_lookup_id& b) const { return KeyLess(a, b); }
 };
 
-// One supercell: its objects, owned here, by key.
+// One supercell: its objects by key. They are made in one block, which owns them: an object whose
+// key a later record of the file took is unreachable by key, but it may still be linked under its
+// parent, so it lives as long as the supercell too.
 struct Supercell {
   bool loaded = false;
   int x = 0, y = 0;
-  std::map<sdm_lookup_id, std::unique_ptr<StratObject>, KeyOrder> objects;
-  // Objects whose key a later record of the file took: unreachable by key, but they may still be
-  // linked under their parent, so they live as long as the supercell.
-  std::vector<std::unique_ptr<StratObject>> replaced;
+  std::map<sdm_lookup_id, StratObject*, KeyOrder> objects;
+  std::unique_ptr<StratObject[]> block;
 };
 
 std::map<std::pair<int, int>, Supercell> gSupercells;
@@ -52,31 +52,27 @@ sdm_lookup_id keyOf(int sx, int sy, int id, int cls = 0, int type = 0)
 void buildSupercell(Supercell& s, const SDM_STRAT_DATA& d)
 {
   s.loaded = true;
-  auto file = [&](std::unique_ptr<StratObject> object) {
-    const StratObject* raw = object.get();
-    sdm_lookup_id key = keyOf(s.x, s.y, raw->id);
-    const sdm_lookup_id& parent = raw->parentId;
+  const int count = d.numCPs + d.numFacilities + d.numBuildings;
+  s.block.reset(count > 0 ? new StratObject[size_t(count)] : nullptr);
+  StratObject* next = s.block.get();
+  auto file = [&](StratObject* object) {
+    sdm_lookup_id key = keyOf(s.x, s.y, object->id);
+    const sdm_lookup_id& parent = object->parentId;
     if (int8_t(parent.cls) > 0 && int8_t(parent.type) > 0)
-      gLinked[parent].push_back(object.get());
-    std::unique_ptr<StratObject>& slot = s.objects[key];
-    if (slot)
-      s.replaced.push_back(std::move(slot));
-    slot = std::move(object);
+      gLinked[parent].push_back(object);
+    s.objects[key] = object;
   };
-  for (int i = 0; i < d.numCPs; ++i) {
-    auto o = std::make_unique<StratObject>();
-    o->FromCP(d.cps[i], s.x, s.y, i);
-    file(std::move(o));
+  for (int i = 0; i < d.numCPs; ++i, ++next) {
+    next->FromCP(d.cps[i], s.x, s.y, i);
+    file(next);
   }
-  for (int i = 0; i < d.numFacilities; ++i) {
-    auto o = std::make_unique<StratObject>();
-    o->FromFacility(d.facilities[i], s.x, s.y, i);
-    file(std::move(o));
+  for (int i = 0; i < d.numFacilities; ++i, ++next) {
+    next->FromFacility(d.facilities[i], s.x, s.y, i);
+    file(next);
   }
-  for (int i = 0; i < d.numBuildings; ++i) {
-    auto o = std::make_unique<StratObject>();
-    o->FromBuilding(d.buildings[i], s.x, s.y, i);
-    file(std::move(o));
+  for (int i = 0; i < d.numBuildings; ++i, ++next) {
+    next->FromBuilding(d.buildings[i], s.x, s.y, i);
+    file(next);
   }
   for (int i = 0; i < d.numLinks; ++i)
     gLinks[d.links[i].first] = d.links[i];
@@ -270,7 +266,7 @@ StratObject* StratObject::ParentStratObject()
     parentId.cls = 255;  // never looked up again
     return nullptr;
   }
-  parent = it->second.get();
+  parent = it->second;
   return parent;
 }
 
@@ -370,12 +366,12 @@ StratObject* Find(const sdm_lookup_id* id)
   Supercell& s = supercellAt(sx, sy);
   if (!s.loaded)
     loadSupercell(s, sx, sy);
-  if (!known && !s.loaded && s.objects.empty() && s.replaced.empty()) {
+  if (!known && !s.loaded && s.objects.empty() && !s.block) {
     gSupercells.erase({sx, sy});
     return nullptr;
   }
   auto it = s.objects.find(key);
-  return it == s.objects.end() ? nullptr : it->second.get();
+  return it == s.objects.end() ? nullptr : it->second;
 }
 
 void EnsureSupercell(int x, int y)
@@ -407,7 +403,7 @@ void GetAllCPs(std::vector<StratObject*>& out)
   for (auto& [key, s] : gSupercells) {
     for (auto& [k, o] : s.objects) {
       if (o->stratClass == CLASS_CP)
-        out.push_back(o.get());
+        out.push_back(o);
     }
   }
 }
@@ -438,13 +434,19 @@ void byFileIndex(std::vector<StratObject*>& out, int x, int y, int cls)
 {
   out.clear();
   EnsureSupercell(x, y);
-  for (auto& [k, o] : supercellAt(x, y).objects) {
-    if (o->stratClass != cls || o->fileIndex < 0 || o->fileIndex >= SDM_MAX_STRAT)
-      continue;
-    if (size_t(o->fileIndex) >= out.size())
-      out.resize(size_t(o->fileIndex) + 1, nullptr);
-    out[size_t(o->fileIndex)] = o.get();
-  }
+  auto& objects = supercellAt(x, y).objects;
+  auto wanted = [cls](const StratObject& o) {
+    return o.stratClass == cls && o.fileIndex >= 0 && o.fileIndex < SDM_MAX_STRAT;
+  };
+  // The list is as long as the last position taken, and made that long at once.
+  int last = -1;
+  for (auto& [k, o] : objects)
+    if (wanted(*o))
+      last = std::max(last, o->fileIndex);
+  out.assign(size_t(last + 1), nullptr);
+  for (auto& [k, o] : objects)
+    if (wanted(*o))
+      out[size_t(o->fileIndex)] = o;
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 // names no textures); the inner cells are drawn piece by piece, lit, one texture bind per piece,
 // with whole tiles and back faces culled.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -311,34 +312,58 @@ namespace {
 // A piece while the tile records are applied in one pass: a tile moved out is only marked gone,
 // and each piece is closed up once at the end, so the pass costs what the records name instead
 // of shifting every later tile at each move. Tiles keep the order the moves one at a time would
-// give them: the live ones in place order, the moved ones appended.
+// give them: the live ones in place order, the moved ones appended. The live tiles are a bit set
+// (the a-th live tile is found by counting bits a word at a time), and the piece's room is read
+// once.
 struct LazyPiece {
+  static constexpr int kWords = TRN_TILES / 64;
   OBJECT* object = nullptr;
-  int tiles = 0;                // tiles in place, gone ones included
-  int live = 0;                 // tiles not moved out
-  bool gone[TRN_TILES] = {};
-  int counts[TRN_TILES + 1] = {};  // a Fenwick tree of the live tiles
+  int tiles = 0;      // tiles in place, gone ones included
+  int live = 0;       // tiles not moved out
+  int roomVerts = 0;  // the room the piece was made with
+  int roomTris = 0;
+  uint64_t liveBits[kWords] = {};
 
-  void add(int tile, int d) {
-    for (int i = tile + 1; i <= TRN_TILES; i += i & -i)
-      counts[i] += d;
-  }
-  // The place of the a-th live tile.
+  bool isLive(int tile) const { return (liveBits[tile >> 6] >> (tile & 63)) & 1; }
+  void setLive(int tile) { liveBits[tile >> 6] |= uint64_t(1) << (tile & 63); }
+  void setGone(int tile) { liveBits[tile >> 6] &= ~(uint64_t(1) << (tile & 63)); }
+  // The place of the a-th live tile (a below live).
   int find(int a) const {
-    int at = 0, left = a + 1;
-    for (int step = TRN_TILES; step > 0; step >>= 1)
-      if (at + step <= TRN_TILES && counts[at + step] < left) {
-        at += step;
-        left -= counts[at];
+    for (int w = 0; w < kWords; ++w) {
+      uint64_t bits = liveBits[w];
+      const int n = std::popcount(bits);
+      if (a < n) {
+        for (; a > 0; --a)
+          bits &= bits - 1;
+        return w * 64 + std::countr_zero(bits);
       }
-    return at;
+      a -= n;
+    }
+    return TRN_TILES;
+  }
+  // The place of the last live tile, -1 when none is.
+  int lastLive() const {
+    for (int w = kWords - 1; w >= 0; --w)
+      if (liveBits[w])
+        return w * 64 + 63 - std::countl_zero(liveBits[w]);
+    return -1;
+  }
+  // The tiles from `from` on up to the next gone one (or the end).
+  int liveRunEnd(int from) const {
+    while (from < tiles) {
+      const uint64_t gone = ~liveBits[from >> 6] >> (from & 63);
+      if (gone)
+        return std::min(tiles, from + std::countr_zero(gone));
+      from = (from | 63) + 1;
+    }
+    return tiles;
   }
   void reset(int n) {
     tiles = live = n;
-    std::fill(std::begin(gone), std::end(gone), false);
-    std::fill(std::begin(counts), std::end(counts), 0);
-    for (int t = 0; t < n; ++t)
-      add(t, 1);
+    for (int w = 0; w < kWords; ++w) {
+      const int in = std::clamp(n - w * 64, 0, 64);
+      liveBits[w] = in == 64 ? ~uint64_t(0) : (uint64_t(1) << in) - 1;
+    }
   }
 };
 
@@ -356,10 +381,12 @@ bool regularPiece(const OBJECT* o) {
   return true;
 }
 
-void copyTileFaces(OBJECT* to, int toFace, const OBJECT* from, int fromFace) {
+// Copies the planes of `tiles` tiles' faces (eight a tile) from face `fromFace` of one piece to
+// face `toFace` of another (or the same: the ranges may overlap).
+void copyTileFaces(OBJECT* to, int toFace, const OBJECT* from, int fromFace, int tiles = 1) {
   auto copy = [&](float* dst, const float* src, int floats) {
     if (dst && src)
-      memmove(&dst[toFace * floats], &src[fromFace * floats], sizeof(float) * floats * TRN_TILE_TRIS);
+      memmove(&dst[toFace * floats], &src[fromFace * floats], sizeof(float) * size_t(floats * TRN_TILE_TRIS * tiles));
   };
   copy(to->faceNormals, from->faceNormals, 3);
   if (to->faceNormalsOwn != to->faceNormals)
@@ -369,13 +396,37 @@ void copyTileFaces(OBJECT* to, int toFace, const OBJECT* from, int fromFace) {
     copy(to->faceDataOwn, from->faceDataOwn, 9);
 }
 
-// Writes a tile's eight faces, from face `face` on, around its centre vertex `v`.
-void tileIndices(OBJECT* o, int face, int v) {
-  uint16_t* tri = &o->indices[face * 3];
-  for (int k = 1; k <= 8; ++k) {
-    tri[(k - 1) * 3 + 0] = uint16_t(v + k);
-    tri[(k - 1) * 3 + 1] = uint16_t(v + (k == 8 ? 1 : k + 1));
-    tri[(k - 1) * 3 + 2] = uint16_t(v);
+// A tile's eight faces around its centre vertex 0: face k - 1 is (k, k + 1, 0), the last one
+// closing on vertex 1.
+struct TileFaces {
+  uint16_t index[TRN_TILE_TRIS * 3];
+};
+constexpr TileFaces kTileFaces = [] {
+  TileFaces f{};
+  for (int k = 1; k <= TRN_TILE_TRIS; ++k) {
+    f.index[(k - 1) * 3 + 0] = uint16_t(k);
+    f.index[(k - 1) * 3 + 1] = uint16_t(k == TRN_TILE_TRIS ? 1 : k + 1);
+    f.index[(k - 1) * 3 + 2] = 0;
+  }
+  return f;
+}();
+
+// Writes the faces of `tiles` tiles, from face `face` on, each around its own centre vertex, the
+// first at `v` and the next ones nine vertices on. The 24 indices of a tile are added to four at
+// a time, as the 16-bit lanes of 64-bit words: a piece holds at most 2,304 vertices, so no lane
+// carries into the next.
+void tileIndices(OBJECT* o, int face, int v, int tiles = 1) {
+  constexpr int kWords = sizeof kTileFaces / sizeof(uint64_t);
+  static_assert(kWords * sizeof(uint64_t) == sizeof kTileFaces);
+  static_assert(TRN_TILES * TRN_TILE_VERTS + TRN_TILE_VERTS < 0x10000);
+  uint8_t* at = reinterpret_cast<uint8_t*>(&o->indices[face * 3]);
+  for (int t = 0; t < tiles; ++t, v += TRN_TILE_VERTS, at += sizeof kTileFaces) {
+    const uint64_t lanes = uint64_t(uint16_t(v)) * 0x0001000100010001ull;
+    uint64_t words[kWords];
+    memcpy(words, kTileFaces.index, sizeof words);
+    for (uint64_t& w : words)
+      w += lanes;
+    memcpy(at, words, sizeof words);
   }
 }
 
@@ -391,20 +442,25 @@ void appendTile(OBJECT* to, int dv, int df, const OBJECT* from, int centre, int 
   tileIndices(to, df, dv);
 }
 
-// Closes up the gone tiles of a piece.
+// Closes up the gone tiles of a piece: each run of live tiles moves down in one piece, and the
+// moved tiles get their faces around their new centres.
 void closeUp(LazyPiece& p) {
   OBJECT* o = p.object;
   int kept = 0;
-  for (int t = 0; t < p.tiles; ++t) {
-    if (p.gone[t])
+  for (int t = 0; t < p.tiles;) {
+    if (!p.isLive(t)) {
+      ++t;
       continue;
+    }
+    const int end = p.liveRunEnd(t), run = end - t;
     if (kept != t) {
       memmove(&o->vertices[kept * TRN_TILE_VERTS], &o->vertices[t * TRN_TILE_VERTS],
-              sizeof(piUNIFIED_VERTEX) * TRN_TILE_VERTS);
-      copyTileFaces(o, kept * TRN_TILE_TRIS, o, t * TRN_TILE_TRIS);
-      tileIndices(o, kept * TRN_TILE_TRIS, kept * TRN_TILE_VERTS);
+              sizeof(piUNIFIED_VERTEX) * size_t(TRN_TILE_VERTS * run));
+      copyTileFaces(o, kept * TRN_TILE_TRIS, o, t * TRN_TILE_TRIS, run);
+      tileIndices(o, kept * TRN_TILE_TRIS, kept * TRN_TILE_VERTS, run);
     }
-    ++kept;
+    kept += run;
+    t = end;
   }
   o->vertexCount = o->editCount = uint16_t(kept * TRN_TILE_VERTS);
   o->faceCount = uint16_t(kept * TRN_TILE_TRIS);
@@ -415,63 +471,67 @@ void closeUp(LazyPiece& p) {
 // Applies the records from the cell's step on, as trnMoveTile would one at a time. False (and
 // nothing done) when a piece is not made of whole regular tiles.
 bool applyTileRecordsAtOnce(TRN_CELL* c) {
-  std::vector<LazyPiece> pieces;
-  pieces.reserve(TRN_MAX_NAMES + 1);
-  auto known = [&](OBJECT* o) -> LazyPiece* {
-    for (LazyPiece& p : pieces)
-      if (p.object == o)
-        return &p;
-    return nullptr;
-  };
-  std::vector<OBJECT*> all{c->groundObject};
-  for (OBJECT* piece : c->texturePieces)
-    all.push_back(piece);
-  for (OBJECT* o : all) {
-    if (!o || known(o))
+  // The ground (0) and the texture pieces (k + 1), as a record's source piece numbers them; each
+  // names its entry of `pieces` (a piece held twice has one), -1 for none.
+  constexpr int kObjects = TRN_MAX_NAMES + 1;
+  static_assert(sizeof c->texturePieces / sizeof c->texturePieces[0] == TRN_MAX_NAMES);
+  LazyPiece pieces[kObjects];
+  int entry[kObjects];
+  int count = 0;
+  for (int i = 0; i < kObjects; ++i) {
+    OBJECT* o = i == 0 ? c->groundObject : c->texturePieces[i - 1];
+    entry[i] = -1;
+    if (!o)
+      continue;
+    for (int e = 0; e < count && entry[i] < 0; ++e)
+      if (pieces[e].object == o)
+        entry[i] = e;
+    if (entry[i] >= 0)
       continue;
     if (!regularPiece(o))
       return false;
-    pieces.emplace_back();
-    pieces.back().object = o;
-    pieces.back().reset(o->faceCount / TRN_TILE_TRIS);
+    LazyPiece& p = pieces[count];
+    p.object = o;
+    p.roomVerts = trnMeshRoom(o, 0);
+    p.roomTris = trnMeshRoom(o, 1);
+    p.reset(o->faceCount / TRN_TILE_TRIS);
+    entry[i] = count++;
   }
   for (; c->step < c->tileCount; ++c->step) {
     const TRN_TILE_RECORD& r = c->tiles[c->step];
     if (r.sourcePiece > 32 || r.texture >= c->nameCount || r.texture >= TRN_MAX_NAMES)
       continue;
-    OBJECT* toObject = c->texturePieces[r.texture];
-    OBJECT* fromObject = r.sourcePiece == 0 ? c->groundObject : c->texturePieces[r.sourcePiece - 1];
-    if (!toObject || !fromObject || toObject == fromObject)
+    const int toEntry = entry[r.texture + 1], fromEntry = entry[r.sourcePiece];
+    if (toEntry < 0 || fromEntry < 0 || toEntry == fromEntry)
       continue;
-    LazyPiece& to = *known(toObject);
-    LazyPiece& from = *known(fromObject);
+    LazyPiece& to = pieces[toEntry];
+    LazyPiece& from = pieces[fromEntry];
+    OBJECT* toObject = to.object;
+    OBJECT* fromObject = from.object;
     const int a = r.sourceTile;
     int appended = -1;  // the place of the tile the move appended to the destination
     if (from.live == 0) {
       // Nothing to move: the destination's last tile is read as the moved one.
-      for (int t = to.tiles - 1; t >= 0 && appended < 0; --t)
-        if (!to.gone[t])
-          appended = t;
+      appended = to.lastLive();
     } else {
-      if (a >= from.live || to.live + 1 > TRN_TILES || (to.live + 1) * TRN_TILE_VERTS > trnMeshRoom(toObject, 0) ||
-          (to.live + 1) * TRN_TILE_TRIS > trnMeshRoom(toObject, 1))
+      if (a >= from.live || to.live + 1 > TRN_TILES || (to.live + 1) * TRN_TILE_VERTS > to.roomVerts ||
+          (to.live + 1) * TRN_TILE_TRIS > to.roomTris)
         continue;
-      if ((to.tiles + 1) * TRN_TILE_VERTS > trnMeshRoom(toObject, 0) ||
-          (to.tiles + 1) * TRN_TILE_TRIS > trnMeshRoom(toObject, 1) || to.tiles + 1 > TRN_TILES)
+      if ((to.tiles + 1) * TRN_TILE_VERTS > to.roomVerts || (to.tiles + 1) * TRN_TILE_TRIS > to.roomTris ||
+          to.tiles + 1 > TRN_TILES)
         closeUp(to);
       const int source = from.find(a);
       appendTile(toObject, to.tiles * TRN_TILE_VERTS, to.tiles * TRN_TILE_TRIS, fromObject, source * TRN_TILE_VERTS,
                  source * TRN_TILE_TRIS);
       appended = to.tiles++;
       ++to.live;
-      to.add(appended, 1);
+      to.setLive(appended);
       toObject->vertexCount = toObject->editCount = uint16_t(to.tiles * TRN_TILE_VERTS);
       toObject->faceCount = uint16_t(to.tiles * TRN_TILE_TRIS);
       trnSetTileTexCoords(toObject, r.orientation & 3, appended);
       obVerticesChanged(toObject);
-      from.gone[source] = true;
+      from.setGone(source);
       --from.live;
-      from.add(source, -1);
       fromObject->editCount = fromObject->vertexCount;
       toObject->cellSlot = fromObject->cellSlot;
     }
@@ -481,9 +541,9 @@ bool applyTileRecordsAtOnce(TRN_CELL* c) {
       c->tileOrientation[tile] = r.orientation & 3;
     }
   }
-  for (LazyPiece& p : pieces)
-    if (p.live != p.tiles)
-      closeUp(p);
+  for (int e = 0; e < count; ++e)
+    if (pieces[e].live != pieces[e].tiles)
+      closeUp(pieces[e]);
   return true;
 }
 

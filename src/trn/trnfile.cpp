@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "app/file.h"
 #include "client/stratqueue.h"
@@ -214,12 +217,12 @@ struct Field {
 #define COMMON(T) F(T, c.id, 2, kPlain), F(T, c.stratClass, 1, kPlain), F(T, c.stratType, 1, kPlain), \
                   F(T, c.spare, 4, kPlain)
 
-const Field kCpFields[] = {
+constexpr Field kCpFields[] = {
     COMMON(SDM_CP),          F(SDM_CP, posX, 4, kPlain),         F(SDM_CP, posY, 4, kPlain),
     F(SDM_CP, subType, 1, kPlain), F(SDM_CP, originalSide, 1, kPlain), F(SDM_CP, originalCountry, 1, kPlain),
     F(SDM_CP, spare, 1, kPlain),   F(SDM_CP, name, 64, kBytes),        F(SDM_CP, filename, 32, kFilename),
 };
-const Field kFacilityFields[] = {
+constexpr Field kFacilityFields[] = {
     COMMON(SDM_FACILITY),
     F(SDM_FACILITY, parent, 8, kLookupId),
     F(SDM_FACILITY, posX, 4, kPlain),
@@ -231,7 +234,7 @@ const Field kFacilityFields[] = {
     F(SDM_FACILITY, name, 64, kBytes),
     F(SDM_FACILITY, filename, 32, kFilename),
 };
-const Field kBuildingFields[] = {
+constexpr Field kBuildingFields[] = {
     COMMON(SDM_BUILDING),
     F(SDM_BUILDING, parentId, 2, kPlain),
     F(SDM_BUILDING, parentClass, 1, kPlain),
@@ -243,7 +246,7 @@ const Field kBuildingFields[] = {
     F(SDM_BUILDING, name, 64, kBytes),
     F(SDM_BUILDING, filename, 32, kFilename),
 };
-const Field kLinkFields[] = {
+constexpr Field kLinkFields[] = {
     COMMON(sdm_depot),
     F(sdm_depot, first, 8, kLookupId),
     F(sdm_depot, second, 8, kLookupId),
@@ -252,7 +255,7 @@ const Field kLinkFields[] = {
     F(sdm_depot, flag, 1, kPlain),
     F(sdm_depot, name, 64, kBytes),
 };
-const Field kWaypointFields[] = {
+constexpr Field kWaypointFields[] = {
     COMMON(SDM_WAYPOINT),       F(SDM_WAYPOINT, w8, 2, kPlain),         F(SDM_WAYPOINT, b10, 1, kPlain),
     F(SDM_WAYPOINT, b11, 1, kPlain), F(SDM_WAYPOINT, d12, 4, kPlain),   F(SDM_WAYPOINT, d16, 4, kPlain),
     F(SDM_WAYPOINT, b20, 1, kPlain), F(SDM_WAYPOINT, id21, 8, kLookupId), F(SDM_WAYPOINT, id29, 8, kLookupId),
@@ -262,76 +265,83 @@ const Field kWaypointFields[] = {
 #undef F
 
 // Little-endian bytes into a field of the host's width.
-void storePlain(uint8_t* to, const uint8_t* bytes, int size)
+template <int size>
+void storePlain(uint8_t* to, const uint8_t* bytes)
 {
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i)
-    value = (value << 8) | bytes[i];
-  if (size == 1)
-    *to = uint8_t(value);
-  else if (size == 2) {
-    uint16_t v = uint16_t(value);
+  static_assert(size == 1 || size == 2 || size == 4);
+  if constexpr (size == 1) {
+    *to = bytes[0];
+  } else if constexpr (size == 2) {
+    const uint16_t v = uint16_t(bytes[0] | bytes[1] << 8);
     memcpy(to, &v, 2);
-  } else
-    memcpy(to, &value, 4);
+  } else {
+    const uint32_t v = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    memcpy(to, &v, 4);
+  }
 }
 
-// The bytes a record of these fields takes in the file.
+// The bytes the first `count` fields of a record take in the file.
 template <size_t N>
-constexpr int recordBytes(const Field (&fields)[N])
+constexpr int bytesBefore(const Field (&fields)[N], size_t count)
 {
   int total = 0;
-  for (const Field& f : fields)
-    total += f.size;
+  for (size_t i = 0; i < count; ++i)
+    total += fields[i].size;
   return total;
 }
 
-// One record: its bytes with one read, then field by field; false on a short read.
-template <size_t N>
-bool readRecord(int handle, SDM_READFN read, const Field (&fields)[N], void* record)
+// One field from its bytes into the record: its kind and size are the table's constants, so each
+// record's decoding is straight code.
+template <FieldKind kind, int size>
+void decodeField(uint8_t* to, const uint8_t* bytes)
 {
-  uint8_t* base = static_cast<uint8_t*>(record);
-  uint8_t whole[128];
-  const int total = recordBytes(fields);
-  if (total > int(sizeof whole) || read(handle, whole, total) != total)
-    return false;
-  const uint8_t* bytes = whole;
-  for (const Field& f : fields) {
-    uint8_t* to = base + f.offset;
-    switch (f.kind) {
-      case kPlain:
-        storePlain(to, bytes, f.size);
-        break;
-      case kLookupId: {
-        sdm_lookup_id id;
-        id.x = int16_t((bytes[0] | bytes[1] << 8) & 0xfff0);
-        id.y = int16_t((bytes[2] | bytes[3] << 8) & 0xfff0);
-        id.id = uint16_t(bytes[4] | bytes[5] << 8);
-        id.cls = bytes[6];
-        id.type = bytes[7];
-        memcpy(to, &id, sizeof id);
-        break;
-      }
-      case kFilename:
-        memcpy(to, bytes, f.size);
-        to[f.size - 1] = 0;
-        lowerCase(reinterpret_cast<char*>(to), f.size);
-        break;
-      case kBytes:
-        memcpy(to, bytes, f.size);
-        break;
-    }
-    bytes += f.size;
+  if constexpr (kind == kPlain) {
+    storePlain<size>(to, bytes);
+  } else if constexpr (kind == kLookupId) {
+    static_assert(size == 8);
+    sdm_lookup_id id;
+    id.x = int16_t((bytes[0] | bytes[1] << 8) & 0xfff0);
+    id.y = int16_t((bytes[2] | bytes[3] << 8) & 0xfff0);
+    id.id = uint16_t(bytes[4] | bytes[5] << 8);
+    id.cls = bytes[6];
+    id.type = bytes[7];
+    memcpy(to, &id, sizeof id);
+  } else if constexpr (kind == kFilename) {
+    memcpy(to, bytes, size);
+    to[size - 1] = 0;
+    lowerCase(reinterpret_cast<char*>(to), size);
+  } else {
+    memcpy(to, bytes, size);
   }
+}
+
+template <const auto& fields, size_t... I>
+void decodeRecord(uint8_t* base, const uint8_t* bytes, std::index_sequence<I...>)
+{
+  (decodeField<fields[I].kind, fields[I].size>(base + fields[I].offset,
+                                                bytes + std::integral_constant<int, bytesBefore(fields, I)>::value),
+   ...);
+}
+
+// One record of a field table: its bytes with one read, then field by field; false on a short read.
+template <const auto& fields>
+bool readRecord(int handle, SDM_READFN read, void* record)
+{
+  constexpr size_t kFields = std::size(fields);
+  constexpr int kTotal = bytesBefore(fields, kFields);
+  uint8_t whole[kTotal];
+  if (read(handle, whole, kTotal) != kTotal)
+    return false;
+  decodeRecord<fields>(static_cast<uint8_t*>(record), whole, std::make_index_sequence<kFields>{});
   return true;
 }
 
-template <size_t N, typename T>
-bool readRecords(int handle, SDM_READFN read, const Field (&fields)[N], T* records, int count)
+template <const auto& fields, typename T>
+bool readRecords(int handle, SDM_READFN read, T* records, int count)
 {
   for (int i = 0; i < count; ++i) {
     records[i] = T{};
-    if (!readRecord(handle, read, fields, &records[i]))
+    if (!readRecord<fields>(handle, read, &records[i]))
       return false;
   }
   return true;
@@ -440,11 +450,11 @@ int sdmReadStratSection(int handle, SDM_READFN read, SDM_STRAT_DATA* out)
     if (header[k] > SDM_MAX_STRAT)
       return -1;
   }
-  bool ok = readRecords(handle, read, kCpFields, out->cps, header[0]) &&
-            readRecords(handle, read, kFacilityFields, out->facilities, header[1]) &&
-            readRecords(handle, read, kBuildingFields, out->buildings, header[2]) &&
-            readRecords(handle, read, kLinkFields, out->links, header[3]) &&
-            readRecords(handle, read, kWaypointFields, out->waypoints, header[4]);
+  bool ok = readRecords<kCpFields>(handle, read, out->cps, header[0]) &&
+            readRecords<kFacilityFields>(handle, read, out->facilities, header[1]) &&
+            readRecords<kBuildingFields>(handle, read, out->buildings, header[2]) &&
+            readRecords<kLinkFields>(handle, read, out->links, header[3]) &&
+            readRecords<kWaypointFields>(handle, read, out->waypoints, header[4]);
   if (!ok)
     return -1;
   out->numCPs = header[0];

@@ -108,12 +108,24 @@ int multiTexture(int count, PARSE_FIELD* f)
 
 int backdrop(int count, PARSE_FIELD* f) { return obCreateBackdrop(text(f, count, 0), number(f, count, 1)) ? 1 : 0; }
 
+// The most segments a world-list sphere may have: 64 columns by 32 rings, 4,096 triangles with
+// facets under six degrees wide, smooth for a globe at any distance the world shows one. The mesh
+// costs the square of the count in triangles and time (64,516 faces at the 127 a mesh can hold),
+// so a count past it is refused rather than built.
+constexpr int kMaxSphereSegments = 32;
+
 int sphere(int count, PARSE_FIELD* f)
 {
   const float centre[3] = {number(f, count, 3), number(f, count, 4), number(f, count, 5)};
-  // A segment count that is no number or past what a mesh can hold makes no sphere.
+  // The count is taken whole (a negative one is 0); one that is no number, below 2 or past the
+  // most refuses the row, and the parser names the file and line after this message.
   const float segments = number(f, count, 2);
-  const int n = std::isfinite(segments) && segments > 0 && segments <= 65535.0f ? int(segments) : 0;
+  const int n = segments < float(kMaxSphereSegments + 1) ? (segments > 0 ? int(segments) : 0) : -1;
+  if (n < 2) {
+    std::printf("[world] sphere %s: \"%s\" segments; a sphere has 2 to %d, the row is refused\n", text(f, count, 0),
+                text(f, count, 2), kMaxSphereSegments);
+    return 0;
+  }
   OBJECT* o = obCreateSphere(text(f, count, 0), text(f, count, 1), n, centre, number(f, count, 6),
                              count > 7 ? piRGBA(f[7].ival) : 0);
   return o ? 1 : 0;

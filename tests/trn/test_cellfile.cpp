@@ -2,9 +2,11 @@
 // reader, normals and the raster header.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "support/data_dir.h"
 #include "trn/trn.h"
@@ -257,6 +259,38 @@ TEST(CellFile, StrategicCountLimit)
   Bytes::set(bytes.substr(0, bytes.size() - 10));
   auto data = std::make_unique<SDM_STRAT_DATA>();
   EXPECT_EQ(sdmReadStratSection(0, Bytes::read, data.get()), -1);
+}
+
+// The strategic reader's records, pinned: every byte it stores for sections of pseudo-random
+// records (and the results of sections cut short) hashes to the value an earlier reader gave.
+TEST(CellFile, StrategicRecordsKeepTheirDecoding)
+{
+  // Sections of pseudo-random bytes (every field kind and byte value), some cut short.
+  uint32_t seed = 20261216;
+  auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 23); };
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&](const void* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+      hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * 1099511628211ull;
+  };
+  auto data = std::make_unique<SDM_STRAT_DATA>();
+  for (int section = 0; section < 40; ++section) {
+    std::string bytes(16, '\0');
+    for (int k = 0; k < 5; ++k)
+      bytes[size_t(2 * k)] = char(next() % 24);
+    const size_t body = section % 4 == 3 ? 900 : 20000;
+    for (size_t i = 0; i < body; ++i)
+      bytes.push_back(char(next()));
+    Bytes::set(bytes);
+    const int result = sdmReadStratSection(0, Bytes::read, data.get());
+    mix(&result, sizeof result);
+    mix(data->cps, sizeof data->cps[0] * size_t(data->numCPs));
+    mix(data->facilities, sizeof data->facilities[0] * size_t(data->numFacilities));
+    mix(data->buildings, sizeof data->buildings[0] * size_t(data->numBuildings));
+    mix(data->links, sizeof data->links[0] * size_t(data->numLinks));
+    mix(data->waypoints, sizeof data->waypoints[0] * size_t(data->numWaypoints));
+  }
+  EXPECT_EQ(hash, 0x75c18524f4fd24c0ull);
 }
 
 // The terrain reader takes every strategic record the header gives: the 1024 of each kind is the

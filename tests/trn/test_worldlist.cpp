@@ -9,6 +9,7 @@
 
 #include "ob/ob.h"
 #include "parse/parse.h"
+#include "support/data_dir.h"
 #include "trn/trn.h"
 #include "trn_fixture.h"
 
@@ -140,4 +141,33 @@ TEST_F(WorldList, EveryCommandActsOrRefuses)
   EXPECT_FLOAT_EQ(lamp->light.direction[2], -1);
   EXPECT_TRUE(lamp->flags & LITE_LENSFLARES);
   runRow("dynamiclights,1");
+}
+
+// A sphere row's segment count: 2 to 32 makes the sphere; any other count, or a text that is no
+// count, refuses the row (so the list stops there) with a message naming the row's file and line.
+TEST(WorldListSphere, ASegmentCountPastTheMostIsRefusedAndNamed)
+{
+  obStoreInit();
+  qx3test::DataDir dir;
+  const struct {
+    const char* segments;
+    int result;
+  } cases[] = {
+      {"0", 0},    {"1", 0},     {"2", 1},     {"32", 1},         {"32.9", 1},
+      {"33", 0},   {"64", 0},    {"65535", 0}, {"4294967295", 0}, {"-3", 0},
+      {"nan", 0},  {"-nan", 0},  {"inf", 0},   {"1e39", 0},       {"ball", 0},
+  };
+  for (auto c : cases) {
+    dir.write("spheres.csv", std::string("// a sphere\nsphere,wl_ball,none.bmp,") + c.segments + ",0,0,0,1\n");
+    testing::internal::CaptureStdout();
+    const int result = parseFile("spheres.csv", nullptr, trnWorldScriptCommands);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, c.result) << c.segments << ": " << log;
+    if (c.result)
+      continue;
+    EXPECT_NE(log.find(std::string("[world] sphere wl_ball: \"") + c.segments + "\" segments; a sphere has 2 to 32"),
+              std::string::npos)
+        << c.segments << ": " << log;
+    EXPECT_NE(log.find("spheres.csv:2: the line's handler failed"), std::string::npos) << c.segments << ": " << log;
+  }
 }
