@@ -1,4 +1,4 @@
-// Growth curves of the tree kit: the curve text, its parse and its 500-step sampling.
+// Growth curves of the tree kit: the curve text, its parse and its values at 500 steps.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +55,6 @@ void CIdvBezierSpline::parse(const std::string& source)
 {
   text = source;
   points.clear();
-  samples.clear();
   Words in(text);
   const char* word;
   size_t length;
@@ -81,7 +80,6 @@ void CIdvBezierSpline::parse(const std::string& source)
     }
     points.push_back(p);
   }
-  sample();
 }
 
 std::string CIdvBezierSpline::toText() const
@@ -102,49 +100,45 @@ std::string CIdvBezierSpline::toText() const
 }
 
 // Between two neighbouring points y follows a cubic Bezier whose inner control values lie along
-// each point's tangent, scaled by its tangent length.
-void CIdvBezierSpline::sample()
+// each point's tangent, scaled by its tangent length. A step's segment is the first whose end x it
+// does not pass (the last segment takes every x beyond): a later step never lies in an earlier
+// segment, so a search may start at the segment of any step before it.
+float CIdvBezierSpline::step(int i, size_t& segment) const
 {
-  samples.clear();
-  if (points.size() < 2)
-    return;
-  samples.resize(kSamples);
   const Point* const pts = points.data();
   const size_t last = points.size() - 1;
-  float* const out = samples.data();
-  // A sample's segment is the first whose end x it does not pass (the last segment takes every
-  // x beyond). Each segment's ends and control values are set once, and its run of samples goes
-  // on while x stays within its end: one test a sample.
-  size_t seg = 0;
-  int i = 0;
-  while (i < kSamples) {
-    float x = static_cast<float>(i) / (kSamples - 1);
-    while (seg + 1 < last && x > pts[seg + 1].x)
-      seg++;
-    const Point& a = pts[seg];
-    const Point& b = pts[seg + 1];
-    const float ax = a.x, span = b.x - a.x;
-    const float y0 = a.y, y1 = a.y + a.ty * a.len, y2 = b.y - b.ty * b.len, y3 = b.y;
-    const float end = seg + 1 < last ? b.x : INFINITY;
-    // Written through a pointer that steps on: an index would be checked for overflow at every
-    // store of the sanitized build.
-    float* at = out + i;
-    do {
-      float u = span > 0 ? (x - ax) / span : 0.0f;
-      u = u < 0 ? 0 : (u > 1 ? 1 : u);
-      float v = 1 - u;
-      *at++ = v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
-      if (++i == kSamples)
-        break;
-      x = static_cast<float>(i) / (kSamples - 1);
-    } while (!(x > end));
-  }
+  const float x = static_cast<float>(i) / (kSamples - 1);
+  size_t seg = segment;
+  while (seg + 1 < last && x > pts[seg + 1].x)
+    seg++;
+  segment = seg;
+  const Point& a = pts[seg];
+  const Point& b = pts[seg + 1];
+  const float span = b.x - a.x;
+  const float y0 = a.y, y1 = a.y + a.ty * a.len, y2 = b.y - b.ty * b.len, y3 = b.y;
+  float u = span > 0 ? (x - a.x) / span : 0.0f;
+  u = u < 0 ? 0 : (u > 1 ? 1 : u);
+  float v = 1 - u;
+  return v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3;
+}
+
+std::vector<float> CIdvBezierSpline::Samples() const
+{
+  std::vector<float> out;
+  if (points.size() < 2)
+    return out;
+  out.reserve(kSamples);
+  size_t segment = 0;
+  for (int i = 0; i < kSamples; i++)
+    out.push_back(step(i, segment));
+  return out;
 }
 
 float CIdvBezierSpline::shape(float x) const
 {
-  if (samples.empty() || !(x >= 0))
-    return samples.empty() ? 0.0f : samples.front();
-  int i = x >= 1 ? kSamples - 1 : static_cast<int>(x * (kSamples - 1) + 0.5f);
-  return samples[i];
+  if (points.size() < 2)
+    return 0.0f;
+  int i = !(x >= 0) ? 0 : (x >= 1 ? kSamples - 1 : static_cast<int>(x * (kSamples - 1) + 0.5f));
+  size_t segment = 0;
+  return step(i, segment);
 }

@@ -47,7 +47,9 @@ public:
   explicit IdvFileError(const std::string& message) : std::runtime_error(message + " []") {}
 };
 
-// A growth curve: minimum, maximum, variance and control points, sampled at 500 steps.
+// A growth curve: minimum, maximum, variance and control points, read at 500 evenly spaced steps
+// of x from 0 to 1. A step's value is worked out when it is read: a tree reads few of its curves,
+// at few places.
 class CIdvBezierSpline {
 public:
   struct Point {
@@ -55,18 +57,24 @@ public:
   };
   float minimum = 0, maximum = 1, variance = 0;
   std::vector<Point> points;
-  std::vector<float> samples;  // y at 500 evenly spaced x from 0 to 1 (empty when < 2 points)
-  std::string text;            // the text it was parsed from (written back unchanged)
+  std::string text;  // the text it was parsed from (written back unchanged)
 
   // Parses a curve text; a text that is not well formed keeps the defaults read so far.
   void parse(const std::string& text);
   // The curve text in the writer's form.
   std::string toText() const;
-  void sample();
-  // y(x) from the samples (0 when there are none).
+  // y at each of the 500 steps (empty when there are fewer than 2 points), made on each call.
+  std::vector<float> Samples() const;
+  // y at the step nearest x: x below 0 (or not a number) takes the first step, x above 1 the
+  // last (0 when there are fewer than 2 points).
   float shape(float x) const;
   // minimum + y(x) * (maximum - minimum), without the random offset.
   float evaluate(float x) const { return minimum + shape(x) * (maximum - minimum); }
+
+private:
+  // y at step i; `segment` is where the search for its segment starts and is left at that
+  // segment, so steps read in order search each segment once.
+  float step(int i, size_t& segment) const;
 };
 
 // A cursor over a copied byte buffer, and a builder of one. Reads never pass the end: a read that

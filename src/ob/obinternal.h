@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -85,7 +86,13 @@ bool obMgrWriteMdl(PoolModel* model, OBJECT* root, const std::vector<MATERIAL>& 
 void obMgrFreeNodes(ModelNode* node);
 
 // Small string helper: copies at most size - 1 characters and terminates.
-void obCopyName(char* out, size_t size, const char* text);
+inline void obCopyName(char* out, size_t size, const char* text)
+{
+  if (!size) return;
+  size_t n = text ? strnlen(text, size - 1) : 0;
+  if (n) memcpy(out, text, n);
+  out[n] = 0;
+}
 // A freshly allocated copy of a text (memAlloc), or null.
 char* obDupText(const char* text);
 // True when the text is non-null and contains the word.

@@ -220,14 +220,6 @@ bool invertRigid(const piMATRIX& m, piMATRIX* out)
 
 // ---- helpers shared by the module's sources ----------------------------------------------------
 
-void obCopyName(char* out, size_t size, const char* text)
-{
-  if (!size) return;
-  size_t n = text ? strnlen(text, size - 1) : 0;
-  if (n) memcpy(out, text, n);
-  out[n] = 0;
-}
-
 char* obDupText(const char* text)
 {
   if (!text) return nullptr;

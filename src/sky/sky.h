@@ -143,6 +143,9 @@ void trnLightUpdateHook();
 bool trnReadLightFile(const char* name);
 bool trnReadCloudFile(const char* name);
 bool trnReadFogFile(const char* name);
+// Reads a file holding any one of the three (its root element says which) into that list: one
+// parse where a reader of unknown files would otherwise try all three.
+bool trnReadWeatherFile(const char* name);
 // Fog clock text value hhmm to a second of the day, clamped to 0..86399.
 int trnFogClockToSeconds(int hhmm);
 

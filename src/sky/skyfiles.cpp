@@ -103,29 +103,23 @@ void readLayers(xmlNodePtr node, int* layers) {
       if (named(c, names[i])) layers[i] = readInt(c, 0, kMaxCloudValue);
 }
 
-// Reads every set element of a file: opens it, checks the root, and for each child named element
-// (up to kMaxSets in the list) makes a record, fills it with fill(node, record), appends it and
-// numbers it with the new list size. False when the file cannot be read or parsed.
+// Reads the set elements below a file's root: for each child named element (up to kMaxSets in the
+// list) makes a record, fills it with fill(node, record), appends it and numbers it with the new
+// list size.
 template <class Record, class Fill>
-bool readSets(const char* name, const char* rootName, const char* element,
-              std::vector<std::unique_ptr<Record>>& list, Fill fill) {
-  xmlDocPtr doc = open(name);
-  if (doc == nullptr) return false;
-  if (xmlNodePtr root = rootNamed(doc, name, rootName)) {
-    for (xmlNodePtr s = root->children; s; s = s->next) {
-      if (!named(s, element)) continue;
-      if (list.size() >= kMaxSets) {
-        printf("[Sky] %s: more than %zu %s elements; the rest are ignored\n", name, kMaxSets, element);
-        break;
-      }
-      auto set = std::make_unique<Record>();
-      fill(s, *set);
-      list.push_back(std::move(set));
-      list.back()->number = int(list.size());
+void readSets(xmlNodePtr root, const char* name, const char* element, std::vector<std::unique_ptr<Record>>& list,
+              Fill fill) {
+  for (xmlNodePtr s = root->children; s; s = s->next) {
+    if (!named(s, element)) continue;
+    if (list.size() >= kMaxSets) {
+      printf("[Sky] %s: more than %zu %s elements; the rest are ignored\n", name, kMaxSets, element);
+      break;
     }
+    auto set = std::make_unique<Record>();
+    fill(s, *set);
+    list.push_back(std::move(set));
+    list.back()->number = int(list.size());
   }
-  close(doc);
-  return true;
 }
 
 }  // namespace
@@ -140,16 +134,18 @@ int trnFogClockToSeconds(int hhmm) {
   return int(std::min<long>(86399, seconds));
 }
 
-bool trnReadLightFile(const char* name) {
-  return readSets(name, "lightdata", "TerrainSky", g_sky, [](xmlNodePtr s, tagTERRAINSKY& set) {
+namespace {
+
+void readSkySets(xmlNodePtr root, const char* name) {
+  readSets(root, name, "TerrainSky", g_sky, [](xmlNodePtr s, tagTERRAINSKY& set) {
     for (xmlNodePtr c = s->children; c; c = c->next)
       for (int k = 0; k < 11; ++k)
         if (named(c, kColourNames[k])) readColour(c, trnSkySetColour(set, k), kColourMax[k]);
   });
 }
 
-bool trnReadCloudFile(const char* name) {
-  return readSets(name, "clouddata", "TerrainCloud", g_cloud, [](xmlNodePtr s, tagTERRAINCLOUD& set) {
+void readCloudSets(xmlNodePtr root, const char* name) {
+  readSets(root, name, "TerrainCloud", g_cloud, [](xmlNodePtr s, tagTERRAINCLOUD& set) {
     struct {
       const char* name;
       int* layers;
@@ -166,8 +162,8 @@ bool trnReadCloudFile(const char* name) {
   });
 }
 
-bool trnReadFogFile(const char* name) {
-  return readSets(name, "fogdata", "TerrainFog", g_fog, [name](xmlNodePtr s, tagTERRAINFOG& set) {
+void readFogSets(xmlNodePtr root, const char* name) {
+  readSets(root, name, "TerrainFog", g_fog, [name](xmlNodePtr s, tagTERRAINFOG& set) {
     for (xmlNodePtr o = s->children; o; o = o->next) {
       if (!named(o, "Option")) continue;
       if (set.options.size() >= kMaxOptions) {
@@ -193,6 +189,41 @@ bool trnReadFogFile(const char* name) {
     }
   });
 }
+
+// The three files: the root element each has and the reader of its sets.
+struct FileKind {
+  const char* root;
+  void (*read)(xmlNodePtr root, const char* name);
+};
+const FileKind kSkyFile{"lightdata", readSkySets};
+const FileKind kCloudFile{"clouddata", readCloudSets};
+const FileKind kFogFile{"fogdata", readFogSets};
+
+// Parses a file and reads its sets: as `kind` when given (a file with another root is not read),
+// else as the kind its root names. False when the file cannot be read or parsed.
+bool readFile(const char* name, const FileKind* kind) {
+  xmlDocPtr doc = open(name);
+  if (doc == nullptr) return false;
+  if (kind != nullptr) {
+    if (xmlNodePtr root = rootNamed(doc, name, kind->root)) kind->read(root, name);
+  } else {
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    const FileKind* found = nullptr;
+    for (const FileKind* k : {&kSkyFile, &kCloudFile, &kFogFile})
+      if (root != nullptr && named(root, k->root)) found = k;
+    if (found != nullptr) found->read(root, name);
+    else printf("[Sky] %s: root element is none of \"lightdata\", \"clouddata\", \"fogdata\"; nothing read\n", name);
+  }
+  close(doc);
+  return true;
+}
+
+}  // namespace
+
+bool trnReadLightFile(const char* name) { return readFile(name, &kSkyFile); }
+bool trnReadCloudFile(const char* name) { return readFile(name, &kCloudFile); }
+bool trnReadFogFile(const char* name) { return readFile(name, &kFogFile); }
+bool trnReadWeatherFile(const char* name) { return readFile(name, nullptr); }
 
 int trnLoadLightFiles() {
   int read = 0;

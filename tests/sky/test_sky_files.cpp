@@ -96,6 +96,27 @@ TEST_F(SkyFiles, CloudSets) {
   EXPECT_EQ("cloud1.dds", c->texture);
 }
 
+// A file read by its root element lands in that root's list only; another root reads nothing.
+TEST_F(SkyFiles, WeatherFileIsReadAsItsRootSays) {
+  struct {
+    const char* bytes;
+    int sky, cloud, fog;
+  } cases[] = {{"<lightdata><TerrainSky/><TerrainSky/><TerrainFog/></lightdata>", 2, 0, 0},
+               {"<clouddata><TerrainCloud><seed>5</seed></TerrainCloud><TerrainSky/></clouddata>", 0, 1, 0},
+               {"<fogdata><TerrainFog><Option><fog>100 0.1 0.2</fog></Option></TerrainFog></fogdata>", 0, 0, 1},
+               {"<weather><TerrainSky/><TerrainCloud/><TerrainFog/></weather>", 0, 0, 0},
+               {"<lightdata", 0, 0, 0}};
+  for (auto& c : cases) {
+    dir.write("w.xml", c.bytes);
+    trnReadWeatherFile("w.xml");
+    EXPECT_EQ(c.sky, trnGetSkySetCount()) << c.bytes;
+    EXPECT_EQ(c.cloud, trnGetCloudSetCount()) << c.bytes;
+    EXPECT_EQ(c.fog, trnGetFogSetCount()) << c.bytes;
+    trnFreeLightFiles();
+  }
+  EXPECT_FALSE(trnReadWeatherFile("missing.xml"));
+}
+
 TEST_F(SkyFiles, BadFilesLeaveTheListsAsTheyWere) {
   struct {
     const char* bytes;

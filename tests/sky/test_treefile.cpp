@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -220,8 +222,8 @@ TEST(TreeFile, IdenticalCurvesAreEqualButSeparate)
   const auto& b = tree.Records().branches;
   ASSERT_EQ(b.size(), 2u);
   EXPECT_NE(&b[0].curves[0], &b[1].curves[0]);
-  EXPECT_EQ(b[0].curves[0].samples, b[1].curves[0].samples);
-  EXPECT_EQ(b[0].curves[0].samples.size(), 500u);
+  EXPECT_EQ(b[0].curves[0].Samples(), b[1].curves[0].Samples());
+  EXPECT_EQ(b[0].curves[0].Samples().size(), 500u);
   EXPECT_FLOAT_EQ(b[0].curves[0].evaluate(0), 0.0f);
   EXPECT_FLOAT_EQ(b[0].curves[0].evaluate(1), 2.0f);
 }
@@ -262,7 +264,53 @@ TEST(TreeFile, CurveTexts)
     ASSERT_EQ(read.size(), c.points.size());
     for (size_t i = 0; i < read.size(); i++)
       EXPECT_FLOAT_EQ(read[i], c.points[i]) << "value " << i;
-    EXPECT_EQ(curve.samples.size(), curve.points.size() >= 2 ? 500u : 0u);
+    EXPECT_EQ(curve.Samples().size(), curve.points.size() >= 2 ? 500u : 0u);
+  }
+}
+
+// A curve's values, pinned bit for bit: a digest of the 500 steps and the value at a few x, for
+// curves with rising, unordered, repeated and out-of-range point x.
+TEST(TreeFile, CurveValuesArePinned)
+{
+  struct Case {
+    const char* text;
+    uint64_t digest;  // FNV-1a over the bytes of the steps' bit patterns, low byte first
+    float values[8];  // evaluate() at kAt
+  };
+  const float kAt[8] = {-0.5f, 0, 0.1f, 0.333f, 0.5f, 0.9f, 1, 2};
+  const Case cases[] = {
+      {"BezierSpline 0 2 0\n{\n\t2\n\t0 0 1 1 0.2\n\t1 1 1 1 0.2\n\n}\n", 0x85f798848e3b07caull,
+       {0x0p+0, 0x0p+0, 0x1.e0d312p-4, 0x1.28d9p-1, 0x1.00a924p+0, 0x1.e1f2ccp+0, 0x1p+1, 0x1p+1}},
+      {"BezierSpline 0.5 3 0\n{\n\t4\n\t0 1 1 -0.5 0.3\n\t0.25 0.2 1 0.7 0.1\n\t0.6 0.9 0.5 0 0.4\n\t1 0.3 1 -2 "
+       "0.25\n\n}\n",
+       0x50fb53d7811eecb0ull,
+       {0x1.8p+1, 0x1.8p+1, 0x1.0dc246p+1, 0x1.4e5724p+0, 0x1.378888p+1, 0x1.b8a17p+0, 0x1.4p+0, 0x1.4p+0}},
+      {"BezierSpline 0 1 0\n{\n\t5\n\t0.7 0.1 1 0 0.1\n\t0.2 0.8 1 1 0.3\n\t0.2 0.4 0 1 0.5\n\t1.5 1 1 0 0.2\n\t-1 "
+       "0.5 1 0 1\n\n}\n",
+       0xc5eebe50fc608b0aull,
+       {0x1.99999ap-4, 0x1.99999ap-4, 0x1.99999ap-4, 0x1.14f076p-1, 0x1.5f9744p-1, 0x1.d02464p-1, 0x1.e089f6p-1,
+        0x1.e089f6p-1}},
+      {"BezierSpline 0 1 0\n{\n\t3\n\t0 0 1 0 0.1\n\tnan 0.5 1 0 0.1\n\t1 1 1 0 0.1\n\n}\n", 0x597d4eb01b79ea32ull,
+       {0x0p+0, 0x0p+0, 0x1.07321ap-1, 0x1.42247ap-1, 0x1.80628p-1, 0x1.f8cde4p-1, 0x1p+0, 0x1p+0}},
+      {"BezierSpline -1 4 0\n{\n\t2\n\t0.3 -2 0 1 3\n\t0.3 5 0 1 3\n\n}\n", 0x757453ff7cf26b43ull,
+       {-0x1.6p+3, -0x1.6p+3, -0x1.6p+3, -0x1.6p+3, -0x1.6p+3, -0x1.6p+3, -0x1.6p+3, -0x1.6p+3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CIdvBezierSpline curve;
+    curve.parse(c.text);
+    const std::vector<float> steps = curve.Samples();
+    ASSERT_EQ(steps.size(), 500u);
+    uint64_t digest = 1469598103934665603ull;
+    for (float f : steps) {
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      for (int k = 0; k < 4; k++)
+        digest = (digest ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ull;
+    }
+    EXPECT_EQ(digest, c.digest);
+    for (int i = 0; i < 8; i++)
+      EXPECT_EQ(curve.evaluate(kAt[i]), c.values[i]) << "x " << kAt[i];
   }
 }
 
