@@ -108,11 +108,11 @@ int multiTexture(int count, PARSE_FIELD* f)
 
 int backdrop(int count, PARSE_FIELD* f) { return obCreateBackdrop(text(f, count, 0), number(f, count, 1)) ? 1 : 0; }
 
-// The most segments a world-list sphere may have: 64 columns by 32 rings, 4,096 triangles with
-// facets under six degrees wide, smooth for a globe at any distance the world shows one. The mesh
-// costs the square of the count in triangles and time (64,516 faces at the 127 a mesh can hold),
-// so a count past it is refused rather than built.
-constexpr int kMaxSphereSegments = 32;
+// The most segments a world-list sphere may have, as many as the sky's domes: 128 columns by 64
+// rings, 16,384 triangles with facets under three degrees wide. The mesh costs the square of the
+// count in triangles and time (64,516 faces at the 127 a mesh's 16-bit indices can hold), so a
+// count past it is refused rather than built.
+constexpr int kMaxSphereSegments = 64;
 
 int sphere(int count, PARSE_FIELD* f)
 {

@@ -143,7 +143,7 @@ TEST_F(WorldList, EveryCommandActsOrRefuses)
   runRow("dynamiclights,1");
 }
 
-// A sphere row's segment count: 2 to 32 makes the sphere; any other count, or a text that is no
+// A sphere row's segment count: 2 to 64 makes the sphere; any other count, or a text that is no
 // count, refuses the row (so the list stops there) with a message naming the row's file and line.
 TEST(WorldListSphere, ASegmentCountPastTheMostIsRefusedAndNamed)
 {
@@ -153,8 +153,8 @@ TEST(WorldListSphere, ASegmentCountPastTheMostIsRefusedAndNamed)
     const char* segments;
     int result;
   } cases[] = {
-      {"0", 0},    {"1", 0},     {"2", 1},     {"32", 1},         {"32.9", 1},
-      {"33", 0},   {"64", 0},    {"65535", 0}, {"4294967295", 0}, {"-3", 0},
+      {"0", 0},    {"1", 0},     {"2", 1},     {"64", 1},         {"64.9", 1},
+      {"65", 0},   {"127", 0},   {"65535", 0}, {"4294967295", 0}, {"-3", 0},
       {"nan", 0},  {"-nan", 0},  {"inf", 0},   {"1e39", 0},       {"ball", 0},
   };
   for (auto c : cases) {
@@ -165,7 +165,7 @@ TEST(WorldListSphere, ASegmentCountPastTheMostIsRefusedAndNamed)
     EXPECT_EQ(result, c.result) << c.segments << ": " << log;
     if (c.result)
       continue;
-    EXPECT_NE(log.find(std::string("[world] sphere wl_ball: \"") + c.segments + "\" segments; a sphere has 2 to 32"),
+    EXPECT_NE(log.find(std::string("[world] sphere wl_ball: \"") + c.segments + "\" segments; a sphere has 2 to 64"),
               std::string::npos)
         << c.segments << ": " << log;
     EXPECT_NE(log.find("spheres.csv:2: the line's handler failed"), std::string::npos) << c.segments << ": " << log;
