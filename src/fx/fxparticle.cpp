@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,13 +106,25 @@ EMITTER* takeEmitter() {
   return e;
 }
 
+// What one top-level start may still use; the effects it names through "use" share it.
+struct SpawnBudget {
+  int parts = kMaxPartsPerSpawn;
+  int emitters = FX_MAX_EMITTERS_PER_SPAWN;
+  bool refused = false;  // an emitter was not started for want of room
+};
+
 void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR& direction, OBJECT* object,
-                   weapAmmo* body, int duration, int32_t id, uint32_t extraFlags) {
+                   weapAmmo* body, int duration, int32_t id, uint32_t extraFlags, SpawnBudget* budget) {
   if (object) object->flags2 |= FX_OBJECT_FOLLOWED;
   const int count = drawCount(part);
   float dir[3] = {direction.x, direction.y, direction.z};
   float base[3] = {part->speed * dir[0], part->speed * dir[1], part->speed * dir[2]};
   for (int i = 0; i < count; ++i) {
+    if (budget->emitters <= 0 || gRunning.size() >= FX_MAX_RUNNING_EMITTERS) {
+      budget->refused = true;
+      break;
+    }
+    --budget->emitters;
     EMITTER* e = takeEmitter();
     e->object = nullptr;
     e->body = nullptr;
@@ -156,21 +169,21 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
 // kMaxUseDepth deep and kMaxPartsPerSpawn parts in all for one top-level start (a file whose
 // effects name each other several times would otherwise multiply without end).
 int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, weapAmmo* body,
-               const piVECTOR* direction, int duration, uint32_t extraFlags, int depth, int* budget) {
+               const piVECTOR* direction, int duration, uint32_t extraFlags, int depth, SpawnBudget* budget) {
   const EFFECT* effect = fxFindEffect(name);
   if (!effect || !position || !direction || depth > kMaxUseDepth) return 0;
   int32_t id = 0;
   for (const FX* part : effect->parts) {
-    if (*budget <= 0) break;
-    --*budget;
+    if (budget->parts <= 0) break;
+    --budget->parts;
     if (part->isEmitter) {
       if (id == 0) id = ++gInstanceId;
-      startEmitters(part, *position, *direction, object, body, duration, id, extraFlags);
+      startEmitters(part, *position, *direction, object, body, duration, id, extraFlags, budget);
     } else if (part->uses.empty()) {
       fxSpawnParticles(part, position, direction, 1.0f, nowTick());
     } else {
       for (const std::string& use : part->uses) {
-        if (*budget <= 0) break;
+        if (budget->parts <= 0) break;
         spawnParts(use.c_str(), position, nullptr, nullptr, direction, duration, 0, depth + 1, budget);
       }
     }
@@ -180,8 +193,13 @@ int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, 
 
 int spawn(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
           int duration, uint32_t extraFlags, int depth, weapAmmo* body = nullptr) {
-  int budget = kMaxPartsPerSpawn;
-  return spawnParts(name, position, object, body, direction, duration, extraFlags, depth, &budget);
+  SpawnBudget budget;
+  const int id = spawnParts(name, position, object, body, direction, duration, extraFlags, depth, &budget);
+  // The same line for every refused start of one effect: the log counts the repeats.
+  if (budget.refused)
+    std::fprintf(stderr, "fx: effect \"%.64s\" asks for more emitters than may run (%d a start, %zu at once); "
+                 "the rest are not started\n", name, FX_MAX_EMITTERS_PER_SPAWN, FX_MAX_RUNNING_EMITTERS);
+  return id;
 }
 
 FLOAT64VECTOR bodyPosition(const weapAmmo* body) {

@@ -131,6 +131,13 @@ struct EMITTER {
   void (*update)(EMITTER*) = nullptr;
 };
 
+// The most emitters one start may add (its "use" effects included) and the most running at once:
+// far above what any real effect asks for, they bound a definition that asks for thousands at each
+// start. An emitter refused for want of room is not started; everything else the start does (its
+// id, its particle bursts, the effects it uses) happens as usual, and one line is logged.
+constexpr int FX_MAX_EMITTERS_PER_SPAWN = 256;
+constexpr size_t FX_MAX_RUNNING_EMITTERS = 4096;
+
 // Starts a named effect whose emitters follow an object's attachment point; its id, or 0.
 int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* direction, int durationMs);
 // Finishes every emitter that follows a round that is being freed (its record carries the next

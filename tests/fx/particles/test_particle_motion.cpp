@@ -343,3 +343,74 @@ TEST(ParticleLimits, LiveParticlesAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that asks for thousands of emitters a start: one start adds at most 256 (also through the
+// effects it uses), at most 4096 run at once, and a refused start logs one line naming the effect
+// while its id and its particle bursts stay as they were.
+TEST(ParticleLimits, RunningEmittersAreCapped) {
+  fxEffectsFree();
+  gameloopTime = 1000;
+  qx3test::DataDir dir;
+  dir.write("fx/xml/effects.xml",
+            "<FXEFFECTS>"
+            "<effect name=\"pair\"><fxemitter><number>2</number></fxemitter></effect>"
+            "<effect name=\"swarm\"><fxemitter><number>4096</number></fxemitter>" +
+                particlePart("<number>3</number><lifetime>100</lifetime>") +
+                "</effect>"
+                "<effect name=\"twice\">" +
+                particlePart("<use>swarm</use><use>swarm</use>") +
+                "</effect>"
+                "</FXEFFECTS>");
+  fxReadEffects("fx/xml/effects.xml");
+  const FLOAT64VECTOR at{0, 0, 0};
+  const piVECTOR up{0, 0, -1};
+  int lastId = 0;
+  struct Case {
+    const char* name;
+    size_t started, particles;
+    bool ownId, refused;  // ownId: the start is an instance (it has an emitter part of its own)
+  };
+  // Starts the effect endless and checks what it added, the particles it burst, its id and its log.
+  auto start = [&](const Case& c) {
+    const size_t running = fxRunningEmitters().size(), live = gParticles.live.size();
+    testing::internal::CaptureStderr();
+    const int id = fxSpawnEffect(c.name, &at, &up, -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fxRunningEmitters().size() - running, c.started) << c.name << " with " << running << " running";
+    EXPECT_EQ(gParticles.live.size() - live, c.particles) << c.name;
+    EXPECT_EQ(id != 0, c.ownId) << c.name;
+    if (c.ownId) {
+      EXPECT_GT(id, lastId) << c.name << ": a new id for every start, refused or not";
+      EXPECT_EQ(fxRunningEmitters().count(id), c.started) << c.name;
+      lastId = id;
+    }
+    EXPECT_EQ(log.find("fx: effect \"" + std::string(c.name) + "\" asks for more emitters") != std::string::npos,
+              c.refused)
+        << c.name << " logged: " << log;
+    return id;
+  };
+  const Case pair{"pair", 2, 0, true, false}, swarm{"swarm", 256, 3, true, true};
+  const Case opening[] = {
+      pair,                             // a real-sized effect
+      swarm,                            // refused beyond 256; the rest of the start still bursts
+      {"twice", 256, 6, false, true},   // the effects it uses share its 256
+      pair,                             // the next start has its own 256
+  };
+  for (const Case& c : opening) start(c);
+  // 516 running: thirteen more swarms fill 3844, the fourteenth only its last 252.
+  int last = 0;
+  for (int i = 0; i < 13; ++i) last = start(swarm);
+  start({"swarm", 252, 3, true, true});
+  ASSERT_EQ(fxRunningEmitters().size(), FX_MAX_RUNNING_EMITTERS);
+  start({"pair", 0, 0, true, true});  // nothing fits: its id is still handed out, and it is logged
+  fxKillEffect(last);
+  start(pair);
+  gameloopTime += 40;
+  fxEffectsUpdate();
+  EXPECT_EQ(fxRunningEmitters().size(), FX_MAX_RUNNING_EMITTERS - 256 + 2);
+  fxEffectsFree();
+}
+
+}  // namespace
