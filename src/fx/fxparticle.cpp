@@ -50,6 +50,20 @@ int drawCount(const FX* part) {
   return int(lo + std::rand() % span);
 }
 
+// Whether a part can burst particles: the loader refuses particle parts without these, and emitter
+// parts named as particle sources carry none of them.
+bool burstable(const FX* part) {
+  return part && !part->numbers.empty() && !part->textures.empty() && part->alphas.size() >= 2 &&
+         part->sizes.size() >= 2;
+}
+
+// Bursts of a part that find every particle taken: each draws its count, as a burst does before
+// it looks for room, so the random sequence goes on as it would have.
+void drawUnplacedBursts(const FX* part, long bursts) {
+  if (!burstable(part)) return;
+  for (long k = 0; k < bursts; ++k) drawCount(part);
+}
+
 float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void cross3(const float a[3], const float b[3], float out[3]) {
   out[0] = a[1] * b[2] - a[2] * b[1];
@@ -374,6 +388,11 @@ void fxEmitterUpdate(EMITTER* e) {
     FLOAT64VECTOR p = e->emissionPoint;
     const long bursts = std::min<long>(n, kMaxPassBursts);
     for (long k = 0; k < bursts; ++k) {
+      if (gParticles.live.size() >= gParticles.maxLive) {
+        // Nothing frees a particle before the next step: the remaining bursts place nothing.
+        drawUnplacedBursts(part, bursts - k);
+        break;
+      }
       fxSpawnParticles(part, &p, &wv, alphaScale, t);
       p.x += part->separation * u[0];
       p.y += part->separation * u[1];
@@ -452,11 +471,7 @@ void ParticleManager::clear() {
 
 void fxSpawnParticles(const FX* part, const FLOAT64VECTOR* position, const piVECTOR* direction,
                       float alphaScale, int startTime) {
-  // The loader refuses particle parts without these; emitter parts named as particle sources
-  // carry none of them.
-  if (!part || !position || !direction || part->numbers.empty() || part->textures.empty() ||
-      part->alphas.size() < 2 || part->sizes.size() < 2)
-    return;
+  if (!burstable(part) || !position || !direction) return;
   const bool alphaKeys = (part->particleFlags & FXP_ALPHA) && part->alphas.size() >= 4;
   const bool sizeKeys = (part->particleFlags & FXP_SIZE) && part->sizes.size() >= 4;
   const bool timeKeys = (part->particleFlags & FXP_TIME) && part->times.size() >= 4;
