@@ -57,10 +57,9 @@ bool burstable(const FX* part) {
          part->sizes.size() >= 2;
 }
 
-// Bursts of a part that find every particle taken: each draws its count, as a burst does before
-// it looks for room, so the random sequence goes on as it would have.
+// Bursts of a burstable part that find every particle taken: each draws its count, as a burst
+// does before it looks for room, so the random sequence goes on as it would have.
 void drawUnplacedBursts(const FX* part, long bursts) {
-  if (!burstable(part)) return;
   for (long k = 0; k < bursts; ++k) drawCount(part);
 }
 
@@ -133,6 +132,13 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
   const int count = drawCount(part);
   float dir[3] = {direction.x, direction.y, direction.z};
   float base[3] = {part->speed * dir[0], part->speed * dir[1], part->speed * dir[2]};
+  // What every emitter of the part emits: the parts of each effect its "attach" list names
+  // (names not found are skipped).
+  std::vector<FX*> attached;
+  if (count > 0)
+    for (const std::string& name : part->attaches)
+      if (const EFFECT* fx = fxFindEffect(name.c_str()))
+        attached.insert(attached.end(), fx->parts.begin(), fx->parts.end());
   for (int i = 0; i < count; ++i) {
     if (budget->emitters <= 0 || gRunning.size() >= FX_MAX_RUNNING_EMITTERS) {
       budget->refused = true;
@@ -149,9 +155,7 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
     e->separation = 0.1f;
     e->object = object;
     e->body = body;
-    for (const std::string& name : part->attaches)
-      if (const EFFECT* fx = fxFindEffect(name.c_str()))
-        e->parts.insert(e->parts.end(), fx->parts.begin(), fx->parts.end());
+    e->parts.assign(attached.begin(), attached.end());
     e->particleFlags = part->particleFlags;
     e->emitterFlags = part->emitterFlags | extraFlags;
     e->id = id;
@@ -386,7 +390,8 @@ void fxEmitterUpdate(EMITTER* e) {
       alphaScale = 1.0f - float(t - e->start) / float(e->duration);
     const piVECTOR wv{w[0], w[1], w[2]};
     FLOAT64VECTOR p = e->emissionPoint;
-    const long bursts = std::min<long>(n, kMaxPassBursts);
+    // A part that cannot burst (an emitter part named as a source) places and draws nothing.
+    const long bursts = burstable(part) ? std::min<long>(n, kMaxPassBursts) : 0;
     for (long k = 0; k < bursts; ++k) {
       if (gParticles.live.size() >= gParticles.maxLive) {
         // Nothing frees a particle before the next step: the remaining bursts place nothing.

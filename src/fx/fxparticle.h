@@ -98,6 +98,9 @@ extern FxData gFxData;
 int fxEffectsLoad();
 // Frees the texture, the definitions, every running emitter and every particle.
 void fxEffectsFree();
+// Frees the effect and UV tables only; the pools stay. Running emitters point at the definitions:
+// end them first (fxEffectsClear).
+void fxEffectsFreeDefinitions();
 // The effect of exactly that name, or null.
 const EFFECT* fxFindEffect(const char* name);
 // UV table entry index; false (outputs untouched) when the index is outside the table.

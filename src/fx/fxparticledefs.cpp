@@ -20,7 +20,8 @@ FxData gFxData;
 
 namespace {
 
-std::map<std::string, std::unique_ptr<EFFECT>> gEffects;
+// Ordered by name; looked up by a plain C string without making a string of it.
+std::map<std::string, std::unique_ptr<EFFECT>, std::less<>> gEffects;
 
 // Parts bursting more than this many particles at once are refused at load.
 constexpr int32_t kMaxBurst = 4096;
@@ -302,13 +303,17 @@ int fxEffectsLoad() {
   return 1;
 }
 
-void fxEffectsFree() {
-  if (gFxData.texture >= 0 && piIsTextureValid(gFxData.texture, 0)) piReleaseTexture(gFxData.texture);
-  gFxData.texture = -1;
+void fxEffectsFreeDefinitions() {
   for (auto& e : gEffects)
     for (FX* fx : e.second->parts) delete fx;
   gEffects.clear();
   gFxData.uv.clear();
+}
+
+void fxEffectsFree() {
+  if (gFxData.texture >= 0 && piIsTextureValid(gFxData.texture, 0)) piReleaseTexture(gFxData.texture);
+  gFxData.texture = -1;
+  fxEffectsFreeDefinitions();
   fxEmittersFree();
   gParticles.clear();
 }
