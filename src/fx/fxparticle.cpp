@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +48,19 @@ int drawCount(const FX* part) {
   const int64_t lo = part->numbers[0], span = int64_t(part->numbers[1]) - lo + 1;
   if (span <= 0) return int(lo);
   return int(lo + std::rand() % span);
+}
+
+// Whether a part can burst particles: the loader refuses particle parts without these, and emitter
+// parts named as particle sources carry none of them.
+bool burstable(const FX* part) {
+  return part && !part->numbers.empty() && !part->textures.empty() && part->alphas.size() >= 2 &&
+         part->sizes.size() >= 2;
+}
+
+// Bursts of a burstable part that find every particle taken: each draws its count, as a burst
+// does before it looks for room, so the random sequence goes on as it would have.
+void drawUnplacedBursts(const FX* part, long bursts) {
+  for (long k = 0; k < bursts; ++k) drawCount(part);
 }
 
 float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -105,13 +119,32 @@ EMITTER* takeEmitter() {
   return e;
 }
 
+// What one top-level start may still use; the effects it names through "use" share it.
+struct SpawnBudget {
+  int parts = kMaxPartsPerSpawn;
+  int emitters = FX_MAX_EMITTERS_PER_SPAWN;
+  bool refused = false;  // an emitter was not started for want of room
+};
+
 void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR& direction, OBJECT* object,
-                   weapAmmo* body, int duration, int32_t id, uint32_t extraFlags) {
+                   weapAmmo* body, int duration, int32_t id, uint32_t extraFlags, SpawnBudget* budget) {
   if (object) object->flags2 |= FX_OBJECT_FOLLOWED;
   const int count = drawCount(part);
   float dir[3] = {direction.x, direction.y, direction.z};
   float base[3] = {part->speed * dir[0], part->speed * dir[1], part->speed * dir[2]};
+  // What every emitter of the part emits: the parts of each effect its "attach" list names
+  // (names not found are skipped).
+  std::vector<FX*> attached;
+  if (count > 0)
+    for (const std::string& name : part->attaches)
+      if (const EFFECT* fx = fxFindEffect(name.c_str()))
+        attached.insert(attached.end(), fx->parts.begin(), fx->parts.end());
   for (int i = 0; i < count; ++i) {
+    if (budget->emitters <= 0 || gRunning.size() >= FX_MAX_RUNNING_EMITTERS) {
+      budget->refused = true;
+      break;
+    }
+    --budget->emitters;
     EMITTER* e = takeEmitter();
     e->object = nullptr;
     e->body = nullptr;
@@ -122,9 +155,7 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
     e->separation = 0.1f;
     e->object = object;
     e->body = body;
-    for (const std::string& name : part->attaches)
-      if (const EFFECT* fx = fxFindEffect(name.c_str()))
-        e->parts.insert(e->parts.end(), fx->parts.begin(), fx->parts.end());
+    e->parts.assign(attached.begin(), attached.end());
     e->particleFlags = part->particleFlags;
     e->emitterFlags = part->emitterFlags | extraFlags;
     e->id = id;
@@ -156,21 +187,21 @@ void startEmitters(const FX* part, const FLOAT64VECTOR& position, const piVECTOR
 // kMaxUseDepth deep and kMaxPartsPerSpawn parts in all for one top-level start (a file whose
 // effects name each other several times would otherwise multiply without end).
 int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, weapAmmo* body,
-               const piVECTOR* direction, int duration, uint32_t extraFlags, int depth, int* budget) {
+               const piVECTOR* direction, int duration, uint32_t extraFlags, int depth, SpawnBudget* budget) {
   const EFFECT* effect = fxFindEffect(name);
   if (!effect || !position || !direction || depth > kMaxUseDepth) return 0;
   int32_t id = 0;
   for (const FX* part : effect->parts) {
-    if (*budget <= 0) break;
-    --*budget;
+    if (budget->parts <= 0) break;
+    --budget->parts;
     if (part->isEmitter) {
       if (id == 0) id = ++gInstanceId;
-      startEmitters(part, *position, *direction, object, body, duration, id, extraFlags);
+      startEmitters(part, *position, *direction, object, body, duration, id, extraFlags, budget);
     } else if (part->uses.empty()) {
       fxSpawnParticles(part, position, direction, 1.0f, nowTick());
     } else {
       for (const std::string& use : part->uses) {
-        if (*budget <= 0) break;
+        if (budget->parts <= 0) break;
         spawnParts(use.c_str(), position, nullptr, nullptr, direction, duration, 0, depth + 1, budget);
       }
     }
@@ -180,8 +211,13 @@ int spawnParts(const char* name, const FLOAT64VECTOR* position, OBJECT* object, 
 
 int spawn(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
           int duration, uint32_t extraFlags, int depth, weapAmmo* body = nullptr) {
-  int budget = kMaxPartsPerSpawn;
-  return spawnParts(name, position, object, body, direction, duration, extraFlags, depth, &budget);
+  SpawnBudget budget;
+  const int id = spawnParts(name, position, object, body, direction, duration, extraFlags, depth, &budget);
+  // The same line for every refused start of one effect: the log counts the repeats.
+  if (budget.refused)
+    std::fprintf(stderr, "fx: effect \"%.64s\" asks for more emitters than may run (%d a start, %zu at once); "
+                 "the rest are not started\n", name, FX_MAX_EMITTERS_PER_SPAWN, FX_MAX_RUNNING_EMITTERS);
+  return id;
 }
 
 FLOAT64VECTOR bodyPosition(const weapAmmo* body) {
@@ -354,8 +390,14 @@ void fxEmitterUpdate(EMITTER* e) {
       alphaScale = 1.0f - float(t - e->start) / float(e->duration);
     const piVECTOR wv{w[0], w[1], w[2]};
     FLOAT64VECTOR p = e->emissionPoint;
-    const long bursts = std::min<long>(n, kMaxPassBursts);
+    // A part that cannot burst (an emitter part named as a source) places and draws nothing.
+    const long bursts = burstable(part) ? std::min<long>(n, kMaxPassBursts) : 0;
     for (long k = 0; k < bursts; ++k) {
+      if (gParticles.live.size() >= gParticles.maxLive) {
+        // Nothing frees a particle before the next step: the remaining bursts place nothing.
+        drawUnplacedBursts(part, bursts - k);
+        break;
+      }
       fxSpawnParticles(part, &p, &wv, alphaScale, t);
       p.x += part->separation * u[0];
       p.y += part->separation * u[1];
@@ -434,11 +476,7 @@ void ParticleManager::clear() {
 
 void fxSpawnParticles(const FX* part, const FLOAT64VECTOR* position, const piVECTOR* direction,
                       float alphaScale, int startTime) {
-  // The loader refuses particle parts without these; emitter parts named as particle sources
-  // carry none of them.
-  if (!part || !position || !direction || part->numbers.empty() || part->textures.empty() ||
-      part->alphas.size() < 2 || part->sizes.size() < 2)
-    return;
+  if (!burstable(part) || !position || !direction) return;
   const bool alphaKeys = (part->particleFlags & FXP_ALPHA) && part->alphas.size() >= 4;
   const bool sizeKeys = (part->particleFlags & FXP_SIZE) && part->sizes.size() >= 4;
   const bool timeKeys = (part->particleFlags & FXP_TIME) && part->times.size() >= 4;

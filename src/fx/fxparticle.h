@@ -98,6 +98,9 @@ extern FxData gFxData;
 int fxEffectsLoad();
 // Frees the texture, the definitions, every running emitter and every particle.
 void fxEffectsFree();
+// Frees the effect and UV tables only; the pools stay. Running emitters point at the definitions:
+// end them first (fxEffectsClear).
+void fxEffectsFreeDefinitions();
 // The effect of exactly that name, or null.
 const EFFECT* fxFindEffect(const char* name);
 // UV table entry index; false (outputs untouched) when the index is outside the table.
@@ -130,6 +133,13 @@ struct EMITTER {
   bool finished = false;
   void (*update)(EMITTER*) = nullptr;
 };
+
+// The most emitters one start may add (its "use" effects included) and the most running at once:
+// far above what any real effect asks for, they bound a definition that asks for thousands at each
+// start. An emitter refused for want of room is not started; everything else the start does (its
+// id, its particle bursts, the effects it uses) happens as usual, and one line is logged.
+constexpr int FX_MAX_EMITTERS_PER_SPAWN = 256;
+constexpr size_t FX_MAX_RUNNING_EMITTERS = 4096;
 
 // Starts a named effect whose emitters follow an object's attachment point; its id, or 0.
 int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* direction, int durationMs);

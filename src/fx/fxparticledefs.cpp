@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/file.h"
 #include "fx/fx.h"
@@ -17,7 +20,8 @@ FxData gFxData;
 
 namespace {
 
-std::map<std::string, std::unique_ptr<EFFECT>> gEffects;
+// Ordered by name; looked up by a plain C string without making a string of it.
+std::map<std::string, std::unique_ptr<EFFECT>, std::less<>> gEffects;
 
 // Parts bursting more than this many particles at once are refused at load.
 constexpr int32_t kMaxBurst = 4096;
@@ -75,104 +79,125 @@ void readUVEntry(xmlNode* particle, const char* fileName) {
 float decimal(const std::string& s) { return float(std::atof(s.c_str())); }
 int32_t integer(const std::string& s) { return int32_t(std::atol(s.c_str())); }
 
-// Reads one child element of a part.
+// What one child element of a part does with its text (`empty`: the text is only blanks).
+using PartField = void (*)(FX* fx, const std::string& text, bool empty);
+
+// The elements a part reads, by name; others are skipped.
+const std::unordered_map<std::string_view, PartField>& partFields() {
+  static const std::unordered_map<std::string_view, PartField> fields = {
+      {"number", [](FX* fx, const std::string& t, bool e) { if (!e) fx->numbers.push_back(integer(t)); }},
+      {"texture", [](FX* fx, const std::string& t, bool e) { if (!e) fx->textures.push_back(integer(t)); }},
+      {"time",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->particleFlags |= FXP_TIME;
+         if (!e) fx->times.push_back(integer(t));
+       }},
+      {"delaystart", [](FX* fx, const std::string& t, bool e) { if (!e) fx->delaystart = integer(t); }},
+      {"delayeachparticle", [](FX* fx, const std::string& t, bool e) { if (!e) fx->delayeachparticle = integer(t); }},
+      {"lifetime", [](FX* fx, const std::string& t, bool e) { if (!e) fx->lifetime = integer(t); }},
+      {"numpersec", [](FX* fx, const std::string& t, bool e) { if (!e) fx->numpersec = integer(t); }},
+      {"alpha",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->particleFlags |= FXP_ALPHA;
+         if (!e) fx->alphas.push_back(decimal(t));
+       }},
+      {"use", [](FX* fx, const std::string& t, bool e) { if (!e) fx->uses.push_back(t); }},
+      {"attach", [](FX* fx, const std::string& t, bool e) { if (!e) fx->attaches.push_back(t); }},
+      {"size",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->particleFlags |= FXP_SIZE;
+         if (!e) fx->sizes.push_back(decimal(t));
+       }},
+      {"posvariance",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->varianceFlags |= FXV_POSVARIANCE;
+         float* v = fx->posvariance;
+         if (!e) std::sscanf(t.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+       }},
+      {"drag",
+       [](FX* fx, const std::string& t, bool e) {
+         if (fx->isEmitter) fx->emitterFlags |= FXE_DRAG;  // the emitter's own drag
+         else fx->particleFlags |= FXP_DRAG;
+         if (!e) fx->drag = decimal(t);
+       }},
+      {"rotate",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->particleFlags |= FXP_ROTATE;
+         if (!e) fx->rotate = decimal(t);
+       }},
+      {"stretch",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->particleFlags |= FXP_STRETCH;
+         fx->stretch = e ? 0.1f : decimal(t);
+       }},
+      {"fixstretch",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->particleFlags |= FXP_FIXSTRETCH;
+         fx->stretch = e ? 8.0f : decimal(t);
+       }},
+      {"fountain",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->emitterFlags |= FXE_FOUNTAIN;
+         if (!e) fx->numpersec = std::atoi(t.c_str());
+       }},
+      {"separation", [](FX* fx, const std::string& t, bool e) { if (!e) fx->separation = decimal(t); }},
+      {"glow",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->particleFlags |= FXP_GLOW;
+         if (!e) fx->glow = integer(t);
+       }},
+      {"outdofdirection", [](FX* fx, const std::string&, bool) { fx->varianceFlags |= FXV_OUTOFDIRECTION; }},
+      {"overridedirection",
+       [](FX* fx, const std::string& t, bool e) {
+         float* v = fx->overridedirection;
+         if (e) return;
+         fx->varianceFlags |= FXV_OVERRIDEDIRECTION;
+         std::sscanf(t.c_str(), "%f %f %f", &v[0], &v[1], &v[2]);
+       }},
+      {"stretchalways", [](FX* fx, const std::string&, bool) { fx->particleFlags |= FXP_STRETCHALWAYS; }},
+      {"randomdirection",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->varianceFlags |= FXV_RANDOMDIRECTION;
+         if (!e) fx->randomdirection = integer(t);
+       }},
+      {"stopstretch", [](FX* fx, const std::string& t, bool e) { if (!e) fx->stopstretch = integer(t); }},
+      {"alphadegradation", [](FX* fx, const std::string&, bool) { fx->emitterFlags |= FXE_ALPHADEGRADATION; }},
+      {"noflip", [](FX* fx, const std::string&, bool) { fx->particleFlags |= FXP_NOFLIP; }},
+      {"gravity",
+       [](FX* fx, const std::string& t, bool e) {
+         if (fx->isEmitter) fx->emitterFlags |= FXE_GRAVITY;  // the emitter's own gravity
+         else fx->particleFlags |= FXP_GRAVITY;
+         if (!e) fx->gravity = decimal(t);
+       }},
+      {"speed", [](FX* fx, const std::string& t, bool e) { if (!e) fx->speed = decimal(t); }},
+      {"velvariance",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->varianceFlags |= FXV_VELVARIANCE;
+         fx->particleFlags |= FXP_VELVARIANCE;
+         float* v = fx->velvariance;
+         if (!e) std::sscanf(t.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+       }},
+      {"velreduction",
+       [](FX* fx, const std::string& t, bool e) {
+         fx->varianceFlags |= FXV_VELREDUCTION;
+         if (!e) fx->velreduction = decimal(t);
+       }},
+      {"alphastart", [](FX* fx, const std::string& t, bool e) { if (!e) fx->alphas.push_back(decimal(t)); }},
+      {"alphaend", [](FX* fx, const std::string& t, bool e) { if (!e) fx->alphas.push_back(decimal(t)); }},
+      {"sizestart", [](FX* fx, const std::string& t, bool e) { if (!e) fx->sizes.push_back(decimal(t)); }},
+      {"sizeend", [](FX* fx, const std::string& t, bool e) { if (!e) fx->sizes.push_back(decimal(t)); }},
+      {"material", [](FX* fx, const std::string& t, bool e) { if (!e) fx->material = piFindMaterial(t.c_str()); }},
+  };
+  return fields;
+}
+
+// Reads one child element of a part; the text of an element the part does not read is not taken.
 void readPartElement(FX* fx, xmlNode* c) {
-  const std::string name = reinterpret_cast<const char*>(c->name);
+  const auto& fields = partFields();
+  const auto field = fields.find(reinterpret_cast<const char*>(c->name));
+  if (field == fields.end()) return;
   const std::string text = content(c);
-  const bool empty = blank(text);
-  const uint32_t dragOrGravity = fx->isEmitter ? 1u : 0u;
-  if (name == "number") {
-    if (!empty) fx->numbers.push_back(integer(text));
-  } else if (name == "texture") {
-    if (!empty) fx->textures.push_back(integer(text));
-  } else if (name == "time") {
-    fx->particleFlags |= FXP_TIME;
-    if (!empty) fx->times.push_back(integer(text));
-  } else if (name == "delaystart") {
-    if (!empty) fx->delaystart = integer(text);
-  } else if (name == "delayeachparticle") {
-    if (!empty) fx->delayeachparticle = integer(text);
-  } else if (name == "lifetime") {
-    if (!empty) fx->lifetime = integer(text);
-  } else if (name == "numpersec") {
-    if (!empty) fx->numpersec = integer(text);
-  } else if (name == "alpha") {
-    fx->particleFlags |= FXP_ALPHA;
-    if (!empty) fx->alphas.push_back(decimal(text));
-  } else if (name == "use") {
-    if (!empty) fx->uses.push_back(text);
-  } else if (name == "attach") {
-    if (!empty) fx->attaches.push_back(text);
-  } else if (name == "size") {
-    fx->particleFlags |= FXP_SIZE;
-    if (!empty) fx->sizes.push_back(decimal(text));
-  } else if (name == "posvariance") {
-    fx->varianceFlags |= FXV_POSVARIANCE;
-    float* v = fx->posvariance;
-    if (!empty) std::sscanf(text.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  } else if (name == "drag") {
-    if (dragOrGravity) fx->emitterFlags |= FXE_DRAG;
-    else fx->particleFlags |= FXP_DRAG;
-    if (!empty) fx->drag = decimal(text);
-  } else if (name == "rotate") {
-    fx->particleFlags |= FXP_ROTATE;
-    if (!empty) fx->rotate = decimal(text);
-  } else if (name == "stretch") {
-    fx->particleFlags |= FXP_STRETCH;
-    fx->stretch = 0.1f;
-    if (!empty) fx->stretch = decimal(text);
-  } else if (name == "fixstretch") {
-    fx->particleFlags |= FXP_FIXSTRETCH;
-    fx->stretch = 8.0f;
-    if (!empty) fx->stretch = decimal(text);
-  } else if (name == "fountain") {
-    fx->emitterFlags |= FXE_FOUNTAIN;
-    if (!empty) fx->numpersec = std::atoi(text.c_str());
-  } else if (name == "separation") {
-    if (!empty) fx->separation = decimal(text);
-  } else if (name == "glow") {
-    fx->particleFlags |= FXP_GLOW;
-    if (!empty) fx->glow = integer(text);
-  } else if (name == "outdofdirection") {
-    fx->varianceFlags |= FXV_OUTOFDIRECTION;
-  } else if (name == "overridedirection") {
-    float* v = fx->overridedirection;
-    if (!empty) {
-      fx->varianceFlags |= FXV_OVERRIDEDIRECTION;
-      std::sscanf(text.c_str(), "%f %f %f", &v[0], &v[1], &v[2]);
-    }
-  } else if (name == "stretchalways") {
-    fx->particleFlags |= FXP_STRETCHALWAYS;
-  } else if (name == "randomdirection") {
-    fx->varianceFlags |= FXV_RANDOMDIRECTION;
-    if (!empty) fx->randomdirection = integer(text);
-  } else if (name == "stopstretch") {
-    if (!empty) fx->stopstretch = integer(text);
-  } else if (name == "alphadegradation") {
-    fx->emitterFlags |= FXE_ALPHADEGRADATION;
-  } else if (name == "noflip") {
-    fx->particleFlags |= FXP_NOFLIP;
-  } else if (name == "gravity") {
-    if (dragOrGravity) fx->emitterFlags |= FXE_GRAVITY;
-    else fx->particleFlags |= FXP_GRAVITY;
-    if (!empty) fx->gravity = decimal(text);
-  } else if (name == "speed") {
-    if (!empty) fx->speed = decimal(text);
-  } else if (name == "velvariance") {
-    fx->varianceFlags |= FXV_VELVARIANCE;
-    fx->particleFlags |= FXP_VELVARIANCE;
-    float* v = fx->velvariance;
-    if (!empty) std::sscanf(text.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  } else if (name == "velreduction") {
-    fx->varianceFlags |= FXV_VELREDUCTION;
-    if (!empty) fx->velreduction = decimal(text);
-  } else if (name == "alphastart" || name == "alphaend") {
-    if (!empty) fx->alphas.push_back(decimal(text));
-  } else if (name == "sizestart" || name == "sizeend") {
-    if (!empty) fx->sizes.push_back(decimal(text));
-  } else if (name == "material") {
-    if (!empty) fx->material = piFindMaterial(text.c_str());
-  }
+  field->second(fx, text, blank(text));
 }
 
 // Why a part cannot be used, or null when it can.
@@ -278,13 +303,17 @@ int fxEffectsLoad() {
   return 1;
 }
 
-void fxEffectsFree() {
-  if (gFxData.texture >= 0 && piIsTextureValid(gFxData.texture, 0)) piReleaseTexture(gFxData.texture);
-  gFxData.texture = -1;
+void fxEffectsFreeDefinitions() {
   for (auto& e : gEffects)
     for (FX* fx : e.second->parts) delete fx;
   gEffects.clear();
   gFxData.uv.clear();
+}
+
+void fxEffectsFree() {
+  if (gFxData.texture >= 0 && piIsTextureValid(gFxData.texture, 0)) piReleaseTexture(gFxData.texture);
+  gFxData.texture = -1;
+  fxEffectsFreeDefinitions();
   fxEmittersFree();
   gParticles.clear();
 }

@@ -3,17 +3,23 @@
 // the game does with named effects.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "app/gameloop.h"
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
+#include "fx/fxpart.h"
 #include "fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A few hundred live particles show every path of the stepping; the game's cap of 65,536 would
-  // make each input's frames cost a hundred times its reading.
-  gParticles.maxLive = 256;
+  // Sixty-four live particles show every path of the stepping (waiting, moving, ending, a full
+  // pool); the game's cap of 65,536 would make each input's frames cost a hundred times its reading.
+  gParticles.maxLive = 64;
+  // The emitter and particle pools stay from one input to the next, as in the game, where they are
+  // filled once; they are freed at exit.
+  static const bool freedAtExit = std::atexit([] { fxEffectsFree(); }) == 0;
+  (void)freedAtExit;
   fuzzfiles::writeInputAs("effects", "fx/xml/effects.xml", {"fx/xml/fx_uv.xml"}, data, size);
   fxReadParticleUV("fx/xml/fx_uv.xml");
   fxReadEffects("fx/xml/effects.xml");
@@ -31,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fxKillEffect(id);
     fxKillEffect(endless);
   }
-  fxEffectsFree();
+  fxEffectsClear();
+  fxEffectsFreeDefinitions();
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "app/gameloop.h"
@@ -339,6 +341,212 @@ TEST(ParticleLimits, LiveParticlesAreCapped) {
   EXPECT_TRUE(gParticles.live.empty());
   fxSpawnParticles(&part, &at, &up, 1.0f, gameloopTime);
   EXPECT_EQ(gParticles.live.size(), 4096u);
+  fxEffectsFree();
+}
+
+}  // namespace
+
+namespace {
+
+// A file that asks for thousands of emitters a start: one start adds at most 256 (also through the
+// effects it uses), at most 4096 run at once, and a refused start logs one line naming the effect
+// while its id and its particle bursts stay as they were.
+TEST(ParticleLimits, RunningEmittersAreCapped) {
+  fxEffectsFree();
+  gameloopTime = 1000;
+  qx3test::DataDir dir;
+  dir.write("fx/xml/effects.xml",
+            "<FXEFFECTS>"
+            "<effect name=\"pair\"><fxemitter><number>2</number></fxemitter></effect>"
+            "<effect name=\"swarm\"><fxemitter><number>4096</number></fxemitter>" +
+                particlePart("<number>3</number><lifetime>100</lifetime>") +
+                "</effect>"
+                "<effect name=\"twice\">" +
+                particlePart("<use>swarm</use><use>swarm</use>") +
+                "</effect>"
+                "</FXEFFECTS>");
+  fxReadEffects("fx/xml/effects.xml");
+  const FLOAT64VECTOR at{0, 0, 0};
+  const piVECTOR up{0, 0, -1};
+  int lastId = 0;
+  struct Case {
+    const char* name;
+    size_t started, particles;
+    bool ownId, refused;  // ownId: the start is an instance (it has an emitter part of its own)
+  };
+  // Starts the effect endless and checks what it added, the particles it burst, its id and its log.
+  auto start = [&](const Case& c) {
+    const size_t running = fxRunningEmitters().size(), live = gParticles.live.size();
+    testing::internal::CaptureStderr();
+    const int id = fxSpawnEffect(c.name, &at, &up, -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fxRunningEmitters().size() - running, c.started) << c.name << " with " << running << " running";
+    EXPECT_EQ(gParticles.live.size() - live, c.particles) << c.name;
+    EXPECT_EQ(id != 0, c.ownId) << c.name;
+    if (c.ownId) {
+      EXPECT_GT(id, lastId) << c.name << ": a new id for every start, refused or not";
+      EXPECT_EQ(fxRunningEmitters().count(id), c.started) << c.name;
+      lastId = id;
+    }
+    EXPECT_EQ(log.find("fx: effect \"" + std::string(c.name) + "\" asks for more emitters") != std::string::npos,
+              c.refused)
+        << c.name << " logged: " << log;
+    return id;
+  };
+  const Case pair{"pair", 2, 0, true, false}, swarm{"swarm", 256, 3, true, true};
+  const Case opening[] = {
+      pair,                             // a real-sized effect
+      swarm,                            // refused beyond 256; the rest of the start still bursts
+      {"twice", 256, 6, false, true},   // the effects it uses share its 256
+      pair,                             // the next start has its own 256
+  };
+  for (const Case& c : opening) start(c);
+  // 516 running: thirteen more swarms fill 3844, the fourteenth only its last 252.
+  int last = 0;
+  for (int i = 0; i < 13; ++i) last = start(swarm);
+  start({"swarm", 252, 3, true, true});
+  ASSERT_EQ(fxRunningEmitters().size(), FX_MAX_RUNNING_EMITTERS);
+  start({"pair", 0, 0, true, true});  // nothing fits: its id is still handed out, and it is logged
+  fxKillEffect(last);
+  start(pair);
+  gameloopTime += 40;
+  fxEffectsUpdate();
+  EXPECT_EQ(fxRunningEmitters().size(), FX_MAX_RUNNING_EMITTERS - 256 + 2);
+  fxEffectsFree();
+}
+
+}  // namespace
+
+namespace {
+
+// Folds bytes into a 64-bit FNV-1a digest.
+void fold(uint64_t* h, const void* data, size_t size) {
+  const unsigned char* b = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) *h = (*h ^ b[i]) * 0x100000001b3ull;
+}
+
+// Starts the effects of the scene below several ways and steps them for two seconds; the digest
+// of every live particle and every running emitter after each frame (0 when a start failed).
+uint64_t sceneDigest() {
+  std::srand(12345);
+  gameloopTime = 50000;
+  gFxData.drift[0] = -0.1f, gFxData.drift[1] = -0.1f, gFxData.drift[2] = 0.02f;
+  const FLOAT64VECTOR at{100.0, 200.0, 30.0}, beside{104.0, 196.0, 31.0};
+  const piVECTOR up{0, 0, -1}, slant{0.6f, 0.0f, -0.8f};
+  const int blast = fxSpawnEffect("blast", &at, &slant, 0);
+  fxSpawnEffect("combo", &beside, &up, 0);
+  const int column = fxSpawnEffect("column", &at, &up, -1);
+  if (blast == 0 || column == 0 || gParticles.live.empty()) return 0;
+  // Particle ids count on from the tests before; the digest takes them from the first one.
+  const int32_t firstId = gParticles.live.begin()->first;
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int frame = 0; frame < 60; ++frame) {
+    gameloopTime += 33;
+    fxEffectsUpdate();
+    if (frame == 30) fxKillEffect(column);
+    for (const auto& [id, p] : gParticles.live) {
+      const int32_t n = id - firstId;
+      fold(&h, &n, sizeof n);
+      fold(&h, &p->flags, sizeof p->flags);
+      fold(&h, p->keyTimes, sizeof p->keyTimes);
+      fold(&h, &p->textureIndex, sizeof p->textureIndex);
+      fold(&h, p->alphaKeys, sizeof p->alphaKeys);
+      fold(&h, p->sizeKeys, sizeof p->sizeKeys);
+      fold(&h, &p->rotation, sizeof p->rotation);
+      fold(&h, &p->position, sizeof p->position);
+      fold(&h, p->velocity, sizeof p->velocity);
+      fold(&h, p->varianceAccel, sizeof p->varianceAccel);
+      fold(&h, p->corners, sizeof p->corners);
+      fold(&h, &p->pendingRemoval, sizeof p->pendingRemoval);
+    }
+    for (const auto& [id, e] : fxRunningEmitters()) {
+      fold(&h, &e->position, sizeof e->position);
+      fold(&h, &e->emissionPoint, sizeof e->emissionPoint);
+      fold(&h, e->velocity, sizeof e->velocity);
+      const size_t parts = e->parts.size();
+      fold(&h, &parts, sizeof parts);
+    }
+    const size_t counts[2] = {gParticles.live.size(), fxRunningEmitters().size()};
+    fold(&h, counts, sizeof counts);
+  }
+  return h;
+}
+
+// Effects that use most elements the reader knows, started several ways and stepped for two
+// seconds: every live particle and every running emitter, bit for bit, are folded into one digest
+// after each frame. The values were computed with the reader and the emitter step as they were
+// before they were made faster; any change to what a valid file does shows here.
+TEST(ParticleResults, AFixedSceneStepsBitForBitAsBefore) {
+  fxEffectsFree();
+  qx3test::DataDir dir;
+  dir.write("fx/xml/effects.xml", R"(<?xml version="1.0"?>
+<FXEFFECTS>
+  <effect name="blast">
+    <fxparticle>
+      <number>20</number><number>30</number><texture>1</texture><texture>2</texture>
+      <lifetime>800</lifetime><glow/><speed>12</speed><randomdirection/><drag>2</drag>
+      <alphastart>1</alphastart><alphaend>0</alphaend><sizestart>1</sizestart><sizeend>3</sizeend>
+    </fxparticle>
+    <fxparticle>
+      <number>10</number><texture>0</texture><time>0</time><time>200</time><time>300</time><time>500</time>
+      <alpha>0</alpha><alpha>0.8</alpha><alpha>0.5</alpha><alpha>0</alpha>
+      <size>1</size><size>2</size><size>4</size><size>6</size>
+      <delaystart>30</delaystart><delayeachparticle>20</delayeachparticle><speed>4</speed>
+      <velvariance>-1 -1 -2 1 1 0</velvariance><posvariance>-0.5 -0.5 0 0.5 0.5 0.2</posvariance>
+      <velreduction>0.9</velreduction><rotate>45</rotate><gravity>4</gravity><glow>100</glow>
+      <randomdirection>40</randomdirection>
+    </fxparticle>
+    <fxemitter>
+      <number>4</number><number>6</number><speed>9</speed><randomdirection>70</randomdirection>
+      <gravity>9.8</gravity><drag>0.3</drag><separation>0.5</separation><lifetime>1500</lifetime>
+      <velvariance>-1 -1 -1 1 1 1</velvariance><posvariance>0 0 0 1 1 1</posvariance>
+      <velreduction>0.8</velreduction><attach>spark</attach><attach>nothing</attach>
+    </fxemitter>
+  </effect>
+  <effect name="spark">
+    <fxparticle>
+      <number>1</number><number>2</number><texture>3</texture><lifetime>600</lifetime>
+      <fixstretch>6</fixstretch><stopstretch>300</stopstretch><noflip/><stretchalways/>
+      <alphastart>1</alphastart><alphaend>0.2</alphaend><sizestart>0.2</sizestart><sizeend>0.1</sizeend>
+      <gravity>9.8</gravity><drag>0.5</drag>
+    </fxparticle>
+  </effect>
+  <effect name="puff">
+    <fxparticle>
+      <number>1</number><texture>0</texture><lifetime>1200</lifetime><speed>1.5</speed>
+      <randomdirection>30</randomdirection><drag>0.5</drag><rotate>20</rotate><stretch>0.3</stretch>
+      <alphastart>0.6</alphastart><alphaend>0</alphaend><sizestart>0.5</sizestart><sizeend>4</sizeend>
+    </fxparticle>
+  </effect>
+  <effect name="column">
+    <fxemitter>
+      <number>2</number><speed>2</speed><fountain>10</fountain><alphadegradation/>
+      <lifetime>2000</lifetime><attach>spark</attach><attach>puff</attach>
+      <overridedirection>0 0.3 -1</overridedirection><outdofdirection/>
+    </fxemitter>
+    <fxemitter>
+      <number>1</number><speed>3</speed><numpersec>5</numpersec><separation>0.25</separation>
+      <attach>puff</attach><drag>0.1</drag>
+    </fxemitter>
+  </effect>
+  <effect name="combo">
+    <fxparticle><use>blast</use><use>column</use></fxparticle>
+  </effect>
+</FXEFFECTS>
+)");
+  // Run as the game does, and with room for only 40 particles so that most bursts find none.
+  const struct {
+    size_t maxLive;
+    uint64_t digest;
+  } cases[] = {{65536, 0xdcffb188b8854483ull}, {40, 0xf29bf526866d8f8bull}};
+  for (const auto& c : cases) {
+    fxEffectsFree();
+    fxReadEffects("fx/xml/effects.xml");
+    gParticles.maxLive = c.maxLive;
+    const uint64_t digest = sceneDigest();
+    EXPECT_EQ(digest, c.digest) << "with room for " << c.maxLive << " particles: 0x" << std::hex << digest;
+  }
+  gParticles.maxLive = 65536;
   fxEffectsFree();
 }
 
