@@ -20,14 +20,14 @@ constexpr double kAnalysisLow[5] = {0.8526986790094034, 0.3774028556126538, -0.1
 constexpr double kAnalysisHigh[4] = {-0.7884856164056651, 0.4180922732222124, 0.0406894176095579,
                                      -0.0645388826289384};
 
-// x / 65536 to the nearest integer, an exact half rounded down.
-int32_t RoundQ(int32_t x) {
-  int64_t v = x;
-  return static_cast<int32_t>(v >= 0 ? (v + 32767) / 65536 : (v - 32768) / 65536);
-}
+// x / 65536 to the nearest integer, an exact half rounded down: floor((x + 32767) / 65536), as
+// the whole part floor(x / 65536) plus the carry of the fraction (x mod 65536) + 32767, so that
+// nothing overflows and nothing depends on the sign.
+inline int32_t RoundQ(int32_t x) { return (x >> 16) + (((x & 0xFFFF) + 32767) >> 16); }
 
-// Halving of the short filter: (s + 1) / 2 for s >= 0, (s - 2) / 2 toward zero below.
-int32_t RoundP(int32_t s) { return s >= 0 ? (s + 1) / 2 : (s - 2) / 2; }
+// Halving of the short filter: (s + 1) / 2 for s >= 0, (s - 2) / 2 toward zero below; that is
+// floor((s + 1) / 2) and floor((s - 1) / 2), the sign's mask (s >> 31, -1 below zero) picking.
+inline int32_t RoundP(int32_t s) { return (s + 1 + 2 * (s >> 31)) >> 1; }
 
 int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
@@ -74,39 +74,40 @@ inline void SynthesizePair(LowAt L, HighAt H, bool highAbsent, int16_t& even, in
   odd = Wrap16(RoundQ(static_cast<int32_t>(o)));
 }
 
-// Synthesis of 2n outputs from n low and n high values (strided input and output).
-void Synthesize(const int16_t* low, const int16_t* high, int n, ptrdiff_t stride, bool highAbsent, bool longFilter,
-                int16_t* out, ptrdiff_t outStride) {
+// The short filter's outputs from a low and a high value.
+inline void ShortPair(int32_t l, int32_t h, bool highAbsent, int16_t& even, int16_t& odd) {
+  if (highAbsent) {
+    even = odd = Wrap16(l);
+  } else {
+    even = Wrap16(RoundP(2 * l + h));
+    odd = Wrap16(RoundP(2 * l - h));
+  }
+}
+
+// Whether the long filter's pair j of n reads values past a band's edges (through the mirroring).
+inline bool EdgePair(int j, int n) { return j < 2 || j > n - 3; }
+
+// Synthesis of a row: 2n outputs from n low and n high values.
+void SynthesizeRow(const int16_t* low, const int16_t* high, int n, bool highAbsent, bool longFilter, int16_t* out) {
   if (!longFilter) {
-    for (int j = 0; j < n; ++j) {
-      int32_t l = low[j * stride], h = high[j * stride];
-      if (highAbsent) {
-        out[(2 * j) * outStride] = Wrap16(l);
-        out[(2 * j + 1) * outStride] = Wrap16(l);
-      } else {
-        out[(2 * j) * outStride] = Wrap16(RoundP(2 * l + h));
-        out[(2 * j + 1) * outStride] = Wrap16(RoundP(2 * l - h));
-      }
-    }
+    for (int j = 0; j < n; ++j) ShortPair(low[j], high[j], highAbsent, out[2 * j], out[2 * j + 1]);
     return;
   }
   // For j from 2 to n - 3 every value a pair reads lies inside the bands; the pairs at the edges
   // read their values through the mirroring first.
-  for (int j = 0; j < n; ++j) {
-    int16_t& even = out[(2 * j) * outStride];
-    int16_t& odd = out[(2 * j + 1) * outStride];
-    if (j < 2 || j > n - 3) {
-      uint32_t lw[4], hw[5];
-      for (int k = -1; k <= 2; ++k) lw[k + 1] = uint32_t(int32_t(low[MirrorLow(j + k, n) * stride]));
-      for (int k = -2; k <= 2; ++k) hw[k + 2] = uint32_t(int32_t(high[MirrorHigh(j + k, n) * stride]));
-      SynthesizePair([&](int k) { return lw[k + 1]; }, [&](int k) { return hw[k + 2]; }, highAbsent, even, odd);
-      continue;
-    }
-    const int16_t* l = low + j * stride;
-    const int16_t* h = high + j * stride;
-    SynthesizePair([&](int k) { return uint32_t(int32_t(l[k * stride])); },
-                   [&](int k) { return uint32_t(int32_t(h[k * stride])); }, highAbsent, even, odd);
-  }
+  auto edge = [&](int j) {
+    uint32_t lw[4], hw[5];
+    for (int k = -1; k <= 2; ++k) lw[k + 1] = uint32_t(int32_t(low[MirrorLow(j + k, n)]));
+    for (int k = -2; k <= 2; ++k) hw[k + 2] = uint32_t(int32_t(high[MirrorHigh(j + k, n)]));
+    SynthesizePair([&](int k) { return lw[k + 1]; }, [&](int k) { return hw[k + 2]; }, highAbsent, out[2 * j],
+                   out[2 * j + 1]);
+  };
+  int j = 0;
+  for (; j < n && j < 2; ++j) edge(j);
+  for (; j < n - 2; ++j)
+    SynthesizePair([&](int k) { return uint32_t(int32_t(low[j + k])); },
+                   [&](int k) { return uint32_t(int32_t(high[j + k])); }, highAbsent, out[2 * j], out[2 * j + 1]);
+  for (; j < n; ++j) edge(j);
 }
 
 int16_t* Row(int16_t* region, uint32_t rowStep, uint32_t r) {
@@ -157,14 +158,33 @@ void InverseWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint
   for (uint32_t r = 0; r < height; ++r) {
     const int16_t* row = Row(region, rowStep, r);
     bool absent = rowFlags && rowFlags[r] == 0;
-    Synthesize(row, row + n, n, 1, absent, width >= 12, temp + uint64_t(r) * width, 1);
+    SynthesizeRow(row, row + n, n, absent, width >= 12, temp + uint64_t(r) * width);
   }
-  // Each column goes straight to its place in the region: the rows' pass left everything it reads in temp.
+  // The columns, a pair of output rows at a time across the whole width: the low values are the
+  // even rows of temp, the high values the odd ones, and the rows' pass left everything they read
+  // there, so the outputs go straight to their places in the region. The rows a pair reads (with
+  // the mirroring at the edges) are found once for the width.
   const int m = static_cast<int>(height / 2);
   const bool longFilter = height >= 10;
-  for (uint32_t c = 0; c < width; ++c)
-    Synthesize(temp + c, temp + width + c, m, ptrdiff_t(2) * width, false, longFilter, Row(region, rowStep, 0) + c,
-               ptrdiff_t(rowStep / 2));
+  auto tempRow = [&](int r) -> const int16_t* { return temp + uint64_t(r) * width; };
+  for (int j = 0; j < m; ++j) {
+    int16_t* even = Row(region, rowStep, uint32_t(2 * j));
+    int16_t* odd = Row(region, rowStep, uint32_t(2 * j + 1));
+    if (!longFilter) {
+      const int16_t* l = tempRow(2 * j);
+      const int16_t* h = tempRow(2 * j + 1);
+      for (uint32_t c = 0; c < width; ++c) ShortPair(l[c], h[c], false, even[c], odd[c]);
+      continue;
+    }
+    const bool edge = EdgePair(j, m);
+    const int16_t* l[4];
+    const int16_t* h[5];
+    for (int k = -1; k <= 2; ++k) l[k + 1] = tempRow(2 * (edge ? MirrorLow(j + k, m) : j + k));
+    for (int k = -2; k <= 2; ++k) h[k + 2] = tempRow(2 * (edge ? MirrorHigh(j + k, m) : j + k) + 1);
+    for (uint32_t c = 0; c < width; ++c)
+      SynthesizePair([&](int k) { return uint32_t(int32_t(l[k + 1][c])); },
+                     [&](int k) { return uint32_t(int32_t(h[k + 2][c])); }, false, even[c], odd[c]);
+  }
 }
 
 void ForwardWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint32_t height, int16_t* temp) {
