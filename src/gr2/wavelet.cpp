@@ -7,6 +7,10 @@
 
 #include "gr2/texture.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gr2 {
 
 namespace {
@@ -74,6 +78,59 @@ inline void SynthesizePair(LowAt L, HighAt H, bool highAbsent, int16_t& even, in
   odd = Wrap16(RoundQ(static_cast<int32_t>(o)));
 }
 
+#if defined(__SSE2__)
+// The long filter for eight pairs at once. Lanes of the nine values a pair reads (low j - 1 to
+// j + 2, high j - 2 to j + 2) give the eight pairs' outputs, wrapping like SynthesizePair: each
+// tap is a 16-bit multiplier (pmaddwd forms two 16 x 16-bit products and their sum, all modulo
+// 2^32) plus, for the two taps beyond 16 bits, a multiple of 65536 (the value shifted into the
+// upper half of its lane). Zero high values stand for absent ones.
+struct EightPairs {
+  __m128i Lm1, L0, L1, L2, Hm2, Hm1, H0, H1, H2;
+};
+
+// The multiplier pair (a, b) in every 32-bit lane, for pmaddwd over values interleaved as (x, y).
+inline __m128i TapPair(int32_t a, int32_t b) {
+  return _mm_set1_epi32(static_cast<int32_t>(uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16));
+}
+
+// RoundQ of 32-bit lanes, each then wrapped to 16 bits and sign-extended again.
+inline __m128i RoundQLanes(__m128i x) {
+  const __m128i carry = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(x, _mm_set1_epi32(0xFFFF)), _mm_set1_epi32(32767)), 16);
+  const __m128i r = _mm_add_epi32(_mm_srai_epi32(x, 16), carry);
+  return _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+}
+
+// The sums of four pairs (those `unpack` interleaves) before rounding.
+template <typename Unpack>
+inline void LongSums(const EightPairs& v, Unpack unpack, __m128i& even, __m128i& odd) {
+  static_assert(kLowTap[0] - 65536 == int16_t(kLowTap[0]) && kHighTap[0] + 65536 == int16_t(kHighTap[0]),
+                "the two wide taps are a 16-bit multiplier and one 65536 from it");
+  const __m128i zero = _mm_setzero_si128();
+  even = _mm_add_epi32(_mm_madd_epi16(unpack(v.L0, v.Lm1), TapPair(kLowTap[0], kLowTap[2])), unpack(zero, v.L0));
+  even = _mm_add_epi32(even, _mm_madd_epi16(unpack(v.L1, v.Hm1), TapPair(kLowTap[2], kHighTap[1])));
+  even = _mm_add_epi32(even, _mm_madd_epi16(unpack(v.H0, v.Hm2), TapPair(kHighTap[1], kHighTap[3])));
+  even = _mm_add_epi32(even, _mm_madd_epi16(unpack(v.H1, zero), TapPair(kHighTap[3], 0)));
+  odd = _mm_madd_epi16(unpack(v.L0, v.L1), TapPair(kLowTap[1], kLowTap[1]));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.Lm1, v.L2), TapPair(kLowTap[3], kLowTap[3])));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.H0, v.Hm1), TapPair(kHighTap[0], kHighTap[2])));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.H1, v.Hm2), TapPair(kHighTap[2], kHighTap[4])));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.H2, zero), TapPair(kHighTap[4], 0)));
+  odd = _mm_sub_epi32(odd, unpack(zero, v.H0));
+}
+
+// The eight pairs' even and odd outputs as 16-bit lanes.
+inline void LongPairs(const EightPairs& v, __m128i& even, __m128i& odd) {
+  __m128i e0, o0, e1, o1;
+  LongSums(v, [](__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }, e0, o0);
+  LongSums(v, [](__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }, e1, o1);
+  even = _mm_packs_epi32(RoundQLanes(e0), RoundQLanes(e1));
+  odd = _mm_packs_epi32(RoundQLanes(o0), RoundQLanes(o1));
+}
+
+inline __m128i Load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store8(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
 // The short filter's outputs from a low and a high value.
 inline void ShortPair(int32_t l, int32_t h, bool highAbsent, int16_t& even, int16_t& odd) {
   if (highAbsent) {
@@ -104,6 +161,20 @@ void SynthesizeRow(const int16_t* low, const int16_t* high, int n, bool highAbse
   };
   int j = 0;
   for (; j < n && j < 2; ++j) edge(j);
+#if defined(__SSE2__)
+  // Eight inner pairs at a time: their values, up to low and high j + 9, lie inside the bands.
+  for (; j + 8 <= n - 2; j += 8) {
+    const __m128i none = _mm_setzero_si128();
+    const EightPairs v = {Load8(low + j - 1), Load8(low + j), Load8(low + j + 1), Load8(low + j + 2),
+                          highAbsent ? none : Load8(high + j - 2), highAbsent ? none : Load8(high + j - 1),
+                          highAbsent ? none : Load8(high + j), highAbsent ? none : Load8(high + j + 1),
+                          highAbsent ? none : Load8(high + j + 2)};
+    __m128i even, odd;
+    LongPairs(v, even, odd);
+    Store8(out + 2 * j, _mm_unpacklo_epi16(even, odd));
+    Store8(out + 2 * j + 8, _mm_unpackhi_epi16(even, odd));
+  }
+#endif
   for (; j < n - 2; ++j)
     SynthesizePair([&](int k) { return uint32_t(int32_t(low[j + k])); },
                    [&](int k) { return uint32_t(int32_t(high[j + k])); }, highAbsent, out[2 * j], out[2 * j + 1]);
@@ -181,7 +252,18 @@ void InverseWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint
     const int16_t* h[5];
     for (int k = -1; k <= 2; ++k) l[k + 1] = tempRow(2 * (edge ? MirrorLow(j + k, m) : j + k));
     for (int k = -2; k <= 2; ++k) h[k + 2] = tempRow(2 * (edge ? MirrorHigh(j + k, m) : j + k) + 1);
-    for (uint32_t c = 0; c < width; ++c)
+    uint32_t c = 0;
+#if defined(__SSE2__)
+    for (; c + 8 <= width; c += 8) {
+      const EightPairs v = {Load8(l[0] + c), Load8(l[1] + c), Load8(l[2] + c), Load8(l[3] + c), Load8(h[0] + c),
+                            Load8(h[1] + c), Load8(h[2] + c), Load8(h[3] + c), Load8(h[4] + c)};
+      __m128i e, o;
+      LongPairs(v, e, o);
+      Store8(even + c, e);
+      Store8(odd + c, o);
+    }
+#endif
+    for (; c < width; ++c)
       SynthesizePair([&](int k) { return uint32_t(int32_t(l[k + 1][c])); },
                      [&](int k) { return uint32_t(int32_t(h[k + 2][c])); }, false, even[c], odd[c]);
   }
