@@ -244,14 +244,17 @@ uint32_t Crc32(const void* bytes, std::size_t length) {
 
 void DeferredModelInit(DeferredModel& m, uint32_t largestValue, uint16_t capacity, bool forEncoding,
                        uint32_t storageLimit) {
+  // Slots (and table entries) past those the model's storage last held are as a fresh model has them.
+  const uint32_t reached = std::max(m.Reached, m.SymbolCount);
   m.Capacity = capacity;
   m.LargestValue = largestValue;
   m.SymbolCount = 0;
   m.TableCount = 0;
+  m.Reached = 0;
   uint32_t slots = std::min<uint32_t>(capacity, storageLimit);
-  RefillKept<uint16_t>(m.Counts, slots + 1u, 0);
-  RefillKept<uint16_t>(m.Values, slots + 1u, 0);
-  RefillKept<uint16_t>(m.Table, slots + 7u, 0xC000);
+  RefillKept<uint16_t>(m.Counts, slots + 1u, 0, reached + 1u);
+  RefillKept<uint16_t>(m.Values, slots + 1u, 0, reached + 1u);
+  RefillKept<uint16_t>(m.Table, slots + 7u, 0xC000, reached + 2u);
   m.Counts[0] = 4;
   m.Total = 4;
   m.RebuildAt = 8;
@@ -282,6 +285,7 @@ void DropSlot(DeferredModel& m, uint32_t slot) {
 }
 
 void Rescale(DeferredModel& m) {
+  m.Reached = std::max(m.Reached, m.SymbolCount);
   m.Counts[0] >>= 1;
   m.Total = m.Counts[0];
   uint32_t n = m.SymbolCount;
@@ -775,6 +779,7 @@ void SetSlotValue(EscapeModel& m, uint32_t slot, uint16_t value) {
 }
 
 void RescaleEscape(EscapeModel& m) {
+  m.Reached = std::max(m.Reached, m.SymbolCount);
   uint32_t n = m.SymbolCount;
   ChooseGeometry(m, n + 1);
   m.Counts[0] >>= 1;
@@ -866,15 +871,36 @@ void RebuildBlocks(EscapeModel& m) {
   }
 }
 
-// Picks a decoding model's search after its counts changed other than by a decoded symbol's +1:
-// blocks once it has 16 symbols or more and none holds a quarter of the total.
-void ChooseSearch(EscapeModel& m) {
-  bool blocked = false;
-  if (m.SlotOf.empty() && m.Capacity >= kBlockedFrom && m.Capacity <= kBlockedUpTo && m.SymbolCount >= 16) {
-    uint32_t top = 0;
-    for (uint32_t s = 0; s <= m.SymbolCount; ++s) top = std::max<uint32_t>(top, m.Counts[s]);
-    blocked = top * 4 < m.Total;
+// The largest count of the slots up to the last symbol, eight slots a step where it can (counts
+// stay below 2^15, so they compare as signed 16-bit lanes).
+uint32_t TopCount(const EscapeModel& m) {
+  const uint16_t* counts = m.Counts.data();
+  const uint32_t end = uint32_t(m.SymbolCount) + 1u;
+  uint32_t s = 0, top = 0;
+#if defined(__SSE2__)
+  if (end >= 8) {
+    __m128i most = _mm_setzero_si128();
+    for (; s + 8 <= end; s += 8) most = _mm_max_epi16(most, _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + s)));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+    top = static_cast<uint16_t>(_mm_cvtsi128_si32(most));
   }
+#endif
+  for (; s < end; ++s) top = std::max<uint32_t>(top, counts[s]);
+  return top;
+}
+
+// Whether a decoding model searches its blocks: once it has 16 symbols or more and none holds a
+// quarter of the total.
+bool WantsBlocks(const EscapeModel& m) {
+  return m.SlotOf.empty() && m.Capacity >= kBlockedFrom && m.Capacity <= kBlockedUpTo && m.SymbolCount >= 16 &&
+         TopCount(m) * 4 < m.Total;
+}
+
+// Picks a decoding model's search after its counts changed other than by a decoded symbol's +1.
+void ChooseSearch(EscapeModel& m) {
+  const bool blocked = WantsBlocks(m);
   if (blocked)
     RebuildBlocks(m);
   else if (m.Blocked)
@@ -928,27 +954,51 @@ __attribute__((always_inline)) inline bool FindBlocked(const EscapeModel& m, uin
   return ScanBlocked(m, t, k, base);
 }
 
-// Counts a decoded symbol in slot k: its count, the total, the later slots of its block and the
-// later blocks (a true comparison is -1, so subtracting it adds one).
-__attribute__((always_inline)) inline void CountBlocked(EscapeModel& m, uint32_t k) {
-  ++m.Counts[k];
-  ++m.Total;
+// Adds to the block sums for slot k: the later slots of its block and the later blocks. `add`
+// turns a lane and the mask of the lanes past k (-1 there, 0 elsewhere) into the lane's new value.
+template <typename Add>
+__attribute__((always_inline)) inline void AddToBlocks(EscapeModel& m, uint32_t k, Add add, int32_t amount) {
 #if defined(__SSE2__)
+  (void)amount;
   const __m128i low = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i high = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
   const __m128i top = _mm_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23);
   const __m128i slot = _mm_set1_epi16(static_cast<int16_t>(k & 15));
   const __m128i block = _mm_set1_epi16(static_cast<int16_t>(k >> 4));
   __m128i* inner = reinterpret_cast<__m128i*>(m.Inner.data() + (k & ~15u));
-  _mm_storeu_si128(inner, _mm_sub_epi16(_mm_loadu_si128(inner), _mm_cmpgt_epi16(low, slot)));
-  _mm_storeu_si128(inner + 1, _mm_sub_epi16(_mm_loadu_si128(inner + 1), _mm_cmpgt_epi16(high, slot)));
+  _mm_storeu_si128(inner, add(_mm_loadu_si128(inner), _mm_cmpgt_epi16(low, slot)));
+  _mm_storeu_si128(inner + 1, add(_mm_loadu_si128(inner + 1), _mm_cmpgt_epi16(high, slot)));
   __m128i* starts = reinterpret_cast<__m128i*>(m.BlockStarts);
-  _mm_storeu_si128(starts, _mm_sub_epi16(_mm_loadu_si128(starts), _mm_cmpgt_epi16(low, block)));
-  _mm_storeu_si128(starts + 1, _mm_sub_epi16(_mm_loadu_si128(starts + 1), _mm_cmpgt_epi16(high, block)));
-  _mm_storeu_si128(starts + 2, _mm_sub_epi16(_mm_loadu_si128(starts + 2), _mm_cmpgt_epi16(top, block)));
+  _mm_storeu_si128(starts, add(_mm_loadu_si128(starts), _mm_cmpgt_epi16(low, block)));
+  _mm_storeu_si128(starts + 1, add(_mm_loadu_si128(starts + 1), _mm_cmpgt_epi16(high, block)));
+  _mm_storeu_si128(starts + 2, add(_mm_loadu_si128(starts + 2), _mm_cmpgt_epi16(top, block)));
 #else
-  for (uint32_t s = k + 1; s < (k | 15u) + 1; ++s) ++m.Inner[s];
-  for (uint32_t b = (k >> 4) + 1; b < 24; ++b) ++m.BlockStarts[b];
+  (void)add;
+  for (uint32_t s = k + 1; s < (k | 15u) + 1; ++s) m.Inner[s] = static_cast<uint16_t>(m.Inner[s] + amount);
+  for (uint32_t b = (k >> 4) + 1; b < 24; ++b) m.BlockStarts[b] = static_cast<uint16_t>(m.BlockStarts[b] + amount);
+#endif
+}
+
+// Counts a decoded symbol in slot k: its count, the total and the block sums (a true comparison
+// is -1, so subtracting it adds one).
+__attribute__((always_inline)) inline void CountBlocked(EscapeModel& m, uint32_t k) {
+  ++m.Counts[k];
+  ++m.Total;
+#if defined(__SSE2__)
+  AddToBlocks(m, k, [](__m128i lanes, __m128i past) { return _mm_sub_epi16(lanes, past); }, 1);
+#else
+  AddToBlocks(m, k, 0, 1);
+#endif
+}
+
+// Adds any amount to the block sums for slot k (its count and the total are the caller's).
+void AddAmountToBlocks(EscapeModel& m, uint32_t k, int32_t amount) {
+#if defined(__SSE2__)
+  const __m128i by = _mm_set1_epi16(static_cast<int16_t>(amount));
+  AddToBlocks(m, k, [by](__m128i lanes, __m128i past) { return _mm_add_epi16(lanes, _mm_and_si128(past, by)); },
+              amount);
+#else
+  AddToBlocks(m, k, 0, amount);
 #endif
 }
 
@@ -968,11 +1018,13 @@ bool AddNewEscapeSlot(EscapeModel& m) {
 }  // namespace
 
 void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange, uint32_t storageLimit) {
+  const uint32_t reached = std::max(m.Reached, m.SymbolCount);
   m.Capacity = capacity;
   m.SymbolCount = 0;
+  m.Reached = 0;
   const uint32_t slots = std::min<uint32_t>(capacity, storageLimit);
-  RefillKept<uint16_t>(m.Counts, slots + 1u, 0);
-  RefillKept<uint16_t>(m.Values, slots + 1u, 0);
+  RefillKept<uint16_t>(m.Counts, slots + 1u, 0, reached + 1u);
+  RefillKept<uint16_t>(m.Values, slots + 1u, 0, reached + 1u);
   ChooseGeometry(m, capacity + 1u);
   for (auto& s : m.BucketSums) s = 0;
   m.Total = 0;
@@ -985,13 +1037,22 @@ void EscapeModelInit(EscapeModel& m, uint16_t capacity, uint32_t encodeRange, ui
 }
 
 namespace {
-// The escape was decoded: a new symbol takes the next slot.
+// The escape was decoded: a new symbol takes the next slot. A model that searches its blocks and
+// goes on doing so moves its block sums by the new slot's count (and by the escape's, when the
+// model is full and the escape leaves it) instead of making them anew: they are the sums a
+// rebuild would make, as they were before.
 __attribute__((noinline)) int32_t Escaped(EscapeModel& m, ArithmeticDecoder& d) {
+  const uint32_t escapeCount = m.Counts[0];
   if (!AddNewEscapeSlot(m)) {
     d.Corrupt = true;
     return 0;
   }
-  ChooseSearch(m);
+  if (m.Blocked && WantsBlocks(m)) {
+    AddAmountToBlocks(m, m.SymbolCount, 2);
+    if (m.SymbolCount == m.Capacity) AddAmountToBlocks(m, 0, -int32_t(escapeCount));
+  } else {
+    ChooseSearch(m);
+  }
   return kNewSymbol;
 }
 

@@ -89,6 +89,10 @@ struct DeferredModel {
   // 0x8000 + 256 b (the table's 64 equal spans, and its top); made with the table.
   uint16_t SlotStart[65] = {};
   std::vector<int32_t> SlotOf;   // encoder only: value -> slot, -1 when absent
+  // The most symbols the model held before its last rescale: no slot past that (nor any table
+  // entry past the next) has changed since the model was made, so making it again in the same
+  // storage writes only the slots before.
+  uint16_t Reached = 0;
 };
 
 // Result of a model decode that met a new symbol: the caller reads the value and calls AddNew.
@@ -160,6 +164,7 @@ struct EscapeModel {
   bool Blocked = false;
   uint16_t BlockStarts[24] = {};
   std::vector<uint16_t> Inner;
+  uint16_t Reached = 0;  // as for the deferred-summation model
 };
 
 // encodeRange: for an encoder, the number of symbol values it may code (0 for a decoder).

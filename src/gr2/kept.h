@@ -3,7 +3,9 @@
 // under the address checker that storage is marked unusable, so a read past a vector's elements
 // is still reported, as it was when every use had storage of its own.
 #pragma once
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -40,11 +42,19 @@ inline void HideSpare(std::vector<T>& v) {
 #endif
 }
 
-// Refills a kept vector with n copies of value.
+// Refills a kept vector with n copies of value. `dirty`: the elements from there on still hold the
+// value (from the last refill, untouched since), so only the ones before it and any new ones are
+// written.
 template <typename T>
-inline void RefillKept(std::vector<T>& v, std::size_t n, const T& value) {
+inline void RefillKept(std::vector<T>& v, std::size_t n, const T& value, std::size_t dirty = SIZE_MAX) {
   ReclaimSpare(v);
-  v.assign(n, value);
+  if (dirty >= v.size()) {
+    v.assign(n, value);
+  } else {
+    if (v.size() > n) v.resize(n);
+    std::fill_n(v.begin(), std::min(dirty, v.size()), value);
+    v.resize(n, value);
+  }
   HideSpare(v);
 }
 

@@ -20,13 +20,22 @@ uint32_t BitLength(uint32_t x) { return x ? 32 - __builtin_clz(x) : 0; }
 
 uint16_t ModelCapacity(uint32_t largest) { return static_cast<uint16_t>(std::min<uint32_t>(largest + 1, 65535)); }
 
-// Raw bits: 32-bit little-endian words read from their least significant bit.
+// Raw bits: 32-bit little-endian words read from their least significant bit (which is the
+// bytes in order, each from its least significant bit: bit p lies in byte p / 8).
 struct BitReader {
   const uint8_t* Data;
   uint32_t Size;
   uint64_t Position = 0;  // in bits
   bool Overrun = false;
+  // n (up to 32) bits, the first lowest. Bits past the data read as zeros and mark the overrun.
   uint32_t Read(uint32_t n) {
+    // Eight whole bytes from the one holding the first bit hold all n bits.
+    const uint64_t first = Position >> 3;
+    if (first + 8 <= Size) {
+      const uint64_t bits = Load64(Data + first) >> (Position & 7);
+      Position += n;
+      return static_cast<uint32_t>(bits & ((uint64_t(1) << n) - 1));
+    }
     uint32_t v = 0;
     for (uint32_t i = 0; i < n; ++i, ++Position) {
       uint64_t byte = (Position >> 5) * 4 + ((Position & 31) >> 3);

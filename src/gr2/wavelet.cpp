@@ -7,6 +7,10 @@
 
 #include "gr2/texture.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gr2 {
 
 namespace {
@@ -20,14 +24,14 @@ constexpr double kAnalysisLow[5] = {0.8526986790094034, 0.3774028556126538, -0.1
 constexpr double kAnalysisHigh[4] = {-0.7884856164056651, 0.4180922732222124, 0.0406894176095579,
                                      -0.0645388826289384};
 
-// x / 65536 to the nearest integer, an exact half rounded down.
-int32_t RoundQ(int32_t x) {
-  int64_t v = x;
-  return static_cast<int32_t>(v >= 0 ? (v + 32767) / 65536 : (v - 32768) / 65536);
-}
+// x / 65536 to the nearest integer, an exact half rounded down: floor((x + 32767) / 65536), as
+// the whole part floor(x / 65536) plus the carry of the fraction (x mod 65536) + 32767, so that
+// nothing overflows and nothing depends on the sign.
+inline int32_t RoundQ(int32_t x) { return (x >> 16) + (((x & 0xFFFF) + 32767) >> 16); }
 
-// Halving of the short filter: (s + 1) / 2 for s >= 0, (s - 2) / 2 toward zero below.
-int32_t RoundP(int32_t s) { return s >= 0 ? (s + 1) / 2 : (s - 2) / 2; }
+// Halving of the short filter: (s + 1) / 2 for s >= 0, (s - 2) / 2 toward zero below; that is
+// floor((s + 1) / 2) and floor((s - 1) / 2), the sign's mask (s >> 31, -1 below zero) picking.
+inline int32_t RoundP(int32_t s) { return (s + 1 + 2 * (s >> 31)) >> 1; }
 
 int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
@@ -74,39 +78,107 @@ inline void SynthesizePair(LowAt L, HighAt H, bool highAbsent, int16_t& even, in
   odd = Wrap16(RoundQ(static_cast<int32_t>(o)));
 }
 
-// Synthesis of 2n outputs from n low and n high values (strided input and output).
-void Synthesize(const int16_t* low, const int16_t* high, int n, ptrdiff_t stride, bool highAbsent, bool longFilter,
-                int16_t* out, ptrdiff_t outStride) {
+#if defined(__SSE2__)
+// The long filter for eight pairs at once. Lanes of the nine values a pair reads (low j - 1 to
+// j + 2, high j - 2 to j + 2) give the eight pairs' outputs, wrapping like SynthesizePair: each
+// tap is a 16-bit multiplier (pmaddwd forms two 16 x 16-bit products and their sum, all modulo
+// 2^32) plus, for the two taps beyond 16 bits, a multiple of 65536 (the value shifted into the
+// upper half of its lane). Zero high values stand for absent ones.
+struct EightPairs {
+  __m128i Lm1, L0, L1, L2, Hm2, Hm1, H0, H1, H2;
+};
+
+// The multiplier pair (a, b) in every 32-bit lane, for pmaddwd over values interleaved as (x, y).
+inline __m128i TapPair(int32_t a, int32_t b) {
+  return _mm_set1_epi32(static_cast<int32_t>(uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16));
+}
+
+// RoundQ of 32-bit lanes, each then wrapped to 16 bits and sign-extended again.
+inline __m128i RoundQLanes(__m128i x) {
+  const __m128i carry = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(x, _mm_set1_epi32(0xFFFF)), _mm_set1_epi32(32767)), 16);
+  const __m128i r = _mm_add_epi32(_mm_srai_epi32(x, 16), carry);
+  return _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+}
+
+// The sums of four pairs (those `unpack` interleaves) before rounding.
+template <typename Unpack>
+inline void LongSums(const EightPairs& v, Unpack unpack, __m128i& even, __m128i& odd) {
+  static_assert(kLowTap[0] - 65536 == int16_t(kLowTap[0]) && kHighTap[0] + 65536 == int16_t(kHighTap[0]),
+                "the two wide taps are a 16-bit multiplier and one 65536 from it");
+  const __m128i zero = _mm_setzero_si128();
+  even = _mm_add_epi32(_mm_madd_epi16(unpack(v.L0, v.Lm1), TapPair(kLowTap[0], kLowTap[2])), unpack(zero, v.L0));
+  even = _mm_add_epi32(even, _mm_madd_epi16(unpack(v.L1, v.Hm1), TapPair(kLowTap[2], kHighTap[1])));
+  even = _mm_add_epi32(even, _mm_madd_epi16(unpack(v.H0, v.Hm2), TapPair(kHighTap[1], kHighTap[3])));
+  even = _mm_add_epi32(even, _mm_madd_epi16(unpack(v.H1, zero), TapPair(kHighTap[3], 0)));
+  odd = _mm_madd_epi16(unpack(v.L0, v.L1), TapPair(kLowTap[1], kLowTap[1]));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.Lm1, v.L2), TapPair(kLowTap[3], kLowTap[3])));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.H0, v.Hm1), TapPair(kHighTap[0], kHighTap[2])));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.H1, v.Hm2), TapPair(kHighTap[2], kHighTap[4])));
+  odd = _mm_add_epi32(odd, _mm_madd_epi16(unpack(v.H2, zero), TapPair(kHighTap[4], 0)));
+  odd = _mm_sub_epi32(odd, unpack(zero, v.H0));
+}
+
+// The eight pairs' even and odd outputs as 16-bit lanes.
+inline void LongPairs(const EightPairs& v, __m128i& even, __m128i& odd) {
+  __m128i e0, o0, e1, o1;
+  LongSums(v, [](__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }, e0, o0);
+  LongSums(v, [](__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }, e1, o1);
+  even = _mm_packs_epi32(RoundQLanes(e0), RoundQLanes(e1));
+  odd = _mm_packs_epi32(RoundQLanes(o0), RoundQLanes(o1));
+}
+
+inline __m128i Load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store8(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// The short filter's outputs from a low and a high value.
+inline void ShortPair(int32_t l, int32_t h, bool highAbsent, int16_t& even, int16_t& odd) {
+  if (highAbsent) {
+    even = odd = Wrap16(l);
+  } else {
+    even = Wrap16(RoundP(2 * l + h));
+    odd = Wrap16(RoundP(2 * l - h));
+  }
+}
+
+// Whether the long filter's pair j of n reads values past a band's edges (through the mirroring).
+inline bool EdgePair(int j, int n) { return j < 2 || j > n - 3; }
+
+// Synthesis of a row: 2n outputs from n low and n high values.
+void SynthesizeRow(const int16_t* low, const int16_t* high, int n, bool highAbsent, bool longFilter, int16_t* out) {
   if (!longFilter) {
-    for (int j = 0; j < n; ++j) {
-      int32_t l = low[j * stride], h = high[j * stride];
-      if (highAbsent) {
-        out[(2 * j) * outStride] = Wrap16(l);
-        out[(2 * j + 1) * outStride] = Wrap16(l);
-      } else {
-        out[(2 * j) * outStride] = Wrap16(RoundP(2 * l + h));
-        out[(2 * j + 1) * outStride] = Wrap16(RoundP(2 * l - h));
-      }
-    }
+    for (int j = 0; j < n; ++j) ShortPair(low[j], high[j], highAbsent, out[2 * j], out[2 * j + 1]);
     return;
   }
   // For j from 2 to n - 3 every value a pair reads lies inside the bands; the pairs at the edges
   // read their values through the mirroring first.
-  for (int j = 0; j < n; ++j) {
-    int16_t& even = out[(2 * j) * outStride];
-    int16_t& odd = out[(2 * j + 1) * outStride];
-    if (j < 2 || j > n - 3) {
-      uint32_t lw[4], hw[5];
-      for (int k = -1; k <= 2; ++k) lw[k + 1] = uint32_t(int32_t(low[MirrorLow(j + k, n) * stride]));
-      for (int k = -2; k <= 2; ++k) hw[k + 2] = uint32_t(int32_t(high[MirrorHigh(j + k, n) * stride]));
-      SynthesizePair([&](int k) { return lw[k + 1]; }, [&](int k) { return hw[k + 2]; }, highAbsent, even, odd);
-      continue;
-    }
-    const int16_t* l = low + j * stride;
-    const int16_t* h = high + j * stride;
-    SynthesizePair([&](int k) { return uint32_t(int32_t(l[k * stride])); },
-                   [&](int k) { return uint32_t(int32_t(h[k * stride])); }, highAbsent, even, odd);
+  auto edge = [&](int j) {
+    uint32_t lw[4], hw[5];
+    for (int k = -1; k <= 2; ++k) lw[k + 1] = uint32_t(int32_t(low[MirrorLow(j + k, n)]));
+    for (int k = -2; k <= 2; ++k) hw[k + 2] = uint32_t(int32_t(high[MirrorHigh(j + k, n)]));
+    SynthesizePair([&](int k) { return lw[k + 1]; }, [&](int k) { return hw[k + 2]; }, highAbsent, out[2 * j],
+                   out[2 * j + 1]);
+  };
+  int j = 0;
+  for (; j < n && j < 2; ++j) edge(j);
+#if defined(__SSE2__)
+  // Eight inner pairs at a time: their values, up to low and high j + 9, lie inside the bands.
+  for (; j + 8 <= n - 2; j += 8) {
+    const __m128i none = _mm_setzero_si128();
+    const EightPairs v = {Load8(low + j - 1), Load8(low + j), Load8(low + j + 1), Load8(low + j + 2),
+                          highAbsent ? none : Load8(high + j - 2), highAbsent ? none : Load8(high + j - 1),
+                          highAbsent ? none : Load8(high + j), highAbsent ? none : Load8(high + j + 1),
+                          highAbsent ? none : Load8(high + j + 2)};
+    __m128i even, odd;
+    LongPairs(v, even, odd);
+    Store8(out + 2 * j, _mm_unpacklo_epi16(even, odd));
+    Store8(out + 2 * j + 8, _mm_unpackhi_epi16(even, odd));
   }
+#endif
+  for (; j < n - 2; ++j)
+    SynthesizePair([&](int k) { return uint32_t(int32_t(low[j + k])); },
+                   [&](int k) { return uint32_t(int32_t(high[j + k])); }, highAbsent, out[2 * j], out[2 * j + 1]);
+  for (; j < n; ++j) edge(j);
 }
 
 int16_t* Row(int16_t* region, uint32_t rowStep, uint32_t r) {
@@ -157,14 +229,44 @@ void InverseWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint
   for (uint32_t r = 0; r < height; ++r) {
     const int16_t* row = Row(region, rowStep, r);
     bool absent = rowFlags && rowFlags[r] == 0;
-    Synthesize(row, row + n, n, 1, absent, width >= 12, temp + uint64_t(r) * width, 1);
+    SynthesizeRow(row, row + n, n, absent, width >= 12, temp + uint64_t(r) * width);
   }
-  // Each column goes straight to its place in the region: the rows' pass left everything it reads in temp.
+  // The columns, a pair of output rows at a time across the whole width: the low values are the
+  // even rows of temp, the high values the odd ones, and the rows' pass left everything they read
+  // there, so the outputs go straight to their places in the region. The rows a pair reads (with
+  // the mirroring at the edges) are found once for the width.
   const int m = static_cast<int>(height / 2);
   const bool longFilter = height >= 10;
-  for (uint32_t c = 0; c < width; ++c)
-    Synthesize(temp + c, temp + width + c, m, ptrdiff_t(2) * width, false, longFilter, Row(region, rowStep, 0) + c,
-               ptrdiff_t(rowStep / 2));
+  auto tempRow = [&](int r) -> const int16_t* { return temp + uint64_t(r) * width; };
+  for (int j = 0; j < m; ++j) {
+    int16_t* even = Row(region, rowStep, uint32_t(2 * j));
+    int16_t* odd = Row(region, rowStep, uint32_t(2 * j + 1));
+    if (!longFilter) {
+      const int16_t* l = tempRow(2 * j);
+      const int16_t* h = tempRow(2 * j + 1);
+      for (uint32_t c = 0; c < width; ++c) ShortPair(l[c], h[c], false, even[c], odd[c]);
+      continue;
+    }
+    const bool edge = EdgePair(j, m);
+    const int16_t* l[4];
+    const int16_t* h[5];
+    for (int k = -1; k <= 2; ++k) l[k + 1] = tempRow(2 * (edge ? MirrorLow(j + k, m) : j + k));
+    for (int k = -2; k <= 2; ++k) h[k + 2] = tempRow(2 * (edge ? MirrorHigh(j + k, m) : j + k) + 1);
+    uint32_t c = 0;
+#if defined(__SSE2__)
+    for (; c + 8 <= width; c += 8) {
+      const EightPairs v = {Load8(l[0] + c), Load8(l[1] + c), Load8(l[2] + c), Load8(l[3] + c), Load8(h[0] + c),
+                            Load8(h[1] + c), Load8(h[2] + c), Load8(h[3] + c), Load8(h[4] + c)};
+      __m128i e, o;
+      LongPairs(v, e, o);
+      Store8(even + c, e);
+      Store8(odd + c, o);
+    }
+#endif
+    for (; c < width; ++c)
+      SynthesizePair([&](int k) { return uint32_t(int32_t(l[k + 1][c])); },
+                     [&](int k) { return uint32_t(int32_t(h[k + 2][c])); }, false, even[c], odd[c]);
+  }
 }
 
 void ForwardWaveletLevel(int16_t* region, uint32_t rowStep, uint32_t width, uint32_t height, int16_t* temp) {

@@ -1,5 +1,6 @@
-// Fuzzes the animation file reader: load from memory, load through a reader that hands out small
-// pieces, load section by section, root info, release. Both whole-file paths must agree.
+// Fuzzes the animation file reader: load from memory, then through a reader that hands out small
+// pieces either the whole file (which must load exactly when the load from memory did) or
+// section by section; root info, release.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,17 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.Data = data;
   reader.Size = size;
   reader.Piece = 1 + size % 61;
-  gr2::GrannyFile* pieced = gr2::ReadFileFromReader(&reader);
-  if ((file == nullptr) != (pieced == nullptr)) __builtin_trap();
-  TouchRoot(pieced);
-  gr2::ReleaseFile(pieced);
-  gr2::ReleaseFile(file);
-
-  // Section by section, in platform byte order, with pointers left unpatched.
-  if (gr2::GrannyFile* header = gr2::ReadFileHeader(&reader)) {
+  // Each input is read once more, through the reader that hands out pieces: whole for inputs of
+  // odd length, section by section for even lengths. Both ways stay reached, and no input pays
+  // for decoding its sections three times.
+  if (size % 2) {
+    gr2::GrannyFile* pieced = gr2::ReadFileFromReader(&reader);
+    if ((file == nullptr) != (pieced == nullptr)) __builtin_trap();
+    TouchRoot(pieced);
+    gr2::ReleaseFile(pieced);
+  } else if (gr2::GrannyFile* header = gr2::ReadFileHeader(&reader)) {
+    // Section by section, in platform byte order, with pointers left unpatched.
     for (int32_t i = 0; i < header->SectionCount && i < 64; ++i) gr2::LoadSection(&reader, header, i);
     if (gr2::GetFileRootInfo(header)) __builtin_trap();  // raw sections never give a root
     gr2::ReleaseFile(header);
   }
+  gr2::ReleaseFile(file);
   return 0;
 }
