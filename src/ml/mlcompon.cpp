@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
 #include "ml/mlrecords.h"
@@ -124,7 +123,7 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
     void key(int index, const char* key, char* value) override
     {
         mlCOMPONENT& c = list->components[index];
-        const int k = mlKeyIndex(key, kKeys, K_COUNT);
+        const int k = mlKeyIndex<kKeys>(key);
         if (summary) {
             summaryKey(c, k, value);
             return;
@@ -136,7 +135,7 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
             typeKey(c, key, value);
             break;
         case K_TYPE: {
-            const int t = mlKeyIndex(value, kTypes, 10);
+            const int t = mlKeyIndex<kTypes>(value);
             c.type = t;
             if (t != 0) {
                 freeTypeRecord(c);
@@ -270,7 +269,7 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
     void summaryKey(mlCOMPONENT& c, int k, const char* value)
     {
         if (k == K_TYPE)
-            c.type = mlKeyIndex(value, kTypes, 10);
+            c.type = mlKeyIndex<kTypes>(value);
         else if (k >= K_HITMAP1 && k <= K_HITMAP4)
             c.hitZones[k - K_HITMAP1] = zoneOf(value);
         else if (k == K_TOTALMASS && type)
@@ -287,8 +286,6 @@ int readList(mlCOMPONENT_LIST** out, const char* name, const char* directory, Co
     *out = nullptr;
     char path[ML_PATH_SIZE];
     mlJoinPath(path, directory, name);
-    if (!fileExists(path))
-        return 1;
     auto* list = static_cast<mlCOMPONENT_LIST*>(memAlloc(int(sizeof(mlCOMPONENT_LIST))));
     reader.list = list;
     if (!mlReadSectionFile(path, reader, reader)) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file.h"
 #include "fx/fx.h"
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
@@ -208,17 +207,19 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
 {
     if (!vehicle || !name)
         return 1;
+    // The vehicle file and the files it names are each read once, however often they are named.
+    const mlSharedTexts shared;
     char path[ML_PATH_SIZE];
     mlJoinPath(path, directory, name);
-    const int handle = fileOpen(path);
-    if (handle < 0) {
+    mlTextFile file(path);
+    if (!file.ok()) {
         std::fprintf(stderr, "[ml] cannot open the vehicle file \"%s\"\n", path);
         return 1;
     }
     char componentFile[ML_PATH_SIZE] = "", engineFile[ML_PATH_SIZE] = "", airfoilFile[ML_PATH_SIZE] = "",
          positionFile[ML_PATH_SIZE] = "";
     char line[ML_LINE_SIZE];
-    while (mlReadLine(handle, line)) {
+    while (file.readLine(line)) {
         if (line[0] == '#')
             continue;
         char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
@@ -228,7 +229,7 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
             std::fprintf(stderr, "[ml] \"%s\": the value of \"%s\" is not a finite number; ignored\n", path, key);
             continue;
         }
-        const int k = mlKeyIndex(key, kKeys, 51);
+        const int k = mlKeyIndex<kKeys>(key);
         if (k <= 1)
             continue;
         if (double* field = numberField(*vehicle, k)) {
@@ -252,7 +253,6 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
             }
         }
     }
-    fileClose(handle);
 
     // The named files, in this order: airfoils and engines before the components that use them.
     // Lists of an earlier read are released first rather than leaked, their sounds stopped first.
@@ -291,12 +291,12 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
         return 1;
     char path[ML_PATH_SIZE];
     mlJoinPath(path, directory, name);
-    const int handle = fileOpen(path);
-    if (handle < 0)
+    mlTextFile file(path);
+    if (!file.ok())
         return 1;
     int current = -1;
     char line[ML_LINE_SIZE];
-    while (mlReadLine(handle, line)) {
+    while (file.readLine(line)) {
         if (line[0] == '#' || std::strlen(line) < 2)
             continue;
         if (!std::strncmp(line, "groupmsg", 8)) {
@@ -371,6 +371,5 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
             pos.bombBayDoorValue = i;
         }
     }
-    fileClose(handle);
     return 0;
 }
