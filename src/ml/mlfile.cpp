@@ -99,23 +99,36 @@ mlTextFile::mlTextFile(const char* path)
         mlSharedTexts::Text& t = t_shared->find(path);
         if (t.found) {
             text_ = &t.bytes;
-            sections_ = &t.sections;
+            split_ = &t.split;
         }
     } else if (readWhole(path, &own_)) {
         text_ = &own_;
-        sections_ = &ownSections_;
+        split_ = &ownSplit_;
     }
 }
 
 bool mlTextFile::readLine(char* buf)
 {
-    if (!text_) {
-        buf[0] = '\0';
+    buf[0] = '\0';
+    if (!text_)
         return false;
+    if (!split_->lineStarts) {
+        // Every line of the text, split once for every reader that takes it.
+        std::vector<int>& starts = split_->lineStarts.emplace();
+        int position = 0;
+        char line[ML_LINE_SIZE];
+        while (::readLine(line, [&](char* to, int size) {
+            return fileGetsText(text_->data(), int(text_->size()), &position, to, size);
+        })) {
+            starts.push_back(int(split_->lines.size()));
+            split_->lines.append(line).push_back('\0');
+        }
     }
-    return ::readLine(buf, [this](char* to, int size) {
-        return fileGetsText(text_->data(), int(text_->size()), &position_, to, size);
-    });
+    if (next_ >= split_->lineStarts->size())
+        return false;
+    const char* line = split_->lines.data() + (*split_->lineStarts)[next_++];
+    std::memcpy(buf, line, std::strlen(line) + 1);  // a line was taken from a buffer of this size
+    return true;
 }
 
 void mlCopyName(char* to, size_t size, const char* from)
@@ -162,20 +175,45 @@ int mlValueIndex(const char* value, int count)
 
 namespace {
 
-// Case folded as tolower folds in the C locale: ASCII letters only.
-inline unsigned char folded(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
-inline uint32_t hashStep(uint32_t h, unsigned char c)
+// Eight bytes with their ASCII capitals in lower case (as tolower folds in the C locale), without
+// a branch for each byte: a byte's high bit marks where its low seven bits reach 'A' and where
+// they pass 'Z'.
+inline uint64_t folded(uint64_t w)
 {
-    return (h ^ c) * 16777619u;
+    const uint64_t seven = w & ~kHighBits;
+    const uint64_t fromA = seven + kEveryByte * (0x80 - 'A');
+    const uint64_t pastZ = seven + kEveryByte * (0x7f - 'Z');
+    const uint64_t capitals = fromA & ~pastZ & ~w & kHighBits;
+    return w | (capitals >> 2);  // 0x80 >> 2 is the case bit
 }
 
 } // namespace
 
-mlKeywords::mlKeywords(const char (*table)[32], int count)
+bool mlKeywords::load(const char* text, Name& name) const
+{
+    const size_t n = strnlen(text, sizeof name.words + 1);
+    if (n > sizeof name.words)
+        return false;  // longer than any name
+    char bytes[sizeof name.words] = {};
+    std::memcpy(bytes, text, n);
+    std::memcpy(name.words, bytes, sizeof bytes);
+    if (match_ == KEYWORD)
+        for (uint64_t& w : name.words)
+            w = folded(w);
+    return true;
+}
+
+uint32_t mlKeywords::slotOf(const Name& name) const
+{
+    const uint64_t h = name.words[0] * 0x9e3779b97f4a7c15ull ^ name.words[1] * 0xc2b2ae3d27d4eb4full ^
+                       name.words[2] * 0x165667b19e3779f9ull ^ name.words[3] * 0xd6e8feb86659fd93ull;
+    return uint32_t(h ^ (h >> 32)) & mask_;
+}
+
+mlKeywords::mlKeywords(const char (*table)[32], int count, Match match) : match_(match)
 {
     uint32_t size = 16;
     while (count > 0 && size < uint32_t(count) * 4)
@@ -184,21 +222,15 @@ mlKeywords::mlKeywords(const char (*table)[32], int count)
     slots_.assign(size, 0);
     names_.resize(count > 0 ? size_t(count) : 0);
     for (int i = 0; i < count; ++i) {
-        Name& name = names_[size_t(i)];
-        uint32_t h = 2166136261u;
-        while (name.length < 32 && table[i][name.length]) {
-            const unsigned char c = folded(static_cast<unsigned char>(table[i][name.length]));
-            name.folded[name.length++] = char(c);
-            h = hashStep(h, c);
-        }
-        if (name.length == 0)
+        char name[33] = {};
+        std::memcpy(name, table[i], 32);  // a name of 32 characters has no terminator of its own
+        Name& own = names_[size_t(i)];
+        if (!name[0] || !load(name, own))
             continue;  // an empty name matches no key
-        uint32_t at = h & mask_;
+        uint32_t at = slotOf(own);
         bool known = false;
-        for (; slots_[at]; at = (at + 1) & mask_) {
-            const Name& other = names_[slots_[at] - 1u];
-            known = known || (other.length == name.length && !std::memcmp(other.folded, name.folded, name.length));
-        }
+        for (; slots_[at]; at = (at + 1) & mask_)
+            known = known || !std::memcmp(names_[slots_[at] - 1u].words, own.words, sizeof own.words);
         if (!known)  // a later duplicate never wins
             slots_[at] = uint16_t(i + 1);
     }
@@ -208,35 +240,27 @@ int mlKeywords::find(const char* key) const
 {
     if (!key)
         return 0;
-    while (*key == ' ' || *key == '\t' || *key == '=')
+    while (match_ == KEYWORD && (*key == ' ' || *key == '\t' || *key == '='))
         ++key;
-    char text[32];
-    uint32_t h = 2166136261u;
-    size_t n = 0;
-    for (; key[n]; ++n) {
-        if (n == sizeof text)
-            return 0;  // longer than any name
-        const unsigned char c = folded(static_cast<unsigned char>(key[n]));
-        text[n] = char(c);
-        h = hashStep(h, c);
-    }
-    if (n == 0)
+    Name name;
+    if (!*key || !load(key, name))
         return 0;
-    for (uint32_t at = h & mask_; slots_[at]; at = (at + 1) & mask_) {
-        const int index = slots_[at] - 1;
-        const Name& name = names_[size_t(index)];
-        if (name.length == n && !std::memcmp(name.folded, text, n))
-            return index;
+    for (uint32_t at = slotOf(name); slots_[at]; at = (at + 1) & mask_) {
+        const Name& other = names_[slots_[at] - 1u];
+        if (((other.words[0] ^ name.words[0]) | (other.words[1] ^ name.words[1]) | (other.words[2] ^ name.words[2]) |
+             (other.words[3] ^ name.words[3])) == 0)
+            return slots_[at] - 1;
     }
     return 0;
 }
 
 const mlSectionLines& mlTextFile::sections()
 {
-    std::optional<mlSectionLines>& split = *sections_;
+    std::optional<mlSectionLines>& split = split_->sections;
     if (split)
         return *split;
     mlSectionLines& out = split.emplace();
+    next_ = 0;
     const auto keep = [&out](const char* text) {
         const int at = int(out.strings.size());
         out.strings.append(text).push_back('\0');

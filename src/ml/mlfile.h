@@ -65,11 +65,17 @@ public:
 
 private:
     friend class mlTextFile;
+    // A text's lines (each terminated, in file order) and its sections, made when first asked for.
+    struct Split {
+        std::optional<std::vector<int>> lineStarts;
+        std::string lines;
+        std::optional<mlSectionLines> sections;
+    };
     struct Text {
         std::string path;
         bool found = false;
         std::string bytes;
-        std::optional<mlSectionLines> sections;
+        Split split;
     };
     Text& find(const char* path);
     std::deque<Text> texts_;  // the addresses stay while more are added
@@ -84,35 +90,41 @@ public:
     mlTextFile& operator=(const mlTextFile&) = delete;
     // False when the file cannot be read (or is larger than an int counts: logged).
     bool ok() const { return text_ != nullptr; }
-    // The next line as mlReadLine gives it; false at the end.
+    // The next line as mlReadLine gives it (up to a NUL byte in it); false at the end.
     bool readLine(char* buf);
     // The file's sections and key lines (split on the first call).
     const mlSectionLines& sections();
 
 private:
     const std::string* text_ = nullptr;
-    std::optional<mlSectionLines>* sections_ = nullptr;
+    mlSharedTexts::Split* split_ = nullptr;
     std::string own_;
-    std::optional<mlSectionLines> ownSections_;
-    int position_ = 0;
+    mlSharedTexts::Split ownSplit_;
+    size_t next_ = 0;  // the next line
 };
+
 // Copies at most size - 1 characters and terminates (null copies as "").
 void mlCopyName(char* to, size_t size, const char* from);
 template <size_t N> void mlCopyName(char (&to)[N], const char* from) { mlCopyName(to, N, from); }
 // A table of 32-byte names whose entry 0 is "none", looked up by a hash of the key rather than
-// by comparing the key with every name: find gives the index of the first name equal to the key
-// ignoring case (after leading blanks and "="), 0 when there is none. Made once per table (a
-// function's static), then shared by every reader and thread.
+// by comparing the key with every name: find gives the index of the first name equal to the key,
+// 0 when there is none. A keyword is matched ignoring case after its leading blanks and "=", an
+// exact key as it is. Made once per table (a function's static), then shared by every reader and
+// thread.
 class mlKeywords {
 public:
-    mlKeywords(const char (*table)[32], int count);
+    enum Match { KEYWORD, EXACT };
+    mlKeywords(const char (*table)[32], int count, Match match = KEYWORD);
     int find(const char* key) const;
 
 private:
+    // A name of at most 32 characters as four words, zero past its end (a keyword's case folded).
     struct Name {
-        char folded[32];
-        unsigned char length;
+        uint64_t words[4] = {};
     };
+    bool load(const char* text, Name& name) const;
+    uint32_t slotOf(const Name& name) const;
+    Match match_;
     std::vector<Name> names_;
     std::vector<uint16_t> slots_;  // index + 1 of the name hashed there, 0 for none
     uint32_t mask_ = 0;
