@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/file.h"
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
 #include "ml/mlrecords.h"
@@ -24,19 +23,18 @@ const char kTypes[14][32] = {"none",   "normal",      "aileron",  "elevator",   
 
 // One of the stall or compressibility files of a definition.
 struct ValueFile : mlSectionVisitor {
-    ValueFile(const char (*t)[32], int n, std::initializer_list<double*> f) : table(t), count(n)
+    ValueFile(int (*index)(const char*), std::initializer_list<double*> f) : keyIndex(index)
     {
         int i = 0;
         for (double* p : f)
             fields[i++] = p;
     }
-    const char (*table)[32];
-    int count;
+    int (*keyIndex)(const char*);
     double* fields[5] = {};
     void section(int, const char*) override {}
     void key(int, const char* key, char* value) override
     {
-        const int k = mlKeyIndex(key, table, count);
+        const int k = keyIndex(key);
         if (k > 0)
             *fields[k - 1] = std::atof(value);
     }
@@ -56,19 +54,20 @@ struct AirfoilReader : mlSectionFile, mlSectionVisitor {
     {
         mlAIRFOIL_DEF& d = list->defs[index];
         char path[ML_PATH_SIZE];
-        switch (mlKeyIndex(key, kFileKeys, 6)) {
+        switch (mlKeyIndex<kFileKeys>(key)) {
         case 1: mlReadAirfoilTable(d.base, value, directory); break;
         case 2: mlReadAirfoilTable(d.up, value, directory); break;
         case 3: mlReadAirfoilTable(d.down, value, directory); break;
         case 4: {
-            ValueFile f{kStallKeys, 6, {&d.stallPosStart, &d.stallPosFull, &d.stallNegStart, &d.stallNegFull,
-                                            &d.stallClMovement}};
+            ValueFile f{mlKeyIndex<kStallKeys>,
+                        {&d.stallPosStart, &d.stallPosFull, &d.stallNegStart, &d.stallNegFull, &d.stallClMovement}};
             mlJoinPath(path, directory, value);
             mlReadKeyFile(path, f);
             break;
         }
         case 5: {
-            ValueFile f{kCompressKeys, 5, {&d.mdivNeutral, &d.mdivPos10, &d.mdivNeg10, &d.compressClMovement}};
+            ValueFile f{mlKeyIndex<kCompressKeys>,
+                        {&d.mdivNeutral, &d.mdivPos10, &d.mdivNeg10, &d.compressClMovement}};
             mlJoinPath(path, directory, value);
             mlReadKeyFile(path, f);
             break;
@@ -133,9 +132,9 @@ struct AirfoilKeys {
             add(s);
     }
 };
-const AirfoilKeys& airfoilKeys()
+const mlKeywords& airfoilKeys()
 {
-    static const AirfoilKeys keys;
+    static const mlKeywords keys(AirfoilKeys().names, A_COUNT);
     return keys;
 }
 
@@ -214,11 +213,11 @@ int mlReadAirfoilTable(mlAIRFOIL_ENTRY* table, const char* name, const char* dir
 {
     char path[ML_PATH_SIZE];
     mlJoinPath(path, directory, name);
-    const int handle = fileOpen(path);
-    if (handle < 0)
+    mlTextFile file(path);
+    if (!file.ok())
         return 1;
     char line[ML_LINE_SIZE];
-    while (mlReadLine(handle, line)) {
+    while (file.readLine(line)) {
         if (line[0] == '#')
             continue;
         double angle, lift, drag, moment;
@@ -231,12 +230,12 @@ int mlReadAirfoilTable(mlAIRFOIL_ENTRY* table, const char* name, const char* dir
             continue;
         table[i] = {float(lift), float(drag), float(moment)};
     }
-    fileClose(handle);
     return 0;
 }
 
 int mlReadAirfoilFile(mlAIRFOIL_LIST** out, const char* name, const char* directory)
 {
+    const mlSharedTexts shared;  // definitions that name the same table read it once
     AirfoilReader reader;
     reader.directory = directory ? directory : "";
     if (!mlReadListFile(out, name, directory, reader))
@@ -257,7 +256,7 @@ int mlSetAirfoilType(int* type, const char* value)
 {
     if (!type || !value)
         return 1;
-    *type = mlKeyIndex(value, kTypes, 14);
+    *type = mlKeyIndex<kTypes>(value);
     return 0;
 }
 
@@ -266,7 +265,7 @@ int mlParseAirfoilComponentKey(mlAIRFOIL_COMPONENT* a, const char* key, char* va
 {
     if (!a || !key || !value || !airfoils)
         return 1;
-    const int k = mlKeyIndex(key, airfoilKeys().names, A_COUNT);
+    const int k = airfoilKeys().find(key);
     if (double* field = airfoilField(*a, k)) {
         *field = std::atof(value);
         return 0;

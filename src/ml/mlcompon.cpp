@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
 #include "ml/mlrecords.h"
@@ -124,19 +123,20 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
     void key(int index, const char* key, char* value) override
     {
         mlCOMPONENT& c = list->components[index];
-        const int k = mlKeyIndex(key, kKeys, K_COUNT);
+        const int k = mlKeyIndex<kKeys>(key);
         if (summary) {
             summaryKey(c, k, value);
             return;
         }
-        const double d = std::atof(value);
-        const int i = std::atoi(value);
+        // The value as a number, read only by the keys that take one.
+        const auto d = [value] { return std::atof(value); };
+        const auto i = [value] { return std::atoi(value); };
         switch (k) {
         case K_NONE:
             typeKey(c, key, value);
             break;
         case K_TYPE: {
-            const int t = mlKeyIndex(value, kTypes, 10);
+            const int t = mlKeyIndex<kTypes>(value);
             c.type = t;
             if (t != 0) {
                 freeTypeRecord(c);
@@ -154,18 +154,18 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
             else if (c.type == ML_COMP_AIRFOIL)
                 mlSetAirfoilType(&static_cast<mlAIRFOIL_COMPONENT*>(c.typeRecord)->airfoilType, value);
             break;
-        case K_X: c.x = d; break;
-        case K_Y: c.y = d; break;
-        case K_Z: c.z = d; break;
-        case K_ATTPITCH: c.attitude.a1 = d * kDegToRad; break;
-        case K_ATTROLL: c.attitude.a0 = d * kDegToRad; break;
-        case K_ATTYAW: c.attitude.a2 = d * -kDegToRad; break;
-        case K_INERTIAPITCH: c.inertiaPitch = d; break;
-        case K_INERTIAROLL: c.inertiaRoll = d; break;
-        case K_INERTIAYAW: c.inertiaYaw = d; break;
-        case K_MASS: c.mass = d; break;
-        case K_CREWPOSITION: c.crewPosition = crewIndex(i); break;
-        case K_DAMAGEGROUP: c.damageGroup = i; break;
+        case K_X: c.x = d(); break;
+        case K_Y: c.y = d(); break;
+        case K_Z: c.z = d(); break;
+        case K_ATTPITCH: c.attitude.a1 = d() * kDegToRad; break;
+        case K_ATTROLL: c.attitude.a0 = d() * kDegToRad; break;
+        case K_ATTYAW: c.attitude.a2 = d() * -kDegToRad; break;
+        case K_INERTIAPITCH: c.inertiaPitch = d(); break;
+        case K_INERTIAROLL: c.inertiaRoll = d(); break;
+        case K_INERTIAYAW: c.inertiaYaw = d(); break;
+        case K_MASS: c.mass = d(); break;
+        case K_CREWPOSITION: c.crewPosition = crewIndex(i()); break;
+        case K_DAMAGEGROUP: c.damageGroup = i(); break;
         case K_TOWTYPE:
             if (!std::strcmp(value, "light"))
                 c.towType = 1;
@@ -174,19 +174,21 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
             else if (!std::strcmp(value, "heavy"))
                 c.towType = 3;
             break;
-        case K_FORCE: c.force = d; break;
-        case K_SPEED: c.speed = d; break;
+        case K_FORCE: c.force = d(); break;
+        case K_SPEED: c.speed = d(); break;
         case K_HAULSOUND: mlCopyName(c.haulSound, value); break;
-        case K_OVERRIDEPOS: c.overridePosition = i; break;
-        case K_CRITICALPRIMARY: c.criticalPrimary = i; break;
+        case K_OVERRIDEPOS: c.overridePosition = i(); break;
+        case K_CRITICALPRIMARY: c.criticalPrimary = i(); break;
         case K_CRITICALSECONDARY:
-            c.criticalSecondary = i >= 0 && i <= ML_CRITICAL_CLASSES ? i : 0;
+            c.criticalSecondary = i();
+            if (c.criticalSecondary < 0 || c.criticalSecondary > ML_CRITICAL_CLASSES)
+                c.criticalSecondary = 0;
             if (c.criticalSecondary > 0 && vehicle)
                 ++vehicle->criticalCount[c.criticalSecondary - 1];
             break;
-        case K_INTERNALMASS: c.internalMass = i; break;
-        case K_FREEFLOOD: c.freeFlood = i; break;
-        case K_AIRVOL: c.airVolume = d / 100; break;
+        case K_INTERNALMASS: c.internalMass = i(); break;
+        case K_FREEFLOOD: c.freeFlood = i(); break;
+        case K_AIRVOL: c.airVolume = d() / 100; break;
         case K_VISDAMAGE:
             for (auto& slot : c.visualDamage) {
                 if (!slot[0]) {
@@ -196,16 +198,16 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
             }
             break;
         case K_VISDAMAGEPARENT: mlCopyName(c.visualDamageParent, value); break;
-        case K_DAMAGELEVELFAIL: c.failDamage = d; break;
-        case K_HULKIFFAIL: c.hulkIfFail = i; break;
+        case K_DAMAGELEVELFAIL: c.failDamage = d(); break;
+        case K_HULKIFFAIL: c.hulkIfFail = i(); break;
         case K_ACTIVATEIFFAIL:
-            c.activateIfFail = i;
-            if (i)
+            c.activateIfFail = i();
+            if (c.activateIfFail)
                 c.state = ML_STATE_INACTIVE;
             break;
         default:
             if (k >= K_DAMAGELEVEL1 && k <= K_DAMAGELEVEL4)
-                c.damageLevels[k - K_DAMAGELEVEL1] = d;
+                c.damageLevels[k - K_DAMAGELEVEL1] = d();
             else if (k >= K_HITMAP1 && k <= K_HITMAP4)
                 c.hitZones[k - K_HITMAP1] = zoneOf(value);
             break;  // totalmass and massobject: ignored here
@@ -270,7 +272,7 @@ struct ComponentReader : mlSectionFile, mlSectionVisitor {
     void summaryKey(mlCOMPONENT& c, int k, const char* value)
     {
         if (k == K_TYPE)
-            c.type = mlKeyIndex(value, kTypes, 10);
+            c.type = mlKeyIndex<kTypes>(value);
         else if (k >= K_HITMAP1 && k <= K_HITMAP4)
             c.hitZones[k - K_HITMAP1] = zoneOf(value);
         else if (k == K_TOTALMASS && type)
@@ -287,8 +289,6 @@ int readList(mlCOMPONENT_LIST** out, const char* name, const char* directory, Co
     *out = nullptr;
     char path[ML_PATH_SIZE];
     mlJoinPath(path, directory, name);
-    if (!fileExists(path))
-        return 1;
     auto* list = static_cast<mlCOMPONENT_LIST*>(memAlloc(int(sizeof(mlCOMPONENT_LIST))));
     reader.list = list;
     if (!mlReadSectionFile(path, reader, reader)) {

@@ -1,9 +1,11 @@
 // Engines: the engine file (one definition per section), the engine-part keys of the component
 // file, and the per-step dispatcher that runs each engine-type component by its kind.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 
 #include "memmac/mem.h"
@@ -103,25 +105,25 @@ struct EngineReader : mlSectionFile, mlSectionVisitor {
     {
         mlENGINE_DEF& e = list->defs[index];
         last = &e;
-        const int k = mlKeyIndex(key, kEngineKeys, 59);
+        const int k = mlKeyIndex<kEngineKeys>(key);
         const double d = std::atof(value);
         if (double* field = engineField(e, k)) {
             *field = d;
             return;
         }
         switch (k) {
-        case 1: e.kind = mlKeyIndex(value, kParts, 2) == 1 ? 1 : 0; break;
+        case 1: e.kind = mlKeyIndex<kParts>(value) == 1 ? 1 : 0; break;
         case 5: e.baseRpm = e.maxSafeRpm = d; break;
         case 6: e.fuelRate = d / 3600; break;
         case 7: e.oilRate = d / 3600; break;
         case 8: e.negativeGCutout = std::atoi(value); break;
         case 16: e.wepRpm = e.maxSafeRpm = d; break;
-        case 20: e.superchargerType = mlKeyIndex(value, kSuperchargers, 6); break;
+        case 20: e.superchargerType = mlKeyIndex<kSuperchargers>(value); break;
         case 26: e.exhaustThrustAngle = d * kDegToRad; break;
-        case 27: e.wepType = mlKeyIndex(value, kWepTypes, 5); break;
+        case 27: e.wepType = mlKeyIndex<kWepTypes>(value); break;
         case 31: e.economyFuelRate = d / 3600; break;
         case 35: e.propSpinDirection = std::atoi(value); break;
-        case 40: e.manifoldUnits = mlKeyIndex(value, kManifoldUnits, 5); break;
+        case 40: e.manifoldUnits = mlKeyIndex<kManifoldUnits>(value); break;
         default: break;  // "none" and "not_used"
         }
     }
@@ -177,9 +179,9 @@ struct PartKeys {
             add(s);
     }
 };
-const PartKeys& partKeys()
+const mlKeywords& partKeys()
 {
-    static const PartKeys keys;
+    static const mlKeywords keys(PartKeys().names, P_COUNT);
     return keys;
 }
 static_assert(P_COUNT == 85, "the engine component key table has 85 names");
@@ -257,7 +259,7 @@ int mlSetEnginePart(int* kind, const char* value, mlENGINE_LIST* engines)
 {
     if (!kind || !value || !engines)
         return 1;
-    *kind = mlKeyIndex(value, kParts, 11);
+    *kind = mlKeyIndex<kParts>(value);
     return 0;
 }
 
@@ -267,7 +269,7 @@ int mlParseEngineComponentKey(mlENGINEPART* p, const char* key, char* value, mlE
 {
     if (!p || !key || !value || !engines)
         return 1;
-    const int k = mlKeyIndex(key, partKeys().names, P_COUNT);
+    const int k = partKeys().find(key);
     if (double* field = partField(*p, k)) {
         *field = std::atof(value);
         return 0;
@@ -291,17 +293,18 @@ int mlParseEngineComponentKey(mlENGINEPART* p, const char* key, char* value, mlE
     case P_WEPTANK: p->wepTank = byPrefix(list, value); break;
     case P_DRIVEWHEEL1: p->driveWheels[0] = byPrefix(list, value); break;
     case P_DRIVEWHEEL2: p->driveWheels[1] = byPrefix(list, value); break;
-    case P_TANKNUM: p->tankNumber = std::atoi(value); break;
-    case P_ENGINENUMBER: p->engineNumber = std::atoi(value); break;
+    case P_TANKNUM: p->tankNumber = mlValueNumber(value); break;
+    case P_ENGINENUMBER: p->engineNumber = mlValueNumber(value); break;
     case P_GOVERNED: p->governedProp = std::atoi(value); break;
-    case P_TRANSTYPE: p->transmissionType = mlKeyIndex(value, kTransTypes, 4); break;
-    case P_FORWARDGEARS: p->forwardGears = std::atoi(value); break;
-    case P_REVERSEGEARS: p->reverseGears = std::atoi(value); break;
+    case P_TRANSTYPE: p->transmissionType = mlKeyIndex<kTransTypes>(value); break;
+    // A box has no more gears than ratios, and no fewer than none.
+    case P_FORWARDGEARS: p->forwardGears = std::clamp(mlValueInt(value), 0, int(std::size(p->gearRatios))); break;
+    case P_REVERSEGEARS: p->reverseGears = std::clamp(mlValueInt(value), 0, int(std::size(p->reverseRatios))); break;
     case P_PRESELECTOR: p->preselector = std::atoi(value); break;
     case P_ENGINESOUND: mlCopyName(p->engineSound, value); break;
     case P_IDLESOUND: mlCopyName(p->idleSound, value); break;
     case P_STARTERSOUND: mlCopyName(p->starterSound, value); break;
-    case P_FUELTANKTYPE: p->fuelTankType = mlKeyIndex(value, kTankTypes, 7); break;
+    case P_FUELTANKTYPE: p->fuelTankType = mlKeyIndex<kTankTypes>(value); break;
     case P_PROPAIRFOIL:
         p->propAirfoil = nullptr;
         for (uint32_t i = 0; airfoils && i < airfoils->count && airfoils->defs; ++i) {

@@ -2,6 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "memmac/mem.h"
 
@@ -19,20 +25,121 @@ bool mlValueIsNotFinite(const char* value);
 int mlValueInt(const char* value);
 // The 0-based index of a 1-based value of 1..count; -1 for anything else.
 int mlValueIndex(const char* value, int count);
+// The 1-based number of a part (an engine, a tank, a wheel, a track) as mlValueInt reads it, a
+// negative one as -1: a part numbered below 1 has no gauge or instrument either way, and the index
+// one below its number stays an int ("-2147483648" would leave it none).
+int mlValueNumber(const char* value);
 
 // "directory\name" cut to ML_PATH_SIZE - 1 characters.
 void mlJoinPath(char (&path)[ML_PATH_SIZE], const char* directory, const char* name);
 // Reads the next line into buf (ML_LINE_SIZE bytes) with its terminator dropped; the rest of a
 // longer line is skipped. False at the end of the file.
 bool mlReadLine(int handle, char* buf);
+
+// A section file's lines as the section readers take them, split once however many readers take
+// them: the "[" lines (with the name up to "]") and the key lines inside sections with their key
+// and single-token value (comments, key lines before the first section, lines without a value
+// and lines with a value that is not a finite number left out, the last logged).
+struct mlSectionLines {
+    struct Line {
+        int section;  // counted from 0
+        int name;     // where the section's name or the key starts in `strings`
+        int value;    // where the value starts; -1 for a "[" line
+    };
+    std::vector<Line> lines;
+    std::string strings;  // the names, keys and values, each terminated
+    int sections = 0;     // the "[" lines
+};
+
+// The definition files of one reading (a vehicle with the files it names), each read whole from
+// the file layer once and its sections split once: a vehicle that names one file for several
+// roles, or airfoils that share a table or a stall file, read it once, and a missing file is
+// looked for once. The sharing lasts while the first of these objects on a thread lives; without
+// one every file is read anew.
+class mlSharedTexts {
+public:
+    mlSharedTexts();
+    ~mlSharedTexts();
+    mlSharedTexts(const mlSharedTexts&) = delete;
+    mlSharedTexts& operator=(const mlSharedTexts&) = delete;
+
+private:
+    friend class mlTextFile;
+    // A text's lines (each terminated, in file order) and its sections, made when first asked for.
+    struct Split {
+        std::optional<std::vector<int>> lineStarts;
+        std::string lines;
+        std::optional<mlSectionLines> sections;
+    };
+    struct Text {
+        std::string path;
+        bool found = false;
+        std::string bytes;
+        Split split;
+    };
+    Text& find(const char* path);
+    std::deque<Text> texts_;  // the addresses stay while more are added
+    bool owner_;
+};
+
+// One definition file's text, from the shared texts or the file layer, and its lines.
+class mlTextFile {
+public:
+    explicit mlTextFile(const char* path);
+    mlTextFile(const mlTextFile&) = delete;
+    mlTextFile& operator=(const mlTextFile&) = delete;
+    // False when the file cannot be read (or is larger than an int counts: logged).
+    bool ok() const { return text_ != nullptr; }
+    // The next line as mlReadLine gives it (up to a NUL byte in it); false at the end.
+    bool readLine(char* buf);
+    // The file's sections and key lines (split on the first call).
+    const mlSectionLines& sections();
+
+private:
+    const std::string* text_ = nullptr;
+    mlSharedTexts::Split* split_ = nullptr;
+    std::string own_;
+    mlSharedTexts::Split ownSplit_;
+    size_t next_ = 0;  // the next line
+};
+
 // Copies at most size - 1 characters and terminates (null copies as "").
 void mlCopyName(char* to, size_t size, const char* from);
 template <size_t N> void mlCopyName(char (&to)[N], const char* from) { mlCopyName(to, N, from); }
-// The index of a key in a table of 32-byte names whose entry 0 is "none" (case ignored); 0 when
-// it is not there.
-int mlKeyIndex(const char* key, const char (*table)[32], int count);
+// A table of 32-byte names whose entry 0 is "none", looked up by a hash of the key rather than
+// by comparing the key with every name: find gives the index of the first name equal to the key,
+// 0 when there is none. A keyword is matched ignoring case after its leading blanks and "=", an
+// exact key as it is. Made once per table (a function's static), then shared by every reader and
+// thread.
+class mlKeywords {
+public:
+    enum Match { KEYWORD, EXACT };
+    mlKeywords(const char (*table)[32], int count, Match match = KEYWORD);
+    int find(const char* key) const;
 
-// What a section reader does with each line of the second pass.
+private:
+    // A name of at most 32 characters as four words, zero past its end (a keyword's case folded).
+    struct Name {
+        uint64_t words[4] = {};
+    };
+    bool load(const char* text, Name& name) const;
+    uint32_t slotOf(const Name& name) const;
+    Match match_;
+    std::vector<Name> names_;
+    std::vector<uint16_t> slots_;  // index + 1 of the name hashed there, 0 for none
+    uint32_t mask_ = 0;
+};
+
+// The index of a key in one of the readers' constant name tables, as mlKeywords finds it; the
+// table's look-up is made on its first use.
+template <const auto& Table>
+int mlKeyIndex(const char* key)
+{
+    static const mlKeywords keywords(Table, int(std::size(Table)));
+    return keywords.find(key);
+}
+
+// What a section reader does with each line of a section file.
 struct mlSectionVisitor {
     virtual ~mlSectionVisitor() = default;
     // A "[" line: the next section (index counts from 0) with its name.
@@ -41,9 +148,9 @@ struct mlSectionVisitor {
     virtual void key(int index, const char* key, char* value) = 0;
 };
 
-// The two passes of a sectioned definition file: counts the "[" lines (*count), calls
-// allocate(count) and then walks the file again. Returns false (count untouched) when the file
-// cannot be opened either time or holds more than ML_MAX_SECTIONS sections (logged).
+// A sectioned definition file: calls allocate with the number of its "[" lines, then the visitor
+// for each of its lines (mlSectionLines). Returns false when the file cannot be read or holds more
+// than ML_MAX_SECTIONS sections (logged).
 struct mlSectionFile {
     virtual ~mlSectionFile() = default;
     virtual void allocate(int count) = 0;

@@ -36,7 +36,7 @@ int mlGearTypeIndex(int* result, const char* text)
 {
     if (!result || !text)
         return 1;
-    *result = mlKeyIndex(text, kGearTypes, 6);
+    *result = mlKeyIndex<kGearTypes>(text);
     return 0;
 }
 
@@ -45,24 +45,24 @@ int mlParseGearKey(mlGEAR* g, const char* key, const char* value, mlCOMPONENT_LI
     if (!g || !key || !value)
         return 1;
     const double d = std::atof(value);
-    switch (mlKeyIndex(key, kGearKeys, 19)) {
+    switch (mlKeyIndex<kGearKeys>(key)) {
     case 1: g->wheelRadius = d; break;
     case 2: g->strutSpring = d; break;
     case 3: g->strutLength = d; break;
-    case 5: g->contactPointType = mlKeyIndex(value, kContacts, 4); break;
+    case 5: g->contactPointType = mlKeyIndex<kContacts>(value); break;
     case 6: g->wheelInertia = d; break;
     case 7:
         g->strutShock = d;
         if (g->strutShockReturn == 0)
             g->strutShockReturn = d;
         break;
-    case 8: g->gearNumber = std::atoi(value); break;
+    case 8: g->gearNumber = mlValueNumber(value); break;
     case 9: g->castorInertia = d; break;
     case 10: listFindByPrefix(&g->driveWheel, list, value); break;
-    case 11: g->brakeType = mlKeyIndex(value, kBrakes, 4); break;
+    case 11: g->brakeType = mlKeyIndex<kBrakes>(value); break;
     case 12: g->brakeStrength = d; break;
     case 13: g->rollCoefficient = d; break;
-    case 14: g->trackNumber = std::atoi(value); break;
+    case 14: g->trackNumber = mlValueNumber(value); break;
     case 15: g->strutShockReturn = d; break;
     case 16: g->rollCoefficientAtSpeed = d; break;
     case 17: g->rollReferenceSpeed = d * 0.2777777777777778; break;

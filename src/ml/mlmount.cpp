@@ -63,14 +63,14 @@ int mlParseWeaponMountKeyOfType(mlWeaponMount* m, const char* key, const char* v
 {
     if (!m || !key || !value || !type)
         return 1;
-    const int k = mlKeyIndex(key, kKeys, 43);
+    const int k = mlKeyIndex<kKeys>(key);
     // The keys of one weapon go to the weapon added last; before the first there is none.
     weapWeapon* last = m->weaponCount > 0 ? &m->weapons[m->weaponCount - 1] : nullptr;
     const int lastIndex = m->weaponCount - 1;
     switch (k) {
-    case K_TRIGGER: m->trigger = mlKeyIndex(value, kTriggers, 4); break;
-    case K_COLLIDER: m->colliderType = mlKeyIndex(value, kColliders, 4); break;
-    case K_RELEASE: m->releaseType = mlKeyIndex(value, kReleases, 3); break;
+    case K_TRIGGER: m->trigger = mlKeyIndex<kTriggers>(value); break;
+    case K_COLLIDER: m->colliderType = mlKeyIndex<kColliders>(value); break;
+    case K_RELEASE: m->releaseType = mlKeyIndex<kReleases>(value); break;
     case K_SELECTOR: m->selector = std::atoi(value); break;
     case K_CONFIG: m->configuration = std::atoi(value); break;
     case K_MOUNT: m->mountKey = std::atoi(value); break;

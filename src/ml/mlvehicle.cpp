@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file.h"
 #include "fx/fx.h"
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
@@ -28,6 +27,18 @@ const char kKeys[51][32] = {
     "secondarygunsound", "primaryisautomatic", "secondaryisautomatic", "positionfile", "leftslatsound",
     "rightslatsound", "windsound", "hatchsound", "sledgehammerstabilizer", "physicsversion", "gearjamsound",
     "flapjamsound", "canopyjamsound", "takeoffelevatortrim"};
+
+// The keys of the position file, matched as written: the six volumes, the four sounds and the
+// five switches each in the order of their fields.
+enum {
+    P_NONE, P_POSITION, P_VOLUME1, P_TEXT1 = P_VOLUME1 + 6, P_INT1 = P_TEXT1 + 4, P_GROUPS = P_INT1 + 5, P_BOMBBAY,
+    P_COUNT
+};
+const char kPositionKeys[P_COUNT][32] = {
+    "none", "position", "canopyclosedsoundvolume", "canopyopensoundvolume", "hatchclosedsoundvolume",
+    "hatchopensoundvolume", "engineidlevol", "enginefullpowervol", "canopysound", "hatchsound", "canopyclosesound",
+    "hatchclosesound", "defaultcanopypos", "defaulthatchpos", "exposedbycanopy", "exposedbyhatch", "alwaysexposed",
+    "numberofsecondarygroups", "bombbaydoor"};
 
 constexpr double kKmhToMs = 1000.0 / 3600.0;
 
@@ -208,17 +219,19 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
 {
     if (!vehicle || !name)
         return 1;
+    // The vehicle file and the files it names are each read once, however often they are named.
+    const mlSharedTexts shared;
     char path[ML_PATH_SIZE];
     mlJoinPath(path, directory, name);
-    const int handle = fileOpen(path);
-    if (handle < 0) {
+    mlTextFile file(path);
+    if (!file.ok()) {
         std::fprintf(stderr, "[ml] cannot open the vehicle file \"%s\"\n", path);
         return 1;
     }
     char componentFile[ML_PATH_SIZE] = "", engineFile[ML_PATH_SIZE] = "", airfoilFile[ML_PATH_SIZE] = "",
          positionFile[ML_PATH_SIZE] = "";
     char line[ML_LINE_SIZE];
-    while (mlReadLine(handle, line)) {
+    while (file.readLine(line)) {
         if (line[0] == '#')
             continue;
         char key[ML_KEY_SIZE], value[ML_VALUE_SIZE];
@@ -228,7 +241,7 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
             std::fprintf(stderr, "[ml] \"%s\": the value of \"%s\" is not a finite number; ignored\n", path, key);
             continue;
         }
-        const int k = mlKeyIndex(key, kKeys, 51);
+        const int k = mlKeyIndex<kKeys>(key);
         if (k <= 1)
             continue;
         if (double* field = numberField(*vehicle, k)) {
@@ -252,7 +265,6 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
             }
         }
     }
-    fileClose(handle);
 
     // The named files, in this order: airfoils and engines before the components that use them.
     // Lists of an earlier read are released first rather than leaked, their sounds stopped first.
@@ -291,12 +303,12 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
         return 1;
     char path[ML_PATH_SIZE];
     mlJoinPath(path, directory, name);
-    const int handle = fileOpen(path);
-    if (handle < 0)
+    mlTextFile file(path);
+    if (!file.ok())
         return 1;
     int current = -1;
     char line[ML_LINE_SIZE];
-    while (mlReadLine(handle, line)) {
+    while (file.readLine(line)) {
         if (line[0] == '#' || std::strlen(line) < 2)
             continue;
         if (!std::strncmp(line, "groupmsg", 8)) {
@@ -307,7 +319,7 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
                 continue;
             if (!strSplitKeyValueLine(number, sizeof number, text, sizeof text, rest))
                 continue;
-            const int n = std::atoi(number);
+            const int n = mlValueInt(number);
             if (n >= 1 && n <= 3)
                 mlCopyName(vehicle->positions[current].groupMessages[n - 1], text);
             continue;
@@ -319,7 +331,9 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
             std::fprintf(stderr, "[ml] \"%s\": the value of \"%s\" is not a finite number; ignored\n", path, key);
             continue;
         }
-        if (!std::strcmp(key, "position")) {
+        static const mlKeywords keys(kPositionKeys, P_COUNT, mlKeywords::EXACT);
+        const int k = keys.find(key);
+        if (k == P_POSITION) {
             // Positions 1..16; anything else leaves no valid position until the next one.
             current = mlValueIndex(value, ML_CREW_POSITIONS);
             continue;
@@ -327,50 +341,24 @@ int mlReadPositionFile(mlVEHICLE* vehicle, const char* name, const char* directo
         if (current < 0)
             continue;
         mlCREW_POSITION& pos = vehicle->positions[current];
-        const float f = 1.0f - float(std::atof(value));
-        const int i = mlValueInt(value);
-        struct {
-            const char* key;
-            float* field;
-        } volumes[] = {{"canopyclosedsoundvolume", &pos.canopyClosedVolume},
-                       {"canopyopensoundvolume", &pos.canopyOpenVolume},
-                       {"hatchclosedsoundvolume", &pos.hatchClosedVolume},
-                       {"hatchopensoundvolume", &pos.hatchOpenVolume},
-                       {"engineidlevol", &pos.engineIdleVolume},
-                       {"enginefullpowervol", &pos.engineFullVolume}};
-        struct {
-            const char* key;
-            char* field;
-        } texts[] = {{"canopysound", pos.canopySound},
-                     {"hatchsound", pos.hatchSound},
-                     {"canopyclosesound", pos.canopyCloseSound},
-                     {"hatchclosesound", pos.hatchCloseSound}};
-        struct {
-            const char* key;
-            int* field;
-        } ints[] = {{"defaultcanopypos", &pos.defaultCanopyPos}, {"defaulthatchpos", &pos.defaultHatchPos},
-                    {"exposedbycanopy", &pos.exposedByCanopy},   {"exposedbyhatch", &pos.exposedByHatch},
-                    {"alwaysexposed", &pos.alwaysExposed}};
-        bool done = false;
-        for (auto& v : volumes)
-            if (!done && !std::strcmp(key, v.key))
-                *v.field = f, done = true;
-        for (auto& t : texts)
-            if (!done && !std::strcmp(key, t.key))
-                mlCopyName(t.field, ML_NAME_LEN, value), done = true;
-        for (auto& n : ints)
-            if (!done && !std::strcmp(key, n.key))
-                *n.field = i, done = true;
-        if (done)
-            continue;
-        if (!std::strcmp(key, "numberofsecondarygroups")) {
+        float* const volumes[] = {&pos.canopyClosedVolume, &pos.canopyOpenVolume, &pos.hatchClosedVolume,
+                                  &pos.hatchOpenVolume,    &pos.engineIdleVolume, &pos.engineFullVolume};
+        char* const texts[] = {pos.canopySound, pos.hatchSound, pos.canopyCloseSound, pos.hatchCloseSound};
+        int* const ints[] = {&pos.defaultCanopyPos, &pos.defaultHatchPos, &pos.exposedByCanopy, &pos.exposedByHatch,
+                             &pos.alwaysExposed};
+        if (k >= P_VOLUME1 && k < P_TEXT1) {
+            *volumes[k - P_VOLUME1] = 1.0f - float(std::atof(value));
+        } else if (k >= P_TEXT1 && k < P_INT1) {
+            mlCopyName(texts[k - P_TEXT1], ML_NAME_LEN, value);
+        } else if (k >= P_INT1 && k < P_GROUPS) {
+            *ints[k - P_INT1] = mlValueInt(value);
+        } else if (k == P_GROUPS) {
             // One to four groups; the count held to that before it becomes the highest index.
-            pos.highestSecondaryGroup = std::clamp(i, 0, 4) - 1;
-        } else if (!std::strcmp(key, "bombbaydoor")) {
+            pos.highestSecondaryGroup = std::clamp(mlValueInt(value), 0, 4) - 1;
+        } else if (k == P_BOMBBAY) {
             pos.bombBayDoorControl = 1;
-            pos.bombBayDoorValue = i;
+            pos.bombBayDoorValue = mlValueInt(value);
         }
     }
-    fileClose(handle);
     return 0;
 }

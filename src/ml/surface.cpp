@@ -1,16 +1,19 @@
 // The ground-surface table: one row per ground texture name, read once from "vehicles\ground.csv"
 // (else "vehicles\ground.txt"), with each surface's bump pattern, friction, clutter, impact-effect
 // and ground-detail values. Looked up by texture name by the ground clutter and others.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "app/file.h"
+#include "app/filereadall.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
@@ -36,66 +39,78 @@ struct Surface {
 };
 
 std::vector<Surface> g_rows;
-std::unordered_map<std::string, int> g_keys;
+// The rows' indices in the order of their keys, a later row of a key after an earlier one.
+std::vector<int> g_order;
 bool g_tried = false;
 
-// One whole line into out; false at the end of the file. *fault is set for a line longer than
-// kLineMax (only its start is kept, so the rest is never taken for a row of its own) and for a
-// line holding a NUL byte.
-bool readLine(int handle, std::string& out, bool* fault)
+// One whole line of the text into out; false at the end of the text. *fault is set for a line
+// longer than kLineMax (only its start is kept, so the rest is never taken for a row of its own)
+// and for a line holding a NUL byte.
+bool readLine(const std::string& text, int* position, std::string_view& out, std::string& buffer, bool* fault)
 {
-  out.clear();
+  buffer.clear();
   *fault = false;
   char piece[kLineMax + 1];
   bool any = false;
   for (;;) {
-    int n = fileGets(handle, piece, sizeof piece);
+    int n = fileGetsText(text.data(), int(text.size()), position, piece, sizeof piece);
     if (n <= 0)
-      return any;
+      break;
     any = true;
     size_t len = strnlen(piece, sizeof piece);
     bool ended = size_t(n) == len + 1;  // a terminator ended the line
     if (!ended && size_t(n) != len)
       *fault = true;  // a NUL inside the line
-    if (out.size() + len > kLineMax)
+    if (buffer.size() + len > kLineMax)
       *fault = true;
     else
-      out.append(piece, len);
+      buffer.append(piece, len);
     if (ended || size_t(n) < sizeof piece - 1 || *fault)
-      return true;
+      break;
   }
+  out = buffer;
+  return any;
 }
 
-// The fields of a line split at ",", spaces around them kept (names end at a space).
-std::vector<std::string> splitFields(const std::string& line)
+// The columns a row is read from: the fields of a line split at ",", spaces around them kept
+// (names end at a space); a column past the line's last field is empty.
+constexpr int kColumns = 26;
+struct Fields {
+  std::string_view column[kColumns];
+};
+
+Fields splitFields(std::string_view line)
 {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = line.find(',', start);
-    out.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos)
-      return out;
-    start = comma + 1;
+  Fields out;
+  for (int c = 0; c < kColumns; ++c) {
+    const size_t comma = line.find(',');
+    out.column[c] = line.substr(0, comma);
+    if (comma == std::string_view::npos)
+      break;
+    line.remove_prefix(comma + 1);
   }
+  return out;
 }
 
-std::string trimmed(const std::string& s)
+std::string_view trimmed(std::string_view s)
 {
   size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+  return a == std::string_view::npos ? std::string_view() : s.substr(a, b - a + 1);
 }
 
 // A numeric field: absent (empty: false with *bad unset), a finite number (true) or malformed (*bad).
-bool number(const std::string& field, double* out, bool* bad)
+bool number(std::string_view field, double* out, bool* bad)
 {
-  std::string t = trimmed(field);
+  std::string_view t = trimmed(field);
   if (t.empty())
     return false;
+  char text[kLineMax + 1];  // a field is never longer than its line
+  memcpy(text, t.data(), t.size());
+  text[t.size()] = '\0';
   errno = 0;
   char* end = nullptr;
-  double v = strtod(t.c_str(), &end);
-  if (end == t.c_str() || *end != 0 || !std::isfinite(v) || std::fabs(v) > 1e9) {
+  double v = strtod(text, &end);
+  if (end == text || *end != 0 || !std::isfinite(v) || std::fabs(v) > 1e9) {
     *bad = true;
     return false;
   }
@@ -104,9 +119,9 @@ bool number(const std::string& field, double* out, bool* bad)
 }
 
 // A name field: its first word; absent when empty, malformed when longer than 31 characters.
-bool name(const std::string& field, char out[kKeySize], bool* bad)
+bool name(std::string_view field, char out[kKeySize], bool* bad)
 {
-  std::string t = trimmed(field);
+  std::string_view t = trimmed(field);
   t = t.substr(0, t.find_first_of(" \t"));
   if (t.empty())
     return false;
@@ -114,19 +129,17 @@ bool name(const std::string& field, char out[kKeySize], bool* bad)
     *bad = true;
     return false;
   }
-  memcpy(out, t.c_str(), t.size() + 1);
+  memcpy(out, t.data(), t.size());
+  out[t.size()] = '\0';
   return true;
 }
 
 // Reads columns 2 to 26 of a row. The first missing column stores its default (where it has one)
 // and ends the row; a missing ground-detail column (21 to 25) is 0 and reading goes on.
-bool parseRow(const std::vector<std::string>& f, Surface* s)
+bool parseRow(const Fields& f, Surface* s)
 {
   bool bad = false;
-  auto field = [&](int column) -> const std::string& {
-    static const std::string none;
-    return size_t(column - 1) < f.size() ? f[size_t(column - 1)] : none;
-  };
+  auto field = [&](int column) { return f.column[column - 1]; };
   auto real = [&](int column, float* out, bool hasDefault, float fallback) {
     double v = 0;
     if (number(field(column), &v, &bad)) {
@@ -140,7 +153,7 @@ bool parseRow(const std::vector<std::string>& f, Surface* s)
   auto integer = [&](int column, int* out, int fallback) {
     double v = 0;
     if (number(field(column), &v, &bad)) {
-      *out = int(v);
+      *out = int(v);  // |v| <= 1e9: number() refuses larger values
       return true;
     }
     if (!bad)
@@ -179,13 +192,15 @@ bool parseRow(const std::vector<std::string>& f, Surface* s)
   return !bad;
 }
 
-// Reads the table from an open file; false (with a log line) when the file is malformed.
-bool readTable(int handle, const char* fileName, std::vector<Surface>* rows)
+// Reads the table from a file's text; false (with a log line) when the file is malformed.
+bool readTable(const std::string& text, const char* fileName, std::vector<Surface>* rows)
 {
-  std::string line;
+  int position = 0;
+  std::string buffer;
+  std::string_view line;
   bool fault = false;
   int lineNumber = 0;
-  while (readLine(handle, line, &fault)) {
+  while (readLine(text, &position, line, buffer, &fault)) {
     ++lineNumber;
     if (fault) {
       fprintf(stderr, "[ml] \"%s\" line %d: longer than %zu characters or binary; the table is refused\n",
@@ -198,10 +213,10 @@ bool readTable(int handle, const char* fileName, std::vector<Surface>* rows)
       fprintf(stderr, "[ml] \"%s\": more than %d surfaces; the rest is ignored\n", fileName, kMaxRows);
       break;
     }
-    std::vector<std::string> f = splitFields(line);
+    const Fields f = splitFields(line);
     Surface s;
     bool bad = false;
-    if (!name(f[0], s.key, &bad) || !parseRow(f, &s)) {
+    if (!name(f.column[0], s.key, &bad) || !parseRow(f, &s)) {
       fprintf(stderr, "[ml] \"%s\" line %d: malformed surface row; the table is refused\n", fileName, lineNumber);
       return false;
     }
@@ -224,15 +239,24 @@ std::string keyOf(const char* texture)
   return key.substr(0, key.find('.'));
 }
 
+// The row of a key (the last row that has it), or null.
+const Surface* rowOf(std::string_view key)
+{
+  const auto after = std::upper_bound(g_order.begin(), g_order.end(), key, [](std::string_view k, int i) {
+    return k < std::string_view(g_rows[size_t(i)].key);
+  });
+  if (after == g_order.begin() || std::string_view(g_rows[size_t(after[-1])].key) != key)
+    return nullptr;
+  return &g_rows[size_t(after[-1])];
+}
+
 // The row of a texture name, else the "default" row, else null. Loads the table on first use.
 const Surface* find(const char* texture)
 {
   if (!g_tried)
     mlLoadGroundSurfaces();
-  auto it = g_keys.find(keyOf(texture));
-  if (it == g_keys.end())
-    it = g_keys.find("default");
-  return it == g_keys.end() ? nullptr : &g_rows[size_t(it->second)];
+  const Surface* s = rowOf(keyOf(texture));
+  return s ? s : rowOf("default");
 }
 
 }  // namespace
@@ -242,30 +266,38 @@ int mlLoadGroundSurfaces()
   mlFreeGroundSurfaces();
   g_tried = true;
   const char* fileName = "vehicles\\ground.csv";
-  int handle = fileOpen(fileName);
-  if (handle < 0) {
+  std::string text;
+  int size = fileReadAll(fileName, INT_MAX, &text);
+  if (size == -1) {
     fileName = "vehicles\\ground.txt";
-    handle = fileOpen(fileName);
+    size = fileReadAll(fileName, INT_MAX, &text);
   }
-  if (handle < 0) {
+  if (size == -1) {
     fprintf(stderr, "[ml] no ground-surface table (vehicles\\ground.csv)\n");
     return 1;
   }
+  if (size < 0) {
+    fprintf(stderr, "[ml] \"%s\": larger than %d bytes; the table is refused\n", fileName, INT_MAX);
+    return 1;
+  }
   std::vector<Surface> rows;
-  bool ok = readTable(handle, fileName, &rows);
-  fileClose(handle);
-  if (!ok)
+  if (!readTable(text, fileName, &rows))
     return 1;
   g_rows = std::move(rows);
-  for (size_t i = 0; i < g_rows.size(); ++i)
-    g_keys[g_rows[i].key] = int(i);  // a later row with the same key takes the name over
+  g_order.resize(g_rows.size());
+  for (size_t i = 0; i < g_order.size(); ++i)
+    g_order[i] = int(i);
+  // Rows of one key stay in file order: the later row takes the name over.
+  std::stable_sort(g_order.begin(), g_order.end(), [](int a, int b) {
+    return std::string_view(g_rows[size_t(a)].key) < std::string_view(g_rows[size_t(b)].key);
+  });
   return 0;
 }
 
 void mlFreeGroundSurfaces()
 {
   g_rows.clear();
-  g_keys.clear();
+  g_order.clear();
   g_tried = false;
 }
 
@@ -336,13 +368,13 @@ int mlGetSurfaceValues(float out[5], int* surfaceId, const char* key)
 {
   if (!g_tried)
     mlLoadGroundSurfaces();
-  auto it = key && key[0] ? g_keys.find(key) : g_keys.end();
-  const bool known = it != g_keys.end();
+  const Surface* found = key && key[0] ? rowOf(key) : nullptr;
+  const bool known = found != nullptr;
   if (!known)
-    it = g_keys.find("default");
-  if (it == g_keys.end())
+    found = rowOf("default");
+  if (!found)
     return 1;
-  const Surface& row = g_rows[size_t(it->second)];
+  const Surface& row = *found;
   float values[5] = {row.bumpSpacing, row.bumpHeight, row.sideGrip, row.friction, row.factor};
   const bool water = mlIsWaterFactor(values[4]);
   if (mlLocalVehicleCategory() == VEH_TYPE_SEA) {

@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_files.h"
 #include "memmac/mem.h"
 #include "ml/mlbody.h"
+#include "ml/mlfile.h"
 #include "ml/mlrecords.h"
 
 namespace {
@@ -43,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (definitionsFolder().empty())
         return 0;
-    // One file serves as every one the vehicle file names and as the table.
+    // One file serves as every one the vehicle file names and as the table: read once, shared by
+    // every reader.
     writeDefinition("c.in", data, size);
-    auto* vehicle = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
+    const mlSharedTexts shared;
+    // One record serves every input: initialising it clears whatever the last input left.
+    static auto* const vehicle = static_cast<mlVEHICLE*>(memAlloc(int(sizeof(mlVEHICLE))));
     mlInitVehicle(vehicle);
     mlReadVehicleFile(vehicle, "v.veh", "vehicles\\f", -1);
     mlAIRFOIL_ENTRY table[ML_TABLE_ANGLES] = {};
@@ -60,6 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (strnlen(p.groupMessages[0], ML_NAME_LEN) >= ML_NAME_LEN)
             abort();
     mlReleaseVehicle(vehicle);
-    memFree(vehicle);
     return 0;
 }

@@ -270,3 +270,43 @@ TEST_F(Files, PartsNameLaterPartsOfTheirFile)
     EXPECT_EQ(engine.radiators[0], &c[7]);
     EXPECT_EQ(static_cast<mlGEAR*>(c[2].typeRecord)->driveWheel, &c[8]);
 }
+
+// Part numbers and gear counts are held to where arithmetic on them stays in range; values in
+// range are kept as written.
+TEST_F(Files, PartNumbersAndGearCountsStayInRange)
+{
+    engines("[e]\n");
+    const struct {
+        const char* line;
+        int mlGEAR::*gear;         // the field of a gear, or
+        int mlENGINEPART::*part;   // of an engine part
+        int expected;
+    } cases[] = {
+        {"gearnum 3", &mlGEAR::gearNumber, nullptr, 3},
+        {"gearnum 0", &mlGEAR::gearNumber, nullptr, 0},
+        {"gearnum -2147483648", &mlGEAR::gearNumber, nullptr, -1},
+        {"gearnum 99999999999", &mlGEAR::gearNumber, nullptr, 2147483647},
+        {"tracknum -99999999999", &mlGEAR::trackNumber, nullptr, -1},
+        {"tracknum 2", &mlGEAR::trackNumber, nullptr, 2},
+        {"tanknum -2147483648", nullptr, &mlENGINEPART::tankNumber, -1},
+        {"tanknum 4", nullptr, &mlENGINEPART::tankNumber, 4},
+        {"enginenumber -7", nullptr, &mlENGINEPART::engineNumber, -1},
+        {"enginenumber 2", nullptr, &mlENGINEPART::engineNumber, 2},
+        {"numforwardgears 5", nullptr, &mlENGINEPART::forwardGears, 5},
+        {"numforwardgears 2147483647", nullptr, &mlENGINEPART::forwardGears, 16},
+        {"numforwardgears -2147483648", nullptr, &mlENGINEPART::forwardGears, 0},
+        {"numreversegears 2", nullptr, &mlENGINEPART::reverseGears, 2},
+        {"numreversegears 99999999999", nullptr, &mlENGINEPART::reverseGears, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        file("n.cmp", std::string("[part]\ntype ") + (c.gear ? "gear" : "engine") + "\n" + c.line + "\n");
+        mlCOMPONENT_LIST* list = nullptr;
+        ASSERT_EQ(mlReadComponentFile(&list, "n.cmp", kDir, nullptr, vehicle->engineDefs, 0, vehicle), 0);
+        void* record = list->components[0].typeRecord;
+        EXPECT_EQ(c.gear ? static_cast<mlGEAR*>(record)->*c.gear : static_cast<mlENGINEPART*>(record)->*c.part,
+                  c.expected);
+        mlFreeComponentList(list);
+        memFree(list);
+    }
+}

@@ -2,8 +2,12 @@
 // hostile files refused with the table left empty.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ml/ml.h"
 #include "support/data_dir.h"
@@ -160,4 +164,68 @@ TEST_F(SurfaceTable, TheFirstLookUpReadsTheTable)
   int pictures[5] = {};
   ASSERT_EQ(mlGetSurfaceDetail(pictures, "forest1.bmp"), 0);
   EXPECT_EQ(pictures[1], 2);
+}
+
+namespace {
+
+// Folds every value the look-ups give for some keys (and the row count) into one number.
+uint64_t lookedUp(const std::vector<std::string>& keys)
+{
+  uint64_t h = 14695981039346656037ull;
+  const auto fold = [&h](const void* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      h ^= static_cast<const unsigned char*>(data)[i];
+      h *= 1099511628211ull;
+    }
+  };
+  const int count = mlGroundSurfaceCount();
+  fold(&count, sizeof count);
+  for (const std::string& key : keys) {
+    int pictures[5] = {}, kinds[3] = {}, effects[3] = {}, variants = 0, id = 0, results[5];
+    float width = 0, height = 0, values[5] = {}, value1 = 0, value2 = 0;
+    results[0] = mlGetSurfaceDetail(pictures, key.c_str());
+    results[1] = mlGetSurfaceClutter(kinds, &width, &height, &variants, key.c_str());
+    results[2] = mlGetSurfaceEffects(&effects[0], &effects[1], &effects[2], key.c_str());
+    results[3] = mlGetSurfaceValues(values, &id, key.c_str());
+    results[4] = mlGetSurfaceByTexture(nullptr, &value1, &value2, key.c_str());
+    for (const auto& [data, size] : std::initializer_list<std::pair<const void*, size_t>>{
+             {pictures, sizeof pictures}, {kinds, sizeof kinds}, {effects, sizeof effects},
+             {&variants, sizeof variants}, {&id, sizeof id}, {results, sizeof results}, {&width, sizeof width},
+             {&height, sizeof height}, {values, sizeof values}, {&value1, sizeof value1}, {&value2, sizeof value2}})
+      fold(data, size);
+  }
+  return h;
+}
+
+}  // namespace
+
+// What the table gives stays what it was: each case's look-ups are folded into one number, pinned
+// to the value the reader gave when the case was written.
+TEST_F(SurfaceTable, LookedUpValuesStayAsPinned)
+{
+  std::string rows = "# key, bump, ...\r\n";
+  for (int i = 0; i < 40; ++i)
+    rows += " r" + std::to_string(i % 30) + " extra\t," + std::to_string(i * 0.37) + ", 0.0" + std::to_string(i) +
+            ",0.9,\t0.8 ," + std::to_string(i % 3 ? 1 : 199) + ",1,2," + std::to_string(i) + ",1.25,1" +
+            std::string(size_t(i % 5), ',') + ",d" + std::to_string(i) + " ,e ,f,2,-3.5e2,1,2,3,4,5,6,7,8,9," +
+            std::to_string(i - 20) + (i % 4 == 0 ? "\r\n" : i % 4 == 1 ? "\r" : "\n");
+  const std::string longest = "w,1" + std::string(500, ' ') + ",2,3,4,5\n";  // 511 characters
+  const struct {
+    const char* name;
+    std::string text;
+    uint64_t expected;
+  } cases[] = {
+      {"a table", kFull, 0x3ee243dd67cc181aull},
+      {"rows of every length and line end", rows, 0x74b5807028f18d0aull},
+      {"the longest line", "default,1,1,1,1,1\n" + longest, 0x7652d584a40cc0c2ull},
+      {"a refused table", "default,1,1,1,1\nk,1,x\n", 0xa300fdef163cb5e4ull},
+  };
+  std::vector<std::string> keys = {"default", "forest1", "forest1.bmp", "Forest1", "w", "k", "", "r", "x\\r29.bmp"};
+  for (int i = 0; i < 32; ++i)
+    keys.push_back("r" + std::to_string(i));
+  for (const auto& c : cases) {
+    load(c.text);
+    const uint64_t got = lookedUp(keys);
+    EXPECT_EQ(got, c.expected) << c.name << ": 0x" << std::hex << got;
+  }
 }

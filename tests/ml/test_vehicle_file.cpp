@@ -123,6 +123,7 @@ TEST_F(VehicleFile, PositionFileRules)
          "numberofsecondarygroups 3\n"
          "groupmsg 1 Bombs and rockets\n"
          "groupmsg 4 ignored\n"
+         "groupmsg 4294967297 ignored\n"  // beyond the int range, not group 1
          "CanopySound wrongcase.wav\n"
          "bombbaydoor 2\n"
          "x\n"
