@@ -2,6 +2,7 @@
 // curves (dead zone, bend, saturation) for absolute axes, solved once into a 1001-entry table.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <list>
 
 #include "imap/src/imap_internal.h"
@@ -73,8 +74,32 @@ double bisectCurve(double x, double d, double bx, double s, double guess)
         if (hi == 1.0 && h < 1.0 && curveX(h, d, bx, s) - kCurveSlack >= x)
             hi = h;
     }
-    double a = 0.0, b = 1.0;
-    for (int k = 0; k < 48; ++k) {
+    // The settled steps down to the first midpoint strictly between the brackets are skipped at
+    // once. Scaled by 2^48 the midpoints are the whole numbers 1 .. 2^48 - 1; the first one the
+    // steps reach between the brackets is the one there with the most trailing zero bits, and the
+    // steps before it end on the interval around it (every value exact in a double).
+    constexpr double kScale = 0x1p48;
+    const uint64_t first = uint64_t(std::floor(lo * kScale)) + 1;
+    const uint64_t last = uint64_t(std::ceil(hi * kScale)) - 1;
+    double a, b;
+    int steps;  // the steps left
+    if (first > last) {
+        // No midpoint between them: every step is settled.
+        a = double(first - 1) / kScale;
+        b = double(first) / kScale;
+        steps = 0;
+    } else {
+        uint64_t node = first;
+        if (first != last) {
+            const int differ = 63 - __builtin_clzll(first ^ last);  // the highest bit they differ in
+            node = last & ~((uint64_t(1) << differ) - 1);
+        }
+        const int zeros = __builtin_ctzll(node);
+        a = double(node - (uint64_t(1) << zeros)) / kScale;
+        b = double(node + (uint64_t(1) << zeros)) / kScale;
+        steps = zeros + 1;
+    }
+    for (; steps > 0; --steps) {
         const double m = 0.5 * (a + b);
         const bool below = m <= lo ? true : m >= hi ? false : curveX(m, d, bx, s) < x;
         if (below)
