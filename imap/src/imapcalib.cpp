@@ -2,6 +2,7 @@
 // curves (dead zone, bend, saturation) for absolute axes, solved once into a 1001-entry table.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <list>
 
 #include "imap/src/imap_internal.h"
@@ -29,6 +30,86 @@ double curveX(double t, double d, double bx, double s)
     return u * u * u * d + 3.0 * u * u * t * bx + 3.0 * u * t * t * bx + t * t * t * s;
 }
 
+// dx/dt of the curve above: never negative, as the control points' x never fall.
+double curveSlope(double t, double d, double bx, double s)
+{
+    double u = 1.0 - t;
+    return 3.0 * ((bx - d) * u * u + (s - bx) * t * t);
+}
+
+// curveX as computed differs from the exact cubic at the same t by at most about ten roundings of
+// a value within 0..1 (every term is positive and the weights sum to 1): under 1.2e-15. Twice that,
+// with room to spare, separates what a computed value proves about every other one: the exact curve
+// never falls, so a point computed this far below x has every point left of it computed below x
+// too, and one this far at or above x every point right of it.
+constexpr double kCurveSlack = 1e-14;
+
+// The 48-step bisection of curveX(t) = x over 0..1: at each step the midpoint m of [a, b] becomes
+// a when curveX(m) < x, else b; the answer is the final midpoint. Only the steps whose outcome is
+// not already settled evaluate the curve: a root found by Newton's method is bracketed by two
+// points whose computed values prove the outcome at every midpoint outside them, so only the few
+// midpoints between the brackets (about five) are computed; the result is the same as evaluating
+// every step's. `guess` is where Newton's method starts (the previous input's answer serves well).
+double bisectCurve(double x, double d, double bx, double s, double guess)
+{
+    double t = std::clamp(guess, 0.0, 1.0);
+    double slope = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        slope = curveSlope(t, d, bx, s);
+        if (!(slope > 0.0))
+            break;
+        const double step = (curveX(t, d, bx, s) - x) / slope;
+        t = std::clamp(t - step, 0.0, 1.0);
+        if (std::fabs(step) < 1e-10)
+            break;
+    }
+    // Brackets around t: every midpoint at or left of `lo` is below x, every one at or right of
+    // `hi` is not. They start at the ends (no midpoint reaches them) and move in only once proved.
+    double lo = 0.0, hi = 1.0;
+    double width = 4.0 * kCurveSlack / std::max(curveSlope(t, d, bx, s), 1e-3) + 0x1p-48;
+    for (int tries = 0; tries < 2 && (lo == 0.0 || hi == 1.0); ++tries, width *= 256.0) {
+        const double l = t - width, h = t + width;
+        if (lo == 0.0 && l > 0.0 && curveX(l, d, bx, s) + kCurveSlack < x)
+            lo = l;
+        if (hi == 1.0 && h < 1.0 && curveX(h, d, bx, s) - kCurveSlack >= x)
+            hi = h;
+    }
+    // The settled steps down to the first midpoint strictly between the brackets are skipped at
+    // once. Scaled by 2^48 the midpoints are the whole numbers 1 .. 2^48 - 1; the first one the
+    // steps reach between the brackets is the one there with the most trailing zero bits, and the
+    // steps before it end on the interval around it (every value exact in a double).
+    constexpr double kScale = 0x1p48;
+    const uint64_t first = uint64_t(std::floor(lo * kScale)) + 1;
+    const uint64_t last = uint64_t(std::ceil(hi * kScale)) - 1;
+    double a, b;
+    int steps;  // the steps left
+    if (first > last) {
+        // No midpoint between them: every step is settled.
+        a = double(first - 1) / kScale;
+        b = double(first) / kScale;
+        steps = 0;
+    } else {
+        uint64_t node = first;
+        if (first != last) {
+            const int differ = 63 - __builtin_clzll(first ^ last);  // the highest bit they differ in
+            node = last & ~((uint64_t(1) << differ) - 1);
+        }
+        const int zeros = __builtin_ctzll(node);
+        a = double(node - (uint64_t(1) << zeros)) / kScale;
+        b = double(node + (uint64_t(1) << zeros)) / kScale;
+        steps = zeros + 1;
+    }
+    for (; steps > 0; --steps) {
+        const double m = 0.5 * (a + b);
+        const bool below = m <= lo ? true : m >= hi ? false : curveX(m, d, bx, s) < x;
+        if (below)
+            a = m;
+        else
+            b = m;
+    }
+    return 0.5 * (a + b);
+}
+
 }  // namespace
 
 bool imapBuildResponseTable(const float values[4], int32_t table[1001])
@@ -47,6 +128,7 @@ bool imapBuildResponseTable(const float values[4], int32_t table[1001])
     const double bx = std::clamp(double(values[1]), d, s);
     const int lo = int(d * 1000.0);
     const int hi = int(s * 1000.0);
+    double previous = -1.0;  // the last input's answer inside the curve, none yet
     for (int i = 0; i <= 1000; ++i) {
         if (i < lo) {
             table[i] = 0;
@@ -66,15 +148,8 @@ bool imapBuildResponseTable(const float values[4], int32_t table[1001])
         } else if (x >= s) {
             t = 1.0;
         } else {
-            double a = 0.0, b = 1.0;
-            for (int k = 0; k < 48; ++k) {
-                double m = 0.5 * (a + b);
-                if (curveX(m, d, bx, s) < x)
-                    a = m;
-                else
-                    b = m;
-            }
-            t = 0.5 * (a + b);
+            t = bisectCurve(x, d, bx, s, previous >= 0.0 ? previous : (x - d) / (s - d));
+            previous = t;
         }
         const double u = 1.0 - t;
         const double y = 3.0 * t * u * u * by + 3.0 * t * t * u * by + t * t * t;

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,8 +49,15 @@ constexpr int kMaxIncludeDepth = 8;
 // read a power of the depth times.
 constexpr int kMaxIncludes = 64;
 
-std::map<std::string, ElementBuilder, std::less<>>& Registry() {
-    static std::map<std::string, ElementBuilder, std::less<>> registry;
+// Element builders by name, looked up with the parsed name in place: one hash and one compare
+// for every element built.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using BuilderTable = std::unordered_map<std::string, ElementBuilder, NameHash, std::equal_to<>>;
+BuilderTable& Registry() {
+    static BuilderTable registry;
     return registry;
 }
 bool gStandardRegistered = false;
@@ -425,7 +431,7 @@ bool hasHandlers(const xmlNode* node) {
 View* buildElement(const xmlNode* node, View* parent) {
     if (node->type != XML_ELEMENT_NODE || !node->name) return nullptr;
     auto& reg = Registry();
-    const auto found = reg.find(reinterpret_cast<const char*>(node->name));
+    const auto found = reg.find(std::string_view(reinterpret_cast<const char*>(node->name)));
     ElementBuilder builder = found != reg.end() ? found->second : nullptr;
     View* view = builder ? builder(node, parent) : nullptr;
     if (view) {
@@ -468,7 +474,7 @@ View* classView(const xmlNode* node, View* parent) {
     AttrText cls;
     if (!attr(node, "class", &cls) || cls.empty()) return nullptr;
     auto& reg = Registry();
-    auto it = reg.find(cls.c_str());
+    auto it = reg.find(std::string_view(cls.c_str()));
     if (it == reg.end() || !it->second) return nullptr;
     const xmlNode* saved = gClassNode;
     gClassNode = node;

@@ -36,6 +36,9 @@ int32_t findLong(const Message* m, const char* name) {
     return v;
 }
 
+// The order of a parent's children: by layer, lowest first.
+bool layerBefore(const View* a, const View* b) { return a->Layer() < b->Layer(); }
+
 }  // namespace
 
 View::View()
@@ -133,10 +136,18 @@ int32_t View::AddChild(View* child) {
     if (child->parent_ || child->viewport_) return -1;
     // A view cannot hold itself or the root of its own tree.
     if (child == this || child->IsDescendant(this)) return -1;
-    children_->push_back(child);
+    // Children stay in layer order, a layer's in the order added: in a list already in order the
+    // child goes after the last of its layer or below (where sorting the list again would put it),
+    // found without the sort's buffer; a list out of order is sorted again whole.
+    auto& list = *children_;
+    if (std::is_sorted(list.begin(), list.end(), layerBefore)) {
+        list.insert(std::upper_bound(list.begin(), list.end(), child, layerBefore), child);
+    } else {
+        list.push_back(child);
+        SortChildren();
+    }
     child->parent_ = this;
     if (Looper()) child->Attached();
-    SortChildren();
     return 0;
 }
 
@@ -209,9 +220,9 @@ View* View::ChildAt(int32_t index) const {
 int32_t View::CountChildren() const { return children_ ? int32_t(children_->size()) : 0; }
 
 void View::SortChildren() {
-    if (!children_) return;
-    std::stable_sort(children_->begin(), children_->end(),
-                     [](const View* a, const View* b) { return a->layer_ < b->layer_; });
+    // A list in order (the usual case) stays as it is: the stable sort would leave it so.
+    if (!children_ || std::is_sorted(children_->begin(), children_->end(), layerBefore)) return;
+    std::stable_sort(children_->begin(), children_->end(), layerBefore);
 }
 
 void View::Attached() {

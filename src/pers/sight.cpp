@@ -60,9 +60,10 @@ struct Argument {
   int orientation = 0, sign = 1, source = 0;  // ladder
 };
 
+// Held in place: a program's commands cost no allocation each once their list has held as many.
 struct Command {
   int code = kNone;
-  std::unique_ptr<Argument> arg;
+  Argument arg;
 };
 
 struct Context {
@@ -395,8 +396,8 @@ void drawTorpedoSolution(const Argument& a)
 // One command on the interpreter.
 void run(const Command& c)
 {
-  const Argument* a = c.arg.get();
-  const float f = a ? a->n[0] : 0.0f;
+  const Argument* a = &c.arg;
+  const float f = a->n[0];
   switch (c.code) {
     case kFov: drawFov(*a); break;
     case kThinLine: drawThinLine(*a); break;
@@ -448,10 +449,10 @@ bool numbers(const char* text, float* out, int count)
   return true;
 }
 
-// Parses a keyword's argument; null when the line adds nothing.
-std::unique_ptr<Argument> parse(int code, const char* rest, Context& ctx)
+// Parses a keyword's argument into `arg` (a fresh one); false when the line adds nothing.
+bool parse(int code, const char* rest, Context& ctx, Argument& arg)
 {
-  auto a = std::make_unique<Argument>();
+  Argument* a = &arg;
   persFireControl& fc = persFireControlState();
   switch (code) {
     case kMag: case kFov: case kTextScaleX: case kTextScaleY: case kPos: case kRange: case kPitchScale:
@@ -459,22 +460,22 @@ std::unique_ptr<Argument> parse(int code, const char* rest, Context& ctx)
       a->n[0] = float(std::atof(rest));
       if (code == kRangeAngleMin) fc.rangeAngleMin = a->n[0];
       if (code == kRangeAngleMax) fc.rangeAngleMax = a->n[0];
-      return a;
+      return true;
     case kThinLine:
     case kRangeLine:
-      if (!numbers(rest, a->n, 4)) return nullptr;
+      if (!numbers(rest, a->n, 4)) return false;
       if (code == kRangeLine) std::swap(a->n[1], a->n[2]);  // x1, x2, r1, r2
-      return a;
-    case kLine: return numbers(rest, a->n, 2) ? std::move(a) : nullptr;
-    case kThickLine: return numbers(rest, a->n, 5) ? std::move(a) : nullptr;
+      return true;
+    case kLine: return numbers(rest, a->n, 2);
+    case kThickLine: return numbers(rest, a->n, 5);
     case kTriangle:
-    case kTriangleFill: return numbers(rest, a->n, 6) ? std::move(a) : nullptr;
+    case kTriangleFill: return numbers(rest, a->n, 6);
     case kText: {
       const char* p = rest;
       for (int i = 0; i < 4; i++) {
         char* end = nullptr;
         const double v = std::strtod(p, &end);
-        if (end == p) return nullptr;
+        if (end == p) return false;
         a->n[i] = float(v);
         p = end;
       }
@@ -482,16 +483,16 @@ std::unique_ptr<Argument> parse(int code, const char* rest, Context& ctx)
       a->n[3] *= 0.017453292f;
       a->text.assign(p, std::min(std::strlen(p), kTextRoom));
       while (!a->text.empty() && (a->text.back() == '\r' || a->text.back() == '\n')) a->text.pop_back();
-      return a;
+      return true;
     }
     case kAmmoType: {
       char name[64] = {};
       float maxRange = 0.0f;
-      if (std::sscanf(rest, "%63s %f", name, &maxRange) < 1) return nullptr;
+      if (std::sscanf(rest, "%63s %f", name, &maxRange) < 1) return false;
       weapAmmoType* ammo = nullptr;
       if (vehFindAmmo(&ammo, name) != 0 || !ammo) {
         std::printf("[persSightLoad] unknown ammunition \"%s\"\n", name);
-        return nullptr;
+        return false;
       }
       std::snprintf(fc.ammoName, sizeof fc.ammoName, "%s", name);
       if (ammo->kind != WEAP_AMMO_TORPEDO) {
@@ -499,13 +500,13 @@ std::unique_ptr<Argument> parse(int code, const char* rest, Context& ctx)
         persSightBuildTable(a->table.get(), ammo, maxRange);
         if (!ctx.firstTable) ctx.firstTable = a->table.get();
       }
-      return a;
+      return true;
     }
-    case kUseTilt: ctx.useTilt = 1; return a;
+    case kUseTilt: ctx.useTilt = 1; return true;
     case kLadder: {
       char orient[64] = {}, source[64] = {}, mn[64] = {}, mx[64] = {};
       float length = 0.0f;
-      if (std::sscanf(rest, "%63s %63s %63s %63s %f", orient, source, mn, mx, &length) < 5) return nullptr;
+      if (std::sscanf(rest, "%63s %63s %63s %63s %f", orient, source, mn, mx, &length) < 5) return false;
       const size_t n = std::strlen(orient);
       if (n > 0) {
         a->sign = orient[n - 1] == '-' ? -1 : 1;
@@ -518,9 +519,9 @@ std::unique_ptr<Argument> parse(int code, const char* rest, Context& ctx)
       a->n[0] = mathParseSpeed(mn);
       a->n[1] = mathParseSpeed(mx);
       a->n[2] = length;
-      return a;
+      return true;
     }
-    default: return std::unique_ptr<Argument>(new Argument());  // no argument
+    default: return true;  // no argument
   }
 }
 
@@ -551,8 +552,8 @@ int loadFile(int which, const char* fileName)
 int firstMag(const Context& c, float* fov)
 {
   for (const Command& cmd : c.commands)
-    if (cmd.code == kMag && cmd.arg && cmd.arg->n[0] > 0.0f) {
-      if (fov) *fov = gBaseFov / cmd.arg->n[0];
+    if (cmd.code == kMag && cmd.arg.n[0] > 0.0f) {
+      if (fov) *fov = gBaseFov / cmd.arg.n[0];
       return 1;
     }
   return 0;
@@ -802,9 +803,12 @@ int persSightLoadText(int which, const char* text, size_t length)
       full = true;
       continue;
     }
-    std::unique_ptr<Argument> arg = parse(code, rest, ctx);
-    if (!arg) continue;
-    ctx.commands.push_back(Command{code, std::move(arg)});
+    Command& command = ctx.commands.emplace_back();
+    if (!parse(code, rest, ctx, command.arg)) {
+      ctx.commands.pop_back();
+      continue;
+    }
+    command.code = code;
   }
   return 1;
 }

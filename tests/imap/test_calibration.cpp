@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -54,6 +55,58 @@ TEST(ResponseTable, NoSpikeAtTheEdgesAndNeverFalling)
         for (int i = 1; i <= 1000; ++i)
             ASSERT_GE(t[i], t[i - 1]) << i << " for " << c[0] << "," << c[1] << "," << c[2] << "," << c[3];
     }
+}
+
+// FNV-1a over a table's entries.
+uint64_t tableHash(const std::vector<int>& t)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int v : t)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (uint32_t(v) >> (8 * b)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+// The tables as the plain 48-step bisection solved them, entry for entry: curves wide and narrow,
+// bent at an end (flat there) or clamped from past it, and a grid of every mix of ends and bends.
+TEST(ResponseTable, SolvedAsTheFullBisectionSolvesThem)
+{
+    const struct {
+        float v[4];
+        uint64_t hash;
+    } cases[] = {
+        {{0.0f, 0.5f, 0.5f, 1.0f}, 0x0865d662d538dfd6ull},
+        {{0.1f, 0.5f, 0.5f, 0.9f}, 0xf09fb6581c4b3b43ull},
+        {{0.1005f, 0.5f, 0.5f, 0.8995f}, 0x680a8644e9836f15ull},
+        {{0.2f, 0.1f, 0.9f, 0.7f}, 0x79c8c5c715edcb56ull},
+        {{0.0f, 0.0f, 1.0f, 1.0f}, 0xb0cbfac4e78064a2ull},
+        {{0.3f, 0.95f, 0.05f, 0.35f}, 0x39b9c88f15cbb880ull},
+        {{0.5f, 0.5f, 0.5f, 0.5015f}, 0x3dc81c4a3099e4dbull},
+        {{0.25f, 0.25f, 0.75f, 0.26f}, 0x7eb8fcbeeb025e96ull},
+        {{1e-7f, 0.9999f, 0.2f, 1.0f}, 0x84980ca6137a1a86ull},
+        {{0.4f, 0.6f, 0.0f, 0.6f}, 0x5568ed919ba2863full},
+        {{0.0f, 1e-6f, 0.5f, 0.002f}, 0x4271e048fd81a59eull},
+        {{0.7f, 0.7001f, 1.0f, 0.7004f}, 0x2f827a828bc94ab3ull},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.hash, tableHash(tableOf(c.v[0], c.v[1], c.v[2], c.v[3])))
+            << c.v[0] << "," << c.v[1] << "," << c.v[2] << "," << c.v[3];
+
+    const float values[] = {0.0f, 1e-6f, 0.001f, 0.0015f, 0.1f, 0.3333f, 0.5f, 0.75f, 0.9995f, 1.0f};
+    uint64_t grid = 0;
+    int solved = 0;
+    for (float d : values)
+        for (float bx : values)
+            for (float s : values)
+                for (float by : {0.0f, 0.8f}) {
+                    const std::vector<int> t = tableOf(d, bx, by, s);
+                    solved += !t.empty();
+                    grid = grid * 31 + tableHash(t);
+                }
+    EXPECT_EQ(900, solved);
+    EXPECT_EQ(0x10577e5a3785d117ull, grid);
 }
 
 TEST(ResponseTable, UnusableCurvesAreRefused)

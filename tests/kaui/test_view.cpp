@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kaui/src/CSSViewDrawer.h"
 #include "kaui/src/FileAccess.h"
@@ -93,6 +94,36 @@ TEST(View, ChildrenAreKeptInLayerOrderAndDrawnInIt) {
     std::vector<float> reds;
     for (auto& f : tree.gc->fills) reds.push_back(f.color[0]);
     EXPECT_EQ(reds, (std::vector<float>{0.1f, 0.3f, 0.5f}));
+}
+
+TEST(View, ChildrenOfOneLayerKeepTheOrderAdded) {
+    const std::vector<int> sequences[] = {{5, 1, 3}, {2, 2, 1, 2, 1, 3, 0}, {0, 0, 0}, {-1, 4, 4, -1, 9, 4, 4}};
+    for (const auto& layers : sequences) {
+        View parent;
+        std::vector<View*> added;
+        for (int layer : layers) {
+            View* v = new View;
+            v->SetLayer(layer);
+            ASSERT_EQ(parent.AddChild(v), 0);
+            added.push_back(v);
+        }
+        std::stable_sort(added.begin(), added.end(), [](View* a, View* b) { return a->Layer() < b->Layer(); });
+        for (size_t i = 0; i < added.size(); ++i)
+            EXPECT_EQ(parent.ChildAt(int(i)), added[i]) << "child " << i << " of " << layers.size();
+    }
+    // A list moved out of layer order is put back in order, stably, by the next child added.
+    View parent;
+    View *low = new View, *high = new View, *last = new View;
+    high->SetLayer(2);
+    last->SetLayer(2);
+    parent.AddChild(low);
+    parent.AddChild(high);
+    ASSERT_EQ(parent.MoveChildBefore(high, low), 0);
+    EXPECT_EQ(parent.ChildAt(0), high);
+    parent.AddChild(last);
+    EXPECT_EQ(parent.ChildAt(0), low);
+    EXPECT_EQ(parent.ChildAt(1), high);
+    EXPECT_EQ(parent.ChildAt(2), last);
 }
 
 TEST(View, RemoveAndMoveChildren) {

@@ -286,6 +286,34 @@ TEST_F(Sight, TablesOfAShotDoNotDependOnTheRangesAskedBefore) {
   }
 }
 
+// Shots' tables bit for bit as first integrated: a shell, one faster than a mark a step, one that
+// crawls (its ten minutes end before 8000 m), one without drag, and a shell in a drag table that
+// rises with speed.
+TEST_F(Sight, TablesKeepTheirBits) {
+  const struct {
+    float velocity, bc;
+    bool rising;
+    uint64_t hash;
+  } shots[] = {{620.0f, 0.25f, false, 0x3575a3e05ca64c11ull},
+               {4000.0f, 0.25f, false, 0xb27db2c6f7ce479eull},
+               {1.0f, 0.001f, false, 0xe7ab04d21d15091aull},
+               {300.0f, 0.0f, false, 0x724e8791347f5419ull},
+               {820.0f, 0.4f, true, 0xaa6a926261513c33ull}};
+  for (const auto& s : shots) {
+    for (int i = 0; i < WEAP_DRAG_ENTRIES; i++) weapDragTable[i] = s.rising ? 0.1f + 0.002f * float(i) : 0.3f;
+    weapAmmoType ammo{};
+    ammo.velocity = s.velocity;
+    ammo.bc = s.bc;
+    persBallisticTable t;
+    persSightBuildTable(&t, &ammo, 8000.0f);
+    uint64_t h = 1469598103934665603ull;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&t);
+    for (size_t i = 0; i < sizeof t; i++) h = (h ^ bytes[i]) * 1099511628211ull;
+    EXPECT_EQ(h, s.hash) << s.velocity << " m/s, " << s.bc;
+  }
+  for (float& d : weapDragTable) d = 0.3f;
+}
+
 TEST_F(Sight, HighAngleBeyondEveryDistanceIs35) {
   weapAmmoType* ammo = nullptr;
   vehFindAmmo(&ammo, "softball");
