@@ -106,9 +106,16 @@ TEST_F(Program, TheHostsSoldierFlinchesWhenTheRiflemansRoundStrikesHim)
     const size_t from = child.text.size();
     ASSERT_TRUE(holdUntil(child, window, "space", "[gr2AnimPlayHitReaction] a struck soldier flinches", 0.3, 20))
         << child.text.substr(from);
-    const size_t struck = child.text.find("[weapAmmo] the first bullet strikes ", from);
-    ASSERT_NE(struck, std::string::npos) << child.text.substr(from);
-    const std::string line = child.text.substr(struck, child.text.find('\n', struck) - struck);
+    // The session's first strikes are logged ("the first bullet strikes", "bullet 2 strikes", ...): on a
+    // slow machine the host's tank may have fired first, so his is the first strike after the shots.
+    std::string line;
+    for (size_t at = child.text.find("[weapAmmo] ", from); at != std::string::npos && line.empty();
+         at = child.text.find("[weapAmmo] ", at + 1)) {
+        const std::string l = child.text.substr(at, child.text.find('\n', at) - at);
+        if (l.find(" strikes ") != std::string::npos)
+            line = l;
+    }
+    ASSERT_FALSE(line.empty()) << "no strike logged after the shots\n" << child.text.substr(from);
     const size_t stands = host.text.find("[testhost] the first soldier stands at ");
     EXPECT_NE(line.find("strikes trooperObject at "), std::string::npos)
         << "the round struck something else: " << line << "\n"

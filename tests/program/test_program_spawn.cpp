@@ -290,8 +290,11 @@ void checkLorrySteers(Child& child, const std::string& window) {
         const double after = std::atan2(l[i].y - l[i - 1].y, l[i].x - l[i - 1].x);
         turn += std::remainder(after - before, 2 * M_PI) * 180 / M_PI;
     }
-    const double east = l.back().x - l.front().x;
-    std::printf("[ the lorry's course turned %.0f deg on right steering, %.1f m east ]\n", turn, east);
+    // The farthest it went east: a lorry that keeps turning comes round again.
+    double east = 0;
+    for (const StepLine& s : l)
+        east = std::max(east, s.x - l.front().x);
+    std::printf("[ the lorry's course turned %.0f deg on right steering, up to %.1f m east ]\n", turn, east);
     EXPECT_LT(turn, -45) << "clockwise (course angles count anticlockwise)\n" << child.text.substr(from);
     EXPECT_GT(east, 5) << child.text.substr(from);
 }
