@@ -744,6 +744,11 @@ int fileEof(int handle)
     if (handle < 0)
         return -1;
     if (isDescriptor(handle)) {
+        // Bytes read ahead and not yet given out lie before the end: the answer needs no system
+        // call, and the block stays for the next line (a reader that asks before every line
+        // would otherwise cost a seek back, a seek, a status and a read a line).
+        if (const ReadAhead* a = g_ahead[handle].get(); a && a->end > a->next)
+            return 0;
         settle(handle);
         struct stat st;
         off_t pos = lseek(handle, 0, SEEK_CUR);
