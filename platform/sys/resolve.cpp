@@ -1,10 +1,13 @@
 // Case-insensitive resolution of data-relative names. The data set spells its paths with
 // backslashes and in any case; on Linux each component is matched against the real entries of
 // its folder. Folder listings are cached by folder identity and refreshed when the folder's
-// modification time changes.
+// modification time changes; a listing old enough to be settled (below) also answers that a name
+// is missing, so the optional files a data set asks for and does not hold cost two status calls
+// instead of a fresh read of their folder each.
 #include "platform/sys/platform.h"
 
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <map>
 #include <mutex>
@@ -24,18 +27,36 @@ struct FolderKey {
     bool operator<(const FolderKey& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
 };
 
+// How far the clock must be past a folder's modification time before its listing is settled. A
+// change to the folder stamps the time it happens, so a listing read on a clock reading later than
+// the folder's time holds every name the folder has for as long as that time stays; the margin
+// covers file systems that keep times coarser than the clock (to two seconds).
+constexpr time_t kSettleSeconds = 2;
+
 struct Listing {
     timespec mtime{};
+    // Read when the clock was past mtime by the margin: a name it lacks is missing for as long as
+    // the folder's time stays mtime. A listing not settled answers only for names it holds that
+    // still exist.
+    bool settled = false;
     std::map<std::string, std::string> byLower;  // lower-case name -> real name
 };
 
 std::mutex gCacheLock;
 std::map<FolderKey, Listing> gCache;
 
+bool laterTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
 Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
 {
     Listing fresh;
     fresh.mtime = mtime;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);  // before the names are read
+    fresh.settled = laterTime(now, timespec{mtime.tv_sec + kSettleSeconds, mtime.tv_nsec});
     DIR* d = opendir(dir.c_str());
     ok = d != nullptr;
     if (!d)
@@ -54,24 +75,33 @@ Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
     return fresh;
 }
 
-// The real name of `component` in `folder` matched case-insensitively; false when none. A
-// cached listing is trusted only when it answers with a name that still exists; a miss or a
-// vanished name reads the folder again, since a folder's modification time is too coarse to
-// show every change.
-bool findInFolder(const std::string& folder, const std::string& component, std::string& real)
+// The real name of `component` in `folder` matched case-insensitively; false when none. `known`
+// is the folder's status when the caller has just taken it. A cached listing of the folder's
+// current time answers when it is settled; one not settled is trusted only when it answers with a
+// name that still exists, and a miss or a vanished name reads the folder again, since the folder
+// may have changed again under the same time.
+bool findInFolder(const std::string& folder, const std::string& component, std::string& real,
+                  const struct stat* known = nullptr)
 {
     const std::string& dir = folder.empty() ? std::string(".") : folder;
     struct stat st{};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (known)
+        st = *known;
+    else if (stat(dir.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
         return false;
     const FolderKey key{st.st_dev, st.st_ino};
     const std::string lower = platLowerAscii(component);
     std::lock_guard<std::mutex> g(gCacheLock);
     auto it = gCache.find(key);
     if (it != gCache.end() && platSameTime(it->second.mtime, st.st_mtim)) {
-        auto hit = it->second.byLower.find(lower);
-        struct stat entry{};
-        if (hit != it->second.byLower.end() && lstat((dir + "/" + hit->second).c_str(), &entry) == 0) {
+        const Listing& listing = it->second;
+        auto hit = listing.byLower.find(lower);
+        if (hit == listing.byLower.end()) {
+            if (listing.settled)
+                return false;
+        } else if (struct stat entry{}; listing.settled || lstat((dir + "/" + hit->second).c_str(), &entry) == 0) {
             real = hit->second;
             return true;
         }
@@ -148,15 +178,32 @@ bool platResolvePath(const char* name, std::string& out, bool mustExist)
     }
 
     std::string resolved = path[0] == '/' ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
+    size_t first = 0;
+    // The folder as spelled exists (the usual case for a missing or misspelt file): every folder
+    // on its way exists as spelled too, so only the last component is looked up, in its listing,
+    // and not stated again when it is the name stated above.
+    struct stat folder{};
+    bool folderKnown = false;
+    if (parts.size() >= 2) {
+        std::string parent = resolved;
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+            parent = join(parent, parts[i]);
+        if (stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+            resolved = std::move(parent);
+            first = parts.size() - 1;
+            folderKnown = true;
+        }
+    }
+    for (size_t i = first; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         std::string candidate = join(resolved, parts[i]);
-        if (stat(candidate.c_str(), &st) == 0) {
+        const bool statedAbove = folderKnown && candidate == path;
+        if (!statedAbove && stat(candidate.c_str(), &st) == 0) {
             resolved = std::move(candidate);
             continue;
         }
         std::string real;
-        if (findInFolder(resolved, parts[i], real)) {
+        if (findInFolder(resolved, parts[i], real, folderKnown ? &folder : nullptr)) {
             resolved = join(resolved, real);
             continue;
         }
