@@ -31,10 +31,11 @@ inline float at(const float m[16], int r, int c)
     return m[c * 4 + r];
 }
 
+// One copy of a fixed table rather than a loop: the Euler helpers start every matrix from it.
 void identity(float m[16])
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(m, kIdentity, sizeof kIdentity);
 }
 
 // The parts of an Euler order code: inner, middle and outer axes, parity, repetition, frame.
