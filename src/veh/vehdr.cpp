@@ -45,7 +45,7 @@ void matrixAttitude(double att[3], const float m[16]) {
 // zero in the order k = 0..3; written out with fixed indices (no loop, no index arithmetic at
 // run time), as this runs several times a vehicle a frame.
 template <size_t... N>
-void product(float c[16], const float r[16], const float a[16], std::index_sequence<N...>) {
+[[gnu::always_inline]] inline void product(float c[16], const float r[16], const float a[16], std::index_sequence<N...>) {
   ((c[N] = (((0.0f + r[N / 4 * 4] * a[N % 4]) + r[N / 4 * 4 + 1] * a[4 + N % 4]) + r[N / 4 * 4 + 2] * a[8 + N % 4]) +
            r[N / 4 * 4 + 3] * a[12 + N % 4]),
    ...);
