@@ -29,9 +29,11 @@ struct FolderKey {
 
 // How far the clock must be past a folder's modification time before its listing is settled. A
 // change to the folder stamps the time it happens, so a listing read on a clock reading later than
-// the folder's time holds every name the folder has for as long as that time stays; the margin
-// covers file systems that keep times coarser than the clock (to two seconds).
-constexpr time_t kSettleSeconds = 2;
+// the folder's time holds every name the folder has for as long as that time stays. A time in whole
+// hundredths of a second may come from a file system that keeps times coarser than the clock (to
+// two seconds): such a folder settles only two seconds after its time.
+constexpr time_t kCoarseSettleSeconds = 2;
+constexpr long kCoarseStep = 10000000;  // ns
 
 struct Listing {
     timespec mtime{};
@@ -56,7 +58,8 @@ Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
     fresh.mtime = mtime;
     timespec now{};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);  // before the names are read
-    fresh.settled = laterTime(now, timespec{mtime.tv_sec + kSettleSeconds, mtime.tv_nsec});
+    const time_t margin = mtime.tv_nsec % kCoarseStep == 0 ? kCoarseSettleSeconds : 0;
+    fresh.settled = laterTime(now, timespec{mtime.tv_sec + margin, mtime.tv_nsec});
     DIR* d = opendir(dir.c_str());
     ok = d != nullptr;
     if (!d)
