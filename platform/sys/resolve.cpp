@@ -132,6 +132,23 @@ std::string join(const std::string& base, const std::string& part)
     return base + "/" + part;
 }
 
+// Whether a name (with '/' separators) has no empty or "." component, no component of
+// kMaxComponent bytes or more and no '/' at the end: the form the walk keeps as it is.
+bool plainName(const std::string& path)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        const size_t length = i - start;
+        const bool root = i == 0;  // the '/' that starts an absolute name
+        if (!root && (length == 0 || length >= kMaxComponent || (length == 1 && path[start] == '.')))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string platLowerAscii(std::string text)
@@ -164,6 +181,25 @@ bool platResolvePath(const char* name, std::string& out, bool mustExist)
     if (stat(path.c_str(), &st) == 0) {
         out = path;
         return true;
+    }
+
+    // A name in plain form (no empty or "." component, no '/' at the end), its folder existing as
+    // spelled: only the last component is looked up, in its folder's listing, with no component
+    // split off as a string of its own. The walk below gives the same answer for it.
+    const size_t lastSlash = path.rfind('/');
+    if (lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size() && plainName(path)) {
+        const std::string parent = path.substr(0, lastSlash);
+        struct stat folder{};
+        if (stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+            std::string real;
+            if (findInFolder(parent, path.substr(lastSlash + 1), real, &folder))
+                out = join(parent, real);
+            else if (!mustExist)
+                out = path;
+            else
+                return false;
+            return true;
+        }
     }
 
     std::vector<std::string> parts;
