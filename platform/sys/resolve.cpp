@@ -164,7 +164,11 @@ bool platSameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool platResolvePath(const char* name, std::string& out, bool mustExist)
+namespace {
+
+// platResolvePath; `spelledMissing` when the caller's status call on the name as spelled has just
+// failed, so that it is not made again.
+bool resolve(const char* name, std::string& out, bool mustExist, bool spelledMissing)
 {
     if (!name || !*name)
         return false;
@@ -178,7 +182,7 @@ bool platResolvePath(const char* name, std::string& out, bool mustExist)
 
     // The name as written is the usual case: take it when it exists.
     struct stat st{};
-    if (stat(path.c_str(), &st) == 0) {
+    if (!spelledMissing && stat(path.c_str(), &st) == 0) {
         out = path;
         return true;
     }
@@ -256,6 +260,18 @@ bool platResolvePath(const char* name, std::string& out, bool mustExist)
         resolved.assign(1, '.');
     out = resolved;
     return true;
+}
+
+} // namespace
+
+bool platResolvePath(const char* name, std::string& out, bool mustExist)
+{
+    return resolve(name, out, mustExist, false);
+}
+
+bool platResolveMissing(const char* name, std::string& out)
+{
+    return resolve(name, out, true, true);
 }
 
 void platResolveCacheClear()

@@ -187,17 +187,11 @@ bool prefsPath(const char* name, std::string& out)
     return true;
 }
 
-// The case-insensitive match of a loose path that does not exist as spelled; false when none. A
-// name missing in every case (a data set asks for many optional files it does not hold) is
-// answered from the resolver's listing of its folder.
-bool resolveMissing(const std::string& path, std::string& real)
-{
-    return platResolvePath(path.c_str(), real, true);
-}
-
 // The path as spelled when it exists, else its case-insensitive match, with its status. The same
 // answer as resolving the name first, in one status call where the spelling is right (the usual
-// case) instead of two: the resolver itself begins with that call.
+// case) instead of two; the resolver is told the spelling is missing and does not ask again, and a
+// name missing in every case (a data set asks for many optional files) is answered from its
+// folder's listing.
 bool statLoose(const char* name, std::string& path, struct stat& st)
 {
     if (!loosePath(name, path))
@@ -205,7 +199,7 @@ bool statLoose(const char* name, std::string& path, struct stat& st)
     if (stat(path.c_str(), &st) == 0)
         return true;
     std::string real;
-    if (!resolveMissing(path, real) || stat(real.c_str(), &st) != 0)
+    if (!platResolveMissing(path.c_str(), real) || stat(real.c_str(), &st) != 0)
         return false;
     path = std::move(real);
     return true;
@@ -435,7 +429,7 @@ int fileReadAll(const char* name, int limit, std::string* out)
     int fd = openRegular(path, O_NONBLOCK, st);
     if (fd < 0) {
         std::string real;
-        if (!resolveMissing(path, real))
+        if (!platResolvePath(path.c_str(), real, true))
             return -1;
         fd = openRegular(real, O_NONBLOCK, st);
         if (fd < 0)

@@ -116,9 +116,14 @@ TEST_F(Resolve, ListingsFollowNamesMadeRenamedAndRemovedAfterThem)
             const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600 + ++step, 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
         };
+        // Every name asked is misspelt or missing, so the resolver told so must agree.
         const auto resolved = [&](const char* name) {
-            std::string out;
-            return platResolvePath((base_ + "data\\SOUNDS\\" + name).c_str(), out) ? out.substr(base_.size()) : "-";
+            const std::string full = base_ + "data\\SOUNDS\\" + name;
+            std::string out, told;
+            const bool found = platResolvePath(full.c_str(), out);
+            if (platResolveMissing(full.c_str(), told) != found || told != out)
+                return std::string("disagree");
+            return found ? out.substr(base_.size()) : "-";
         };
         changed();
         EXPECT_EQ(resolved("step.wav"), "-");
