@@ -64,6 +64,9 @@ std::string platDefaultsFile();
 // kept as given. Returns false for an empty name, a name of 4096 bytes or more, a component of
 // 256 bytes or more, or a component that matches nothing; `out` is then left unchanged.
 bool platResolvePath(const char* name, std::string& out, bool mustExist = true);
+// platResolvePath(name, out) for a name whose status call as spelled has just failed (a file the
+// caller did not find): that call is not made again.
+bool platResolveMissing(const char* name, std::string& out);
 // The name with ASCII letters lowered: how platResolvePath folds case (other bytes stay).
 std::string platLowerAscii(std::string text);
 // Whether two file times are the same to the nanosecond.

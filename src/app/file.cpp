@@ -13,12 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "app/archive.h"
@@ -190,82 +187,11 @@ bool prefsPath(const char* name, std::string& out)
     return true;
 }
 
-// The names in one data folder, lower-cased, and the folder's status when they were listed.
-struct FolderNames {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{};
-    // Listed on a clock reading later than the folder's modification time: any later change to
-    // the folder stamps a time no earlier than that reading, so an unchanged time means unchanged
-    // names. A folder changed within the clock's last tick could change again under the same time.
-    bool settled = false;
-    std::unordered_set<std::string> lower;
-};
-std::mutex g_folderNamesLock;
-std::unordered_map<std::string, FolderNames> g_folderNames;  // by the folder's path as built
-constexpr size_t kMaxListedFolders = 1024;
-
-bool laterTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
-// True when the path's last part matches no name of its folder in any case (ASCII letters folded,
-// as the resolver folds them), so that resolving it would fail; false whenever that is not certain
-// (the folder is missing as spelled, or the last part is empty, "." or ".."). A data set asks for
-// many files it does not hold (the optional ones): each such question costs two status calls here
-// instead of the resolver's walk of every folder on the path and its fresh read of the folder. The
-// folder is listed again whenever its status differs from the listing's, or the listing is not
-// settled.
-bool missingInAnyCase(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return false;
-    const std::string name = path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    std::lock_guard<std::mutex> guard(g_folderNamesLock);
-    auto it = g_folderNames.find(folder);
-    const bool current = it != g_folderNames.end() && it->second.settled && it->second.dev == st.st_dev &&
-                         it->second.ino == st.st_ino && platSameTime(it->second.mtime, st.st_mtim);
-    if (!current) {
-        FolderNames fresh;
-        fresh.dev = st.st_dev;
-        fresh.ino = st.st_ino;
-        fresh.mtime = st.st_mtim;
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        fresh.settled = laterTime(now, st.st_mtim);
-        DIR* d = opendir(folder.c_str());
-        if (!d)
-            return false;
-        while (const struct dirent* entry = readdir(d)) {
-            const std::string entryName = entry->d_name;
-            if (entryName != "." && entryName != "..")
-                fresh.lower.insert(platLowerAscii(entryName));
-        }
-        closedir(d);
-        if (it == g_folderNames.end() && g_folderNames.size() >= kMaxListedFolders)
-            g_folderNames.clear();
-        it = g_folderNames.insert_or_assign(folder, std::move(fresh)).first;
-    }
-    return it->second.lower.count(platLowerAscii(name)) == 0;
-}
-
-// The case-insensitive match of a loose path that does not exist as spelled; false when none.
-bool resolveMissing(const std::string& path, std::string& real)
-{
-    return !missingInAnyCase(path) && platResolvePath(path.c_str(), real, true);
-}
-
 // The path as spelled when it exists, else its case-insensitive match, with its status. The same
 // answer as resolving the name first, in one status call where the spelling is right (the usual
-// case) instead of two: the resolver itself begins with that call.
+// case) instead of two; the resolver is told the spelling is missing and does not ask again, and a
+// name missing in every case (a data set asks for many optional files) is answered from its
+// folder's listing.
 bool statLoose(const char* name, std::string& path, struct stat& st)
 {
     if (!loosePath(name, path))
@@ -273,7 +199,7 @@ bool statLoose(const char* name, std::string& path, struct stat& st)
     if (stat(path.c_str(), &st) == 0)
         return true;
     std::string real;
-    if (!resolveMissing(path, real) || stat(real.c_str(), &st) != 0)
+    if (!platResolveMissing(path.c_str(), real) || stat(real.c_str(), &st) != 0)
         return false;
     path = std::move(real);
     return true;
@@ -503,7 +429,7 @@ int fileReadAll(const char* name, int limit, std::string* out)
     int fd = openRegular(path, O_NONBLOCK, st);
     if (fd < 0) {
         std::string real;
-        if (!resolveMissing(path, real))
+        if (!platResolvePath(path.c_str(), real, true))
             return -1;
         fd = openRegular(real, O_NONBLOCK, st);
         if (fd < 0)
@@ -744,6 +670,11 @@ int fileEof(int handle)
     if (handle < 0)
         return -1;
     if (isDescriptor(handle)) {
+        // Bytes read ahead and not yet given out lie before the end: the answer needs no system
+        // call, and the block stays for the next line (a reader that asks before every line
+        // would otherwise cost a seek back, a seek, a status and a read a line).
+        if (const ReadAhead* a = g_ahead[handle].get(); a && a->end > a->next)
+            return 0;
         settle(handle);
         struct stat st;
         off_t pos = lseek(handle, 0, SEEK_CUR);

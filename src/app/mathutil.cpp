@@ -31,10 +31,11 @@ inline float at(const float m[16], int r, int c)
     return m[c * 4 + r];
 }
 
+// One copy of a fixed table rather than a loop: the Euler helpers start every matrix from it.
 void identity(float m[16])
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(m, kIdentity, sizeof kIdentity);
 }
 
 // The parts of an Euler order code: inner, middle and outer axes, parity, repetition, frame.
@@ -56,8 +57,9 @@ EulerOrder decodeOrder(int order)
     return o;
 }
 
-// Fills the 3x3 rotation part of m from the angles in the given order.
-void eulerRotation(float m[16], int order, const float angles[3])
+// Fills the 3x3 rotation part of m from the angles in the given order. Inlined where it is used,
+// so that it fills a matrix of the caller's own.
+[[gnu::always_inline]] inline void eulerRotation(float m[16], int order, const float angles[3])
 {
     EulerOrder o = decodeOrder(order);
     double a = angles[0], b = angles[1], c = angles[2];
@@ -382,8 +384,11 @@ double mathExp(double x)
 
 int mathEulerToMatrix(float out[16], int order, const float angles[3])
 {
-    identity(out);
-    eulerRotation(out, order, angles);
+    // Filled in a local matrix and copied out whole: several times a vehicle a frame.
+    float m[16];
+    identity(m);
+    eulerRotation(m, order, angles);
+    std::memcpy(out, m, sizeof m);
     return 0;
 }
 

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "app/mathutil.h"
 #include "gr2/gr2anim.h"
@@ -40,16 +41,23 @@ void matrixAttitude(double att[3], const float m[16]) {
   att[2] = angles[2];
 }
 
+// The product r a of two matrices in the layout of the Euler helpers, each element summed from
+// zero in the order k = 0..3; written out with fixed indices (no loop, no index arithmetic at
+// run time), as this runs several times a vehicle a frame.
+template <size_t... N>
+[[gnu::always_inline]] inline void product(float c[16], const float r[16], const float a[16], std::index_sequence<N...>) {
+  ((c[N] = (((0.0f + r[N / 4 * 4] * a[N % 4]) + r[N / 4 * 4 + 1] * a[4 + N % 4]) + r[N / 4 * 4 + 2] * a[8 + N % 4]) +
+           r[N / 4 * 4 + 3] * a[12 + N % 4]),
+   ...);
+}
+
 // Turns an attitude by its rates over dt seconds.
 void turnAttitude(double att[3], const double rates[3], double dt) {
   float a[16], r[16], c[16];
   attitudeMatrix(a, att);
   const float turn[3] = {float(-dt * rates[1]), float(-dt * rates[0]), float(dt * rates[2])};
   mathEulerToMatrix(r, 0, turn);
-  std::memset(c, 0, sizeof c);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) c[i * 4 + j] += r[i * 4 + k] * a[k * 4 + j];
+  product(c, r, a, std::make_index_sequence<16>());
   matrixAttitude(att, c);
 }
 

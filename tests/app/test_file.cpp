@@ -287,6 +287,9 @@ TEST_F(LooseFiles, GetsLineEndings)
         ASSERT_GE(h, 0);
         qx3test::expectLines(h, c);
         fileClose(h);
+        h = fileOpen("lines.txt");
+        qx3test::expectLines(h, c, true);
+        fileClose(h);
     }
     for (const qx3test::RestCase& c : qx3test::restCases()) {
         ASSERT_TRUE(write("lines.txt", c.bytes));
@@ -302,6 +305,40 @@ TEST_F(LooseFiles, GetsLineEndings)
     int h = fileOpen("lines.txt");
     EXPECT_EQ(fileGets(h, buf, 0), -1) << "no room at all";
     fileClose(h);
+}
+
+// A file of many read blocks, its line endings (LF, CR LF, lone CR) falling across block
+// boundaries, read as the table reader reads it (the end asked for before each line): every line,
+// the position now and then, and the end come exactly where reading the lines alone puts them.
+TEST_F(LooseFiles, AskingForTheEndBetweenLinesChangesNoLine)
+{
+    std::string bytes;
+    const char* endings[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; i < 900; i++)
+        bytes += std::string(size_t(i * 37 % 97), char('a' + i % 26)) + endings[i % 3];
+    bytes += "last";
+    ASSERT_TRUE(write("many.txt", bytes));
+    const auto readAll = [](bool ask) {
+        std::vector<std::string> lines;
+        const int h = fileOpen("many.txt");
+        char line[64];
+        for (int n;;) {
+            if (ask && fileEof(h) == 1)
+                break;
+            if ((n = fileGets(h, line, sizeof line)) <= 0)
+                break;
+            lines.push_back(std::to_string(n) + ":" + line);
+            if (lines.size() % 50 == 0)
+                lines.push_back("at " + std::to_string(fileSeek(h, 0, SEEK_CUR)));
+        }
+        lines.push_back("end " + std::to_string(fileEof(h)) + " " + std::to_string(fileGets(h, line, sizeof line)));
+        fileClose(h);
+        return lines;
+    };
+    const std::vector<std::string> plain = readAll(false);
+    EXPECT_GT(plain.size(), 900u);
+    EXPECT_EQ(plain.back(), "end 1 0");
+    EXPECT_EQ(readAll(true), plain);
 }
 
 // The same cases over a text in memory: the same results, and the position ends exactly after

@@ -40,10 +40,15 @@ inline const std::vector<GetsCase>& getsCases()
     return cases;
 }
 
-// Reads every line of an open handle as the cases describe them.
-inline void expectLines(int h, const GetsCase& c)
+// Reads every line of an open handle as the cases describe them. With askEof, the end is asked for
+// before every line, as the table reader asks: it is reached exactly when the next call gives 0, and
+// asking changes no line.
+inline void expectLines(int h, const GetsCase& c, bool askEof = false)
 {
     for (size_t i = 0; i < c.lines.size(); i++) {
+        if (askEof) {
+            EXPECT_EQ(fileEof(h), c.lines[i].result == 0 ? 1 : 0) << c.what << ", before call " << i;
+        }
         char buf[64];
         memset(buf, 'Z', sizeof buf);
         int r = fileGets(h, buf, c.size);

@@ -1,8 +1,13 @@
 // Case-insensitive resolution of data-relative names.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 #include "platform/sys/platform.h"
 #include "platform_test_util.h"
@@ -92,4 +97,52 @@ TEST_F(Resolve, FilesAddedOrRemovedLaterAreSeenDespiteTheCache)
     EXPECT_EQ(out, base_ + "Data/Terrain/late.sdm");
     std::filesystem::remove(base_ + "Data/Terrain/late.sdm");
     EXPECT_FALSE(platResolvePath((base_ + "data\\terrain\\LATE.SDM").c_str(), out));
+}
+
+// The listings answer misses as well as hits, whether a folder's time lies long before the question
+// (a settled listing) or just now: a name made after its folder was listed, in any case, is found;
+// one renamed or removed is not. With `aged`, each change is followed by setting the folder's time
+// back to a time of its own an hour ago, as a folder not touched for a while has.
+TEST_F(Resolve, ListingsFollowNamesMadeRenamedAndRemovedAfterThem)
+{
+    const std::string folder = base_ + "Data/Sounds";
+    for (bool aged : {false, true}) {
+        SCOPED_TRACE(aged ? "folder time an hour back" : "folder time now");
+        std::filesystem::create_directories(folder);
+        int step = 0;
+        const auto changed = [&] {
+            if (!aged)
+                return;
+            const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600 + ++step, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+        };
+        // Every name asked is misspelt or missing, so the resolver told so must agree.
+        const auto resolved = [&](const char* name) {
+            const std::string full = base_ + "data\\SOUNDS\\" + name;
+            std::string out, told;
+            const bool found = platResolvePath(full.c_str(), out);
+            if (platResolveMissing(full.c_str(), told) != found || told != out)
+                return std::string("disagree");
+            return found ? out.substr(base_.size()) : "-";
+        };
+        changed();
+        EXPECT_EQ(resolved("step.wav"), "-");
+        EXPECT_EQ(resolved("step.wav"), "-") << "asked again";
+        dir_.write("Data/Sounds/Step.WAV");
+        changed();
+        EXPECT_EQ(resolved("step.wav"), "Data/Sounds/Step.WAV");
+        ASSERT_EQ(std::rename((folder + "/Step.WAV").c_str(), (folder + "/other.wav").c_str()), 0);
+        changed();
+        EXPECT_EQ(resolved("STEP.wav"), "-");
+        EXPECT_EQ(resolved("Other.WAV"), "Data/Sounds/other.wav");
+        std::filesystem::remove(folder + "/other.wav");
+        changed();
+        EXPECT_EQ(resolved("Other.WAV"), "-");
+        // The folder itself replaced by one that holds the name.
+        std::filesystem::remove_all(folder);
+        dir_.write("Data/Sounds/STEP.wav");
+        changed();
+        EXPECT_EQ(resolved("step.WAV"), "Data/Sounds/STEP.wav");
+        std::filesystem::remove_all(folder);
+    }
 }

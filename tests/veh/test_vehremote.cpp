@@ -1,6 +1,7 @@
 // Remote vehicles: records that create, update and remove them, the blend timing kept for dead
 // reckoning, and dead reckoning itself.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -414,6 +415,56 @@ TEST_F(DeadReckoning, AttitudesTurnByTheSmoothedSphericalBlend) {
     EXPECT_NEAR(v->attitude[2], c.expected, 1e-5) << c.heading << " " << c.elapsed;
     EXPECT_NEAR(v->attitude[0], 0.0, 1e-6);
     EXPECT_TRUE(std::isfinite(v->orientation[0]));
+    vehmainFreeVehicle(v);
+  }
+}
+
+// The turned attitudes, the drawn attitude and its matrix to the last bit over a few frames, for
+// turns of every size and sign (zero and negative zero among them), a blend under way and a turn
+// that is not a number: pinned to the results of the matrix product written as loops.
+TEST_F(DeadReckoning, TurnsGiveTheSameBitsFrameAfterFrame) {
+  const struct {
+    double attitude[3], rates[3], blendRates[3];
+    int blendTime;
+    uint64_t digest;
+  } cases[] = {
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, 0xcf9ef473dd4f3103ull},
+      {{-0.0, 0.0, -0.0}, {-0.0, 0, -0.0}, {0, -0.0, 0}, 0, 0xcf9ef473dd4f3103ull},
+      {{0.1, -0.2, 0.3}, {0.5, 0.25, -1.5}, {-0.5, 0.75, 2.0}, 0, 0xdd0c28d2fa4826bdull},
+      {{3.1, 1.55, -3.1}, {4.0, -4.0, 0.001}, {0, 0, 1e-9}, 700, 0xc4471e9fee68a231ull},
+      {{-1.2, 0.7, 2.9}, {1e-7, -2e-7, 3e-7}, {12.0, -9.0, 6.0}, 300, 0xe413b217f2f93a2aull},
+      {{0.3, 1.5707963, 0.2}, {0.3, 0.0, -0.3}, {0, 0, 0}, 0, 0x45d58eae04c3a53full},
+      {{1.0, 2.0, 3.0}, {NAN, 0.5, 0.5}, {0.5, 0.5, 0.5}, 500, 0x04f8f0e1f231c272ull},
+  };
+  for (const auto& c : cases) {
+    gameloopTime = 5000;
+    vehVehicle* v = at("Warden_Mk1");
+    for (int i = 0; i < 3; ++i) {
+      v->targetAttitude[i] = c.attitude[i];
+      v->blendAttitude[i] = -c.attitude[i];
+      v->angularRate[i] = c.rates[i];
+      v->blendRates[i] = c.blendRates[i];
+    }
+    v->blendTime = c.blendTime;
+    // Every bit of each value, but any not-a-number counts as one (which of its forms an operation
+    // gives is the compiler's choice).
+    uint64_t digest = 1469598103934665603ull;
+    const auto mix = [&digest](const auto* values, size_t count) {
+      for (size_t i = 0; i < count; ++i) {
+        unsigned char bytes[sizeof values[i]] = {};
+        if (!std::isnan(values[i])) std::memcpy(bytes, &values[i], sizeof bytes);
+        for (unsigned char b : bytes) digest = (digest ^ b) * 1099511628211ull;
+      }
+    };
+    for (int frame = 0; frame < 6; ++frame) {
+      gameloopTime += 40 + 30 * frame;
+      vehDeadReckon(v);
+      mix(v->targetAttitude, 3);
+      mix(v->blendAttitude, 3);
+      mix(v->attitude, 3);
+      mix(v->orientation, 16);
+    }
+    EXPECT_EQ(digest, c.digest) << "attitude " << c.attitude[0] << " " << c.attitude[1] << " " << c.attitude[2];
     vehmainFreeVehicle(v);
   }
 }
