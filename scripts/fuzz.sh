@@ -14,7 +14,17 @@
 # rate); afterwards the target's whole corpus, with the campaign's additions, runs once with leak
 # checks on, so a leak an input causes still stops the script.
 #   FUZZ_TARGETS="fuzz_ogl_dds fuzz_ogl_bmp"   only these targets
+# Rate mode measures instead of fuzzing: each target runs for FUZZ_SECONDS (30 by default) from a
+# copy of its corpus, nothing merged back and no leak pass, one target a core on the cores of
+# FUZZ_CORES (a list such as 2-7 or 2,3,6; every core by default), and the script prints a table
+# slowest first: target, coverage counters, executions, executions a second. FUZZ_COMPARE names
+# other fuzz build folders (built already, such as another clone's) whose targets run beside this
+# build's in the same minute, each pair on two cores and swapping cores from one target to the
+# next, with a column for each folder and the ratio of each to this build's rate.
+#   bash scripts/fuzz.sh rate [target...]
+#   FUZZ_CORES=6,7 FUZZ_COMPARE=../main/build-fuzz FUZZ_SECONDS=10 bash scripts/fuzz.sh rate
 set -euo pipefail
+CALLER_DIR=$PWD
 cd "$(dirname "$0")/.."
 ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1 || exit 0
 source scripts/env.sh
@@ -30,7 +40,16 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 # Targets that need fixture data (the world list's weapon tables) read the demo data.
 export QX3_DATA_DIR="${QX3_DATA_DIR:-$PWD/data/demo}"
+MODE=campaign
+if [ "${1:-}" = rate ]; then
+  MODE=rate
+  shift
+  SECONDS_EACH=${FUZZ_SECONDS:-30}
+fi
 TARGETS=${FUZZ_TARGETS:-}
+if [ $# -gt 0 ]; then
+  TARGETS="$*"
+fi
 if [ -z "$TARGETS" ]; then
   TARGETS=$(for src in tests/fuzz/fuzz_*.cpp; do basename "$src" .cpp; done)
 fi
@@ -38,6 +57,15 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DQX3_SANITIZE=ON -DQX3_FUZZ=ON -DQX3_BENCH=OFF >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$BUILD" --target $TARGETS --parallel "$JOBS"
+
+if [ "$MODE" = rate ]; then
+  builds=("$(cd "$BUILD" && pwd)")
+  for other in ${FUZZ_COMPARE:-}; do
+    builds+=("$(cd "$CALLER_DIR" && cd "$other" && pwd)")
+  done
+  # shellcheck disable=SC2086
+  exec bash scripts/fuzz_rate.sh "$SECONDS_EACH" "${FUZZ_CORES:-0-$(($(nproc) - 1))}" "${builds[@]}" -- $TARGETS
+fi
 
 # One target's campaign: fuzz from a copy of its corpus, then merge what adds coverage back.
 campaign() {
