@@ -232,7 +232,7 @@ int vehDeadReckon(vehVehicle* v) {
     }
   }
   // 8. The drawn state.
-  const int32_t elapsed = now - v->receiveTime;
+  const int32_t elapsed = now - v->blendStart;
   if (v->blendTime > 0 && elapsed <= v->blendTime) {
     double w = soldier ? elapsed * 15.0 / v->blendTime : double(elapsed) / v->blendTime;
     if (w > 1) w = 1;

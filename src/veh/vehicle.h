@@ -192,6 +192,8 @@ struct vehVehicle {
   uint32_t prevSequence, sequence;
   uint32_t updateId;
   int32_t prevReceiveTime, receiveTime;
+  // Game ms the current blend began: the last dead-reckoning step before the record that started it.
+  int32_t blendStart;
   int32_t sampleTime;
   VEH_FIRE_LOOPS fireLoops;
   int32_t jitter;

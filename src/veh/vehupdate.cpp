@@ -256,6 +256,11 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     v->sequence = u.timeStampCopy;
     v->prevReceiveTime = v->receiveTime;
     v->receiveTime = now;
+    // The blend starts from the state drawn at the last dead-reckoning step (the start model is
+    // stepped on from there), not from this record's arrival: on a machine whose frames come
+    // farther apart than the records, every frame brings one, and a blend begun afresh at each
+    // would hold the drawn vehicle where it stood.
+    v->blendStart = v->lastStepTime > 0 && v->lastStepTime <= now ? v->lastStepTime : now;
     // 15. A soldier's reported point lies 0.55 m behind where his model stands.
     if (soldier && v->model && v->model->root && obIsObject(v->model->root))
       vehInfantry().offsetRemoteModel(v->model->root, v->target, v->targetAttitude[2]);

@@ -169,6 +169,9 @@ int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
   int result = 0;
   for (int i = 0; i < count && result == 0; ++i) {
     if (weapAmmoCheckFuze(r, S, E, dt, now, hits[i].distance)) return 1;
+    // Another player's soldier fires from inside his own figure (one not drawn yet, whose weapon
+    // is not posed, from his origin): his round never strikes him.
+    if ((r->flags & WEAP_ROUND_REMOTE_SOLDIER) && r->shooter && hits[i].owner == r->shooter) continue;
     if (hits[i].hitFlags & TRNCD_HIT_VEHICLE) {
       vehVehicle* vehicle = static_cast<vehVehicle*>(hits[i].owner);
       if (!weapVehicles().isLive(vehicle)) return 0;  // removed while the step was resolved

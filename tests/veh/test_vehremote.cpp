@@ -176,6 +176,37 @@ TEST_F(RemoteVehicles, BlendLengthsFollowTheGapBetweenUpdates) {
   }
 }
 
+// A vehicle the records move 5 km, records every 200 ms and a dead-reckoning step every frame:
+// however far apart the frames come (on a slow machine every frame brings a record), the drawn
+// vehicle reaches where the records put it within a few seconds.
+TEST_F(RemoteVehicles, TheDrawnVehicleFollowsItsRecordsAtAnyFrameRate) {
+  const struct {
+    const char* type;
+    int frameMs;
+  } cases[] = {{"UK_Rifleman", 33}, {"UK_Rifleman", 400}, {"UK_Rifleman", 2500}, {"Warden_Mk1", 33},
+               {"Warden_Mk1", 400}};
+  uint32_t id = 80;
+  for (const auto& c : cases) {
+    gameloopTime = 1000;
+    vehProcessPositionUpdate(identity(id, c.type, "far"));
+    vehVehicle* v = vehmainFindVehicle(int32_t(id));
+    ASSERT_NE(v, nullptr);
+    vehProcessPositionUpdate(motion(id, 100, 100, 200, 0));
+    vehDeadReckon(v);
+    int sent = 0;
+    for (int t = 1000 + c.frameMs; t <= 9000; t += c.frameMs) {
+      gameloopTime = t;
+      for (; 200 * (sent + 1) <= t - 1000; ++sent)
+        vehProcessPositionUpdate(motion(id, uint16_t(120 + 20 * sent), 5100, 200, 0));
+      vehDeadReckon(v);
+    }
+    EXPECT_NEAR(v->position[0], 5100, 0.5) << c.type << " at a frame every " << c.frameMs << " ms";
+    EXPECT_NEAR(v->position[1], 200, 0.5) << c.type << " at a frame every " << c.frameMs << " ms";
+    vehmainFreeVehicle(v);
+    ++id;
+  }
+}
+
 TEST_F(RemoteVehicles, MotionDecodesByTheRecordsPrecisionClass) {
   vehProcessPositionUpdate(identity(8, "Falke_A", "pilot"));
   vehVehicle* v = vehmainFindVehicle(8);
@@ -323,7 +354,7 @@ TEST_F(RemoteVehicles, AGunFiresWhereItsUpdateLaidItWhileTheDrawnHullStillTurns)
   after.flags |= VUPD_EVENTS;
   vehProcessPositionUpdate(after);
   v->blendTime = 600;
-  v->receiveTime = gameloopTime;
+  v->blendStart = gameloopTime;  // the blend has only begun
   ::testing::internal::CaptureStdout();
   vehDeadReckon(v);
   const std::string out = ::testing::internal::GetCapturedStdout();
@@ -369,7 +400,7 @@ class DeadReckoning : public Manager {
  protected:
   vehVehicle* at(const char* typeId) {
     vehVehicle* v = remote(20, typeId);
-    v->sampleTime = v->lastStepTime = v->receiveTime = gameloopTime;
+    v->sampleTime = v->lastStepTime = v->receiveTime = v->blendStart = gameloopTime;
     return v;
   }
 };
@@ -392,7 +423,7 @@ TEST_F(DeadReckoning, TheDrawnPositionBlendsFromTheStartModelToTheTarget) {
     vehVehicle* v = at(c.type);
     v->target[0] = 10;
     v->blendTime = c.blend;
-    v->receiveTime = 5000 - c.elapsed;
+    v->blendStart = 5000 - c.elapsed;
     vehDeadReckon(v);
     EXPECT_NEAR(v->position[0], c.x, 1e-9) << c.type << " " << c.blend << " " << c.elapsed;
     vehmainFreeVehicle(v);
@@ -410,7 +441,7 @@ TEST_F(DeadReckoning, AttitudesTurnByTheSmoothedSphericalBlend) {
     vehVehicle* v = at("Warden_Mk1");
     v->targetAttitude[2] = c.heading;
     v->blendTime = 500;
-    v->receiveTime = 5000 - c.elapsed;
+    v->blendStart = 5000 - c.elapsed;
     vehDeadReckon(v);
     EXPECT_NEAR(v->attitude[2], c.expected, 1e-5) << c.heading << " " << c.elapsed;
     EXPECT_NEAR(v->attitude[0], 0.0, 1e-6);
@@ -672,7 +703,7 @@ TEST_F(DeadReckoning, AModelOutOfSightIsFoundWhereItStandsByWhatReadsIt) {
     tank->target[0] = tank->blendPosition[0] = f.east;
     tank->target[1] = tank->blendPosition[1] = 100.0;
     tank->targetAttitude[2] = tank->blendAttitude[2] = f.heading;
-    tank->sampleTime = tank->lastStepTime = tank->receiveTime = gameloopTime;
+    tank->sampleTime = tank->lastStepTime = tank->receiveTime = tank->blendStart = gameloopTime;
     vehmainUpdate();
     ASSERT_EQ(tank->outOfSight, 1) << "east " << f.east;
     EXPECT_EQ(obTreePoseWaits(root), f.waits) << "east " << f.east;
@@ -731,7 +762,7 @@ TEST_F(DeadReckoning, RidersTrailTheirSamplesAndBadNumbersFallBackToTheTarget) {
   }
   v->carrierId = 0;
   v->blendTime = 500;
-  v->receiveTime = 5000;
+  v->blendStart = 5000;
   v->blendPosition[1] = std::nan("");
   v->target[1] = 7;
   vehDeadReckon(v);

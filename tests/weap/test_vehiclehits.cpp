@@ -595,6 +595,37 @@ TEST_F(VehicleHits, AStruckSoldierFlinches) {
   gFlinched.clear();
 }
 
+// Another player's soldier fires from inside his own figure: a whole step of his round passes
+// him and strikes only another soldier in its way.
+TEST_F(VehicleHits, ARemoteSoldiersRoundNeverStrikesHimself) {
+  root_->flags2 |= 0x400u;  // the third-person soldier object
+  gSoldierHitSet = true;
+  const float onChest[3] = {100, 50.26f, 0.61f};
+  memcpy(gSoldierHitPoint, onChest, sizeof gSoldierHitPoint);
+  const struct {
+    const char* what;
+    uint32_t flags;
+    bool ownShooter;
+    bool struck;
+  } cases[] = {
+      {"his own remote soldier's round", WEAP_ROUND_REMOTE_SOLDIER, true, false},
+      {"another remote soldier's round", WEAP_ROUND_REMOTE_SOLDIER, false, true},
+      {"a vehicle's own round (fragments, blasts)", 0, true, true},
+  };
+  double from[3];
+  weapRenderToWorld(from, kFrontStart);
+  for (const auto& c : cases) {
+    gFlinched.clear();
+    weapAmmo r = round(kFrontStart, kFrontEnd, c.flags | WEAP_ROUND_NO_TERRAIN | WEAP_ROUND_NO_OBJECTS);
+    if (c.ownShooter) r.shooter = vehicle_;
+    weapAmmoStep(&r, from, 0.1, 1.0);
+    EXPECT_EQ(gFlinched.size(), c.struck ? 1u : 0u) << c.what;
+  }
+  gFlinched.clear();
+  gSoldierHitSet = false;
+  root_->flags2 &= ~0x400u;
+}
+
 }  // namespace
 
 namespace {
