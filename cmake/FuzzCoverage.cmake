@@ -13,8 +13,10 @@ if(QX3_SANITIZE)
   add_compile_options(-fsanitize-address-globals-dead-stripping)
 endif()
 # The compiler cache keys on the option, not the file's text: the list goes under a name that
-# carries its text's hash.
+# carries its text's hash, and the option names it relative to the build folder (where Ninja runs
+# every compile), so that every clone's fuzz build shares the cache.
 file(MD5 ${CMAKE_CURRENT_LIST_DIR}/fuzz_uncovered.txt _hash)
-set(QX3_FUZZ_UNCOVERED_LIST ${CMAKE_BINARY_DIR}/fuzz_uncovered-${_hash}.txt)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/fuzz_uncovered.txt ${QX3_FUZZ_UNCOVERED_LIST} COPYONLY)
+set(QX3_FUZZ_UNCOVERED_LIST fuzz_uncovered-${_hash}.txt)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/fuzz_uncovered.txt ${CMAKE_BINARY_DIR}/${QX3_FUZZ_UNCOVERED_LIST}
+  COPYONLY)
 add_compile_options(-fsanitize-coverage-ignorelist=${QX3_FUZZ_UNCOVERED_LIST})

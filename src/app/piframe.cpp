@@ -6,7 +6,6 @@
 void piRunFrame() { sysRunFrame(); }
 void piSetStartupCallback(piCALLBACK callback) { sysSetStartupCallback(callback); }
 void piSetFrameCallback(piCALLBACK callback) { sysSetFrameCallback(callback); }
-int piGetFrameCount() { return sysGetFrameCount(); }
 float piGetFrameRate() { return sysGetFrameRate(); }
 void piResetFrameRate() { sysResetFrameRate(); }
 int piGetFrameRateStart(uint32_t* out) { return sysGetFrameRateBase(out); }

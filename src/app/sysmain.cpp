@@ -1,5 +1,6 @@
 // The game main routine and the frame driver.
 #include "app/sysmain.h"
+#include "app/framecount.h"
 
 #include <GL/glew.h>
 
@@ -39,9 +40,10 @@
 
 namespace {
 
+using sysframe::frameCounter;
+
 SysFrameCallback startupCallback = nullptr;
 SysFrameCallback frameCallback = nullptr;
-int frameCounter = 0;
 bool frameRateResetPending = false;
 uint32_t frameRateBase = 0;
 
@@ -145,7 +147,6 @@ int sysGetFrameRateBase(uint32_t* out)
     return 0;
 }
 
-int sysGetFrameCount() { return frameCounter; }
 
 int sysPumpFrame()
 {

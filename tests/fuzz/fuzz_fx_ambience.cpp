@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.write("sounds/ambience/river_region.txt", parts[1]);
   dir.write("sounds/ambience/coast_region.txt", parts[2]);
   engConfig.ambientLevel = 0;  // on, at the first level: the region files are read
+  // Each input starts the clock at zero: advanced for ever, the game's int clock would overflow
+  // after some 700,000 inputs.
+  gameloopTime = 0;
   fxAmbienceInit();
   for (int frame = 0; frame < 3; ++frame) {
     gameloopTime += 1000;
