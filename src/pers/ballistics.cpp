@@ -145,10 +145,12 @@ namespace {
 // first mark past the range: so the table of a range is the table of the same shot integrated
 // further, cut after the last mark within the range. One path serves every range asked of its
 // shot and is integrated only as far as the farthest (the gun sight asks for the elevation of
-// each range the knob passes).
+// each range the knob passes), and keeps the last table it handed out, which serves again while
+// the same marks are asked for.
 struct ShotPath {
   ShotInputs shot;
-  persBallisticTable table;  // the entries written so far; zero past them
+  persBallisticTable table;  // the entries written so far (those before `entry`)
+  persBallisticTable last;   // the table last handed out: `lastReached` entries, the rest held
   double rho = 0, c = 0;
   double p[3] = {0, 0, 0}, v[3] = {0, 0, 0}, prevA[3] = {0, 0, 0};
   double time = 0, prevDist = 0, prevZ = 0, prevTime = 0, mark = 0;
@@ -156,56 +158,117 @@ struct ShotPath {
   bool ended = false;  // the position stopped being a number: no further mark is reached
   long step = 0;
   int entry = 0;
+  int lastReached = -1;  // none handed out yet
 
+  // Starts the path of a shot again (the tables' entries are written before they are read).
   void start(const weapAmmoType* ammo)
   {
-    *this = ShotPath{};
     shot.take(ammo);
-    std::memset(&table, 0, sizeof table);
     mathAirDensity(&rho, 0.0);
     mathSpeedOfSound(&c, 0.0);
+    for (int j = 0; j < 3; j++) p[j] = v[j] = prevA[j] = 0.0;
     v[1] = ammo->velocity;
+    time = prevDist = prevZ = prevTime = mark = 0.0;
+    first = true;
+    ended = false;
+    step = 0;
+    entry = 0;
+    lastReached = -1;
   }
 
   // Integrates on until the first mark past maxRange (or the end of the shot's ten minutes, or
-  // of the table).
+  // of the table). The state is worked on in local copies and stored back once: the steps are
+  // the same operations in the same order as one written on the members.
   void extend(float maxRange)
   {
-    const double bc = shot.bc;
-    for (; !ended && step < kMaxSteps && mark <= maxRange && entry < PERS_TABLE_ENTRIES; step++) {
-      const double s = length3(v);
-      const double k = dragFactor(rho, c, s, bc);
-      double mean[3];
-      meanAcceleration(k, v, prevA, first, mean);
-      const double old[3] = {v[0], v[1], v[2]};
-      for (int j = 0; j < 3; j++) v[j] -= mean[j] * kDt;
-      v[2] -= kGravityStep;
-      if (std::fabs(v[0]) < std::fabs(old[0]) || std::fabs(v[1]) < std::fabs(old[1])) {
-        for (int j = 0; j < 3; j++) p[j] += old[j] * kDt + 0.5 * mean[j] * kDt * kDt;
-      } else {
-        for (int j = 0; j < 3; j++) p[j] += v[j] * kDt;
+    if (ended || step >= kMaxSteps || !(mark <= maxRange) || entry >= PERS_TABLE_ENTRIES) return;
+    // The drag factor of a speed: none without a positive ballistic coefficient and speed of
+    // sound; the drag table is the shot's own (equal to the global table whenever it is used).
+    const bool drags = double(shot.bc) > 0.0 && c > 0.0;
+    const double rhoL = rho, cL = c, bcScale = double(shot.bc) * 1790.0;
+    const float* drag = shot.drag;
+    double p0 = p[0], p1 = p[1], p2 = p[2], v0 = v[0], v1 = v[1], v2 = v[2];
+    double a0 = prevA[0], a1 = prevA[1], a2 = prevA[2];
+    double timeL = time, prevDistL = prevDist, prevZL = prevZ, prevTimeL = prevTime, markL = mark;
+    bool firstL = first;
+    long stepL = step;
+    int entryL = entry;
+    const double range = maxRange;
+    for (; stepL < kMaxSteps && markL <= range && entryL < PERS_TABLE_ENTRIES; stepL++) {
+      const double s = std::sqrt(v0 * v0 + v1 * v1 + v2 * v2);
+      double k = 0.0;
+      if (drags) {
+        // The drag coefficient at the Mach number (the drag table in steps of 0.005).
+        const double m = s / cL / 0.005;
+        double cd;
+        if (!(m >= 0.0)) {
+          cd = drag[0];
+        } else {
+          const double fl = std::floor(m);
+          if (fl + 1.0 > double(WEAP_DRAG_ENTRIES - 1)) {
+            cd = drag[WEAP_DRAG_ENTRIES - 1];
+          } else {
+            const int i = int(fl);
+            cd = drag[i] + (m - fl) * (drag[i + 1] - drag[i]);
+          }
+        }
+        k = rhoL * cd * s / bcScale;
       }
-      time += kDt;
-      const double dist = length3(p);
+      // The mean of the step's drag acceleration and the step before's (its own on the first).
+      const double n0 = k * v0, n1 = k * v1, n2 = k * v2;
+      const double mean0 = firstL ? n0 : 0.5 * (n0 + a0);
+      const double mean1 = firstL ? n1 : 0.5 * (n1 + a1);
+      const double mean2 = firstL ? n2 : 0.5 * (n2 + a2);
+      a0 = n0;
+      a1 = n1;
+      a2 = n2;
+      firstL = false;
+      const double old0 = v0, old1 = v1, old2 = v2;
+      v0 -= mean0 * kDt;
+      v1 -= mean1 * kDt;
+      v2 -= mean2 * kDt;
+      v2 -= kGravityStep;
+      if (std::fabs(v0) < std::fabs(old0) || std::fabs(v1) < std::fabs(old1)) {
+        p0 += old0 * kDt + 0.5 * mean0 * kDt * kDt;
+        p1 += old1 * kDt + 0.5 * mean1 * kDt * kDt;
+        p2 += old2 * kDt + 0.5 * mean2 * kDt * kDt;
+      } else {
+        p0 += v0 * kDt;
+        p1 += v1 * kDt;
+        p2 += v2 * kDt;
+      }
+      timeL += kDt;
+      const double dist = std::sqrt(p0 * p0 + p1 * p1 + p2 * p2);
       // A position that is no number stays so and reaches no further mark: the entries are done.
       if (std::isnan(dist)) {
         ended = true;
         break;
       }
-      if (dist >= mark) {
-        if (prevDist >= 0.00001) {
-          const double f = (mark - prevDist) / (dist - prevDist);
-          table.time[entry] = float(prevTime + f * kDt);
-          table.drop[entry] = float(-(prevZ + f * (p[2] - prevZ)));
-          table.elevation[entry] = float(std::atan2(double(table.drop[entry]), dist) * kDegrees);
+      if (dist >= markL) {
+        float t = 0.0f, drop = 0.0f, elevation = 0.0f;
+        if (prevDistL >= 0.00001) {
+          const double f = (markL - prevDistL) / (dist - prevDistL);
+          t = float(prevTimeL + f * kDt);
+          drop = float(-(prevZL + f * (p2 - prevZL)));
+          elevation = float(std::atan2(double(drop), dist) * kDegrees);
         }
-        entry++;
-        mark += 10.0;
+        table.time[entryL] = t;
+        table.drop[entryL] = drop;
+        table.elevation[entryL] = elevation;
+        entryL++;
+        markL += 10.0;
       }
-      prevDist = dist;
-      prevZ = p[2];
-      prevTime = time;
+      prevDistL = dist;
+      prevZL = p2;
+      prevTimeL = timeL;
     }
+    p[0] = p0, p[1] = p1, p[2] = p2;
+    v[0] = v0, v[1] = v1, v[2] = v2;
+    prevA[0] = a0, prevA[1] = a1, prevA[2] = a2;
+    time = timeL, prevDist = prevDistL, prevZ = prevZL, prevTime = prevTimeL, mark = markL;
+    first = firstL;
+    step = stepL;
+    entry = entryL;
   }
 
   // The table of the shot up to maxRange (0 .. 8000 m): the entries whose marks lie within it;
@@ -213,16 +276,46 @@ struct ShotPath {
   void tableTo(persBallisticTable* t, float maxRange)
   {
     extend(maxRange);
-    int reached = 0;
-    while (reached < entry && 10.0 * reached <= maxRange) reached++;
-    std::memset(t, 0, sizeof *t);
-    std::memcpy(t->time, table.time, sizeof(float) * size_t(reached));
-    std::memcpy(t->drop, table.drop, sizeof(float) * size_t(reached));
-    std::memcpy(t->elevation, table.elevation, sizeof(float) * size_t(reached));
-    for (int i = std::max(reached, 1); i < PERS_TABLE_ENTRIES; i++) {
-      t->time[i] = t->time[i - 1];
-      t->drop[i] = t->drop[i - 1];
-      t->elevation[i] = t->elevation[i - 1];
+    const int reached = std::min(entry, marksWithin(maxRange));
+    if (reached != lastReached) {
+      const size_t bytes = sizeof(float) * size_t(reached);
+      std::memcpy(last.time, table.time, bytes);
+      std::memcpy(last.drop, table.drop, bytes);
+      std::memcpy(last.elevation, table.elevation, bytes);
+      holdFrom(last.time, reached);
+      holdFrom(last.drop, reached);
+      holdFrom(last.elevation, reached);
+      lastReached = reached;
+    }
+    std::memcpy(t, &last, sizeof *t);
+  }
+
+  // How many marks (0, 10, 20 .. m) lie within a range: 10 * i <= range.
+  static int marksWithin(float maxRange)
+  {
+    const double range = maxRange;
+    if (!(range >= 0.0)) return 0;
+    if (range >= 10.0 * (PERS_TABLE_ENTRIES - 1)) return PERS_TABLE_ENTRIES;
+    int i = int(range / 10.0);
+    while (i < PERS_TABLE_ENTRIES && 10.0 * i <= range) i++;
+    while (i > 0 && !(10.0 * (i - 1) <= range)) i--;
+    return i;
+  }
+
+  // Entries from `from` on hold the one before (zero when there is none), copied in doubling
+  // runs.
+  static void holdFrom(float* e, int from)
+  {
+    if (from <= 0) {
+      std::memset(e, 0, sizeof(float) * PERS_TABLE_ENTRIES);
+      return;
+    }
+    int held = 1;  // entries from - held .. from - 1 all hold the value
+    for (int i = from; i < PERS_TABLE_ENTRIES;) {
+      const int n = std::min(held, PERS_TABLE_ENTRIES - i);
+      std::memcpy(e + i, e + i - n, sizeof(float) * size_t(n));
+      i += n;
+      held += n;
     }
   }
 };
@@ -237,8 +330,10 @@ constexpr int kKeptPaths = 4;
 int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float maxRange)
 {
   if (!t) return 0;
-  std::memset(t, 0, sizeof *t);
-  if (!ammo) return 1;
+  if (!ammo) {
+    std::memset(t, 0, sizeof *t);
+    return 1;
+  }
   maxRange = std::min(std::max(maxRange, 0.0f), 8000.0f);
   thread_local std::unique_ptr<ShotPath> paths[kKeptPaths];
   thread_local int nextPath = 0;
@@ -248,7 +343,7 @@ int persSightBuildTable(persBallisticTable* t, const weapAmmoType* ammo, float m
   if (!path) {
     std::unique_ptr<ShotPath>& slot = paths[nextPath];
     nextPath = (nextPath + 1) % kKeptPaths;
-    if (!slot) slot = std::make_unique<ShotPath>();
+    if (!slot) slot.reset(new ShotPath);
     slot->start(ammo);
     path = slot.get();
   }

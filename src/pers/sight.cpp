@@ -45,18 +45,48 @@ enum Code {
   kEndPitchLadder, kAngleOffset, kRangeAngleMin, kRangeAngleMax, kUseTilt, kRangeReadout, kLadder,
   kBearingLadder, kTorpedoSolution, kMax, kCodes
 };
-const char* const kKeywords[kCodes] = {
+constexpr const char* kKeywords[kCodes] = {
     "none", "mag", "fov", "thinline", "thickline", "triangle", "trianglefill", "text", "textscalex",
     "textscaley", "anglerangeon", "anglerangeoff", "pitchladder", "ammotype", "pos", "range", "line",
     "rangeline", "pitchscale", "endpitchladder", "angleoffset", "setrangeanglemin", "setrangeanglemax",
     "usetilt", "setrangereadout", "ladder", "bearingladder", "torpedosolution", "max",
 };
 
-// A command's argument: numbers, a text, a ballistic table or a ladder.
+// The keywords by length and first letter: the first keyword of each pair, and after each keyword
+// the next of the same length and letter (kNone ends a chain; "none" itself is never looked up).
+constexpr size_t kLongestKeyword = 16;
+struct KeywordIndex {
+  uint8_t first[kLongestKeyword + 1][26] = {};
+  uint8_t next[kCodes] = {};
+  uint8_t length[kCodes] = {};
+  constexpr KeywordIndex()
+  {
+    for (int i = kCodes - 1; i > kNone; i--) {
+      size_t n = 0;
+      while (kKeywords[i][n]) n++;
+      length[i] = uint8_t(n);
+      uint8_t& head = first[n][kKeywords[i][0] - 'a'];
+      next[i] = head;
+      head = uint8_t(i);
+    }
+  }
+};
+constexpr KeywordIndex kKeywordIndex;
+
+// The code of a key of `length` characters; kNone for none (keywords are matched case and all).
+int keywordCode(const char* key, size_t length)
+{
+  if (length > kLongestKeyword || key[0] < 'a' || key[0] > 'z') return kNone;
+  for (int i = kKeywordIndex.first[length][key[0] - 'a']; i != kNone; i = kKeywordIndex.next[i])
+    if (std::memcmp(key, kKeywords[i], length) == 0) return i;
+  return kNone;
+}
+
+// A command's argument: numbers, a text, a ballistic table (one of its context's) or a ladder.
 struct Argument {
   float n[6] = {};
   std::string text;
-  std::unique_ptr<persBallisticTable> table;
+  const persBallisticTable* table = nullptr;
   int orientation = 0, sign = 1, source = 0;  // ladder
 };
 
@@ -68,6 +98,11 @@ struct Command {
 
 struct Context {
   std::vector<Command> commands;
+  // The ballistic tables of the "ammotype" commands, in their order: the first `tablesUsed` belong
+  // to the commands held; the rest are kept for the next program, so a table costs no allocation
+  // once the context has held as many.
+  std::vector<std::unique_ptr<persBallisticTable>> tables;
+  size_t tablesUsed = 0;
   const persBallisticTable* firstTable = nullptr;
   piMATRIX tiltReference, tiltResult;
   int useTilt = 0;
@@ -258,12 +293,13 @@ void drawTriangleFill(const Argument& a)
 // Text centred on (x, y), its height `size`, turned by `angle` radians.
 void putText(const char* text, float x, float y, float size, float angle)
 {
-  std::wstring wide;
-  for (const char* c = text; *c && wide.size() < kTextDrawn; c++) wide += wchar_t(uint8_t(*c));
-  if (std::strlen(text) > kTextDrawn)
-    std::printf("[persSightDraw] reticle text longer than %zu characters cut: %.40s\n", kTextDrawn, text);
+  // Only the first kTextDrawn characters are drawn (a longer text is told of when it is read).
+  wchar_t wide[kTextDrawn + 1];
+  size_t length = 0;
+  for (const char* c = text; *c && length < kTextDrawn; c++) wide[length++] = wchar_t(uint8_t(*c));
+  wide[length] = 0;
   piLVERTEX v[kTextDrawn * 6];
-  const int n = fontBuildTextQuads(wide.c_str(), kBlack, 0, v, int(kTextDrawn * 6));
+  const int n = fontBuildTextQuads(wide, kBlack, 0, v, int(kTextDrawn * 6));
   if (n <= 0) return;
   float maxX = 0, maxY = 0;
   for (int i = 0; i < n; i++) {
@@ -319,7 +355,7 @@ void drawRangeLine(const Argument& a)
   addLine(x1, y1, x2, y2);
 }
 
-void drawAmmoType(const Argument& a) { gState.table = a.table.get(); }
+void drawAmmoType(const Argument& a) { gState.table = a.table; }
 
 void drawRangeReadout(const Argument&)
 {
@@ -496,9 +532,11 @@ bool parse(int code, const char* rest, Context& ctx, Argument& arg)
       }
       std::snprintf(fc.ammoName, sizeof fc.ammoName, "%s", name);
       if (ammo->kind != WEAP_AMMO_TORPEDO) {
-        a->table = std::make_unique<persBallisticTable>();
-        persSightBuildTable(a->table.get(), ammo, maxRange);
-        if (!ctx.firstTable) ctx.firstTable = a->table.get();
+        if (ctx.tablesUsed == ctx.tables.size()) ctx.tables.emplace_back(new persBallisticTable);
+        persBallisticTable* table = ctx.tables[ctx.tablesUsed++].get();
+        persSightBuildTable(table, ammo, maxRange);
+        a->table = table;
+        if (!ctx.firstTable) ctx.firstTable = table;
       }
       return true;
     }
@@ -528,6 +566,7 @@ bool parse(int code, const char* rest, Context& ctx, Argument& arg)
 void resetContext(Context& c)
 {
   c.commands.clear();
+  c.tablesUsed = 0;
   c.firstTable = nullptr;
   c.useTilt = 0;
   c.tiltNode = nullptr;
@@ -776,8 +815,9 @@ int persSightLoadText(int which, const char* text, size_t length)
   persFireControl& fc = persFireControlState();
   fc.rangeAngleMin = fc.rangeAngleMax = 0.0f;
   fc.ammoName[0] = 0;
-  bool full = false;
   size_t pos = 0;
+  int longTexts = 0;  // texts longer than are drawn, and the first of them
+  size_t firstLongText = 0;
   while (text && pos < length) {
     // The line, cut to 255 characters, copied into a buffer on the stack.
     const void* newline = std::memchr(text + pos, '\n', length - pos);
@@ -789,27 +829,32 @@ int persSightLoadText(int which, const char* text, size_t length)
     while (size > 0 && (line[size - 1] == '\r' || line[size - 1] == '\n')) size--;
     line[size] = 0;
     if (size < 2 || line[0] == '#') continue;
-    char key[64], rest[256];
-    if (!strSplitKeyValueLine(key, sizeof key, rest, sizeof rest, line)) continue;
-    int code = -1;
-    for (int i = 0; i < kCodes; i++)
-      if (key[0] == kKeywords[i][0] && std::strcmp(key, kKeywords[i]) == 0) {
-        code = i;
-        break;
-      }
+    // The key: the first word between separators ('=' and blanks); the rest of the line after the
+    // separators that follow it is the argument (the line ends at its first NUL).
+    const char* key = line + std::strspn(line, "= ");
+    const size_t keyLength = std::strcspn(key, "= ");
+    if (keyLength == 0) continue;
+    const int code = keywordCode(key, keyLength);
     if (code <= kNone) continue;
+    // Past the bound nothing more is read: the first further command is told of and ends the read.
     if (ctx.commands.size() >= size_t(PERS_SIGHT_COMMANDS)) {
-      if (!full) std::printf("[persSightLoad] more than %d commands: the rest is ignored\n", PERS_SIGHT_COMMANDS);
-      full = true;
-      continue;
+      std::printf("[persSightLoad] more than %d commands: the rest is ignored\n", PERS_SIGHT_COMMANDS);
+      break;
     }
+    const char* rest = key + keyLength;
+    rest += std::strspn(rest, "= ");
     Command& command = ctx.commands.emplace_back();
     if (!parse(code, rest, ctx, command.arg)) {
       ctx.commands.pop_back();
       continue;
     }
     command.code = code;
+    if (code == kText && command.arg.text.size() > kTextDrawn && longTexts++ == 0)
+      firstLongText = ctx.commands.size() - 1;
   }
+  if (longTexts > 0)
+    std::printf("[persSightLoad] %d reticle text%s longer than %zu characters cut when drawn, the first: %.40s\n",
+                longTexts, longTexts == 1 ? "" : "s", kTextDrawn, ctx.commands[firstLongText].arg.text.c_str());
   return 1;
 }
 

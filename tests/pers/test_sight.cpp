@@ -88,6 +88,15 @@ TEST_F(Sight, TheReaderKeepsKnownKeywordsOnly) {
       {"ammotype nosuchround 2000\n", 0},  // unknown ammunition
       {"ammotype torp 2000\nusetilt\n", 2},
       {"text 0 0 10 0 a label with blanks\r\n", 1},
+      {"==thinline== 0 0 10 10\n", 1},   // separators before and after the key
+      {"thinline=0 0 10 10\n", 1},
+      {"thinlines 0 0 10 10\n", 0},      // a keyword with more after it
+      {"thin 0 0 10 10\n", 0},           // the start of a keyword
+      {"textscaley 2\ntextscalez 2\n", 1},
+      {"mag 2\nmax\nmaz 2\n", 2},       // keywords of one length and first letter
+      {"setrangeanglemax 2\nsetrangeanglemix 2\n", 1},
+      {"  =  \n", 0},                    // separators only
+      {"9thinline 0 0 1 1\n", 0},
   };
   for (const auto& c : cases) {
     persSightResetAll();
@@ -101,6 +110,84 @@ TEST_F(Sight, TheReaderKeepsKnownKeywordsOnly) {
   load(big);
   EXPECT_EQ(persSightCommandCount(PERS_SIGHT_GUN), PERS_SIGHT_COMMANDS);
   EXPECT_EQ(persSightCommandCount(PERS_SIGHT_INSTRUMENT), 0);
+  // The line ends at a NUL: the key before it stands, the numbers after it are not read.
+  persSightResetAll();
+  const char withNuls[] = "thinline\0 0 0 1 1\nthinline 0 0 1 1\0 garbage\n";
+  load(std::string(withNuls, sizeof withNuls - 1));
+  EXPECT_EQ(persSightCommandCount(PERS_SIGHT_GUN), 1);
+}
+
+// The commands past the bound are told of once, and only when there are any.
+TEST_F(Sight, CommandsPastTheBoundAreToldOfOnce) {
+  std::string full;
+  for (int i = 0; i < PERS_SIGHT_COMMANDS; i++) full += "thinline 0 0 1 1\n";
+  const struct {
+    const char* more;
+    int told;
+  } cases[] = {{"", 0}, {"# a comment\nnot a keyword 1 2\nnone\n", 0}, {"pos 1\n", 1},
+               {"pos 1\nthinline 0 0 1 1\nfov 10\n", 1}};
+  for (const auto& c : cases) {
+    persSightResetAll();
+    testing::internal::CaptureStdout();
+    load(full + c.more);
+    const std::string out = testing::internal::GetCapturedStdout();
+    size_t told = 0;
+    for (size_t at = out.find("commands: the rest is ignored"); at != std::string::npos;
+         at = out.find("commands: the rest is ignored", at + 1))
+      told++;
+    EXPECT_EQ(told, size_t(c.told)) << c.more;
+    EXPECT_EQ(persSightCommandCount(PERS_SIGHT_GUN), PERS_SIGHT_COMMANDS);
+  }
+}
+
+// A text longer than is drawn is told of once when the program is read, with the count of such
+// texts and the first of them, and not at each drawing.
+TEST_F(Sight, LongTextsAreToldOfWhenRead) {
+  const std::string first(40, 'a'), second(33, 'b'), fits(32, 'c');
+  testing::internal::CaptureStdout();
+  load("text 0 0 10 0 " + fits + "\ntext 0 0 10 0 " + first + "\ntext 0 0 10 0 " + second + "\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("2 reticle texts longer than 32 characters cut when drawn, the first: " + first), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("longer than", out.find("longer than") + 1), std::string::npos) << out;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; i++) persSightDraw(nullptr, PERS_SIGHT_GUN);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("longer than"), std::string::npos) << out;
+  testing::internal::CaptureStdout();
+  persSightResetAll();
+  load("text 0 0 10 0 " + fits + "\n");
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("longer than"), std::string::npos) << out;
+}
+
+// The tables of a program read again after others are those of its first reading.
+TEST_F(Sight, AProgramReadAgainDrawsTheSame) {
+  const std::string program =
+      "ammotype shell75 2000\nrange 400\nthinline 0 0 0 100\nammotype softball 1000\nrange 300\n"
+      "thinline 0 0 0 100\nammotype shell75 600\nrange 600\nline -10 10\n";
+  auto draw = [&](const std::string& text) {
+    persSightResetAll();
+    load(text);
+    rec_.lines.clear();
+    persSightDraw(nullptr, PERS_SIGHT_GUN);
+    std::vector<float> ys;
+    for (const piLVERTEX& v : rec_.allLines()) ys.push_back(v.y);
+    return ys;
+  };
+  const std::vector<float> first = draw(program);
+  ASSERT_EQ(first.size(), 6u);
+  draw("ammotype softball 8000\nammotype shell75 100\nammotype shell75 8000\nammotype softball 50\n");
+  EXPECT_EQ(draw(program), first);
+  // Appended to what the context holds, the program draws its own lines the same way.
+  persSightResetAll();
+  load("ammotype softball 3000\nammotype shell75 200\n");
+  load(program);
+  rec_.lines.clear();
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  std::vector<float> ys;
+  for (const piLVERTEX& v : rec_.allLines()) ys.push_back(v.y);
+  EXPECT_EQ(ys, first);
 }
 
 TEST_F(Sight, MagnificationComesFromTheFirstPositiveMag) {
@@ -210,6 +297,15 @@ TEST_F(Sight, ElevationTables) {
   persBallisticTable table;
   persSightBuildTable(&table, nullptr, 8000.0f);
   EXPECT_EQ(table.elevation[800], 0.0f);
+  // So is a table to a range that is no number.
+  weapAmmoType ammo{};
+  ammo.velocity = 620.0f;
+  ammo.bc = 0.25f;
+  persSightBuildTable(&table, &ammo, 8000.0f);
+  EXPECT_NE(table.elevation[800], 0.0f);
+  persSightBuildTable(&table, &ammo, std::nanf(""));
+  for (int i = 0; i < PERS_TABLE_ENTRIES; i++)
+    ASSERT_TRUE(table.time[i] == 0.0f && table.drop[i] == 0.0f && table.elevation[i] == 0.0f) << i;
 }
 
 // A table built again after one of its inputs changed is that input's table, and changing the
