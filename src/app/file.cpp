@@ -192,14 +192,28 @@ bool prefsPath(const char* name, std::string& out)
 // case) instead of two; the resolver is told the spelling is missing and does not ask again, and a
 // name missing in every case (a data set asks for many optional files) is answered from its
 // folder's listing.
+// The path is made in a buffer on the stack and copied out only when found, so a name missing in
+// every case costs no string of its own here.
 bool statLoose(const char* name, std::string& path, struct stat& st)
 {
-    if (!loosePath(name, path))
+    if (!name)
         return false;
-    if (stat(path.c_str(), &st) == 0)
+    char spelled[FILE_PATH_MAX];
+    const size_t prefixLength = strlen(g_dataPrefix);
+    const size_t nameLength = strlen(name);
+    if (prefixLength + nameLength >= FILE_PATH_MAX)
+        return false;
+    memcpy(spelled, g_dataPrefix, prefixLength);
+    memcpy(spelled + prefixLength, name, nameLength + 1);
+    const size_t length = prefixLength + nameLength;
+    for (char* p = spelled; (p = static_cast<char*>(memchr(p, '\\', size_t(spelled + length - p)))) != nullptr;)
+        *p++ = '/';
+    if (stat(spelled, &st) == 0) {
+        path.assign(spelled, length);
         return true;
+    }
     std::string real;
-    if (!platResolveMissing(path.c_str(), real) || stat(real.c_str(), &st) != 0)
+    if (!platResolveMissing(spelled, real) || stat(real.c_str(), &st) != 0)
         return false;
     path = std::move(real);
     return true;

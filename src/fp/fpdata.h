@@ -152,7 +152,8 @@ extern const char* const fpFPSWeaponTypeNames[FPS_WEAPONTYPE_NUM_TYPES];
 // Sets every field of one record to 0 or null.
 void fpFPSResetWeaponData(fpFPSWeaponData* record);
 // Reads "vehicles\ground\groundman\weapons\" + name into the weapon's record; a file that does not
-// open leaves it unchanged.
+// open leaves it unchanged. The default files its type lines pull in (and theirs, four deep) are
+// read up to eight in all; the further ones are not read and are logged once.
 void fpFPSLoadWeaponFile(int weapon, const char* fileName);
 // The weaponType key: sets the type named (ignoring case) and reads its "default_%s.txt" file.
 void fpFPSSetWeaponType(int weapon, const char* typeName);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/file.h"
 #include "fp/fpdata.h"
@@ -23,12 +24,19 @@ bool eachKeyValue(const char* path, Visit visit) {
   const int handle = fileOpen(path);
   if (handle < 0) return false;
   char line[kLineChars + 1];
-  while (fileGets(handle, line, int(sizeof line)) > 0) {
-    if (line[0] == '#') continue;
-    char* key = nullptr;
-    char* value = nullptr;
-    fpSplitKeyValue(&key, &value, line);
-    if (key && value) visit(line, key, value);
+  for (;;) {
+    const int got = fileGets(handle, line, int(sizeof line));
+    if (got <= 0) break;
+    // A line given without its terminator (the count is its length, not one more) that does not
+    // fill the buffer ended at the end of the file: no further call is needed to learn that.
+    const bool last = got < kLineChars && std::strlen(line) == size_t(got);
+    if (line[0] != '#') {
+      char* key = nullptr;
+      char* value = nullptr;
+      fpSplitKeyValue(&key, &value, line);
+      if (key && value) visit(line, key, value);
+    }
+    if (last) break;
   }
   fileClose(handle);
   return true;

@@ -146,10 +146,37 @@ constexpr bool hashesDistinct() {
 }
 static_assert(hashesDistinct(), "two trooper data keys share a hash");
 
+// The keys' hashes in rising order, each with its key: a line's key is found by binary search.
+struct Sorted {
+  uint64_t hash[kKeyCount];
+  uint16_t key[kKeyCount];
+};
+
+constexpr Sorted sortKeys() {
+  Sorted s{};
+  for (size_t i = 0; i < kKeyCount; ++i) {
+    size_t j = i;
+    for (; j > 0 && s.hash[j - 1] > kHashes.of[i]; --j) {
+      s.hash[j] = s.hash[j - 1];
+      s.key[j] = s.key[j - 1];
+    }
+    s.hash[j] = kHashes.of[i];
+    s.key[j] = uint16_t(i);
+  }
+  return s;
+}
+constexpr Sorted kSorted = sortKeys();
+
 const Key* findKey(uint64_t hash) {
-  for (size_t i = 0; i < kKeyCount; ++i)
-    if (kHashes.of[i] == hash) return &kKeys[i];
-  return nullptr;
+  size_t lo = 0, hi = kKeyCount;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (kSorted.hash[mid] < hash)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < kKeyCount && kSorted.hash[lo] == hash ? &kKeys[kSorted.key[lo]] : nullptr;
 }
 
 template <typename T>

@@ -1,7 +1,9 @@
 // The first-person weapon table and the weapon files that fill it: "key = value" lines under
 // vehicles\ground\groundman\weapons\, keys ignoring case, unknown keys ignored; a weaponType line
 // pulls in the shared default file of that type at the point where it stands.
+#include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -32,6 +34,21 @@ const char kWeaponFolder[] = "vehicles\\ground\\groundman\\weapons\\";
 // would otherwise repeat without end.
 constexpr int kMaxDefaultDepth = 4;
 int defaultDepth = 0;
+// A weapon file reads at most this many default files, those its default files pull in counted
+// too: within the depth, n type lines would otherwise read on the order of n^4 files. The further
+// ones are refused, and told of once when the weapon file is done.
+constexpr int kMaxDefaultFiles = 8;
+int filesOpen = 0;  // weapon and default files being read, one inside another
+int defaultFilesRead = 0;
+int defaultFilesRefused = 0;
+const char* firstRefusedType = nullptr;
+
+// Starts the count of default files for a weapon file (or a type set outside any weapon file).
+void startDefaultCount() {
+  defaultFilesRead = 0;
+  defaultFilesRefused = 0;
+  firstRefusedType = nullptr;
+}
 
 enum Kind {
   kF32,       // single precision
@@ -55,7 +72,7 @@ struct Field {
 #define A(key, name, index) {key, kF32, offsetof(fpFPSWeaponData, name) + sizeof(float) * (index), 0}
 #define B(key, bit) {key, kFlag, offsetof(fpFPSWeaponData, flags), bit}
 
-const Field kFields[] = {
+constexpr Field kFields[] = {
     F(muzzleRise, kF32), F(muzzleReturn, kF32), F(muzzleClimbRate, kF32),
     F(bulletJitter, kF64Single), F(horizJitterMult, kF64Single), F(speedMultiplier, kF32),
     F(firepointDisplacement, kF32), F(firepointZDistance, kF32), F(firepointHorizOffset, kF32),
@@ -94,6 +111,38 @@ const Field kFields[] = {
 #undef F
 #undef A
 #undef B
+
+constexpr size_t kFieldCount = sizeof kFields / sizeof kFields[0];
+
+// The fields by the first letter of their key (every key starts with a lower-case letter): a key
+// can only equal, ignoring case, a field whose key starts with the key's first letter in lower
+// case. Each list keeps the table's order.
+struct FieldsByLetter {
+  uint8_t index[kFieldCount];
+  uint8_t start[27];  // the fields of letter c are index[start[c] .. start[c + 1])
+  constexpr FieldsByLetter() : index(), start() {
+    size_t n = 0;
+    for (int c = 0; c < 26; ++c) {
+      start[c] = uint8_t(n);
+      for (size_t i = 0; i < kFieldCount; ++i)
+        if (kFields[i].key[0] == 'a' + c) index[n++] = uint8_t(i);
+    }
+    start[26] = uint8_t(n);
+  }
+  constexpr bool all() const { return start[26] == kFieldCount; }
+};
+constexpr FieldsByLetter kFieldsByLetter;
+static_assert(kFieldCount < 256 && kFieldsByLetter.all(), "every weapon file key starts with a lower-case letter");
+
+const Field* findField(const char* key) {
+  const int c = std::tolower(static_cast<unsigned char>(key[0])) - 'a';
+  if (c < 0 || c >= 26) return nullptr;
+  for (int i = kFieldsByLetter.start[c]; i < kFieldsByLetter.start[c + 1]; ++i) {
+    const Field& field = kFields[kFieldsByLetter.index[i]];
+    if (strEqualNoCase(key, field.key)) return &field;
+  }
+  return nullptr;
+}
 
 template <typename T>
 T& at(fpFPSWeaponData* record, size_t offset) {
@@ -136,18 +185,20 @@ void fpFPSLoadWeaponFile(int weapon, const char* fileName) {
   char path[FILE_PATH_MAX];
   if (std::snprintf(path, sizeof path, "%s%s", kWeaponFolder, fileName) >= int(sizeof path)) return;
   fpFPSWeaponData* record = &fpFPSWeaponDataTable[weapon];
+  const bool weaponFile = filesOpen == 0;  // not a default file read for a type line
+  if (weaponFile) startDefaultCount();
+  ++filesOpen;
   fpdata::eachKeyValue(path, [&](char*, const char* key, const char* value) {
     if (strEqualNoCase(key, "weaponType")) {
       fpFPSSetWeaponType(weapon, value);
       return;
     }
-    for (const Field& field : kFields) {
-      if (strEqualNoCase(key, field.key)) {
-        apply(record, field, value);
-        return;
-      }
-    }
+    if (const Field* field = findField(key)) apply(record, *field, value);
   });
+  --filesOpen;
+  if (weaponFile && defaultFilesRefused > 0)
+    std::printf("[fpFPSLoadWeaponFile] %s pulls in more than %d default files; %d more not read, the first "
+                "default_%s.txt\n", fileName, kMaxDefaultFiles, defaultFilesRefused, firstRefusedType);
 }
 
 void fpFPSSetWeaponType(int weapon, const char* typeName) {
@@ -160,11 +211,23 @@ void fpFPSSetWeaponType(int weapon, const char* typeName) {
                   "default_%s.txt not read\n", kMaxDefaultDepth, fpFPSWeaponTypeNames[type]);
       return;
     }
+    const bool outside = filesOpen == 0;  // a type set outside any weapon file counts its own
+    if (outside) startDefaultCount();
+    if (defaultFilesRead >= kMaxDefaultFiles) {
+      if (defaultFilesRefused++ == 0) firstRefusedType = fpFPSWeaponTypeNames[type];
+      return;
+    }
+    ++defaultFilesRead;
     char name[64];
     std::snprintf(name, sizeof name, "default_%s.txt", fpFPSWeaponTypeNames[type]);
     ++defaultDepth;
+    ++filesOpen;  // the default file is read as part of what set the type
     fpFPSLoadWeaponFile(weapon, name);
+    --filesOpen;
     --defaultDepth;
+    if (outside && defaultFilesRefused > 0)
+      std::printf("[fpFPSSetWeaponType] %s pulls in more than %d default files; %d more not read, the first "
+                  "default_%s.txt\n", name, kMaxDefaultFiles, defaultFilesRefused, firstRefusedType);
     return;
   }
 }

@@ -2,6 +2,7 @@
 // trooper data file and the full load, read from small data folders written here.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -175,6 +176,96 @@ TEST(InfantryWeaponFiles, TypeNamesAndHostileDefaults) {
   fpFPSSetWeaponType(MAS, nullptr);
   EXPECT_EQ(fpFPSWeaponDataTable[MAS].clipBullets, 0);
   EXPECT_EQ(fpFPSWeaponDataTable[MAS].weaponType, FPS_WEAPONTYPE_SMG);
+}
+
+// Counts the default files opened while it is installed.
+int defaultFilesOpened = 0;
+void countDefaultFiles(const char* opened) {
+  if (std::strstr(opened, "default_") != nullptr) ++defaultFilesOpened;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A weapon file reads at most eight default files, those pulled in by default files included; the
+// rest are told of once per weapon file. Twelve type lines over a default file naming its own type
+// twice read 180 files before the bound (the depth of four alone allowed it).
+TEST(InfantryWeaponFiles, AWeaponFileReadsAtMostEightDefaultFiles) {
+  DataDir d;
+  d.write(kWeapons + "default_RIFLE.txt", "weaponType = RIFLE\nclipBullets = 7\nweaponType = rifle\n");
+  d.write(kWeapons + "default_SMG.txt", "weaponType = smg\nclipBullets = 30\n");
+  std::string many;
+  for (int i = 0; i < 12; ++i) many += "weaponType = Rifle\n";
+  d.write(kWeapons + "many.txt", many + "fireDelay = 3\n");
+  d.write(kWeapons + "one.txt", "weaponType = SMG\n");
+  const struct {
+    const char* trooper;
+    int opened;
+    size_t told;
+    int type, clip;
+  } cases[] = {
+      {"kar98kFile = many.txt\n", 8, 1, FPS_WEAPONTYPE_RIFLE, 7},
+      // each weapon file has its own eight
+      {"kar98kFile = many.txt\nenfieldFile = many.txt\n", 16, 2, FPS_WEAPONTYPE_RIFLE, 7},
+      {"kar98kFile = one.txt\n", 4, 0, FPS_WEAPONTYPE_SMG, 30},  // a chain four deep, as before
+  };
+  fileSetOpenWatch(countDefaultFiles);
+  for (const auto& c : cases) {
+    defaultFilesOpened = 0;
+    testing::internal::CaptureStdout();
+    loadWith(d, c.trooper);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(defaultFilesOpened, c.opened) << c.trooper;
+    EXPECT_EQ(occurrences(out, "pulls in more than 8 default files"), c.told) << c.trooper << out;
+    EXPECT_EQ(fpFPSWeaponDataTable[KAR98K].weaponType, c.type) << c.trooper;
+    EXPECT_EQ(fpFPSWeaponDataTable[KAR98K].clipBullets, c.clip) << c.trooper;
+  }
+  loadWith(d, "kar98kFile = many.txt\n");
+  EXPECT_FLOAT_EQ(fpFPSWeaponDataTable[KAR98K].fireDelay, 3.0f);  // the lines after the type lines still count
+  // The message names the weapon file, the count refused and the first of them.
+  testing::internal::CaptureStdout();
+  fpFPSLoadWeaponFile(MP40, "many.txt");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("many.txt pulls in more than 8 default files; 12 more not read, the first default_RIFLE.txt"),
+            std::string::npos)
+      << out;
+  // A type set outside any weapon file has eight of its own.
+  const struct {
+    const char* type;
+    int opened;
+    size_t told;
+  } direct[] = {{"smg", 4, 0}, {"rifle", 8, 1}};
+  for (const auto& c : direct) {
+    defaultFilesOpened = 0;
+    testing::internal::CaptureStdout();
+    fpFPSSetWeaponType(MP40, c.type);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(defaultFilesOpened, c.opened) << c.type;
+    EXPECT_EQ(occurrences(out, "pulls in more than 8 default files"), c.told) << c.type << out;
+  }
+  EXPECT_NE(out.find("default_RIFLE.txt pulls in more than 8 default files; 1 more not read"), std::string::npos) << out;
+  fileSetOpenWatch(nullptr);
+}
+
+TEST(InfantryTrooperData, EveryKeyIsKnownInAnyCase) {
+  DataDir d;
+  std::string trooper = "verticalGainx = 1\nverticalGai = 1\nzzz = 1\n";  // near misses count nothing
+  for (int i = 0; i < fpFPSTrooperKeyCount(); ++i) {
+    std::string key = fpFPSTrooperKeyName(i);
+    if (i % 2) for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    trooper += key + " = 0.5\n";
+  }
+  testing::internal::CaptureStdout();
+  loadWith(d, trooper);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(": " + std::to_string(fpFPSTrooperKeyCount()) + " keys, 37 weapon files named"), std::string::npos)
+      << out;
+  EXPECT_EQ(fpFPSTrooper.verticalGain, 0.5f);
+  EXPECT_EQ(fpFPSTrooper.damageMultiplier, 0.5f);
+  EXPECT_EQ(fpFPSTrooper.yawLimit, 0.5);
 }
 
 TEST(InfantryTrooperData, KeyHash) {
