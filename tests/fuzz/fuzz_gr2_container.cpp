@@ -33,7 +33,10 @@ void TouchRoot(gr2::GrannyFile* file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (gr2::SetMaxSectionSize(1u << 20), true);
+  // Sections of up to 64 KB: every decoder path (each block kind, model rescales, long copies)
+  // is reached well inside that, and a larger bound only lets a mutated size field make each
+  // input allocate, clear and decode up to the bound for nothing the search can use.
+  static bool once = (gr2::SetMaxSectionSize(1u << 16), true);
   (void)once;
   if (size > (1u << 24)) return 0;
   gr2::GrannyFile* file = gr2::ReadFileFromMemory(static_cast<int32_t>(size), data);

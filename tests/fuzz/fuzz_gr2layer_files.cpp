@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "gr2/gr2model.h"
+#include "gr2/grannyfile.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void bindMeshes(const gr2::FileInfo* info) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
+  // Sections of up to 64 KB, as in the container target: the game's bound (256 MB) let a
+  // mutated size field allocate and clear hundreds of megabytes for an input of a few hundred bytes.
+  static bool once = (gr2::SetMaxSectionSize(1u << 16), true);
+  (void)once;
   fuzzfiles::writeInputAs("gr2layer", "gr2Data/fuzz.gr2", {"gr2Data/fuzz.evt", "gr2Data/fuzz.txt"}, data, size);
   gr2Init();
   int bones = 0;
