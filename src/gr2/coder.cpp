@@ -334,13 +334,36 @@ void Rebuild(DeferredModel& m, bool& corrupt) {
   }
   uint32_t scale = 0x20000u / total;
   uint32_t n = m.SymbolCount;
-  m.Table[0] = 0x8000;
-  for (uint32_t c = 0; c <= n; ++c) m.Table[c + 1] = static_cast<uint16_t>(m.Table[c] + (m.Counts[c] * scale) / 8);
-  m.Table[n + 1] = 0xC000;
+  uint16_t* table = m.Table.data();
+  const uint16_t* counts = m.Counts.data();
+  table[0] = 0x8000;
+  uint32_t c = 0;
+#if defined(__SSE2__)
+  // Eight entries a step: each count's scaled step (count * scale / 8, kept to 16 bits as the sum
+  // below keeps it) from the 16-bit halves of the 32-bit product, then the running sum within the
+  // eight and on from the entry before them. The sums wrap at 16 bits as the entries do one by one.
+  if (scale <= 0xFFFFu) {
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(scale));
+    __m128i before = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    for (; c + 8 <= n + 1; c += 8) {
+      const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + c));
+      __m128i step = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(k, by), 13), _mm_srli_epi16(_mm_mullo_epi16(k, by), 3));
+      step = _mm_add_epi16(step, _mm_slli_si128(step, 2));
+      step = _mm_add_epi16(step, _mm_slli_si128(step, 4));
+      step = _mm_add_epi16(step, _mm_slli_si128(step, 8));
+      step = _mm_add_epi16(step, before);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(table + c + 1), step);
+      const __m128i last = _mm_shufflehi_epi16(step, 0xFF);
+      before = _mm_unpackhi_epi64(last, last);
+    }
+  }
+#endif
+  for (; c <= n; ++c) table[c + 1] = static_cast<uint16_t>(table[c] + (counts[c] * scale) / 8);
+  table[n + 1] = 0xC000;
   // Every entry past the last table's top (TableCount + 1) is still 0xC000 from the model's start
   // or an earlier rebuild: only the entries the last table used beyond this one's top are reset.
   const uint32_t usedEnd = std::min<uint32_t>(uint32_t(m.TableCount) + 2u, uint32_t(m.Table.size()));
-  for (uint32_t c = n + 2; c < usedEnd; ++c) m.Table[c] = 0xC000;
+  for (uint32_t e = n + 2; e < usedEnd; ++e) table[e] = 0xC000;
   if (2u * m.Interval <= m.MaxInterval) {
     m.Interval = static_cast<uint16_t>(m.Interval * 2);
     m.RebuildAt = static_cast<uint16_t>(m.Total + m.Interval);
@@ -352,7 +375,7 @@ void Rebuild(DeferredModel& m, bool& corrupt) {
   // table rises from 0x8000. Each end is counted at the first span start it does not pass, then
   // the counts are summed over the spans: no branch depends on the counts.
   uint16_t ends[65] = {};
-  for (uint32_t c = 1; c <= n; ++c) ++ends[std::min((uint32_t(m.Table[c]) - 0x8000u + 255u) >> 8, 64u)];
+  for (uint32_t e = 1; e <= n; ++e) ++ends[std::min((uint32_t(table[e]) - 0x8000u + 255u) >> 8, 64u)];
   uint32_t run = 0;
   for (uint32_t b = 0; b <= 64; ++b) {
     run += ends[b];

@@ -273,10 +273,14 @@ void gr2Init() {
   if (!sharedLocalPose) sharedLocalPose = gr2::NewLocalPose(GR2_MAX_BONES);
 }
 
-void gr2Shutdown() {
+void gr2ReleaseFiles() {
   fileCache.clear();
   for (gr2::GrannyFile* f : loadedFiles) gr2::ReleaseFile(f);
   loadedFiles.clear();
+}
+
+void gr2Shutdown() {
+  gr2ReleaseFiles();
   gr2::FreeLocalPose(sharedLocalPose);
   sharedLocalPose = nullptr;
   for (gr2Control* c : freeControls) delete c;

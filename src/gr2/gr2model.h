@@ -130,6 +130,9 @@ struct gr2Model {
 
 void gr2Init();
 void gr2Shutdown();
+// Frees every file the layer has read and empties its file cache; the layer stays set up. Models
+// and animations made from those files must be released first.
+void gr2ReleaseFiles();
 // The file's info through the cache (cached flag) or read anew; null when it cannot be read.
 gr2::FileInfo* gr2ReadFile(const char* name, int cached);
 void gr2FreeControl(gr2Control* control, int immediately);

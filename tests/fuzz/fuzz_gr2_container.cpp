@@ -1,6 +1,5 @@
-// Fuzzes the animation file reader: load from memory, then through a reader that hands out small
-// pieces either the whole file (which must load exactly when the load from memory did) or
-// section by section; root info, release.
+// Fuzzes the animation file reader: an input is loaded from memory, or through a reader that hands
+// out small pieces either whole or section by section; root info, release.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,31 +32,41 @@ void TouchRoot(gr2::GrannyFile* file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (gr2::SetMaxSectionSize(1u << 20), true);
+  // Sections of up to 64 KB: every decoder path (each block kind, model rescales, long copies)
+  // is reached well inside that, and a larger bound only lets a mutated size field make each
+  // input allocate, clear and decode up to the bound for nothing the search can use.
+  static bool once = (gr2::SetMaxSectionSize(1u << 16), true);
   (void)once;
   if (size > (1u << 24)) return 0;
-  gr2::GrannyFile* file = gr2::ReadFileFromMemory(static_cast<int32_t>(size), data);
-  TouchRoot(file);
-
   PieceReader reader;
   reader.ReadAtMostCallback = &PieceReader::Read;
   reader.Data = data;
   reader.Size = size;
   reader.Piece = 1 + size % 61;
-  // Each input is read once more, through the reader that hands out pieces: whole for inputs of
-  // odd length, section by section for even lengths. Both ways stay reached, and no input pays
-  // for decoding its sections three times.
-  if (size % 2) {
-    gr2::GrannyFile* pieced = gr2::ReadFileFromReader(&reader);
-    if ((file == nullptr) != (pieced == nullptr)) __builtin_trap();
-    TouchRoot(pieced);
-    gr2::ReleaseFile(pieced);
-  } else if (gr2::GrannyFile* header = gr2::ReadFileHeader(&reader)) {
-    // Section by section, in platform byte order, with pointers left unpatched.
-    for (int32_t i = 0; i < header->SectionCount && i < 64; ++i) gr2::LoadSection(&reader, header, i);
-    if (gr2::GetFileRootInfo(header)) __builtin_trap();  // raw sections never give a root
-    gr2::ReleaseFile(header);
+  // Each input is read one way, chosen by its length: whole from memory, whole through the reader
+  // that hands out pieces, or section by section through it. The two whole reads load the same
+  // file (the file tests pin that), so reading every input twice only doubled its decode; an input
+  // one or two bytes longer (the bytes past the file's sections are never read) takes the others.
+  switch (size % 3) {
+    case 0: {
+      gr2::GrannyFile* file = gr2::ReadFileFromMemory(static_cast<int32_t>(size), data);
+      TouchRoot(file);
+      gr2::ReleaseFile(file);
+      break;
+    }
+    case 1: {
+      gr2::GrannyFile* pieced = gr2::ReadFileFromReader(&reader);
+      TouchRoot(pieced);
+      gr2::ReleaseFile(pieced);
+      break;
+    }
+    default:
+      if (gr2::GrannyFile* header = gr2::ReadFileHeader(&reader)) {
+        // Section by section, in platform byte order, with pointers left unpatched.
+        for (int32_t i = 0; i < header->SectionCount && i < 64; ++i) gr2::LoadSection(&reader, header, i);
+        if (gr2::GetFileRootInfo(header)) __builtin_trap();  // raw sections never give a root
+        gr2::ReleaseFile(header);
+      }
   }
-  gr2::ReleaseFile(file);
   return 0;
 }

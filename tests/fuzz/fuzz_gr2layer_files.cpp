@@ -5,11 +5,13 @@
 // events and the blend are loaded and freed. Textures are left out (they need a graphics context).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
 #include "gr2/gr2model.h"
+#include "gr2/grannyfile.h"
 
 namespace {
 
@@ -44,19 +46,26 @@ void bindMeshes(const gr2::FileInfo* info) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
+  // Set up once a process, as the game sets the layer up once, and shut down at exit before the
+  // layer's own pools are destroyed. Sections of up to 64 KB, as in the container target: the
+  // game's bound (256 MB) let a mutated size field allocate and clear hundreds of megabytes for an
+  // input of a few hundred bytes.
+  static bool once = (gr2::SetMaxSectionSize(1u << 16), gr2Init(), std::atexit(gr2Shutdown), true);
+  (void)once;
   fuzzfiles::writeInputAs("gr2layer", "gr2Data/fuzz.gr2", {"gr2Data/fuzz.evt", "gr2Data/fuzz.txt"}, data, size);
-  gr2Init();
   int bones = 0;
   gr2LoadModel("fuzz@1", nullptr, &bones, 0, -1);
   // Made as the game makes its models: meshes bound, indices checked against their vertices
   // (without a graphics context the textures are refused and the model goes on without them).
   gr2ReleaseModel(gr2LoadModel("fuzz", nullptr, nullptr, 1, 0));
   if (const gr2::FileInfo* info = gr2ReadFile("fuzz", 1)) bindMeshes(info);
-  // Uncached for inputs of odd length (the file is read a second time, as the layer does for an
-  // animation it is not to keep), else from the cache the model's read filled: both ways stay
-  // reached without every input paying for a second read of the same bytes.
-  if (gr2Animation* a = gr2LoadAnimation("fuzz", int(size % 2 == 0))) gr2FreeAnimation(a);
+  // Uncached for one input length in eight (the file is read a second time, as the layer does for
+  // an animation it is not to keep), else from the cache the model's read filled: both ways stay
+  // reached, and the second read, which reaches nothing the first did not, costs few inputs a
+  // second decode of the same bytes.
+  if (gr2Animation* a = gr2LoadAnimation("fuzz", int(size % 8 != 1))) gr2FreeAnimation(a);
   gr2FreeBlendedAnimation(gr2LoadBlendedAnimation("fuzz", 64));
-  gr2Shutdown();
+  // Every file this input read is freed; the layer's pools and shared pose stay for the next.
+  gr2ReleaseFiles();
   return 0;
 }

@@ -230,6 +230,32 @@ TEST_F(LayerTest, PreloadGivesBoneCountOnlyAndPoolIsReused) {
   gr2ReleaseModel(b);
 }
 
+// Releasing the files empties the cache: a file changed on disk is read anew, while the pooled
+// records and the shared pose stay as they were.
+TEST_F(LayerTest, ReleasedFilesAreReadAgainWhileTheLayerStaysSetUp) {
+  std::filesystem::copy_file(dir + "/gr2Data/soldier.gr2", dir + "/gr2Data/swapped.gr2");
+  gr2ReleaseModel(gr2LoadModel("swapped", nullptr, nullptr, 1, 0));
+  const gr2::FileInfo* before = gr2ReadFile("swapped", 1);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->Animations.Count, 0);
+  std::filesystem::copy_file(dir + "/gr2Data/walk.gr2", dir + "/gr2Data/swapped.gr2",
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(gr2ReadFile("swapped", 1), before);  // still the cached file
+  const int pooled = gr2FreeModelCount();
+  gr2::LocalPose* pose = gr2SharedLocalPose();
+  gr2ReleaseFiles();
+  const gr2::FileInfo* after = gr2ReadFile("swapped", 1);
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(after->Animations.Count, 0);
+  EXPECT_EQ(gr2ReadFile("swapped", 1), after);
+  EXPECT_EQ(gr2FreeModelCount(), pooled);
+  EXPECT_EQ(gr2SharedLocalPose(), pose);
+  gr2Model* m = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(gr2FreeModelCount(), pooled - 1);  // a pooled record is used again
+  gr2ReleaseModel(m);
+}
+
 TEST_F(LayerTest, MeshIsCopiedAndMatchedIgnoringCase) {
   gr2Model* m = gr2LoadModel("soldier", nullptr, nullptr, 1, 0);
   ASSERT_NE(m, nullptr);
