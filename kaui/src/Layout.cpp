@@ -43,10 +43,10 @@ namespace kaui {
 namespace {
 
 constexpr float kUnset = -10000;
-// Deepest chain of includes followed (a file that includes itself stops here).
+// Deepest chain of includes followed.
 constexpr int kMaxIncludeDepth = 8;
-// Most includes read for one layout: a file including itself several times would otherwise be
-// read a power of the depth times.
+// Most includes read for one layout: files including each other several times would otherwise
+// be built a power of the depth times.
 constexpr int kMaxIncludes = 64;
 
 // Element builders by name, looked up with the parsed name in place: one hash and one compare
@@ -70,11 +70,15 @@ const FileOps* gTable = nullptr;
 int gIncludeDepth = 0;
 int gIncludes = 0;  // includes read for the layout in progress
 std::string gDocumentPath;
+// The files being built, outermost first: the layout and the includes it is inside of. A file
+// named again among them would build itself inside itself (up to the depth bound, and up to the
+// include count bound when it includes itself more than once), so it is left out.
+std::vector<std::string> gBuilding;
 // The node whose class builder is running: its standard builder does not look the class up again.
 const xmlNode* gClassNode = nullptr;
 
 // The files parsed for the load in progress, by the path they were read by, freed when it ends: a
-// layout that includes a file several times, or itself, builds every copy from the one parse.
+// layout that includes a file several times builds every copy from the one parse.
 struct LoadDocuments {
     std::vector<std::pair<std::string, xmlDocPtr>> read;
 
@@ -765,15 +769,21 @@ View* buildInclude(const xmlNode* n, View* p) {
         std::fprintf(stderr, "layout: includes nested too deeply at %s\n", file.c_str());
         return nullptr;
     }
+    for (const std::string& outer : gBuilding)
+        if (file == outer.c_str()) {
+            std::fprintf(stderr, "layout: %s is included inside itself; left out\n", file.c_str());
+            return nullptr;
+        }
     xmlDocPtr doc = loadDocument(file.c_str());
     if (!doc) return nullptr;
     gIncludeDepth++;
-    // The included file's elements are not the one whose class builder runs, even when the file
-    // is the one being built (the same parse).
+    gBuilding.emplace_back(file.c_str());
+    // The included file's elements are not the one whose class builder runs.
     const xmlNode* savedClass = gClassNode;
     gClassNode = nullptr;
     View* v = buildViews(xmlDocGetRootElement(doc), p);
     gClassNode = savedClass;
+    gBuilding.pop_back();
     gIncludeDepth--;
     return v;
 }
@@ -1035,9 +1045,12 @@ View* LoadLayout(const char* path, const FileOps* table) {
     const std::string savedPath = gDocumentPath;
     const int savedIncludes = gIncludes;
     LoadDocuments* savedDocuments = gLoadDocuments;
+    std::vector<std::string> savedBuilding;
+    savedBuilding.swap(gBuilding);
     gTable = table ? table : &CurrentFileOps();
     gDocumentPath = path;
     gIncludes = 0;
+    gBuilding.emplace_back(path);
     View* root = nullptr;
     {
         LoadDocuments documents;
@@ -1048,6 +1061,7 @@ View* LoadLayout(const char* path, const FileOps* table) {
     gDocumentPath = savedPath;
     gIncludes = savedIncludes;
     gLoadDocuments = savedDocuments;
+    gBuilding.swap(savedBuilding);
     return root;
 }
 

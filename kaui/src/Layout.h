@@ -40,7 +40,8 @@ void ApplyCommonAttributes(const _xmlNode* node, View* view, View* parent);
 
 // Builds the view tree of a layout file read through the table (null: the current table); the
 // root element's view, or null when the file cannot be read or gives none. The views come out
-// unattached. Nested includes deeper than a few levels are refused (a file including itself).
+// unattached. A file included inside itself (directly or through other files) is left out, and
+// so are includes nested deeper than a few levels and those past a bound on one layout's count.
 View* LoadLayout(const char* path, const FileOps* table = nullptr);
 
 // A layout's external document type (its entities) is read once per address and table and kept

@@ -19,18 +19,21 @@ namespace {
 // Zero bytes kept after every plain value, so a stored text is always terminated and a typed
 // finder never reads past the value's storage even when AddData was given too few bytes.
 constexpr size_t kPadding = 8;
+// Plain values of up to this many bytes (every number, short texts) are kept in the field itself.
+constexpr int32_t kInline = 8;
 
 struct MessageData {
     uint32_t type = 0;
     int32_t size = 0;
-    std::vector<unsigned char> bytes;   // plain types
+    alignas(8) unsigned char small[kInline + kPadding] = {};  // plain values of up to kInline bytes
+    std::vector<unsigned char> bytes;   // longer plain values
     std::unique_ptr<Message> message;   // 'Msg '
     std::unique_ptr<Scalar> scalar;     // 'Sclr'
 
     const void* data() const {
         if (message) return message.get();
         if (scalar) return scalar.get();
-        return bytes.data();
+        return size <= kInline ? small : bytes.data();
     }
 };
 
@@ -51,8 +54,13 @@ bool makeData(MessageData& out, uint32_t type, const void* data, int32_t size) {
         return true;
     }
     if (size < 0 || (size > 0 && !data)) return false;
-    out.bytes.assign(size_t(size) + kPadding, 0);
-    if (size > 0) std::memcpy(out.bytes.data(), data, size_t(size));
+    if (size <= kInline) {
+        std::memset(out.small, 0, sizeof out.small);
+        if (size > 0) std::memcpy(out.small, data, size_t(size));
+    } else {
+        out.bytes.assign(size_t(size) + kPadding, 0);
+        std::memcpy(out.bytes.data(), data, size_t(size));
+    }
     out.size = size;
     return true;
 }
@@ -94,6 +102,48 @@ public:
     Map fields;
 };
 
+namespace {
+
+// The first field of the name, found in one descent of the tree (the end when there is none).
+template <typename MapT>
+auto firstOf(MapT& fields, std::string_view name) {
+    auto it = fields.lower_bound(name);
+    if (it != fields.end() && std::string_view(it->first) != name) it = fields.end();
+    return it;
+}
+
+// Replaces the first value of the name, or adds the value when the name is missing, in one
+// descent: 0; 2 when the name holds another type (nothing changes) or the value cannot be made;
+// 1 without a name. *held tells whether the name held values before.
+int32_t storeFirst(Message::MessageImp*& imp, const char* name, uint32_t type, const void* data,
+                   int32_t size, bool* held) {
+    *held = false;
+    if (!name) return kMsgNameNotFound;
+    const std::string_view key(name);
+    MessageData value;
+    if (!imp) {
+        if (!makeData(value, type, data, size)) return kMsgBadType;
+        imp = new Message::MessageImp;
+        imp->fields.emplace(std::string(key), std::move(value));
+        return kMsgOK;
+    }
+    auto& fields = imp->fields;
+    const auto it = fields.lower_bound(key);
+    if (it != fields.end() && std::string_view(it->first) == key) {
+        *held = true;
+        if (it->second.type != type) return kMsgBadType;
+        // Made before the old value goes, so setting a value to (a part of) itself is safe.
+        if (!makeData(value, type, data, size)) return kMsgBadType;
+        it->second = std::move(value);
+        return kMsgOK;
+    }
+    if (!makeData(value, type, data, size)) return kMsgBadType;
+    fields.emplace_hint(it, std::string(key), std::move(value));  // where the name belongs
+    return kMsgOK;
+}
+
+}  // namespace
+
 Message::Message() : what(0), imp_(nullptr) {}
 Message::Message(uint32_t w) : what(w), imp_(nullptr) {}
 Message::Message(const Message& other) : what(0), imp_(nullptr) { *this = other; }
@@ -126,14 +176,21 @@ void Message::MakeEmpty() {
 
 int32_t Message::AddData(const char* name, uint32_t type, const void* data, int32_t size) {
     if (!name) return kMsgNameNotFound;
-    if (imp_) {
-        auto it = imp_->fields.find(std::string_view(name));
-        if (it != imp_->fields.end() && it->second.type != type) return kMsgBadType;
-    }
+    const std::string_view key(name);
     MessageData value;
+    if (!imp_) {
+        if (!makeData(value, type, data, size)) return kMsgBadType;
+        imp_ = new MessageImp;
+        imp_->fields.emplace(std::string(key), std::move(value));
+        return kMsgOK;
+    }
+    auto& fields = imp_->fields;
+    auto it = fields.lower_bound(key);
+    if (it != fields.end() && std::string_view(it->first) == key && it->second.type != type) return kMsgBadType;
     if (!makeData(value, type, data, size)) return kMsgBadType;
-    if (!imp_) imp_ = new MessageImp;
-    imp_->fields.emplace(name, std::move(value));  // placed after the name's existing values
+    // After the name's existing values: the hint is the first field past them.
+    while (it != fields.end() && std::string_view(it->first) == key) ++it;
+    fields.emplace_hint(it, std::string(key), std::move(value));
     return kMsgOK;
 }
 
@@ -173,13 +230,13 @@ namespace {
 template <typename MapT, typename IterT>
 int32_t locateAny(MapT* fields, const char* name, int32_t index, IterT* out) {
     if (!fields || !name) return kMsgNameNotFound;
-    auto range = fields->equal_range(std::string_view(name));
-    if (range.first == range.second) return kMsgNameNotFound;
+    const std::string_view key(name);
+    auto it = firstOf(*fields, key);
+    if (it == fields->end()) return kMsgNameNotFound;
     if (index < 0) return kMsgBadIndex;
-    auto it = range.first;
     for (int32_t i = 0; i < index; ++i) {
         ++it;
-        if (it == range.second) return kMsgBadIndex;
+        if (it == fields->end() || std::string_view(it->first) != key) return kMsgBadIndex;
     }
     *out = it;
     return kMsgOK;
@@ -321,32 +378,49 @@ int32_t Message::ReplaceMessage(const char* n, const Message* v, int32_t i) {
 
 // ---- setting: replace the first value, add when the name is missing ----
 
-#define KAUI_SET(Name, Type)                                          \
-    int32_t Message::Set##Name(const char* n, Type v) {              \
-        int32_t r = Replace##Name(n, v, 0);                           \
-        if (r == kMsgNameNotFound) return Add##Name(n, v);            \
-        return kMsgOK;                                                \
+int32_t Message::SetData(const char* name, uint32_t type, const void* data, int32_t size) {
+    bool held = false;
+    return storeFirst(imp_, name, type, data, size, &held);
+}
+
+// A name that holds values (of any type) answers 0 whatever the value; a missing one answers as
+// AddData does.
+#define KAUI_SET(Name, Type, TypeCode, Data, Size)                        \
+    int32_t Message::Set##Name(const char* n, Type v) {                  \
+        bool held = false;                                                \
+        const int32_t r = storeFirst(imp_, n, TypeCode, Data, Size, &held); \
+        return held ? kMsgOK : r;                                         \
     }
-KAUI_SET(Bool, bool)
-KAUI_SET(Char, char)
-KAUI_SET(Short, int16_t)
-KAUI_SET(Long, int32_t)
-KAUI_SET(Float, float)
-KAUI_SET(Double, double)
-KAUI_SET(Pointer, const void*)
-KAUI_SET(String, const char*)
-KAUI_SET(WString, const wchar_t*)
-KAUI_SET(Scalar, const Scalar&)
-KAUI_SET(Message, const Message*)
+int32_t Message::SetBool(const char* n, bool v) {
+    const unsigned char b = v ? 1 : 0;
+    bool held = false;
+    const int32_t r = storeFirst(imp_, n, kBoolType, &b, 1, &held);
+    return held ? kMsgOK : r;
+}
+KAUI_SET(Char, char, kCharType, &v, 1)
+KAUI_SET(Short, int16_t, kShortType, &v, 2)
+KAUI_SET(Long, int32_t, kLongType, &v, 4)
+KAUI_SET(Float, float, kFloatType, &v, 4)
+KAUI_SET(Double, double, kDoubleType, &v, 8)
+KAUI_SET(Pointer, const void*, kPointerType, &v, int32_t(sizeof v))
+KAUI_SET(String, const char*, kStringType, v ? v : "", int32_t(std::strlen(v ? v : "") + 1))
+KAUI_SET(WString, const wchar_t*, kWStringType, v ? v : L"",
+         int32_t((std::wcslen(v ? v : L"") + 1) * sizeof(wchar_t)))
+KAUI_SET(Scalar, const Scalar&, kScalarType, &v, int32_t(sizeof(Scalar)))
+KAUI_SET(Message, const Message*, kMessageType, v, int32_t(sizeof(Message)))
 #undef KAUI_SET
 
 // ---- removing ----
 
 int32_t Message::RemoveName(const char* name) {
     if (!imp_ || !name) return kMsgNameNotFound;
-    const auto range = imp_->fields.equal_range(std::string_view(name));
-    if (range.first == range.second) return kMsgNameNotFound;
-    imp_->fields.erase(range.first, range.second);
+    const std::string_view key(name);
+    auto& fields = imp_->fields;
+    const auto first = firstOf(fields, key);
+    if (first == fields.end()) return kMsgNameNotFound;
+    auto last = first;
+    while (last != fields.end() && std::string_view(last->first) == key) ++last;
+    fields.erase(first, last);
     return kMsgOK;
 }
 
@@ -389,10 +463,16 @@ int32_t Message::GetInfo(const char* name, uint32_t* type, int32_t* count) const
     if (type) *type = 0;
     if (count) *count = 0;
     if (!imp_ || !name) return kMsgNameNotFound;
-    auto range = imp_->fields.equal_range(std::string_view(name));
-    if (range.first == range.second) return kMsgNameNotFound;
-    if (type) *type = range.first->second.type;
-    if (count) *count = int32_t(std::distance(range.first, range.second));
+    const std::string_view key(name);
+    const auto& fields = imp_->fields;
+    const auto first = firstOf(fields, key);
+    if (first == fields.end()) return kMsgNameNotFound;
+    if (type) *type = first->second.type;
+    if (count) {
+        int32_t n = 0;
+        for (auto it = first; it != fields.end() && std::string_view(it->first) == key; ++it) ++n;
+        *count = n;
+    }
     return kMsgOK;
 }
 

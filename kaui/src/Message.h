@@ -97,6 +97,10 @@ public:
     int32_t ReplaceScalar(const char* name, const Scalar& v, int32_t index = 0);
     int32_t ReplaceMessage(const char* name, const Message* v, int32_t index = 0);
 
+    // Replaces the first value of the name with a copy of the data, or adds it when the name is
+    // missing: 0; 2 when the name holds values of another type (nothing changes) or the arguments
+    // describe no value; 1 without a name.
+    int32_t SetData(const char* name, uint32_t type, const void* data, int32_t size);
     // Replace the first value of the name, or add it when the name is missing. Setting a name
     // that holds another type changes nothing and still returns 0.
     int32_t SetBool(const char* name, bool v);

@@ -30,6 +30,9 @@ const char kAuthoritativeKey[] = "config.authoritative";
 
 kaui::Message* gStore = nullptr;
 bool gLanguageApplied = false;
+// The key cfgStoreAll is storing: held as another kind (a damaged file), it would refuse the
+// value for ever, so it is replaced; any other key held as another kind refuses a value.
+const char* gReplacingKey = nullptr;
 std::string gSubfolder;
 
 // Hands the store to every module's accessors (app/cfg.h).
@@ -89,24 +92,6 @@ std::string storePath(const char* file) { return std::string(sysPrefsFolder()) +
 // Without a preferences folder the names would land in the working folder: nothing is read or
 // written then.
 bool havePrefsFolder() { return sysPrefsFolder()[0] != 0; }
-
-// The field kind a row is stored as.
-uint32_t fieldKind(int type) {
-    switch (type) {
-        case CFG_BOOL: return kaui::kBoolType;
-        case CFG_FLOAT: return kaui::kFloatType;
-        case CFG_DOUBLE: return kaui::kDoubleType;
-        case CFG_STRING: return kaui::kStringType;
-        default: return kaui::kLongType;
-    }
-}
-
-// Whether the store may hold the key as that kind (absent, or already of that kind).
-bool kindAccepted(const char* key, uint32_t kind) {
-    uint32_t type = 0;
-    int32_t count = 0;
-    return gStore->GetInfo(key, &type, &count) != kaui::kMsgOK || type == kind;
-}
 
 // The store is read and written through the preferences table, whose handles are descriptors: a
 // valid one may be 0 (standard input closed), which the archive would take for a failed open. This
@@ -203,12 +188,12 @@ void cfgStoreAll() {
     for (int i = 0; i < CFG_SETTING_COUNT; ++i) {
         const CFGSETTING& row = *cfgSettingRecord(i);
         if (!row.variable) continue;
-        // A key held as another kind (a damaged file) would refuse the value for ever.
-        if (!kindAccepted(row.name, fieldKind(row.type))) gStore->RemoveName(row.name);
+        gReplacingKey = row.name;
         cfgSetByIndex(i, row.variable, false);
     }
-    if (!kindAccepted(kAuthoritativeKey, kaui::kBoolType)) gStore->RemoveName(kAuthoritativeKey);
+    gReplacingKey = kAuthoritativeKey;
     cfgSetBool(kAuthoritativeKey, true);
+    gReplacingKey = nullptr;
 }
 
 void cfgLoadAll() {
@@ -268,15 +253,35 @@ void cfgApplySetting(int index) {
 
 namespace {
 
-int storeSet(const char* key, int type, const void* value) {
-    if (!gStore || !key || !kindAccepted(key, fieldKind(type))) return 0;
+// Stores the value as its row's field kind, the way the message's typed setters store it; a key
+// held as another kind refuses it (but for the key cfgStoreAll replaces). One look-up of the key.
+int32_t storeAs(const char* key, int type, const void* value) {
     int32_t r;
     switch (type) {
-        case CFG_BOOL: r = gStore->SetBool(key, *static_cast<const bool*>(value)); break;
-        case CFG_FLOAT: r = gStore->SetFloat(key, *static_cast<const float*>(value)); break;
-        case CFG_DOUBLE: r = gStore->SetDouble(key, *static_cast<const double*>(value)); break;
-        case CFG_STRING: r = gStore->SetString(key, *static_cast<const char* const*>(value)); break;
-        default: r = gStore->SetLong(key, *static_cast<const int32_t*>(value)); break;
+        case CFG_BOOL: {
+            const unsigned char b = *static_cast<const bool*>(value) ? 1 : 0;
+            r = gStore->SetData(key, kaui::kBoolType, &b, 1);
+            break;
+        }
+        case CFG_FLOAT: r = gStore->SetData(key, kaui::kFloatType, value, 4); break;
+        case CFG_DOUBLE: r = gStore->SetData(key, kaui::kDoubleType, value, 8); break;
+        case CFG_STRING: {
+            const char* text = *static_cast<const char* const*>(value);
+            if (!text) text = "";
+            r = gStore->SetData(key, kaui::kStringType, text, int32_t(std::strlen(text) + 1));
+            break;
+        }
+        default: r = gStore->SetData(key, kaui::kLongType, value, 4); break;
+    }
+    return r;
+}
+
+int storeSet(const char* key, int type, const void* value) {
+    if (!gStore || !key) return 0;
+    int32_t r = storeAs(key, type, value);
+    if (r == kaui::kMsgBadType && gReplacingKey && std::strcmp(key, gReplacingKey) == 0) {
+        gStore->RemoveName(key);
+        r = storeAs(key, type, value);
     }
     return r == kaui::kMsgOK ? 1 : 0;
 }

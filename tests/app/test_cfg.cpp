@@ -510,3 +510,24 @@ TEST_F(CfgTest, LoadingTheStoreInstallsIt) {
     ASSERT_EQ(cfgGetString("test.text", &text), 1);
     EXPECT_STREQ(text, "abc");
 }
+
+// Completing the store replaces a table key held as another kind; any other key of another kind,
+// and a key of a row without a variable, stays as the file has it.
+TEST_F(CfgTest, CompletingTheStoreReplacesOnlyTheRowsItStores) {
+    write("rorere.xml",
+          "<message what=\"0\"><value name=\"app.gammablue\" type=\"string\" value=\"x\"/>"
+          "<value name=\"app.fontsize\" type=\"string\" value=\"big\"/>"
+          "<value name=\"view.chat.x\" type=\"float\" value=\"1.5\"/></message>");
+    write("rorere.cfg", "gammablue 1.75\n");
+    ASSERT_EQ(cfgLoad(), 1);
+    EXPECT_FLOAT_EQ(cfgGetFloatDefault("app.gammablue", 0), 1.75f);
+    const char* text = nullptr;
+    EXPECT_EQ(cfgGetString("app.fontsize", &text), 1);
+    EXPECT_STREQ(text, "big");
+    EXPECT_FLOAT_EQ(cfgGetFloatDefault("view.chat.x", 0), 1.5f);
+    // Afterwards a key of another kind refuses a value again.
+    EXPECT_EQ(cfgSetInt("app.fontsize", 12), 0);
+    EXPECT_EQ(cfgSetInt("view.chat.x", 2), 0);
+    EXPECT_EQ(cfgSetString("app.gammablue", "y"), 0);
+    EXPECT_FLOAT_EQ(cfgGetFloatDefault("app.gammablue", 0), 1.75f);
+}

@@ -3,10 +3,13 @@
 // applied), and a damaged file falls back to the legacy reader. Then every row is read back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/cfgstore.h"
 #include "app/sys.h"
@@ -39,9 +42,18 @@ const std::string& folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string dir = folder();
-  std::ofstream(dir + "/rorere.xml", std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  std::remove((dir + "/rorere.cfg").c_str());
+  static const std::string store = folder() + "/rorere.xml";
+  static const std::string legacy = folder() + "/rorere.cfg";
+  // Written with one call (a stream's buffer and locale cost more than the write itself).
+  const int fd = ::open(store.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) std::abort();
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += size_t(n);
+  }
+  ::close(fd);
+  std::remove(legacy.c_str());
   cfgLoad();
   for (int i = 0; i < CFG_SETTING_COUNT; ++i) {
     alignas(8) char buffer[80];

@@ -398,17 +398,29 @@ TEST_F(Loader, TheDocumentTypeIsReadOnceAndItsEntitiesExpandInEveryLayout) {
     EXPECT_EQ(gOpened["strings.dtd"], 3);
 }
 
-// A file included several times in one load, or including itself, is read once and built as
-// often as it is included: the include limits count the same, and an element whose class builder
-// includes its own file runs that builder again at every level.
+// A file included several times in one load is read once and built as often as it is included
+// (side by side, or through other files); the depth and count bounds still hold for chains of
+// different files.
 TEST_F(Loader, AFileIncludedManyTimesIsReadOnceAndBuiltEachTime) {
-    files.add("fan.uixml", R"L(<view id="fan"><include file="fan.uixml"/><include file="fan.uixml"/>
-                                <include file="fan.uixml"/><include file="fan.uixml"/></view>)L");
-    files.add("class.uixml", R"L(<view id="c" class="include" file="class.uixml"/>)L");
+    files.add("leaf.uixml", R"L(<view id="leaf"/>)L");
+    files.add("part.uixml", R"L(<view id="part"><include file="leaf.uixml"/><include file="leaf.uixml"/></view>)L");
+    files.add("fan.uixml", R"L(<view id="fan"><include file="part.uixml"/><include file="part.uixml"/>
+                                <include file="leaf.uixml"/><include file="part.uixml"/></view>)L");
+    files.add("class.uixml", R"L(<view id="c" class="include" file="part.uixml"/>)L");
+    std::string wide = "<view id=\"wide\">";
+    for (int i = 0; i < 70; i++) wide += "<include file=\"leaf.uixml\"/>";
+    files.add("wide.uixml", wide + "</view>");
+    // d0 includes d1, ... d9 includes d10: the loader follows eight includes down.
+    for (int i = 0; i < 10; i++)
+        files.add("d" + std::to_string(i) + ".uixml", "<view id=\"d" + std::to_string(i) + "\"><include file=\"d" +
+                                                       std::to_string(i + 1) + ".uixml\"/></view>");
     const struct {
         const char* file;
         int views, classes;  // views in the tree; "dom/class" entries on the root
-    } cases[] = {{"fan.uixml", 21, 0}, {"class.uixml", 1, 8}};
+        const char* once;    // a file opened once although built several times
+    } cases[] = {{"fan.uixml", 11, 0, "leaf.uixml"},  {"fan.uixml", 11, 0, "part.uixml"},
+                 {"class.uixml", 3, 1, "part.uixml"}, {"wide.uixml", 65, 0, "leaf.uixml"},
+                 {"d0.uixml", 9, 0, "d8.uixml"}};
     for (const auto& c : cases) {
         gOpened.clear();
         View* root = LoadLayout(c.file, &kCountingOps);
@@ -420,12 +432,65 @@ TEST_F(Loader, AFileIncludedManyTimesIsReadOnceAndBuiltEachTime) {
         EXPECT_EQ(views, c.views) << c.file;
         EXPECT_EQ(classes, c.classes) << c.file;
         EXPECT_EQ(gOpened[c.file], 1) << c.file;
+        EXPECT_EQ(gOpened[c.once], 1) << c.file << " " << c.once;
         delete root;
     }
+    EXPECT_EQ(gOpened["d9.uixml"], 0);
     // The next load reads the file again.
     gOpened.clear();
     delete LoadLayout("fan.uixml", &kCountingOps);
     EXPECT_EQ(gOpened["fan.uixml"], 1);
+}
+
+// A file included inside itself, directly or through other files, is left out with a line
+// naming it; the rest of the layout is built, and a file may still be included beside itself.
+TEST_F(Loader, AFileIncludedInsideItselfIsLeftOut) {
+    files.add("self.uixml", R"L(<view id="self"><include file="self.uixml"/><button id="b"/></view>)L");
+    files.add("fan.uixml", R"L(<view id="fan"><include file="fan.uixml"/><include file="fan.uixml"/>
+                                <include file="fan.uixml"/><include file="fan.uixml"/></view>)L");
+    files.add("a.uixml", R"L(<view id="a"><include file="b.uixml"/></view>)L");
+    files.add("b.uixml", R"L(<view id="b"><include file="c.uixml"/><include file="leaf.uixml"/></view>)L");
+    files.add("c.uixml", R"L(<view id="c"><include file="a.uixml"/></view>)L");
+    files.add("leaf.uixml", R"L(<view id="leaf"/>)L");
+    files.add("class.uixml", R"L(<view id="c" class="include" file="class.uixml"/>)L");
+    files.add("nest.uixml", R"L(<view id="n"><include file="leaf.uixml"/></view>)L");
+    files.add("twice.uixml", R"L(<view id="t"><include file="leaf.uixml"/><include file="nest.uixml"/></view>)L");
+    const struct {
+        const char* file;
+        int views, classes;
+        const char* left;  // the file named in the line, or "" for none
+        int lines;         // lines naming it
+    } cases[] = {
+        {"self.uixml", 2, 0, "self.uixml", 1},
+        {"fan.uixml", 1, 0, "fan.uixml", 4},
+        {"a.uixml", 4, 0, "a.uixml", 1},    // a, b, c, leaf: c's include of a is left out
+        {"b.uixml", 4, 0, "b.uixml", 1},    // b, c, a, leaf: a's include of b is left out
+        {"c.uixml", 4, 0, "c.uixml", 1},    // c, a, b, leaf
+        {"class.uixml", 1, 0, "class.uixml", 1},
+        // leaf, then leaf again inside nest: beside itself, not inside.
+        {"twice.uixml", 4, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        View* root = files.load(c.file);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(root, nullptr) << c.file;
+        int classes = 0;
+        const char* text = nullptr;
+        while (root->Attributes()->FindString("dom/class", &text, classes) == kMsgOK) classes++;
+        EXPECT_EQ(countViews(root), c.views) << c.file;
+        EXPECT_EQ(classes, c.classes) << c.file;
+        int lines = 0;
+        const std::string line = std::string("layout: ") + c.left + " is included inside itself; left out\n";
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) lines++;
+        if (c.left[0]) {
+            EXPECT_EQ(lines, c.lines) << c.file << "\n" << log;
+        } else {
+            EXPECT_EQ(log.find("inside itself"), std::string::npos) << c.file << "\n" << log;
+        }
+        EXPECT_EQ(log.find("nested too deeply"), std::string::npos) << c.file;
+        delete root;
+    }
 }
 
 // A screen is built before it is put on the display: its text elements show their layout

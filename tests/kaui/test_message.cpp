@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "kaui/src/Message.h"
 #include "kaui_test_util.h"
@@ -215,4 +217,116 @@ TEST(Message, PrintToStreamWritesEveryField) {
     m.PrintToStream();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "\twhat: 1\n\t\"b\": true\n\t\"n\": -5\n\t\"sub\": \t\twhat: 2\n\t\t\"s\": \"abc\"\n");
+}
+
+// SetData stores as the typed setters do, but tells a name of another type apart (nothing changes).
+TEST(Message, SetDataReplacesAddsOrRefusesAnotherType) {
+    Message m;
+    m.AddFloat("f", 1.5f);
+    m.AddLong("n", 1);
+    m.AddLong("n", 2);
+    const int32_t seven = 7;
+    struct Case {
+        const char* name;
+        uint32_t type;
+        const void* data;
+        int32_t size;
+        int32_t result;
+    } cases[] = {
+        {"n", kLongType, &seven, 4, kMsgOK},         // the first value replaced
+        {"new", kLongType, &seven, 4, kMsgOK},       // added
+        {"f", kLongType, &seven, 4, kMsgBadType},    // held as float: unchanged
+        {nullptr, kLongType, &seven, 4, kMsgNameNotFound},
+        {"bad", kLongType, nullptr, 4, kMsgBadType},
+        {"bad", kLongType, &seven, -1, kMsgBadType},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m.SetData(c.name, c.type, c.data, c.size), c.result) << (c.name ? c.name : "(null)");
+    int32_t v = 0;
+    EXPECT_EQ(m.FindLong("n", &v, 0), kMsgOK);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(m.FindLong("n", &v, 1), kMsgOK);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(m.FindLong("new", &v), kMsgOK);
+    EXPECT_EQ(v, 7);
+    float f = 0;
+    EXPECT_EQ(m.FindFloat("f", &f), kMsgOK);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(m.GetInfo("bad", nullptr, nullptr), kMsgNameNotFound);
+    // The typed setters still answer 0 for a name of another type.
+    EXPECT_EQ(m.SetLong("f", 3), kMsgOK);
+    EXPECT_EQ(m.SetMessage("absent", nullptr), kMsgBadType);
+    EXPECT_EQ(m.SetMessage("f", nullptr), kMsgOK);
+}
+
+// Values added to a name come after its earlier ones, between names that sort around it; a name
+// that is a prefix of others, and others that are prefixes of it, keep their own values.
+TEST(Message, AddedValuesFollowTheNamesEarlierOnes) {
+    Message m;
+    const char* names[] = {"app.b", "app.a", "app.bb", "app.b", "app", "app.b", "app.c", "app.bb"};
+    for (int32_t i = 0; i < 8; i++) ASSERT_EQ(m.AddLong(names[i], i), kMsgOK);
+    const struct {
+        const char* name;
+        std::vector<int32_t> values;
+    } expected[] = {{"app", {4}}, {"app.a", {1}}, {"app.b", {0, 3, 5}}, {"app.bb", {2, 7}}, {"app.c", {6}}};
+    for (int32_t i = 0; i < 5; i++) {
+        const char* name = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(m.GetInfo(kAnyType, i, &name, nullptr, &count), kMsgOK);
+        EXPECT_STREQ(name, expected[i].name);
+        std::vector<int32_t> values;
+        int32_t v;
+        for (int32_t j = 0; m.FindLong(expected[i].name, &v, j) == kMsgOK; j++) values.push_back(v);
+        EXPECT_EQ(values, expected[i].values) << expected[i].name;
+        EXPECT_EQ(count, int32_t(values.size())) << expected[i].name;
+    }
+    EXPECT_EQ(m.FindLong("app.b", nullptr, 3), kMsgBadIndex);
+    EXPECT_EQ(m.FindLong("app.", nullptr), kMsgNameNotFound);
+    EXPECT_EQ(m.RemoveName("app.b"), kMsgOK);
+    EXPECT_EQ(m.GetInfo("app.b", nullptr, nullptr), kMsgNameNotFound);
+    int32_t count = 0;
+    EXPECT_EQ(m.GetInfo("app.bb", nullptr, &count), kMsgOK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(m.GetInfo("app.a", nullptr, &count), kMsgOK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(m.RemoveName("app.b"), kMsgNameNotFound);
+}
+
+// Plain values of every length read back whole and terminated, replaced by shorter and longer
+// ones, and copied with the message.
+TEST(Message, PlainValuesOfEveryLengthReadBack) {
+    const char text[] = "abcdefghijklmnopq";
+    Message m;
+    for (int32_t n = 0; n <= 17; n++) {
+        const std::string name = "s" + std::to_string(n);
+        ASSERT_EQ(m.AddData(name.c_str(), kStringType, text, n), kMsgOK);
+    }
+    Message copy(m);
+    for (const Message* msg : {&m, &copy})
+        for (int32_t n = 0; n <= 17; n++) {
+            const std::string name = "s" + std::to_string(n);
+            const char* s = nullptr;
+            const void* data = nullptr;
+            int32_t size = -1;
+            ASSERT_EQ(msg->FindString(name.c_str(), &s), kMsgOK);
+            EXPECT_EQ(std::string(s), std::string(text, size_t(n)));
+            ASSERT_EQ(msg->FindData(name.c_str(), kStringType, &data, &size), kMsgOK);
+            EXPECT_EQ(size, n);
+        }
+    for (const char* v : {"a much longer text than before", "x", "", "eightchr", "ninechars"}) {
+        ASSERT_EQ(m.SetString("s8", v), kMsgOK);
+        const char* s = nullptr;
+        m.FindString("s8", &s);
+        EXPECT_STREQ(s, v);
+        // Replaced by (a part of) itself.
+        ASSERT_EQ(m.SetString("s8", s + (s[0] ? 1 : 0)), kMsgOK);
+        const char* again = nullptr;
+        m.FindString("s8", &again);
+        EXPECT_STREQ(again, v[0] ? v + 1 : v);
+    }
+    const double d = 1.0 / 3;
+    m.SetDouble("d", d);
+    double out = 0;
+    EXPECT_EQ(m.FindDouble("d", &out), kMsgOK);
+    EXPECT_EQ(out, d);
 }
