@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
@@ -20,6 +21,26 @@ const char kCompressKeys[5][32] = {"none", "mdivneutral", "mdivpos10deg", "mdivn
 const char kTypes[14][32] = {"none",   "normal",      "aileron",  "elevator",           "rudder",
                              "fuselage", "vortexpoint", "flap",   "vortexpointaileron", "vortexpointelevator",
                              "vortexpointrudder", "gear", "canopy", "deploy"};
+
+// Fills a table's entries from a table file's lines (taken from the file once however many tables
+// it fills).
+int readTable(mlTextFile& file, mlAIRFOIL_ENTRY* table)
+{
+    for (const mlTableLine& l : file.tableLines(ML_TABLE_ANGLES))
+        table[l.index] = {l.lift, l.drag, l.moment};
+    return 0;
+}
+
+// A definition's table from the table file `name`; a file that cannot be read leaves the table as
+// it was (unwritten, it reads as zeros, and takes no memory).
+void readTable(mlAirfoilTable& table, const char* name, const char* directory)
+{
+    char path[ML_PATH_SIZE];
+    mlJoinPath(path, directory, name);
+    mlTextFile file(path);
+    if (file.ok())
+        readTable(file, table.fill());
+}
 
 // One of the stall or compressibility files of a definition.
 struct ValueFile : mlSectionVisitor {
@@ -48,6 +69,8 @@ struct AirfoilReader : mlSectionFile, mlSectionVisitor {
     {
         list->count = uint32_t(count);
         list->defs = count > 0 ? static_cast<mlAIRFOIL_DEF*>(memAlloc(mlArrayBytes(count, sizeof(mlAIRFOIL_DEF)))) : nullptr;
+        for (int i = 0; list->defs && i < count; ++i)
+            new (&list->defs[i]) mlAIRFOIL_DEF();
     }
     void section(int index, const char* name) override { mlCopyName(list->defs[index].name, name); }
     void key(int index, const char* key, char* value) override
@@ -55,9 +78,9 @@ struct AirfoilReader : mlSectionFile, mlSectionVisitor {
         mlAIRFOIL_DEF& d = list->defs[index];
         char path[ML_PATH_SIZE];
         switch (mlKeyIndex<kFileKeys>(key)) {
-        case 1: mlReadAirfoilTable(d.base, value, directory); break;
-        case 2: mlReadAirfoilTable(d.up, value, directory); break;
-        case 3: mlReadAirfoilTable(d.down, value, directory); break;
+        case 1: readTable(d.base, value, directory); break;
+        case 2: readTable(d.up, value, directory); break;
+        case 3: readTable(d.down, value, directory); break;
         case 4: {
             ValueFile f{mlKeyIndex<kStallKeys>,
                         {&d.stallPosStart, &d.stallPosFull, &d.stallNegStart, &d.stallNegFull, &d.stallClMovement}};
@@ -216,21 +239,25 @@ int mlReadAirfoilTable(mlAIRFOIL_ENTRY* table, const char* name, const char* dir
     mlTextFile file(path);
     if (!file.ok())
         return 1;
-    char line[ML_LINE_SIZE];
-    while (file.readLine(line)) {
-        if (line[0] == '#')
-            continue;
-        double angle, lift, drag, moment;
-        if (std::sscanf(line, "%lf %lf %lf %lf", &angle, &lift, &drag, &moment) != 4)
-            continue;
-        if (!(angle >= -180 && angle < 180))
-            continue;  // also refuses NaN
-        const int i = int(std::floor(angle)) + 180;
-        if (i < 0 || i >= ML_TABLE_ANGLES)
-            continue;
-        table[i] = {float(lift), float(drag), float(moment)};
-    }
-    return 0;
+    return readTable(file, table);
+}
+
+mlAIRFOIL_ENTRY* mlAirfoilTable::fill()
+{
+    if (!entries_)
+        entries_ = static_cast<mlAIRFOIL_ENTRY*>(memAlloc(int(ML_TABLE_ANGLES * sizeof(mlAIRFOIL_ENTRY))));
+    return entries_;
+}
+
+void mlAirfoilTable::release()
+{
+    entries_ = static_cast<mlAIRFOIL_ENTRY*>(memFree(entries_));
+}
+
+const mlAIRFOIL_ENTRY* mlAirfoilTable::zeros()
+{
+    static const mlAIRFOIL_ENTRY none[ML_TABLE_ANGLES] = {};
+    return none;
 }
 
 int mlReadAirfoilFile(mlAIRFOIL_LIST** out, const char* name, const char* directory)
@@ -248,6 +275,8 @@ void mlFreeAirfoilList(mlAIRFOIL_LIST* list)
 {
     if (!list)
         return;
+    for (uint32_t i = 0; list->defs && i < list->count; ++i)
+        list->defs[i].~mlAIRFOIL_DEF();
     list->defs = static_cast<mlAIRFOIL_DEF*>(memFree(list->defs));
     list->count = 0;
 }

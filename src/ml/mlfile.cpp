@@ -135,7 +135,10 @@ void mlCopyName(char* to, size_t size, const char* from)
 {
     if (size == 0)
         return;
-    std::snprintf(to, size, "%s", from ? from : "");
+    const size_t n = from ? strnlen(from, size - 1) : 0;
+    if (n)
+        std::memcpy(to, from, n);
+    to[n] = '\0';
 }
 
 int mlArrayBytes(int count, size_t size)
@@ -291,6 +294,30 @@ const mlSectionLines& mlTextFile::sections()
         out.lines.push_back({current, name, keep(value)});
     }
     out.sections = current + 1;
+    return out;
+}
+
+const std::vector<mlTableLine>& mlTextFile::tableLines(int entries)
+{
+    std::optional<std::vector<mlTableLine>>& split = split_->table;
+    if (split)
+        return *split;
+    std::vector<mlTableLine>& out = split.emplace();
+    next_ = 0;
+    char line[ML_LINE_SIZE];
+    while (readLine(line)) {
+        if (line[0] == '#')
+            continue;
+        double angle, lift, drag, moment;
+        if (std::sscanf(line, "%lf %lf %lf %lf", &angle, &lift, &drag, &moment) != 4)
+            continue;
+        if (!(angle >= -180 && angle < 180))
+            continue;  // also refuses NaN
+        const int i = int(std::floor(angle)) + 180;
+        if (i < 0 || i >= entries)
+            continue;
+        out.push_back({i, float(lift), float(drag), float(moment)});
+    }
     return out;
 }
 

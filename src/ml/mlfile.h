@@ -51,6 +51,12 @@ struct mlSectionLines {
     int sections = 0;     // the "[" lines
 };
 
+// A coefficient table's line as the table reader takes it: the entry it fills and its values.
+struct mlTableLine {
+    int index;
+    float lift, drag, moment;
+};
+
 // The definition files of one reading (a vehicle with the files it names), each read whole from
 // the file layer once and its sections split once: a vehicle that names one file for several
 // roles, or airfoils that share a table or a stall file, read it once, and a missing file is
@@ -70,6 +76,7 @@ private:
         std::optional<std::vector<int>> lineStarts;
         std::string lines;
         std::optional<mlSectionLines> sections;
+        std::optional<std::vector<mlTableLine>> table;
     };
     struct Text {
         std::string path;
@@ -94,6 +101,10 @@ public:
     bool readLine(char* buf);
     // The file's sections and key lines (split on the first call).
     const mlSectionLines& sections();
+    // The file's lines as a coefficient table of `entries` entries (taken on the first call), in
+    // file order: each line that reads as four numbers whose first, an angle in degrees from -180
+    // up to 180, falls on an entry (entry i holds the angles from i - 180 up to i - 179).
+    const std::vector<mlTableLine>& tableLines(int entries);
 
 private:
     const std::string* text_ = nullptr;

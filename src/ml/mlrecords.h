@@ -1,7 +1,9 @@
 // The records of the vehicle physics model: the player's vehicle (mlVEHICLE), its components and
 // their type records, and the engine and airfoil definitions read from the vehicle's files.
-// Every record is plain data: the readers allocate them zero-filled with memAlloc and release
-// them with memFree, and mlClearVehicle zeroes a whole vehicle.
+// Every record but the airfoil definitions is plain data: the readers allocate them zero-filled
+// with memAlloc and release them with memFree, and mlClearVehicle zeroes a whole vehicle. An airfoil
+// definition owns its coefficient tables: a list's definitions are made and ended in place
+// (mlReadAirfoilFile, mlFreeAirfoilList).
 #pragma once
 
 #include <cstdint>
@@ -232,11 +234,34 @@ struct mlAIRFOIL_ENTRY {
     float lift, drag, moment;
 };
 
+// A coefficient table of ML_TABLE_ANGLES entries (entry i: angle i - 180 degrees), allocated when
+// it is first written: a definition names three tables at most and often fewer, and a table never
+// written reads as zeros. Owned by its definition, which is neither copied nor moved.
+class mlAirfoilTable {
+public:
+    mlAirfoilTable() = default;
+    ~mlAirfoilTable() { release(); }
+    mlAirfoilTable(const mlAirfoilTable&) = delete;
+    mlAirfoilTable& operator=(const mlAirfoilTable&) = delete;
+    // The entries to write, allocated zero-filled on the first call.
+    mlAIRFOIL_ENTRY* fill();
+    // The entries to read: zeros for a table never written.
+    operator const mlAIRFOIL_ENTRY*() const { return entries_ ? entries_ : zeros(); }
+    mlAIRFOIL_ENTRY& operator[](int i) { return fill()[i]; }
+    const mlAIRFOIL_ENTRY& operator[](int i) const { return static_cast<const mlAIRFOIL_ENTRY*>(*this)[i]; }
+    bool written() const { return entries_ != nullptr; }
+    void release();
+
+private:
+    static const mlAIRFOIL_ENTRY* zeros();
+    mlAIRFOIL_ENTRY* entries_ = nullptr;
+};
+
 struct mlAIRFOIL_DEF {
     char name[ML_NAME_LEN];
-    mlAIRFOIL_ENTRY base[ML_TABLE_ANGLES];   // entry i: angle i - 180 degrees
-    mlAIRFOIL_ENTRY up[ML_TABLE_ANGLES];     // +10 degrees of control
-    mlAIRFOIL_ENTRY down[ML_TABLE_ANGLES];   // -10 degrees of control
+    mlAirfoilTable base;  // the coefficients by angle
+    mlAirfoilTable up;    // +10 degrees of control
+    mlAirfoilTable down;  // -10 degrees of control
     double stallPosStart, stallPosFull, stallNegStart, stallNegFull;  // degrees
     double stallClMovement;
     double mdivNeutral, mdivPos10, mdivNeg10, compressClMovement;

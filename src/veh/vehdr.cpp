@@ -79,6 +79,40 @@ void stepVelocity(double vel[3], double acc[3], double dt) {
   acc[2] = -a.z;
 }
 
+// A step of three or six values by inputs and a time step, or the memo's results when it was
+// given the same (bit for bit) last time.
+template <typename Step>
+void remembered(vehStepMemo& memo, double* values, int count, const double* inputs, double dt, Step step) {
+  double given[7];
+  std::memcpy(given, values, 3 * sizeof(double));
+  std::memcpy(given + 3, inputs, 3 * sizeof(double));
+  given[6] = dt;
+  if (memo.valid && std::memcmp(memo.given, given, sizeof given) == 0) {
+    std::memcpy(values, memo.gave, size_t(count) * sizeof(double));
+    return;
+  }
+  step();
+  std::memcpy(memo.given, given, sizeof given);
+  std::memcpy(memo.gave, values, size_t(count) * sizeof(double));
+  memo.valid = 1;
+}
+
+void turnAttitudeOnce(vehStepMemo& memo, double att[3], const double rates[3], double dt) {
+  remembered(memo, att, 3, rates, dt, [&] { turnAttitude(att, rates, dt); });
+}
+
+// The velocity and the acceleration lie side by side in the memo's results.
+void stepVelocityOnce(vehStepMemo& memo, double vel[3], double acc[3], double dt) {
+  double both[6];
+  std::memcpy(both, vel, sizeof(double) * 3);
+  std::memcpy(both + 3, acc, sizeof(double) * 3);
+  remembered(memo, both, 6, acc, dt, [&] {
+    stepVelocity(both, both + 3, dt);
+  });
+  std::memcpy(vel, both, sizeof(double) * 3);
+  std::memcpy(acc, both + 3, sizeof(double) * 3);
+}
+
 void stepPosition(double pos[3], const double vel[3], double dt, bool soldier) {
   pos[0] += (soldier ? -dt : dt) * vel[0];
   pos[1] += dt * vel[1];
@@ -202,10 +236,10 @@ int vehDeadReckon(vehVehicle* v) {
   else
     v->relations &= ~VEH_REL_GROUND_CLAMP;
   // 3-6. Both models move.
-  turnAttitude(v->targetAttitude, v->angularRate, dt);
-  turnAttitude(v->blendAttitude, v->blendRates, dt2);
-  stepVelocity(v->velocity, v->acceleration, dt);
-  stepVelocity(v->blendVelocity, v->blendAcceleration, dt2);
+  turnAttitudeOnce(v->stepMemo[0], v->targetAttitude, v->angularRate, dt);
+  turnAttitudeOnce(v->stepMemo[1], v->blendAttitude, v->blendRates, dt2);
+  stepVelocityOnce(v->stepMemo[2], v->velocity, v->acceleration, dt);
+  stepVelocityOnce(v->stepMemo[3], v->blendVelocity, v->blendAcceleration, dt2);
   stepPosition(v->target, v->velocity, dt, soldier);
   stepPosition(v->blendPosition, v->blendVelocity, dt2, soldier);
   // 7. Ground vehicles sit on what lies under their target: a bridge's deck or a hangar's floor

@@ -35,10 +35,11 @@ std::string folderOf(const std::string& path) {
 // too big or unparsable.
 static xmlDoc* readVehicleXml(xmlParserCtxt* ctxt, const std::string& name) {
   const std::string path = "vehicles/" + name;
-  std::string bytes;
-  if (!ctxt || !vehReadDataFile(path, VEH_MAX_XML_BYTES, &bytes)) return nullptr;
+  std::string own;
+  const std::string* bytes = ctxt ? vehDataFileText(path, VEH_MAX_XML_BYTES, &own) : nullptr;
+  if (!bytes) return nullptr;
   const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), int(bytes.size()), path.c_str(), nullptr, options);
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes->data(), int(bytes->size()), path.c_str(), nullptr, options);
   if (doc && !xmlDocGetRootElement(doc)) {
     xmlFreeDoc(doc);
     doc = nullptr;

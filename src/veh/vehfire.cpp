@@ -231,6 +231,15 @@ int vehUpdateWeaponFire(vehVehicle* v) {
   }
   VEH_FIRE_LOOPS& loops = v->fireLoops;
   const int32_t now = vehNow();
+  // Most steps nothing fires and no loop plays: no station has anything to do.
+  static const decltype(v->stationFired) kNoneFired = {};
+  static const decltype(loops.active) kNoneActive = {};
+  if (!std::memcmp(v->stationFired, kNoneFired, sizeof kNoneFired) &&
+      !std::memcmp(loops.active, kNoneActive, sizeof kNoneActive)) {
+    std::memset(v->stationShotWaiting, 0, sizeof v->stationShotWaiting);
+    loops.lastFire = now;
+    return 0;
+  }
   const double dt = loops.lastFire ? (now - loops.lastFire) / 1000.0 : 0.0;
   const int l = v->loadout >= 0 && v->loadout < VEH_MAX_LOADOUTS ? v->loadout : 0;
   const VEHICLE_LOADOUT& loadout = v->type->Loadouts[l];

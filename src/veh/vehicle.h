@@ -137,6 +137,14 @@ struct VEH_DEBRIS {
   int32_t start;
 };
 
+// One step of a dead-reckoning model as it last ran: what it was given and what it gave. A step
+// is a function of what it is given alone, so the same inputs give the same results.
+struct vehStepMemo {
+  double given[7];
+  double gave[6];
+  uint8_t valid;
+};
+
 struct vehVehicle {
   vehVehicle* next = nullptr;
   vehVehicle** prevLink = nullptr;
@@ -284,6 +292,9 @@ struct vehVehicle {
   uint32_t riderMountPosition;
   char handle[14];
   char unitName[14];
+  // The last turn of the target and blend attitudes and step of the two velocities: a vehicle at
+  // rest (or one whose clock stands) turns and steps the same way frame after frame.
+  vehStepMemo stepMemo[4];
 
   // Straight-line distance from the vehicle: the own vehicle measures from its physics model,
   // the others from their latest received position.

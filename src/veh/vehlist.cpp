@@ -103,8 +103,10 @@ void vehmainResetVehicle(vehVehicle* vehicle) {
   std::memset(from, 0, sizeof(vehVehicle) - offsetof(vehVehicle, deadReckoning));
   // The stations carry no weapon of the record's last use: a vehicle binds only the stations its
   // own mounts have, and a weapon type left in another may since have been freed.
-  for (auto& station : vehicle->weapons)
-    for (weapWeapon& weapon : station) weapon = weapWeapon();
+  // One copy of a blank set, made once.
+  static const weapWeapon blank[VEH_MAX_GUNS][4];
+  static_assert(sizeof blank == sizeof vehicle->weapons);
+  std::memcpy(static_cast<void*>(vehicle->weapons), blank, sizeof vehicle->weapons);
   vehDeadReckonInit(&vehicle->deadReckoning, vehicle);
 }
 

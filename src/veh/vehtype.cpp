@@ -100,9 +100,9 @@ bool vehIsElement(xmlNode* node, const char* name) {
          std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-bool vehReadDataFile(const std::string& name, int limit, std::string* out) {
-  out->clear();
-  if (!vehStaysInFolder(name.c_str())) return false;
+const std::string* vehDataFileText(const std::string& name, int limit, std::string* own) {
+  own->clear();
+  if (!vehStaysInFolder(name.c_str())) return nullptr;
   // During a load the files read are kept: the types of one folder share their state, hit,
   // turret and sound files, read from disk once.
   FileText* kept = nullptr;
@@ -114,14 +114,19 @@ bool vehReadDataFile(const std::string& name, int limit, std::string* out) {
     }
     if (it->second.limit == limit) kept = &it->second;
   }
-  const int got = kept ? kept->got : fileReadAll(name.c_str(), limit, out);
+  const int got = kept ? kept->got : fileReadAll(name.c_str(), limit, own);
   if (got == -2) printf("[vehLoadTypes] %s is larger than %d bytes; not read\n", name.c_str(), limit);
   if (got < 0) {
-    out->clear();
-    return false;
+    own->clear();
+    return nullptr;
   }
-  if (kept) *out = kept->bytes;
-  return true;
+  return kept ? &kept->bytes : own;
+}
+
+bool vehReadDataFile(const std::string& name, int limit, std::string* out) {
+  const std::string* text = vehDataFileText(name, limit, out);
+  if (text && text != out) *out = *text;
+  return text != nullptr;
 }
 
 std::vector<vehType>& vehTypes() {

@@ -19,6 +19,9 @@ bool vehStaysInFolder(const char* name);
 // Reads a whole data file (through the file interface) into *out; false when it is missing,
 // leaves the vehicle folder, or is larger than limit bytes (logged).
 bool vehReadDataFile(const std::string& name, int limit, std::string* out);
+// The same file's text without a copy: during a load the text kept for the load (it lives until
+// the load ends), otherwise *own filled. Null when vehReadDataFile would give false.
+const std::string* vehDataFileText(const std::string& name, int limit, std::string* own);
 // An attribute's text ("" for an empty one), or null when the element does not have it.
 const char* vehAttr(xmlNode* node, const char* name);
 // Whether a node is an element of that name.

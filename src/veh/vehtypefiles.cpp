@@ -81,11 +81,12 @@ void eachLine(const vehType* type, const char* name, bool skipShort, Line line) 
   char path[FILE_PATH_MAX];
   if (std::snprintf(path, sizeof path, "vehicles\\%s\\%s", type->Directory, name) >= int(sizeof path)) return;
   // The file is read whole and split here: one read rather than one a line.
-  std::string text;
-  if (!vehReadDataFile(path, INT_MAX, &text)) return;
+  std::string own;
+  const std::string* text = vehDataFileText(path, INT_MAX, &own);
+  if (!text) return;
   char buffer[255];
   int position = 0;
-  while (fileGetsText(text.data(), int(text.size()), &position, buffer, int(sizeof buffer)) > 0) {
+  while (fileGetsText(text->data(), int(text->size()), &position, buffer, int(sizeof buffer)) > 0) {
     if (buffer[0] == '#') continue;
     if (skipShort && std::strlen(buffer) < 2) continue;
     if (!line(buffer)) break;

@@ -42,15 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20)) return 0;
   const std::string& root = typedbFolders();
-  fuzzfiles::writeInputAs("veh", "a/vehicles/t/fuzz.xml",
-                          {"a/vehicles/t/fuzz.mass.xml", "a/vehicles/t/f.state", "a/vehicles/t/f.hit",
-                           "a/vehicles/t/f.turret", "a/vehicles/t/f.loadout", "a/vehicles/t/f.xsound",
-                           "b/vehicles/vehicles.xml"},
-                          data, size);
-  fileSetDataPrefix((root + "/a/").c_str());
+  // The links to the input are made with the first input; later inputs only rewrite it.
+  static const std::string input = [&] {
+    fuzzfiles::writeInputAs("veh", "a/vehicles/t/fuzz.xml",
+                            {"a/vehicles/t/fuzz.mass.xml", "a/vehicles/t/f.state", "a/vehicles/t/f.hit",
+                             "a/vehicles/t/f.turret", "a/vehicles/t/f.loadout", "a/vehicles/t/f.xsound",
+                             "b/vehicles/vehicles.xml"},
+                            nullptr, 0);
+    return root + "/a/vehicles/t/fuzz.xml";
+  }();
+  static const std::string folderA = root + "/a/", folderB = root + "/b/";
+  fuzzfiles::writeFile(input, data, size);
+  fileSetSourceMode(FILE_SOURCE_LOOSE);
+  fileSetDataPrefix(folderA.c_str());
   vehLoadTypes();
   for (int i = 0; i < vehtypeGetCount(); ++i) vehtypeGetByIndex(uint32_t(i));
-  fileSetDataPrefix((root + "/b/").c_str());
+  fileSetDataPrefix(folderB.c_str());
   vehLoadTypes();
   vehTypeGetById("one");
   return 0;

@@ -30,6 +30,15 @@ public:
         if (data && size)
             blocks_.push_back({static_cast<const unsigned char*>(data), size});
     }
+    // Records held as an image of `imageStride` bytes a record (made by the caller and kept while
+    // the fingerprint is taken) in place of the `count` records of `stride` bytes at `data`: a word
+    // that points into the records is folded as the same place in the image.
+    void addImage(const void* data, size_t count, size_t stride, const unsigned char* image, size_t imageStride)
+    {
+        if (data && count)
+            blocks_.push_back({image, count * imageStride, static_cast<const unsigned char*>(data), count * stride,
+                               stride, imageStride});
+    }
     uint64_t value() const
     {
         uint64_t h = 14695981039346656037ull;
@@ -54,12 +63,23 @@ private:
     struct Block {
         const unsigned char* data;
         size_t size;
+        const unsigned char* records = nullptr;  // an image's records (data is the image)
+        size_t recordsSize = 0, stride = 0, imageStride = 0;
     };
     uint64_t normalised(uint64_t w) const
     {
         for (size_t i = 0; i < blocks_.size(); ++i) {
-            const uint64_t start = reinterpret_cast<uintptr_t>(blocks_[i].data);
-            if (w >= start && w < start + blocks_[i].size)
+            const Block& b = blocks_[i];
+            if (b.records) {
+                const uint64_t start = reinterpret_cast<uintptr_t>(b.records);
+                if (w >= start && w < start + b.recordsSize) {
+                    const uint64_t at = w - start;
+                    return 0xb10c000000000000ull | (uint64_t(i) << 32) | (at / b.stride * b.imageStride + at % b.stride);
+                }
+                continue;
+            }
+            const uint64_t start = reinterpret_cast<uintptr_t>(b.data);
+            if (w >= start && w < start + b.size)
                 return 0xb10c000000000000ull | (uint64_t(i) << 32) | (w - start);
         }
         return w;
@@ -80,9 +100,45 @@ size_t recordSize(int type)
     }
 }
 
+// An airfoil definition as the records were first laid out, its three tables in line: the
+// fingerprints were pinned over that layout, and an image of it keeps them whatever the
+// definitions hold their tables in.
+struct AirfoilImage {
+    char name[ML_NAME_LEN];
+    mlAIRFOIL_ENTRY base[ML_TABLE_ANGLES];
+    mlAIRFOIL_ENTRY up[ML_TABLE_ANGLES];
+    mlAIRFOIL_ENTRY down[ML_TABLE_ANGLES];
+    double stallPosStart, stallPosFull, stallNegStart, stallNegFull;
+    double stallClMovement;
+    double mdivNeutral, mdivPos10, mdivNeg10, compressClMovement;
+};
+static_assert(sizeof(AirfoilImage) == 13064, "the layout the fingerprints were pinned over");
+
+std::vector<AirfoilImage> airfoilImages(const mlAIRFOIL_LIST& list)
+{
+    std::vector<AirfoilImage> images(list.count);
+    std::memset(static_cast<void*>(images.data()), 0, images.size() * sizeof(AirfoilImage));
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const mlAIRFOIL_DEF& d = list.defs[i];
+        AirfoilImage& m = images[i];
+        std::memcpy(m.name, d.name, sizeof m.name);
+        std::memcpy(m.base, static_cast<const mlAIRFOIL_ENTRY*>(d.base), sizeof m.base);
+        std::memcpy(m.up, static_cast<const mlAIRFOIL_ENTRY*>(d.up), sizeof m.up);
+        std::memcpy(m.down, static_cast<const mlAIRFOIL_ENTRY*>(d.down), sizeof m.down);
+        const double* from[] = {&d.stallPosStart, &d.stallPosFull, &d.stallNegStart, &d.stallNegFull,
+                                &d.stallClMovement, &d.mdivNeutral, &d.mdivPos10, &d.mdivNeg10, &d.compressClMovement};
+        double* to[] = {&m.stallPosStart, &m.stallPosFull, &m.stallNegStart, &m.stallNegFull,
+                        &m.stallClMovement, &m.mdivNeutral, &m.mdivPos10, &m.mdivNeg10, &m.compressClMovement};
+        for (size_t k = 0; k < std::size(from); ++k)
+            *to[k] = *from[k];
+    }
+    return images;
+}
+
 uint64_t loaded(const mlVEHICLE* v, const mlAIRFOIL_ENTRY* table, size_t tableSize)
 {
     Fingerprint f;
+    std::vector<AirfoilImage> airfoils;
     f.add(v, sizeof *v);
     f.add(table, tableSize);
     if (const mlCOMPONENT_LIST* list = v->components) {
@@ -97,7 +153,9 @@ uint64_t loaded(const mlVEHICLE* v, const mlAIRFOIL_ENTRY* table, size_t tableSi
     }
     if (const mlAIRFOIL_LIST* list = v->airfoilDefs) {
         f.add(list, sizeof *list);
-        f.add(list->defs, list->count * sizeof(mlAIRFOIL_DEF));
+        airfoils = airfoilImages(*list);
+        f.addImage(list->defs, list->count, sizeof(mlAIRFOIL_DEF), reinterpret_cast<const unsigned char*>(airfoils.data()),
+                   sizeof(AirfoilImage));
     }
     return f.value();
 }

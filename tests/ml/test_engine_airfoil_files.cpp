@@ -186,6 +186,34 @@ TEST_F(Files, AirfoilFileWithTablesAndKeyFiles)
     EXPECT_EQ(lift, 0);
 }
 
+// A table file fills only the entries it has lines for: a second file named for the same table
+// writes over the first where it has lines and keeps the rest; one file serves several tables and
+// definitions alike; a table named by no line, or by a file that does not read, holds zeros.
+TEST_F(Files, AirfoilTablesFilledFromSeveralFiles)
+{
+    file("a.tbl", "0 1 1 1\n1 2 2 2\n1.5 3 3 3\n");  // the later line for an entry wins
+    file("b.tbl", "# second\n1 7 7 7\n-180 8 8 8\n");
+    mlAIRFOIL_LIST* list = airfoils("[one]\nbaseairfoil a.tbl\nbaseairfoil b.tbl\nup10degairfoil a.tbl\n"
+                                    "down10degairfoil missing.tbl\n[two]\nbaseairfoil b.tbl\ndown10degairfoil a.tbl\n"
+                                    "[three]\n");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 3u);
+    const struct {
+        int def;
+        int which;  // 0 base, 1 up, 2 down
+        int entry;
+        float lift;
+    } cases[] = {
+        {0, 0, 180, 1}, {0, 0, 181, 7}, {0, 0, 0, 8},   {0, 0, 182, 0}, {0, 1, 180, 1}, {0, 1, 181, 3},
+        {0, 2, 180, 0}, {1, 0, 181, 7}, {1, 0, 180, 0}, {1, 1, 181, 0}, {1, 2, 181, 3}, {2, 0, 181, 0},
+    };
+    for (const auto& c : cases) {
+        const mlAIRFOIL_DEF& d = list->defs[c.def];
+        const mlAIRFOIL_ENTRY* table = c.which == 0 ? d.base : c.which == 1 ? d.up : d.down;
+        EXPECT_FLOAT_EQ(table[c.entry].lift, c.lift) << d.name << " table " << c.which << " entry " << c.entry;
+    }
+}
+
 TEST_F(Files, AirfoilComponentKeys)
 {
     airfoils("[naca23015]\n[slot]\n");

@@ -500,6 +500,60 @@ TEST_F(DeadReckoning, TurnsGiveTheSameBitsFrameAfterFrame) {
   }
 }
 
+// A step given what an earlier step of the same vehicle was given (a vehicle at rest, a clock
+// that stands) gives what it gave then; given anything else, even one value's sign of zero or the
+// time step alone, it gives what a vehicle reckoned afresh gives.
+TEST_F(DeadReckoning, AStepGivenTheSameAsTheLastGivesTheSameAsAFreshOne) {
+  struct State {
+    double attitude[3], rates[3], velocity[3], acceleration[3];
+  };
+  const State base{{0.1, -0.2, 0.3}, {0.5, 0.25, -1.5}, {10, 4, -1}, {0.5, -2, 0.25}};
+  const struct {
+    const char* change;
+    int secondStep;  // ms
+    void (*apply)(State&);
+  } cases[] = {
+      {"nothing", 40, [](State&) {}},
+      {"the time step", 70, [](State&) {}},
+      {"a rate", 40, [](State& s) { s.rates[1] = 0.2500001; }},
+      {"an attitude", 40, [](State& s) { s.attitude[2] = -0.3; }},
+      {"a velocity", 40, [](State& s) { s.velocity[0] = 10.5; }},
+      {"an acceleration", 40, [](State& s) { s.acceleration[2] = -0.25; }},
+      {"a zero's sign", 40, [](State& s) { s.rates[0] = -0.0; }},
+  };
+  const auto set = [](vehVehicle* v, const State& s) {
+    for (int i = 0; i < 3; ++i) {
+      v->targetAttitude[i] = v->blendAttitude[i] = s.attitude[i];
+      v->angularRate[i] = v->blendRates[i] = s.rates[i];
+      v->velocity[i] = v->blendVelocity[i] = s.velocity[i];
+      v->acceleration[i] = v->blendAcceleration[i] = s.acceleration[i];
+    }
+  };
+  const auto step = [](vehVehicle* v, int ms) {
+    v->sampleTime = v->lastStepTime = gameloopTime;
+    gameloopTime += ms;
+    vehDeadReckon(v);
+  };
+  for (const auto& c : cases) {
+    State second = base;
+    c.apply(second);
+    gameloopTime = 5000;
+    vehVehicle* reckoned = at("Warden_Mk1");
+    set(reckoned, base);
+    step(reckoned, 40);
+    set(reckoned, second);
+    step(reckoned, c.secondStep);
+    vehVehicle* fresh = remote(21, "Warden_Mk1");
+    set(fresh, second);
+    step(fresh, c.secondStep);
+    for (const auto& field : {&vehVehicle::targetAttitude, &vehVehicle::blendAttitude, &vehVehicle::velocity,
+                              &vehVehicle::acceleration, &vehVehicle::blendVelocity, &vehVehicle::blendAcceleration})
+      EXPECT_EQ(std::memcmp(reckoned->*field, fresh->*field, sizeof(double[3])), 0) << c.change;
+    vehmainFreeVehicle(fresh);
+    vehmainFreeVehicle(reckoned);
+  }
+}
+
 TEST_F(DeadReckoning, BothModelsMoveByTheirVelocities) {
   gameloopTime = 5000;
   vehVehicle* tank = at("Warden_Mk1");
