@@ -69,7 +69,8 @@ xmlDoc* readDoc(const char* fileName, const char* root) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) return nullptr;
   ctxt->_private = const_cast<char*>(root);
-  if (ctxt->sax && ctxt->sax->startElementNs == xmlSAX2StartElementNs) ctxt->sax->startElementNs = startElementOrStop;
+  if (ctxt->sax && ctxt->sax->startElementNs == xmlSAX2StartElementNs)
+    ctxt->sax->startElementNs = startElementOrStop;
   xmlChar* url = xmlCanonicPath(BAD_CAST fileName);
   fileRegisterXmlInput();
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), int(bytes.size()),
