@@ -1,8 +1,12 @@
 // Reads the particle texture rectangles ("fx/xml/fx_uv.xml") and the named particle effects
 // ("fx/xml/effects.xml") into the effect table, and loads or frees the particle data root.
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/uri.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <unordered_map>
 
 #include "app/file.h"
+#include "app/filereadall.h"
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
 #include "ogl/ldpix.h"
@@ -40,12 +45,41 @@ std::string content(xmlNode* n) {
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-xmlDoc* readDoc(const char* fileName) {
+// Builds each element as libxml2 does; when the document's first element is not named as the
+// reader's root, stops the parse there (the reader takes nothing from such a document).
+void startElementOrStop(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                        int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                        const xmlChar** attributes) {
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                        attributes);
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  const auto* root = static_cast<const char*>(ctxt->_private);
+  const xmlNode* made = ctxt->node;
+  if (root && made && made->parent == reinterpret_cast<xmlNode*>(ctxt->myDoc) && !named(made, root))
+    xmlStopParser(ctxt);
+}
+
+// A data file read whole through the file layer and parsed from memory under its own name (a DTD
+// it names is looked for beside it, as when libxml2 opened the file). Null when the file is
+// missing, empty, of 2 GB or more, or not a document. The tree is complete when its first element
+// is named `root`, and holds at most that element otherwise.
+xmlDoc* readDoc(const char* fileName, const char* root) {
+  std::string bytes;
+  if (fileReadAll(fileName, INT_MAX, &bytes) < 1) return nullptr;
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) return nullptr;
+  ctxt->_private = const_cast<char*>(root);
+  if (ctxt->sax && ctxt->sax->startElementNs == xmlSAX2StartElementNs)
+    ctxt->sax->startElementNs = startElementOrStop;
+  xmlChar* url = xmlCanonicPath(BAD_CAST fileName);
   fileRegisterXmlInput();
-  xmlDoc* doc = xmlReadFile(fileName, nullptr,
-                            XML_PARSE_RECOVER | XML_PARSE_DTDLOAD | XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                XML_PARSE_NOWARNING);
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), int(bytes.size()),
+                                  url ? reinterpret_cast<const char*>(url) : fileName, nullptr,
+                                  XML_PARSE_RECOVER | XML_PARSE_DTDLOAD | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                      XML_PARSE_NOWARNING);
   fileReleaseXmlInput();
+  xmlFree(url);
+  xmlFreeParserCtxt(ctxt);
   return doc;
 }
 
@@ -247,7 +281,7 @@ void readEffect(xmlNode* node, const char* fileName) {
 }  // namespace
 
 void fxReadParticleUV(const char* fileName) {
-  xmlDoc* doc = readDoc(fileName);
+  xmlDoc* doc = readDoc(fileName, "FXUV");
   if (!doc) return;
   xmlNode* root = xmlDocGetRootElement(doc);
   if (root && named(root, "FXUV")) {
@@ -259,7 +293,7 @@ void fxReadParticleUV(const char* fileName) {
 }
 
 void fxReadEffects(const char* fileName) {
-  xmlDoc* doc = readDoc(fileName);
+  xmlDoc* doc = readDoc(fileName, "FXEFFECTS");
   if (!doc) return;
   xmlNode* root = xmlDocGetRootElement(doc);
   if (root && named(root, "FXEFFECTS"))

@@ -11,6 +11,7 @@
 #include "app/lessonevents.h"
 
 struct lua_State;
+typedef void* (*lua_Alloc)(void* ud, void* ptr, size_t osize, size_t nsize);
 
 // ---- the Lua host ---------------------------------------------------------------------------
 
@@ -18,6 +19,10 @@ struct lua_State;
 // "include/common.lua" ran in it; null only when the interpreter cannot allocate one. With
 // `shared` set, the process-wide state (made on first use).
 lua_State* luaGetState(bool shared);
+// A state as luaGetState(false) makes it, whose every block comes from `alloc` (called with `ud`,
+// as lua_newstate takes them; null: the standard allocator). For a caller that keeps its states'
+// memory itself (the fuzz target).
+lua_State* luaGetStateWith(lua_Alloc alloc, void* ud);
 // Closes a state (the shared one for null or for the shared state itself); 1 when one closed.
 int luaCloseState(lua_State* state);
 // Runs a script file of the data folder ("lua/" is put in front unless the path begins with

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "app/file.h"
+#include "app/filereadall.h"
 #include "base/fault.h"
 #include "app/frameclock.h"
 #include "client/GameClient.h"
@@ -80,21 +82,10 @@ bool isDataName(const char* name) {
   return true;
 }
 
-// Reads a whole data file; false when it is missing, empty or read short.
+// Reads a whole data file; false when it is missing or empty. One open: the file layer takes
+// the size from the open file.
 bool readDataFile(const char* name, std::string& out) {
-  if (!fileExists(name))
-    return false;
-  int handle = fileOpen(name);
-  if (handle < 0)
-    return false;
-  int size = fileSize(name);
-  bool ok = false;
-  if (size >= 1) {
-    out.assign(size_t(size), '\0');
-    ok = fileRead(handle, out.data(), size) == size;
-  }
-  fileClose(handle);
-  return ok;
+  return fileReadAll(name, INT_MAX, &out) >= 1;
 }
 
 // Every load of a chunk goes through here: a precompiled chunk (it starts with the escape byte of
@@ -365,12 +356,17 @@ const luaL_Reg kGameFunctions[] = {
 
 // ---- states -------------------------------------------------------------------------------------
 
-lua_State* luaGetState(bool shared) {
-  if (shared && sharedState)
-    return sharedState;
-  lua_State* L = luaL_newstate();
-  if (!L)
-    return nullptr;
+namespace {
+
+// An error outside any protected call, as the standard state reports it before the interpreter
+// ends the process.
+int panic(lua_State* L) {
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+  return 0;
+}
+
+// Opens the libraries and the game table in a new state and runs the common script.
+lua_State* prepareState(lua_State* L) {
   openSafeLibraries(L);
   tolua_open(L);
   luaL_register(L, "game", kGameFunctions);
@@ -379,9 +375,31 @@ lua_State* luaGetState(bool shared) {
     luaReport(2, "startup script failed");
   resetContext();
   errorLines.clear();
+  return L;
+}
+
+}  // namespace
+
+lua_State* luaGetState(bool shared) {
+  if (shared && sharedState)
+    return sharedState;
+  lua_State* L = luaL_newstate();
+  if (!L)
+    return nullptr;
+  prepareState(L);
   if (shared)
     sharedState = L;
   return L;
+}
+
+lua_State* luaGetStateWith(lua_Alloc alloc, void* ud) {
+  if (!alloc)
+    return luaGetState(false);
+  lua_State* L = lua_newstate(alloc, ud);
+  if (!L)
+    return nullptr;
+  lua_atpanic(L, panic);
+  return prepareState(L);
 }
 
 int luaCloseState(lua_State* state) {

@@ -7,6 +7,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,54 @@ TEST_F(LuaHost, SharedStateAndClosing) {
   EXPECT_EQ(luaCloseState(nullptr), 1);
   EXPECT_EQ(luaCloseState(nullptr), 0);
   EXPECT_FALSE(luaRunBuffer("chunk", "x = 1", 5, nullptr));
+}
+
+// A state on the caller's allocator is made as the standard one (common script, libraries, game
+// table), takes every block from that allocator and gives every block back when closed; an
+// allocator that refuses a block past a limit gives the chunk the interpreter's memory error.
+TEST_F(LuaHost, StateOnTheCallersAllocator) {
+  struct Counts {
+    long blocks = 0;  // blocks held
+    size_t bytes = 0;  // bytes held
+    long calls = 0;
+    size_t limit = ~size_t(0);
+  } counts;
+  const lua_Alloc counting = [](void* ud, void* p, size_t oldSize, size_t newSize) -> void* {
+    Counts& c = *static_cast<Counts*>(ud);
+    ++c.calls;
+    const size_t before = p ? oldSize : 0;
+    if (newSize == 0) {
+      std::free(p);
+      c.blocks -= p ? 1 : 0;
+      c.bytes -= before;
+      return nullptr;
+    }
+    if (newSize > before && c.bytes - before + newSize > c.limit)
+      return nullptr;
+    void* out = std::realloc(p, newSize);
+    if (out) {
+      c.blocks += p ? 0 : 1;
+      c.bytes = c.bytes - before + newSize;
+    }
+    return out;
+  };
+  L = luaGetStateWith(counting, &counts);
+  ASSERT_NE(L, nullptr);
+  EXPECT_GT(counts.calls, 100);
+  EXPECT_GT(counts.blocks, 0);
+  EXPECT_EQ(eval("result = common_loaded"), "true");
+  EXPECT_EQ(eval("result = type(game.RunScript) .. type(string.dump) .. type(io)"), "functionnilnil");
+  counts.limit = counts.bytes + 65536;
+  reports().clear();
+  EXPECT_FALSE(luaRunText(L, "local t = {} for i = 1, 100000 do t[i] = i end", "grow"));
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0], "LUA(grow): not enough memory\n");
+  counts.limit = ~size_t(0);
+  EXPECT_EQ(eval("result = 1 + 1"), "2");
+  EXPECT_EQ(luaCloseState(L), 1);
+  L = nullptr;
+  EXPECT_EQ(counts.blocks, 0);
+  EXPECT_EQ(counts.bytes, 0u);
 }
 
 TEST_F(LuaHost, ReportPrefixes) {

@@ -1,6 +1,8 @@
 // The particle effect definitions: the texture rectangle table and the effect file, good and hostile.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <set>
 #include <string>
@@ -219,6 +221,50 @@ TEST_F(ParticleDefs, MissingOrForeignFilesAddNothing) {
   fxReadEffects("fx/xml/effects.xml");
   EXPECT_LE(fxEffectCount(), 1);
   EXPECT_EQ(fxFindEffect("root"), nullptr);
+}
+
+// The document is parsed under its own name: a DTD it names is read from beside it in the data
+// folder, and its attribute defaults count. The first element decides: a root of another name
+// (a prefix without a namespace is part of the name) gives nothing, a namespaced root is named by
+// its local name.
+TEST_F(ParticleDefs, RootAndDtdBesideTheDocument) {
+  const std::string part = std::string("<fxparticle>") + kParticleBase + "</fxparticle>";
+  dir.write("fx/xml/fx.dtd", "<!ATTLIST effect name CDATA \"fromdtd\">");
+  struct Case {
+    std::string file;
+    const char* effect;  // the effect read, or null for none
+  } cases[] = {
+      {"<!DOCTYPE FXEFFECTS SYSTEM \"fx.dtd\"><FXEFFECTS><effect>" + part + "</effect></FXEFFECTS>", "fromdtd"},
+      {"<FXEFFECTS><effect>" + part + "</effect></FXEFFECTS>", nullptr},
+      {"<x:FXEFFECTS xmlns:x=\"urn:x\"><effect name=\"ns\">" + part + "</effect></x:FXEFFECTS>", "ns"},
+      {"<x:FXEFFECTS><effect name=\"bare\">" + part + "</effect></x:FXEFFECTS>", nullptr},
+      {"<?xml version=\"1.0\"?><!-- c --><FXEFFECTS><effect name=\"late\">" + part + "</effect></FXEFFECTS>",
+       "late"},
+      {"<FXUV><FXEFFECTS><effect name=\"inner\">" + part + "</effect></FXEFFECTS></FXUV>", nullptr},
+      {"<FXEFFECTS><effect name=\"first\">" + part + "</effect></FXEFFECTS><FXEFFECTS><effect name=\"second\">" +
+           part + "</effect></FXEFFECTS>",
+       "first"},
+  };
+  for (const Case& c : cases) {
+    fxEffectsFree();
+    dir.write("fx/xml/effects.xml", c.file);
+    fxReadEffects("fx/xml/effects.xml");
+    EXPECT_EQ(fxEffectCount(), c.effect ? 1 : 0) << c.file;
+    if (c.effect) {
+      const EFFECT* e = fxFindEffect(c.effect);
+      ASSERT_NE(e, nullptr) << c.file;
+      EXPECT_EQ(e->parts.size(), 1u) << c.file;
+    }
+  }
+}
+
+// A file of 2 GB or more reads as missing: nothing of it is parsed.
+TEST_F(ParticleDefs, FileOfTwoGigabytesReadsAsMissing) {
+  dir.write("fx/xml/fx_uv.xml", "<FXUV><particle><id>0</id><u1>0</u1><v1>0</v1><u2>1</u2><v2>1</v2></particle></FXUV>");
+  std::filesystem::resize_file(dir.path() + "/fx/xml/fx_uv.xml", uint64_t(1) << 31);
+  fxReadParticleUV("fx/xml/fx_uv.xml");
+  float ua, va, ub, vb;
+  EXPECT_FALSE(fxGetParticleUV(0, &ua, &va, &ub, &vb));
 }
 
 }  // namespace
