@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -41,7 +42,7 @@ struct Listing {
     // the folder's time stays mtime. A listing not settled answers only for names it holds that
     // still exist.
     bool settled = false;
-    std::map<std::string, std::string> byLower;  // lower-case name -> real name
+    std::map<std::string, std::string, std::less<>> byLower;  // lower-case name -> real name
 };
 
 std::mutex gCacheLock;
@@ -52,7 +53,7 @@ bool laterTime(const timespec& a, const timespec& b)
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
+Listing readFolder(const char* dir, const timespec& mtime, bool& ok)
 {
     Listing fresh;
     fresh.mtime = mtime;
@@ -60,7 +61,7 @@ Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
     clock_gettime(CLOCK_REALTIME_COARSE, &now);  // before the names are read
     const time_t margin = mtime.tv_nsec % kCoarseStep == 0 ? kCoarseSettleSeconds : 0;
     fresh.settled = laterTime(now, timespec{mtime.tv_sec + margin, mtime.tv_nsec});
-    DIR* d = opendir(dir.c_str());
+    DIR* d = opendir(dir);
     ok = d != nullptr;
     if (!d)
         return fresh;
@@ -78,24 +79,31 @@ Listing readFolder(const std::string& dir, const timespec& mtime, bool& ok)
     return fresh;
 }
 
-// The real name of `component` in `folder` matched case-insensitively; false when none. `known`
-// is the folder's status when the caller has just taken it. A cached listing of the folder's
-// current time answers when it is settled; one not settled is trusted only when it answers with a
-// name that still exists, and a miss or a vanished name reads the folder again, since the folder
-// may have changed again under the same time.
-bool findInFolder(const std::string& folder, const std::string& component, std::string& real,
+// The real name of `component` in the folder `dir` (a non-empty path) matched case-insensitively;
+// false when none. `known` is the folder's status when the caller has just taken it. A cached
+// listing of the folder's current time answers when it is settled; one not settled is trusted only
+// when it answers with a name that still exists, and a miss or a vanished name reads the folder
+// again, since the folder may have changed again under the same time. The component is folded on
+// the stack and looked up without a string of its own, so a miss costs no allocation.
+bool findInFolder(const char* dir, std::string_view component, std::string& real,
                   const struct stat* known = nullptr)
 {
-    const std::string& dir = folder.empty() ? std::string(".") : folder;
+    if (component.size() >= kMaxComponent)
+        return false;
     struct stat st{};
     if (known)
         st = *known;
-    else if (stat(dir.c_str(), &st) != 0)
+    else if (stat(dir, &st) != 0)
         return false;
     if (!S_ISDIR(st.st_mode))
         return false;
     const FolderKey key{st.st_dev, st.st_ino};
-    const std::string lower = platLowerAscii(component);
+    char folded[kMaxComponent];
+    for (size_t i = 0; i < component.size(); ++i) {
+        const char c = component[i];
+        folded[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    const std::string_view lower(folded, component.size());
     std::lock_guard<std::mutex> g(gCacheLock);
     auto it = gCache.find(key);
     if (it != gCache.end() && platSameTime(it->second.mtime, st.st_mtim)) {
@@ -104,7 +112,8 @@ bool findInFolder(const std::string& folder, const std::string& component, std::
         if (hit == listing.byLower.end()) {
             if (listing.settled)
                 return false;
-        } else if (struct stat entry{}; listing.settled || lstat((dir + "/" + hit->second).c_str(), &entry) == 0) {
+        } else if (struct stat entry{}; listing.settled ||
+                                        lstat((std::string(dir) + "/" + hit->second).c_str(), &entry) == 0) {
             real = hit->second;
             return true;
         }
@@ -123,6 +132,13 @@ bool findInFolder(const std::string& folder, const std::string& component, std::
     return true;
 }
 
+// findInFolder for a folder named as the walk builds it: "" is the working folder.
+bool findInFolder(const std::string& folder, std::string_view component, std::string& real,
+                  const struct stat* known = nullptr)
+{
+    return findInFolder(folder.empty() ? "." : folder.c_str(), component, real, known);
+}
+
 std::string join(const std::string& base, const std::string& part)
 {
     if (base.empty())
@@ -134,19 +150,22 @@ std::string join(const std::string& base, const std::string& part)
 
 // Whether a name (with '/' separators) has no empty or "." component, no component of
 // kMaxComponent bytes or more and no '/' at the end: the form the walk keeps as it is.
-bool plainName(const std::string& path)
+bool plainName(const char* path, size_t size)
 {
-    size_t start = 0;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/')
-            continue;
-        const size_t length = i - start;
-        const bool root = i == 0;  // the '/' that starts an absolute name
-        if (!root && (length == 0 || length >= kMaxComponent || (length == 1 && path[start] == '.')))
+    const char* const end = path + size;
+    const char* start = path;
+    if (size > 0 && *path == '/')
+        ++start;  // the '/' that starts an absolute name
+    for (;;) {
+        const char* slash = static_cast<const char*>(memchr(start, '/', size_t(end - start)));
+        const char* stop = slash ? slash : end;
+        const size_t length = size_t(stop - start);
+        if (length == 0 || length >= kMaxComponent || (length == 1 && *start == '.'))
             return false;
-        start = i + 1;
+        if (!slash)
+            return true;
+        start = slash + 1;
     }
-    return true;
 }
 
 } // namespace
@@ -172,40 +191,53 @@ bool resolve(const char* name, std::string& out, bool mustExist, bool spelledMis
 {
     if (!name || !*name)
         return false;
-    size_t len = strnlen(name, kMaxName);
+    const size_t len = strnlen(name, kMaxName);
     if (len >= kMaxName)
         return false;
-    std::string path(name, len);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
+    // The name is worked on in a buffer on the stack: a name missing in every case (the data sets
+    // ask for many optional files) is answered without a string of its own.
+    char spelled[kMaxName];
+    memcpy(spelled, name, len);
+    spelled[len] = 0;
+    for (char* p = spelled; (p = static_cast<char*>(memchr(p, '\\', size_t(spelled + len - p)))) != nullptr;)
+        *p++ = '/';
 
     // The name as written is the usual case: take it when it exists.
     struct stat st{};
-    if (!spelledMissing && stat(path.c_str(), &st) == 0) {
-        out = path;
+    if (!spelledMissing && stat(spelled, &st) == 0) {
+        out.assign(spelled, len);
         return true;
     }
 
     // A name in plain form (no empty or "." component, no '/' at the end), its folder existing as
     // spelled: only the last component is looked up, in its folder's listing, with no component
-    // split off as a string of its own. The walk below gives the same answer for it.
-    const size_t lastSlash = path.rfind('/');
-    if (lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size() && plainName(path)) {
-        const std::string parent = path.substr(0, lastSlash);
+    // split off as a string of its own. The folder's status is taken every time, so a listing
+    // older than the folder's last change is read again. The walk below gives the same answer.
+    const char* slashAt = static_cast<const char*>(memrchr(spelled, '/', len));
+    const size_t lastSlash = slashAt ? size_t(slashAt - spelled) : 0;
+    if (slashAt && lastSlash > 0 && lastSlash + 1 < len && plainName(spelled, len)) {
+        spelled[lastSlash] = 0;  // the folder's name, for as long as it is stated and looked in
         struct stat folder{};
-        if (stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+        if (stat(spelled, &folder) == 0 && S_ISDIR(folder.st_mode)) {
             std::string real;
-            if (findInFolder(parent, path.substr(lastSlash + 1), real, &folder))
-                out = join(parent, real);
-            else if (!mustExist)
-                out = path;
-            else
+            const bool found = findInFolder(spelled, std::string_view(spelled + lastSlash + 1, len - lastSlash - 1),
+                                            real, &folder);
+            spelled[lastSlash] = '/';
+            if (found) {
+                out.reserve(lastSlash + 1 + real.size());
+                out.assign(spelled, lastSlash + 1);
+                out += real;
+            } else if (!mustExist) {
+                out.assign(spelled, len);
+            } else {
                 return false;
+            }
             return true;
         }
+        spelled[lastSlash] = '/';
     }
 
+    const std::string path(spelled, len);
     std::vector<std::string> parts;
     size_t pos = 0;
     while (pos <= path.size()) {

@@ -1,6 +1,7 @@
 // XML loader base over libxml2's tree interface, reading through the file interface.
 #include "app/xmlloader.h"
 
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -34,13 +35,50 @@ void recordError(void* userData, xmlErrorPtr error) {
   while (!errors->message.empty() && isspace(static_cast<unsigned char>(errors->message.back())))
     errors->message.pop_back();
 }
+
+// A parser context kept for the next document of the thread: libxml2 resets a context for each read
+// of a file (xmlCtxtReadFile), so one context serves every document read with the loaders' default
+// options, which leave its handlers as they are. Its name dictionary is shared with the documents
+// read through it (each holds a reference); a context whose dictionary has grown large is let go so
+// that a run of documents with ever new names does not keep them all.
+struct KeptContext {
+  xmlParserCtxtPtr ctxt = nullptr;
+  bool inUse = false;
+  ~KeptContext() {
+    if (ctxt) xmlFreeParserCtxt(ctxt);
+  }
+};
+thread_local KeptContext t_kept;
+constexpr size_t kKeptDictionaryNames = 4096;
+
+xmlParserCtxtPtr takeContext(int options) {
+  if (options != XMLLOADER_DEFAULT_OPTIONS || t_kept.inUse) return xmlNewParserCtxt();
+  if (t_kept.ctxt && t_kept.ctxt->dict && size_t(xmlDictSize(t_kept.ctxt->dict)) > kKeptDictionaryNames) {
+    xmlFreeParserCtxt(t_kept.ctxt);
+    t_kept.ctxt = nullptr;
+  }
+  if (!t_kept.ctxt) t_kept.ctxt = xmlNewParserCtxt();
+  if (t_kept.ctxt) t_kept.inUse = true;
+  return t_kept.ctxt;
+}
+
+void giveContext(xmlParserCtxtPtr ctxt) {
+  if (ctxt == t_kept.ctxt) {
+    t_kept.inUse = false;
+    // What the last document left that is not its own (its inputs and error) goes now, not at
+    // the next read.
+    xmlCtxtReset(ctxt);
+  } else {
+    xmlFreeParserCtxt(ctxt);
+  }
+}
 }  // namespace
 
 void registerInput() { fileRegisterXmlInput(); }
 
 xmlDocPtr parse(const std::string& fileName, int options) {
   fileRegisterXmlInput();
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  xmlParserCtxtPtr ctxt = takeContext(options);
   if (ctxt == nullptr) {
     printf("[XMLLoader] %s: no parser context\n", fileName.c_str());
     return nullptr;
@@ -68,7 +106,7 @@ xmlDocPtr parse(const std::string& fileName, int options) {
     printf("[XMLLoader] %s:%d: %s (recovered)\n", fileName.c_str(), errors.line, errors.message.c_str());
   }
   ctxt->_private = nullptr;
-  xmlFreeParserCtxt(ctxt);
+  giveContext(ctxt);
   return doc;
 }
 

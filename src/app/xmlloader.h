@@ -70,10 +70,9 @@ class LoaderState {
   const std::string& GetFileName() const { return m_fileName; }
 
  protected:
-  LoaderState(const char* fileName, int options) : m_options(options) {
-    SetFileName(fileName);
-    registerInput();
-  }
+  // The file interface is registered as libxml2's input when the document is read (parse), not here:
+  // a loader's document is always read through parse.
+  LoaderState(const char* fileName, int options) : m_options(options) { SetFileName(fileName); }
   ~LoaderState() { ReleaseDocument(); }
   LoaderState(const LoaderState&) = delete;
   LoaderState& operator=(const LoaderState&) = delete;

@@ -2,6 +2,7 @@
 // readers and clear errors for files that cannot be parsed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,68 @@ TEST_F(XmlLoaderTest, MissingAndMalformedFilesGiveAClearError) {
     EXPECT_EQ(loaded, c.loads) << c.file;
     EXPECT_NE(out.find(c.log), std::string::npos) << out;
   }
+}
+
+// Documents read one after another share nothing: what one document's DTD declares (an entity, a
+// default attribute), how one loader's options treat blank text, and the first error of one
+// document are not seen in the next.
+TEST_F(XmlLoaderTest, EachDocumentIsReadAfreshWhateverWasReadBefore) {
+  dir.write("a.xml", "<!DOCTYPE r [<!ENTITY e \"from a\"><!ATTLIST r kind CDATA \"fixed\">]>\n<r>&e;</r>\n");
+  dir.write("b.xml", "<r>\n&e;</r>\n");
+  dir.write("blank.xml", "<r> <a/> </r>");
+  dir.write("bad.xml", "<r>\n\n<a></r>\n");
+  dir.write("good.xml", "<r>fine</r>");
+  struct Case {
+    const char* file;
+    int options;
+    bool loads;
+    const char* content;  // the root's text
+    const char* kind;     // its "kind" attribute
+    const char* log;      // what is printed ("" for nothing)
+  } cases[] = {
+      {"a.xml", XMLLOADER_DEFAULT_OPTIONS, true, "from a", "fixed", ""},
+      {"b.xml", XMLLOADER_DEFAULT_OPTIONS, true, "\n", "", "[XMLLoader] b.xml:2: Entity 'e' not defined (recovered)\n"},
+      {"blank.xml", XMLLOADER_DEFAULT_OPTIONS | int(XML_PARSE_NOBLANKS), true, "", "", ""},
+      {"blank.xml", XMLLOADER_DEFAULT_OPTIONS, true, "  ", "", ""},
+      {"a.xml", XMLLOADER_DEFAULT_OPTIONS, true, "from a", "fixed", ""},
+      {"bad.xml", XMLLOADER_DEFAULT_OPTIONS, true, "\n\n\n", "", "[XMLLoader] bad.xml:3: "},
+      {"good.xml", XMLLOADER_DEFAULT_OPTIONS, true, "fine", "", ""},
+      {"blank.xml", XMLLOADER_DEFAULT_OPTIONS, true, "  ", "", ""},
+  };
+  for (const auto& c : cases) {
+    XMLLoader2<Recorder> loader(c.file, nullptr, nullptr, c.options);
+    ::testing::internal::CaptureStdout();
+    const bool loaded = loader.Load(nullptr);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(loaded, c.loads) << c.file;
+    if (*c.log)
+      EXPECT_EQ(out.compare(0, strlen(c.log), c.log), 0) << c.file << ": " << out;
+    else
+      EXPECT_EQ(out, "") << c.file;
+    xmlChar* text = xmlNodeGetContent(loader.GetRootNode());
+    EXPECT_STREQ(reinterpret_cast<const char*>(text), c.content) << c.file;
+    xmlFree(text);
+    EXPECT_STREQ(xmlGetString(loader.GetRootNode(), "kind"), c.kind) << c.file;
+  }
+}
+
+// A document's names stay readable while it is held, however many documents with other names are
+// read after it.
+TEST_F(XmlLoaderTest, AHeldDocumentOutlivesTheDocumentsReadAfterIt) {
+  std::string many = "<r>";
+  for (int i = 0; i < 5000; ++i) many += "<n" + std::to_string(i) + "/>";
+  many += "</r>";
+  dir.write("many.xml", many);
+  XMLLoader2<Recorder> held("many.xml");
+  ASSERT_TRUE(held.Load(nullptr));
+  for (int round = 0; round < 3; ++round) {
+    XMLLoader2<Recorder> later(round == 1 ? "many.xml" : "vehicles/list.xml");
+    ASSERT_TRUE(later.Load(nullptr)) << round;
+  }
+  int i = 0;
+  for (xmlNodePtr n = held.GetRootNode()->children; n != nullptr; n = n->next, ++i)
+    ASSERT_EQ(reinterpret_cast<const char*>(n->name), "n" + std::to_string(i));
+  EXPECT_EQ(i, 5000);
 }
 
 // A plain loader whose handler is a free function.
