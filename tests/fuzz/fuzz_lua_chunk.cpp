@@ -10,7 +10,9 @@
 // and every block once an input has used the whole arena, come from malloc, checked as usual.
 // A state holds at most kStateLimit bytes: past that an allocation fails and the chunk gets the
 // interpreter's "not enough memory" (a loop of a few instructions would otherwise grow until the
-// fuzzer's own memory limit stops the process).
+// fuzzer's own memory limit stops the process). The game's states start in about a megabyte; a
+// bound far above that keeps the error reached at once, where one of hundreds of megabytes let
+// the inputs that double a string take most of a long campaign's time.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -43,7 +45,7 @@ namespace luachunk {
 // Ends a run that takes too long: an error raised from the count hook.
 void stop(lua_State* L, lua_Debug*) { luaL_error(L, "instruction limit"); }
 
-constexpr size_t kStateLimit = size_t(512) << 20;  // bytes a fuzzed state may hold
+constexpr size_t kStateLimit = size_t(32) << 20;   // bytes a fuzzed state may hold
 constexpr size_t kArenaSize = size_t(512) << 20;   // address space kept for the arena
 constexpr size_t kSmallBlock = 4096;               // larger blocks come from malloc
 constexpr size_t kGap = 16;                        // poisoned bytes after each arena block
