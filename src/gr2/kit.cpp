@@ -492,7 +492,10 @@ int memberOffset(const MemberDescription* type, const char* name, uint32_t kind,
   uint32_t at = 0;
   for (const MemberDescription* m = type; m && m->Type != EndMember; ++m) {
     if (m->Name && std::strcmp(m->Name, name) == 0) {
-      const int w = std::max(m->ArrayWidth, 1);
+      // Copied out first: a description read from a file may lie at any address, and a reference
+      // to its packed member would be a misaligned one.
+      const int32_t width = m->ArrayWidth;
+      const int w = std::max(width, 1);
       if (m->Type != kind || w < width) return -1;
       if (actualWidth) *actualWidth = w;
       return int(at);

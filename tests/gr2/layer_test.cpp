@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -640,6 +641,29 @@ TEST(KitSkinning, WeightedVerticesFollowTheirBones) {
   v[0].BoneIndices[0] = 7;
   DeformVertices(d, m, 2, 1, v, out);
   EXPECT_NEAR(out[0].Position[0], 1, 1e-6f);
+  FreeMeshDeformer(d);
+}
+
+// A file's vertex type lies where the file put it, at any address: a deformer made from a copy of
+// the type one byte off its alignment finds the same members and skins the same way.
+TEST(KitSkinning, DeformerFromAVertexTypeAtAnOddAddress) {
+  const MemberDescription* type = VertexPWNTType();
+  size_t count = 1;
+  while (type[count - 1].Type != EndMember) ++count;
+  std::vector<uint8_t> bytes(count * sizeof(MemberDescription) + 1);
+  std::memcpy(bytes.data() + 1, type, count * sizeof(MemberDescription));
+  MeshDeformer* d = NewMeshDeformer(reinterpret_cast<const MemberDescription*>(bytes.data() + 1), VertexPNTType());
+  ASSERT_NE(d, nullptr);
+  VertexPWNT v{};
+  v.Position[0] = 1;
+  v.Position[1] = 2;
+  v.BoneWeights[0] = 255;
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 3, 1};
+  VertexPNT out{};
+  DeformVertices(d, m, 1, 1, &v, &out);
+  EXPECT_NEAR(out.Position[0], 1, 1e-6f);
+  EXPECT_NEAR(out.Position[1], 2, 1e-6f);
+  EXPECT_NEAR(out.Position[2], 3, 1e-6f);
   FreeMeshDeformer(d);
 }
 

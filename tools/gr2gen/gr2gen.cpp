@@ -22,6 +22,8 @@
 //   gr2Data/FPS/<weapon>/animations/...       every first-person animation of the demo loadouts'
 //                                             weapons, by the infantry code's own name table
 // Usage: gr2gen [data folder]
+//        gr2gen --fuzz-body FILE   writes a small soldier body (four bones, a two-box body and a pouch)
+//                                  to FILE, the layer fuzz target's body seed
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -84,7 +86,8 @@ void writeBytes(const std::filesystem::path& path, const void* data, size_t size
 }
 void writeText(const std::string& name, const std::string& body) { writeBytes(dataPath(name), body.data(), body.size()); }
 
-void writeInfo(const std::string& name, const FileInfo& info) {
+// Writes the file under gr2Data by its name, or to `to` when given.
+void writeInfo(const std::string& name, const FileInfo& info, const std::filesystem::path* to = nullptr) {
   WriteOptions options;
   options.Compression = {2};  // the demo data is kept in git: stored compressed
   const std::vector<uint8_t> image = WriteFile(FileInfoType(), &info, options);
@@ -93,7 +96,7 @@ void writeInfo(const std::string& name, const FileInfo& info) {
     ++failures;
     return;
   }
-  writeBytes(dataPath(name + ".gr2"), image.data(), image.size());
+  writeBytes(to ? *to : dataPath(name + ".gr2"), image.data(), image.size());
 }
 
 // ---- the skeleton ------------------------------------------------------------------------------
@@ -309,7 +312,7 @@ std::string modelKey(std::string name) {
 }
 
 void writeModel(Arena& a, const std::string& name, Skeleton* skeleton, const std::vector<Mesh*>& meshes,
-                const std::vector<Texture*>& textures) {
+                const std::vector<Texture*>& textures, const std::filesystem::path* to = nullptr) {
   writtenModels.insert(modelKey(name));
   auto* info = a.make<FileInfo>();
   auto* model = a.make<Model>();
@@ -332,15 +335,18 @@ void writeModel(Arena& a, const std::string& name, Skeleton* skeleton, const std
   info->Skeletons = {1, skeletons};
   info->Meshes = {int32_t(meshes.size()), meshList};
   info->Textures = {int32_t(textures.size()), texList};
-  writeInfo(name, *info);
+  writeInfo(name, *info, to);
 }
 
+int findBone(const std::vector<BoneSpec>& bones, const char* name) {
+  for (size_t i = 0; i < bones.size(); ++i)
+    if (bones[i].name == name) return int(i);
+  return -1;
+}
+
+// The body's boxes over the bones the skeleton has (a smaller skeleton gets fewer boxes).
 std::vector<Box> bodyBoxes(const std::vector<BoneSpec>& bones, bool detailed) {
-  auto find = [&](const char* n) {
-    for (size_t i = 0; i < bones.size(); ++i)
-      if (bones[i].name == n) return int(i);
-    return 0;
-  };
+  auto find = [&](const char* n) { return findBone(bones, n); };
   std::vector<Box> boxes = {
       {find("Bip01 Pelvis"), {-0.12f, -0.17f, -0.12f}, {0.12f, 0.17f, 0.1f}},
       {find("Bip01 Spine1"), {-0.13f, -0.2f, -0.2f}, {0.13f, 0.2f, 0.32f}},
@@ -358,6 +364,7 @@ std::vector<Box> bodyBoxes(const std::vector<BoneSpec>& bones, bool detailed) {
     boxes.push_back({find("Bip01 L Foot"), {-0.06f, -0.05f, -0.07f}, {0.18f, 0.05f, 0.0f}});
     boxes.push_back({find("Bip01 R Foot"), {-0.06f, -0.05f, -0.07f}, {0.18f, 0.05f, 0.0f}});
   }
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const Box& b) { return b.bone < 0; }), boxes.end());
   return boxes;
 }
 
@@ -366,7 +373,8 @@ const Colour kUniforms[3] = {{150, 120, 60}, {95, 105, 90}, {80, 90, 140}};
 const char* const kUniformNames[3] = {"british", "german", "french"};
 
 // One soldier body at one detail level (0 the finest) in its side's uniform.
-void writeBody(const std::vector<BoneSpec>& bones, const std::string& name, int side, int level) {
+void writeBody(const std::vector<BoneSpec>& bones, const std::string& name, int side, int level,
+               const std::filesystem::path* to = nullptr) {
   Arena a;
   Skeleton* sk = makeSkeleton(a, bones, "troopskel");
   const std::string texName = std::string(kUniformNames[side]) + "_uniform";
@@ -380,9 +388,9 @@ void writeBody(const std::vector<BoneSpec>& bones, const std::string& name, int 
   const bool tangents = level == 0;
   std::vector<Mesh*> meshes = {makeBoxMesh(a, "Body", bodyBoxes(bones, level < 2), bones, material, true, tangents)};
   // A pouch that the idle animation's events hide and show again.
-  meshes.push_back(makeBoxMesh(a, "Pouch", {{10, {-0.05f, -0.04f, -0.05f}, {0.05f, 0.04f, 0.05f}}}, bones, material,
-                               true, tangents));
-  writeModel(a, name, sk, meshes, textures);
+  meshes.push_back(makeBoxMesh(a, "Pouch", {{findBone(bones, "beltmount"), {-0.05f, -0.04f, -0.05f}, {0.05f, 0.04f, 0.05f}}},
+                               bones, material, true, tangents));
+  writeModel(a, name, sk, meshes, textures, to);
 }
 
 void writeBodies(const std::vector<BoneSpec>& bones) {
@@ -913,9 +921,38 @@ void writeBlends() {
   std::printf("gr2gen: %zu blend descriptions\n", names.size());
 }
 
+// The lowest detail level of the British body over the bones its pelvis, chest and pouch hang from:
+// the same records as the game's body (a skinned body mesh, the pouch, a texture and a material) in
+// a section of a few kilobytes, so that a fuzzer's mutations of it decode a few kilobytes each.
+void writeFuzzBody(const std::filesystem::path& file) {
+  const std::vector<BoneSpec> all = soldierBones();
+  std::vector<BoneSpec> bones;
+  for (const char* name : {"Bip01", "Bip01 Pelvis", "beltmount", "Bip01 Spine1"}) {
+    BoneSpec b = all[size_t(findBone(all, name))];
+    // Parents by their index in the smaller skeleton, the positions of the bones left out between
+    // added up.
+    const int parent = b.parent;
+    b.parent = -1;
+    for (int p = parent; p >= 0; p = all[size_t(p)].parent) {
+      const int kept = findBone(bones, all[size_t(p)].name.c_str());
+      if (kept >= 0) {
+        b.parent = kept;
+        break;
+      }
+      b.x += all[size_t(p)].x, b.y += all[size_t(p)].y, b.z += all[size_t(p)].z;
+    }
+    bones.push_back(b);
+  }
+  writeBody(bones, "TPS\\meshes\\british_inf\\british4", 0, 3, &file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--fuzz-body") == 0) {
+    writeFuzzBody(argv[2]);
+    return failures ? 1 : 0;
+  }
   root = argc > 1 ? argv[1] : "data/demo/Data";
   const std::vector<BoneSpec> bones = soldierBones();
   writeBodies(bones);
