@@ -124,15 +124,6 @@ __attribute__((always_inline)) inline void DecoderNormalise(RangeDecoder& d) {
   while (d.Range <= kRangeBottom) TakeByte(d, NextByte(d));
 }
 
-// low / unit by a division of doubles: on current x86-64 processors the double division takes
-// about half the latency of a 32-bit integer one, so with the two conversions the quotient, which
-// every symbol waits for, still comes a little sooner. Exact: both convert without loss, and for low = q unit + r
-// with 0 < r < unit the quotient lies 1/unit or more below q + 1 while its rounding error is at
-// most (low / unit) 2^-53 < 1/unit (low < 2^53); rounding never takes it below the integer q.
-__attribute__((always_inline)) inline uint32_t Quotient(uint32_t low, uint32_t unit) {
-  return static_cast<uint32_t>(static_cast<double>(low) / static_cast<double>(unit));
-}
-
 uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
   if (unit == 0) {
     d.Corrupt = true;
@@ -146,7 +137,7 @@ uint32_t SafeUnit(RangeDecoder& d, uint32_t unit) {
 __attribute__((always_inline)) inline uint32_t ShiftDecode(RangeDecoder& d, uint32_t shift, uint32_t total) {
   DecoderNormalise(d);
   d.Unit = SafeUnit(d, d.Range >> shift);
-  uint32_t v = Quotient(d.Low, d.Unit);
+  uint32_t v = d.Low / d.Unit;
   return v >= total ? total - 1 : v;
 }
 
