@@ -6,6 +6,7 @@
 
 #include "gr2/bytes.h"
 #include "gr2/coder.h"
+#include "gr2/escapedecode.h"
 #include "gr2/grannyfile.h"
 #include "gr2/kitlog.h"
 
@@ -123,7 +124,24 @@ struct LengthModelsMade {
 
 // ---------------------------------------------------------------- kind 1 decoder
 
-bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, const uint32_t ends[3], uint8_t* out) {
+// One symbol of a model; a new one's value comes uniformly over `raw` values.
+__attribute__((always_inline)) inline uint32_t DecodeKind1Symbol(EscapeModel& m, ArithmeticDecoder& dec, uint32_t raw) {
+  int32_t v = coderdetail::DecodeEscapeSymbol(m, dec);
+  if (v != kNewSymbol) return static_cast<uint32_t>(v);
+  uint32_t value = 0;
+  if (raw == 0) {
+    dec.Corrupt = true;
+  } else {
+    value = coderdetail::ScaledTarget(dec, raw);
+    coderdetail::Narrow(dec, value, 1, raw);
+  }
+  EscapeModelAddNew(m, static_cast<uint16_t>(value));
+  return value;
+}
+
+// The decode, inlined whole into each build below, so the coder's state stays in registers.
+__attribute__((always_inline)) inline bool Kind1Decode(bool byteReversed, uint32_t dataSize, uint8_t* stored,
+                                                       const uint32_t ends[3], uint8_t* out) {
   if (dataSize < 36) return false;
   if (byteReversed) ReverseWords(stored, dataSize & ~3u);
   ArithmeticDecoder dec;
@@ -143,32 +161,22 @@ bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
     // The length models follow the previous token's symbol; each is made as the block first
     // uses it (a model is fresh until its first symbol, so the decode is the same).
     LengthModelsMade made;
-    auto lengthModel = [&](uint32_t symbol) -> EscapeModel& {
-      if (made.First(symbol))
-        EscapeModelInit(lengths[symbol], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(symbol)]), 0, room);
-      return lengths[symbol];
-    };
     EscapeModelInit(lowOffset, static_cast<uint16_t>(lowAlphabet), 0, room);
     EscapeModelInit(highOffset, static_cast<uint16_t>(h.HighOffsetCapacity), 0, room);
     uint32_t previous = 0, blockBytes = 0;
     while (produced < end) {
-      auto decode = [&](EscapeModel& m, uint32_t raw) {
-        int32_t v = EscapeModelDecode(m, dec);
-        if (v != kNewSymbol) return static_cast<uint32_t>(v);
-        uint32_t value = ArithmeticDecodeUniform(dec, raw);
-        EscapeModelAddNew(m, static_cast<uint16_t>(value));
-        return value;
-      };
-      uint32_t symbol = decode(lengthModel(previous), kLengthSymbols);
+      if (__builtin_expect(made.First(previous), 0))
+        EscapeModelInit(lengths[previous], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(previous)]), 0, room);
+      uint32_t symbol = DecodeKind1Symbol(lengths[previous], dec, kLengthSymbols);
       if (symbol >= kLengthSymbols) return false;
       previous = symbol;
       if (symbol == 0) {
-        out[produced++] = static_cast<uint8_t>(decode(literal, h.LiteralAlphabet));
+        out[produced++] = static_cast<uint8_t>(DecodeKind1Symbol(literal, dec, h.LiteralAlphabet));
         ++blockBytes;
       } else {
         uint32_t n = TokenLength(symbol);
-        uint32_t low = decode(lowOffset, lowAlphabet);
-        uint32_t high = decode(highOffset, (std::min(h.MaxDistance, blockBytes) >> 2) + 1);
+        uint32_t low = DecodeKind1Symbol(lowOffset, dec, lowAlphabet);
+        uint32_t high = DecodeKind1Symbol(highOffset, dec, (std::min(h.MaxDistance, blockBytes) >> 2) + 1);
         blockBytes += n;
         uint32_t distance = low + 1 + 4 * high;
         if (!TokenFits(produced, n, distance, end)) return false;
@@ -179,6 +187,32 @@ bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, con
     }
   }
   return true;
+}
+
+// The decode built for any processor of the architecture, and for x86-64 ones with the BMI1,
+// BMI2 and LZCNT instructions (as the model decode is: the narrowing after each symbol is mostly
+// shifts by variable counts and leading-zero counts). Both give the same results.
+bool Oodle0DecompressBaseline(bool byteReversed, uint32_t dataSize, uint8_t* stored, const uint32_t ends[3],
+                              uint8_t* out) {
+  return Kind1Decode(byteReversed, dataSize, stored, ends, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("bmi,bmi2,lzcnt"))) bool Oodle0DecompressBmi(bool byteReversed, uint32_t dataSize,
+                                                                   uint8_t* stored, const uint32_t ends[3],
+                                                                   uint8_t* out) {
+  return Kind1Decode(byteReversed, dataSize, stored, ends, out);
+}
+#endif
+
+bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, const uint32_t ends[3], uint8_t* out) {
+  const bool bmi = coderdetail::PrepareEscapeDecodeOnce();
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (bmi) return Oodle0DecompressBmi(byteReversed, dataSize, stored, ends, out);
+#else
+  (void)bmi;
+#endif
+  return Oodle0DecompressBaseline(byteReversed, dataSize, stored, ends, out);
 }
 
 // ---------------------------------------------------------------- kind 2 decoder
