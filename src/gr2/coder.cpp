@@ -490,15 +490,7 @@ void ArithmeticDecodeNarrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32
   Narrow(d, c, k, total);
 }
 
-uint32_t ArithmeticDecodeUniform(ArithmeticDecoder& d, uint32_t n) {
-  if (n == 0) {
-    d.Corrupt = true;
-    return 0;
-  }
-  uint32_t c = ScaledTarget(d, n);
-  Narrow(d, c, 1, n);
-  return c;
-}
+uint32_t ArithmeticDecodeUniform(ArithmeticDecoder& d, uint32_t n) { return DecodeUniformValue(d, n); }
 
 // ---------------------------------------------------------------- arithmetic encoder
 

@@ -143,6 +143,17 @@ __attribute__((always_inline)) inline uint32_t ScaledTarget(ArithmeticDecoder& d
   return static_cast<uint32_t>(t);
 }
 
+// One of n equally likely values (ArithmeticDecodeUniform).
+__attribute__((always_inline)) inline uint32_t DecodeUniformValue(ArithmeticDecoder& d, uint32_t n) {
+  if (n == 0) {
+    d.Corrupt = true;
+    return 0;
+  }
+  const uint32_t c = ScaledTarget(d, n);
+  Narrow(d, c, 1, n);
+  return c;
+}
+
 // ---------------------------------------------------------------- escape model
 inline void ChooseGeometry(EscapeModel& m, uint32_t slots) {
   if (slots <= 5) {

@@ -128,13 +128,7 @@ struct LengthModelsMade {
 __attribute__((always_inline)) inline uint32_t DecodeKind1Symbol(EscapeModel& m, ArithmeticDecoder& dec, uint32_t raw) {
   int32_t v = coderdetail::DecodeEscapeSymbol(m, dec);
   if (v != kNewSymbol) return static_cast<uint32_t>(v);
-  uint32_t value = 0;
-  if (raw == 0) {
-    dec.Corrupt = true;
-  } else {
-    value = coderdetail::ScaledTarget(dec, raw);
-    coderdetail::Narrow(dec, value, 1, raw);
-  }
+  const uint32_t value = coderdetail::DecodeUniformValue(dec, raw);
   EscapeModelAddNew(m, static_cast<uint16_t>(value));
   return value;
 }
@@ -206,11 +200,10 @@ __attribute__((target("bmi,bmi2,lzcnt"))) bool Oodle0DecompressBmi(bool byteReve
 #endif
 
 bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, const uint32_t ends[3], uint8_t* out) {
-  const bool bmi = coderdetail::PrepareEscapeDecodeOnce();
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (bmi) return Oodle0DecompressBmi(byteReversed, dataSize, stored, ends, out);
+  if (coderdetail::PrepareEscapeDecodeOnce()) return Oodle0DecompressBmi(byteReversed, dataSize, stored, ends, out);
 #else
-  (void)bmi;
+  coderdetail::PrepareEscapeDecodeOnce();
 #endif
   return Oodle0DecompressBaseline(byteReversed, dataSize, stored, ends, out);
 }

@@ -229,9 +229,8 @@ int mlPlaceVehicle(mlVEHICLE* v)
     // 3-6. The viewer, the origin and the cells go there; the spawn's strategic object is found
     // in the loaded cells. The start-up holds the window's build until its first frame is on the
     // screen: a spawn asked for before that (the offline screen clicked at once) needs the cells
-    // now, so the build is let go first.
-    if (terrainUp() && trnWindowBuildHeld())
-        trnReleaseWindowBuild();
+    // now, so the build is let go first (nothing happens when it is not held).
+    trnReleaseWindowBuild();
     for (int pass = 0; pass < 2; ++pass) {
         moveViewerTo(p);
         if (request.explicitPosition)
