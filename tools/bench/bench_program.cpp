@@ -18,7 +18,8 @@
 //                                and around it, fed as the server's position records (one every
 //                                200 ms each): CPU seconds per second and frames per second, s
 //                                seconds each (10 by default), and 200 against 10 as a ratio;
-//                                with the triangles and draw calls of a frame at each count
+//                                with the triangles and draw calls of a frame at each count;
+//   bench_program remote s n...  the same with n tanks, and so on, alone (to profile one count)
 //
 // Each mode prints "name value unit" lines that run-all gathers.
 #include <libxml/parser.h>
@@ -359,7 +360,7 @@ VEHICLE_UPDATE_HEADER remoteRecord(WEAPON_SPEC spec, const RemoteTank& t, uint16
     return u;
 }
 
-int remote(double seconds)
+int remote(double seconds, std::vector<int> counts)
 {
     startGame();
     SysFramePacer pacer;
@@ -383,7 +384,7 @@ int remote(double seconds)
     double ratioBase = 0;
     uint16_t stamp = 1;
     uint32_t nextId = 1000;
-    for (int count : {10, 50, 200}) {
+    for (int count : counts) {
         std::vector<RemoteTank> tanks;
         for (int i = 0; i < count; ++i)
             tanks.push_back({nextId++, 30.0 + 270.0 * double(i % 10) / 9.0, 6.2831853 * double(i) / double(count),
@@ -458,8 +459,16 @@ int main(int argc, char** argv)
             return soak(arg ? std::atoi(arg) : 30);
         if (mode == "loads")
             return loads(arg ? std::atoi(arg) : 20);
-        if (mode == "remote")
-            return remote(arg ? std::atof(arg) : 10.0);
+        if (mode == "remote") {
+            // Further arguments choose the counts (a profile of one count alone).
+            std::vector<int> counts;
+            for (int i = 3; i < argc; ++i)
+                if (std::atoi(argv[i]) > 0)
+                    counts.push_back(std::atoi(argv[i]));
+            if (counts.empty())
+                counts = {10, 50, 200};
+            return remote(arg ? std::atof(arg) : 10.0, counts);
+        }
     } catch (const char* text) {
         std::fprintf(stderr, "bench_program: %s\n", text);
         return 1;
