@@ -473,6 +473,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_program: %s\n", text);
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_program empty-window|startup|frames [s]|soak [cells]|loads [n]|remote [s]\n");
+    std::fprintf(stderr, "usage: bench_program empty-window|startup|frames [s]|soak [cells]|loads [n]|remote [s [n...]]\n");
     return 2;
 }
