@@ -200,10 +200,9 @@ __attribute__((target("bmi,bmi2,lzcnt"))) bool Oodle0DecompressBmi(bool byteReve
 #endif
 
 bool Oodle0Decompress(bool byteReversed, uint32_t dataSize, uint8_t* stored, const uint32_t ends[3], uint8_t* out) {
+  [[maybe_unused]] const bool bmi = coderdetail::PrepareEscapeDecodeOnce();
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (coderdetail::PrepareEscapeDecodeOnce()) return Oodle0DecompressBmi(byteReversed, dataSize, stored, ends, out);
-#else
-  coderdetail::PrepareEscapeDecodeOnce();
+  if (bmi) return Oodle0DecompressBmi(byteReversed, dataSize, stored, ends, out);
 #endif
   return Oodle0DecompressBaseline(byteReversed, dataSize, stored, ends, out);
 }
