@@ -41,8 +41,9 @@ if [ "$TEST_JOBS" -lt "$JOBS" ]; then
   TEST_JOBS=$JOBS
 fi
 TEST_JOBS=${QX3_TEST_JOBS:-$TEST_JOBS}
-# A test that fails runs once more and counts only if it then passes: two program tests have each
-# failed once in a loaded run and passed in every other (the rifleman wedged against the table he
-# ran into, a relayed grenade falling before the ground under it had loaded). The first failure's
-# output still shows above the pass.
+# A test that fails runs once more and counts only if it then passes: three program tests have each
+# failed once in a full run and passed in every other (the rifleman wedged against the table he
+# ran into, a relayed grenade falling before the ground under it had loaded, a click on the offline
+# screen's Settings button that opened nothing). The first failure's output still shows above the
+# pass.
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$TEST_JOBS" --timeout 600 --repeat until-pass:2
