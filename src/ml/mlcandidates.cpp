@@ -177,15 +177,20 @@ void radio(const trnCDTerrainObject* r, const vehType* playerType) {
   if (!fxSoundStart(slot) && part->soundSlot == slot) part->soundSlot = -1;
 }
 
+// A cell is loaded once its file is read, but its ground still takes frames to build: its tiles
+// move into the texture pieces (one a step when they are textured by height) and are snapped to
+// the world grid after. A piece's mesh enters the physics world once, as it is then.
+bool groundBuilding(const TRN_CELL* cell) { return cell->state >= 5 && cell->state <= 16; }
+
 // Every ground piece of the loaded cells that is drawn with a real texture gets its mesh in the
-// physics world, in the space of its cell.
+// physics world, in the space of its cell, once the cell's ground is built.
 void enterGroundPieces()
 {
   const int nullTexture = trncdGetNullTexture();
   int entered = 0;
   for (int slot = 0; slot < 25; ++slot) {
     TRN_CELL* cell = trnGetSlot(slot);
-    if (!cell || !cell->loaded || cell->cellX == TRN_NO_CELL)
+    if (!cell || !cell->loaded || cell->cellX == TRN_NO_CELL || groundBuilding(cell))
       continue;
     const double centre[2] = {(cell->cellX + 0.5) * kCellMetres, (cell->cellY + 0.5) * kCellMetres};
     for (OBJECT* piece : cell->texturePieces)

@@ -75,15 +75,22 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         << child.text;
 
     // Before any vehicle exists the ground of the loaded cells is in the physics world: the
-    // grenade came to rest on it and went off there, some 40 m up, not below it.
+    // grenade came to rest on it, some 40 m up, and went off there, at the height of the ground
+    // it first touched (it rolls a little), not below it: a grenade that sinks through the ground
+    // while it lies still goes off metres under it.
     EXPECT_NE(child.text.find("ground pieces enter the physics world"), std::string::npos) << child.text;
-    const std::string fuze = "[weapAmmo] relayed grenade_no36 went off on its fuze at (";
-    const size_t fuzeAt = child.text.find(fuze);
-    ASSERT_NE(fuzeAt, std::string::npos) << child.text;
-    double gx = 0, gy = 0, gz = 0;
-    ASSERT_EQ(std::sscanf(child.text.c_str() + fuzeAt + fuze.size(), "%lf, %lf, %lf", &gx, &gy, &gz), 3);
-    EXPECT_GT(gz, 20.0) << child.text.substr(fuzeAt, 120);
-    EXPECT_LT(gz, 58.0) << child.text.substr(fuzeAt, 120);
+    auto pointAfter = [&](const std::string& head, double out[3]) {
+        const size_t at = child.text.find(head);
+        const size_t open = at == std::string::npos ? at : child.text.find(" at (", at);
+        return open != std::string::npos &&
+               std::sscanf(child.text.c_str() + open + 5, "%lf, %lf, %lf", &out[0], &out[1], &out[2]) == 3;
+    };
+    double touched[3] = {}, burst[3] = {};
+    ASSERT_TRUE(pointAfter("[weapAmmo] relayed grenade_no36 touched ", touched)) << child.text;
+    ASSERT_TRUE(pointAfter("[weapAmmo] relayed grenade_no36 went off on its fuze", burst)) << child.text;
+    EXPECT_GT(touched[2], 35.0) << "the ground lies some 40 m up";
+    EXPECT_GT(burst[2], touched[2] - 0.5) << "it went off below the ground it landed on";
+    EXPECT_LT(burst[2], touched[2] + 1.0) << "it went off in the air";
     EXPECT_EQ(child.text.find("fx: loud sound "), std::string::npos) << "a sound outside play";
 
     // In play: the first persona is chosen and the tank spawned through the game host (the

@@ -3,10 +3,12 @@
 // (one seed one path, a splash on water).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "app/gameloop.h"
+#include "support/data_dir.h"
 #include "trn/model_fixture.h"
 #include "weap/ammobody.h"
 #include "weap/physics.h"
@@ -175,6 +177,45 @@ TEST_F(Physics, TheSweepStopsAFastBodyAtAThinWall) {
   b->GetPosition(at);
   EXPECT_GT(at[0], 10.0);
   delete b;
+}
+
+// The demo's hand grenade, dropped as another player's grenade arrives (60 m up, 5 m/s level) onto
+// flat ground 40 m up, comes to rest on it and is still there when its fuze runs out and after.
+// Its contacts with the ground are judged from its centre of mass: a centre outside its shape
+// lets the ground hold it only by the sweep, and it sinks through within a second of lying still.
+TEST_F(Physics, TheDemoGrenadeRestsOnTheGroundPastItsFuze) {
+  qx3test::LooseDemoData demo;
+  obMgrLoadModel("models\\grenade1.flt", 1);  // registered by the world list in the program
+  ASSERT_EQ(weapInit(), 0);
+  weapAmmoType* type = nullptr;
+  vehFindAmmo(&type, "grenade_no36");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->model, nullptr);
+  block("ground", 0, 100, 100, 40);
+  int32_t now = 0;
+  for (uint32_t seed : {21000u, 21017u, 1u, 123456789u}) {
+    weapAmmo* r = nullptr;
+    ASSERT_EQ(weapAmmoAlloc(&r), 0);
+    r->type = type;
+    r->flags = WEAP_ROUND_NO_EFFECTS;
+    const double at[3] = {0, 30, 60}, v[3] = {0, 5, 0};
+    memcpy(r->position, at, sizeof at);
+    memcpy(r->velocity, v, sizeof v);
+    weapCreateAmmoBody(r, seed);
+    ASSERT_NE(r->body, nullptr);
+    // The fall takes about 3 s; the fuze runs 4 to 5 s; the round lies still 5 s more.
+    double lowest = 1e9;
+    for (const int32_t end = now + 10000; now < end; now += 16) {
+      physicsStep(now);
+      double p[3];
+      r->body->GetWorldPosition(p);
+      if (now - (end - 10000) > 4000) lowest = std::min(lowest, p[2]);
+    }
+    EXPECT_GT(lowest, 39.9) << "seed " << seed;
+    EXPECT_LT(lowest, 40.2) << "seed " << seed;
+    weapAmmoFree(r);
+  }
+  weapShutdown();
 }
 
 class PhysicalRoundBodies : public Physics {

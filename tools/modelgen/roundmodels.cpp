@@ -59,7 +59,7 @@ std::vector<std::pair<std::string, FltWriter>> roundModels() {
   out.emplace_back("models/tracker.flt", oneObject("tracker", "tracker", 1.0f, box(-0.01, -0.01, -0.01, 0.01, 0.01, 0.01)));
   out.emplace_back("models/bullet1.flt", oneObject("bullet1", "bullet1", 1.0f, box(-0.004, 0, -0.004, 0.004, 1.0, 0.004)));
   out.emplace_back("models/shell1.flt", oneObject("shell1", "shell1", 0.5f, box(-0.045, -0.175, -0.045, 0.045, 0.175, 0.045)));
-  out.emplace_back("models/grenade1.flt", oneObject("grenade1", "grenade1", 0.3f, box(-0.03, -0.03, -0.12, 0.03, 0.03, 0)));
+  out.emplace_back("models/grenade1.flt", oneObject("grenade1", "grenade1", 0.3f, box(-0.03, -0.03, 0, 0.03, 0.03, 0.12)));
   out.emplace_back("models/muzzleflash.flt",
                    oneObject("muzzleflash", "muzzleflash", 1.0f,
                              {{{-0.15, 0, 0}, {0.15, 0, 0}, {0.15, 0.6, 0}, {-0.15, 0.6, 0}},

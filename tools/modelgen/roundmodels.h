@@ -13,8 +13,10 @@ namespace modelgen {
 //   tracker      the round drawer's holder: one tiny object the round code gives its draw callback
 //   bullet1      a tracer round: a thin bright box 1 unit long along +y, stretched by its speed
 //   shell1       a field-gun shell: a box 0.09 across and 0.35 long along +y
-//   grenade1     a hand grenade: one object, 0.06 across and 0.12 high, under the model's group
-//                (its first child is the body the physics layer gives a capsule)
+//   grenade1     a hand grenade: one object, 0.06 across and 0.12 high standing on its origin (the
+//                file's z points up), under the model's group (its first child is the body the
+//                physics layer gives a capsule); the ammunition file puts its centre of mass 0.06
+//                up, in the middle of that capsule, where the contacts with the ground are judged from
 //   muzzleflash  two crossed quads along +y, bright yellow
 std::vector<std::pair<std::string, FltWriter>> roundModels();
 }  // namespace modelgen
