@@ -34,16 +34,27 @@ constexpr Point kExitLeave{442, 402};
 constexpr Point kResultsContinue{512, 546};
 constexpr Point kHostLostLogin{512, 438}, kHostLostQuit{512, 488};
 
-// Clicks the point until the program logs `line` after the first click; true then.
-bool clickUntil(Child& child, const std::string& window, Point p, const std::string& line, int tries = 15)
+// Clicks the point until the program logs `line` after the first click, waiting `seconds` for it
+// after each click; true then.
+bool clickUntil(Child& child, const std::string& window, Point p, const std::string& line, int tries = 15,
+                int seconds = 3)
 {
     const size_t from = child.text.size();
     for (int i = 0; i < tries; ++i) {
         clickDesign(window, kScreensWidth, kScreensHeight, p.x, p.y);
-        if (child.waitFor(line, 3, from))
+        if (child.waitFor(line, seconds, from))
             return true;
     }
     return false;
+}
+
+// The same for a click that must land once: a check box turns back with a second click, and the
+// settings dialog's Back lies over the offline screen's Quit, which a second click reaches once
+// the dialog has closed. A program slowed by the machine's load may answer a click after more
+// than the few seconds the other clicks wait, so each of these waits long before it clicks again.
+bool clickOnceUntil(Child& child, const std::string& window, Point p, const std::string& line)
+{
+    return clickUntil(child, window, p, line, 3, 30);
 }
 
 // The same with Left Alt held: in play the cursor shows only while it is held.
@@ -156,7 +167,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     ASSERT_TRUE(clickUntil(child, window, kSettings, "[controls] ")) << child.text;
     EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1\n"), std::string::npos)
         << child.text;
-    ASSERT_TRUE(clickUntil(child, window, kTooltipsBox, "[settings] tooltips off")) << child.text;
+    ASSERT_TRUE(clickOnceUntil(child, window, kTooltipsBox, "[settings] tooltips off")) << child.text;
     // The About tab has its text: dark lines on the blue page.
     {
         auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
@@ -172,10 +183,10 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
         EXPECT_GT(about.count(x0, y0, x1, y1, dark), 100) << "the About tab is empty";
         keepOnFailure(about, home.path(), "screens-about.ppm");
     }
-    ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
+    ASSERT_TRUE(clickOnceUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kSettings, "[settings] boxes: tooltips 0")) << child.text;
-    ASSERT_TRUE(clickUntil(child, window, kTooltipsBox, "[settings] tooltips on")) << child.text;
-    ASSERT_TRUE(clickUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
+    ASSERT_TRUE(clickOnceUntil(child, window, kTooltipsBox, "[settings] tooltips on")) << child.text;
+    ASSERT_TRUE(clickOnceUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;
     ASSERT_TRUE(clickUntil(child, window, kPlayOffline, "[hud] shown")) << "no way on after the settings\n"
                                                                           << child.text;
     ASSERT_TRUE(clickUntil(child, window, kHudMenu, "[hud] back to the offline screen")) << child.text;
