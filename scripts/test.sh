@@ -43,7 +43,8 @@ fi
 TEST_JOBS=${QX3_TEST_JOBS:-$TEST_JOBS}
 # A test that fails runs once more and counts only if it then passes: three program tests have each
 # failed once in a full run and passed in every other (the rifleman wedged against the table he
-# ran into, a relayed grenade falling before the ground under it had loaded, a click on the offline
-# screen's Settings button that opened nothing). The first failure's output still shows above the
+# ran into; a relayed grenade that sank through the ground it lay on, its centre of mass outside
+# its body; a Back click in the settings answered late and clicked again, the second click
+# quitting from the offline screen beneath). The first failure's output still shows above the
 # pass.
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$TEST_JOBS" --timeout 600 --repeat until-pass:2
