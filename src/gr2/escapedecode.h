@@ -76,6 +76,41 @@ __attribute__((always_inline)) inline uint64_t DivideByTotal(uint64_t n, uint64_
   return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * magic) >> 64);
 }
 
+// Renormalises after a narrowing to [l, h]; `below` is what l gained over the old Low, which the
+// offset loses.
+__attribute__((always_inline)) inline void Renormalize(ArithmeticDecoder& d, uint32_t l, uint32_t h, uint32_t below) {
+  constexpr uint32_t kMask = 0x7FFFFFFFu;
+  // Shift out the leading bits where low and high agree, all at once: the count n1 is the number
+  // of equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit
+  // 0; the low bit put in below the 31 gives that count without a branch). Low then has a 0 at
+  // bit 30 and high a 1. Then the straddling steps (low 01..., high 10...), all at once: their
+  // count n2 is the run of bits from bit 29 down where the shifted low has a 1 and the shifted
+  // high a 0 (30 when all do), which is where (low AND NOT high) shifted by n1 has ones: high's
+  // ones shifted in come in below them. Both shifts then act on low and high as one shift by
+  // n1 + n2 (at most 61, in 64 bits): the 31-bit mask between them only drops bits that the
+  // straddling steps' 30-bit mask would drop anyway, and high takes ones from below each time.
+  // A straddling step takes 2^29 from low and from the value before doubling them, so it leaves
+  // their difference, the offset, to double and take the next bit like any other step.
+  const uint32_t differ = (l ^ h) & kMask;
+  const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((differ << 1) | 1u));
+  const uint32_t straddle = ~((l & ~h) << n1);
+  const uint32_t n2 = static_cast<uint32_t>(__builtin_clz((straddle << 2) | 2u));
+  const uint32_t shift = n1 + n2;
+  l = static_cast<uint32_t>(uint64_t(l) << shift) & 0x3FFFFFFFu;
+  h = (static_cast<uint32_t>(~(~uint64_t(h) << shift)) & 0x3FFFFFFFu) | 0x40000000u;
+  // The value takes the bits of both shifts at once when they fit one read (nearly always).
+  uint32_t v = d.Offset - below;
+  if (__builtin_expect(n1 + n2 <= 31, 1)) {
+    v = ((v << n1 << n2) | TakeBits(d, n1 + n2)) & kMask;
+  } else {
+    v = ((v << n1) | TakeBits(d, n1)) & kMask;
+    v = ((v << n2) | TakeBits(d, n2)) & kMask;
+  }
+  d.Low = l & kMask;
+  d.High = h & kMask;
+  d.Offset = v;
+}
+
 // `magic` is TotalMagic(total) for a model's total (below 2^15); 0 for any other total, which
 // then divides. `checked` false skips the interval checks where the caller guarantees them
 // (the model decoder: its search only stops on a slot with a count, inside the total).
@@ -85,51 +120,23 @@ __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t
     d.Corrupt = true;
     return;
   }
-  constexpr uint32_t kMask = 0x7FFFFFFFu;
   uint64_t r = uint64_t(d.High) - d.Low + 1;
   uint32_t low = d.Low;
-  uint32_t h, l;
+  uint32_t h, below;
   if (magic) {
     h = static_cast<uint32_t>(low + DivideByTotal(r * (c + k), magic) - 1);
-    l = static_cast<uint32_t>(low + DivideByTotal(r * c, magic));
+    below = static_cast<uint32_t>(DivideByTotal(r * c, magic));
   } else {
     h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
-    l = static_cast<uint32_t>(low + (r * c) / total);
+    below = static_cast<uint32_t>((r * c) / total);
   }
-  // Shift out the leading bits where low and high agree, all at once: the count n1 is the number
-  // of equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit
-  // 0; the low bit put in below the 31 gives that count without a branch). Low then has a 0 at
-  // bit 30 and high a 1. Then the straddling steps (low 01..., high 10...), all at once: their
-  // count n2 is the run of bits from bit 29 down where the shifted low has a 1 and the shifted
-  // high a 0 (30 when all do), which is where (low AND NOT high) shifted by n1 has ones: high's
-  // ones shifted in come in below them. Each step toggles the top bit of the value before
-  // shifting it out, so only the last toggle stays. Both shifts then act on low and high as one
-  // shift by n1 + n2 (at most 61, in 64 bits): the 31-bit mask between them only drops bits that
-  // the straddling steps' 30-bit mask would drop anyway, and high takes ones from below each time.
-  const uint32_t differ = (l ^ h) & kMask;
-  const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((differ << 1) | 1u));
-  const uint32_t straddle = ~((l & ~h) << n1);
-  const uint32_t n2 = static_cast<uint32_t>(__builtin_clz((straddle << 2) | 2u));
-  const uint32_t shift = n1 + n2;
-  l = static_cast<uint32_t>(uint64_t(l) << shift) & 0x3FFFFFFFu;
-  h = (static_cast<uint32_t>((uint64_t(h) << shift) | ((uint64_t(1) << shift) - 1)) & 0x3FFFFFFFu) | 0x40000000u;
-  // The value takes the bits of both shifts at once when they fit one read (nearly always).
-  uint32_t v = d.Value;
-  if (__builtin_expect(n1 + n2 <= 31, 1)) {
-    v = ((v << n1 << n2) | TakeBits(d, n1 + n2)) & kMask;
-  } else {
-    v = ((v << n1) | TakeBits(d, n1)) & kMask;
-    v = ((v << n2) | TakeBits(d, n2)) & kMask;
-  }
-  v ^= static_cast<uint32_t>(n2 != 0) << 30;
-  d.Low = l & kMask;
-  d.High = h & kMask;
-  d.Value = v & kMask;
+  Renormalize(d, low + below, h, below);
 }
 
-// Scaled position of Value in [Low, High] for a total; corrupt positions are clamped.
+// Scaled position of the value in [Low, High] for a total; corrupt positions are clamped (an
+// offset that wrapped below 0 has Low + offset past 31 bits).
 __attribute__((always_inline)) inline uint32_t ScaledTarget(ArithmeticDecoder& d, uint32_t total) {
-  int64_t offset = int64_t(d.Value) - int64_t(d.Low) + 1;
+  const int64_t offset = d.Offset + d.Low >= 0x80000000u ? 0 : int64_t(d.Offset) + 1;
   uint64_t r = uint64_t(d.High) - d.Low + 1;
   if (offset <= 0 || total == 0) {
     d.Corrupt = true;
@@ -515,10 +522,14 @@ __attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, Arit
   const uint64_t magic = TotalMagic(total);
   uint32_t k, base;
   bool found;
-  if (__builtin_expect(d.Value >= d.Low && d.Value <= d.High && total != 0, 1)) {
-    // offset = Value - Low + 1 lies in [1, r], so the target lies in [0, total).
-    const uint64_t r = uint64_t(d.High) - d.Low + 1;
-    found = FindBlocked(m, TargetOf(uint64_t(d.Value - d.Low + 1) * total, r), k, base);
+  const uint64_t r = uint64_t(d.High) - d.Low + 1;
+  // r times the total's multiplier, worked out while the search runs: floor(r c / total) is then
+  // the high word of c times it (Narrow's product, grouped otherwise), so the narrowing waits for
+  // one multiply after the slot is found instead of two.
+  const unsigned __int128 scale = static_cast<unsigned __int128>(r) * magic;
+  if (__builtin_expect(int64_t(d.Offset) < int64_t(r) && total != 0, 1)) {
+    // Offset + 1 lies in [1, r], so the target lies in [0, total).
+    found = FindBlocked(m, TargetOf(uint64_t(d.Offset + 1) * total, r), k, base);
   } else {
     found = ScanBlocked(m, ScaledTarget(d, total), k, base);  // ScaledTarget marks the stream corrupt
   }
@@ -526,7 +537,14 @@ __attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, Arit
     d.Corrupt = true;
     return 0;
   }
-  Narrow(d, base, m.Counts[k], total, magic, false);
+  if (__builtin_expect(magic != 0, 1)) {
+    const uint32_t low = d.Low;
+    const uint32_t below = static_cast<uint32_t>((scale * base) >> 64);
+    const uint32_t above = static_cast<uint32_t>((scale * (base + m.Counts[k])) >> 64);
+    Renormalize(d, low + below, low + above - 1, below);
+  } else {
+    Narrow(d, base, m.Counts[k], total, magic, false);
+  }
   CountBlocked(m, k);
   return k > 0 ? m.Values[k] : EscapedSymbol(m, d);
 }
@@ -541,12 +559,12 @@ __attribute__((always_inline)) inline int32_t DecodeEscapeSymbol(EscapeModel& m,
   const uint64_t magic = TotalMagic(total);
   uint32_t bucket, base, k;
   bool found;
-  if (__builtin_expect(d.Value >= d.Low && d.Value <= d.High && total != 0, 1)) {
+  if (__builtin_expect(int64_t(d.Offset) < int64_t(d.High) - int64_t(d.Low) + 1 && total != 0, 1)) {
     // A running sum c lies at or below the scaled target floor((offset * total - 1) / r) exactly
     // when c * r < offset * total: products instead of a division, so the search's branches
     // settle a division's time sooner. Sums stay below 2^15, r and offset at most 2^31.
     const uint64_t r = uint64_t(d.High) - d.Low + 1;
-    const uint64_t goal = uint64_t(d.Value - d.Low + 1) * total;
+    const uint64_t goal = uint64_t(d.Offset + 1) * total;
     found = SearchSlot(m, [r, goal](uint32_t c) { return c * r < goal; }, bucket, base, k);
   } else {
     const uint32_t target = ScaledTarget(d, total);  // marks the stream corrupt

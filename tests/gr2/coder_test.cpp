@@ -302,7 +302,7 @@ TEST(ArithmeticCoder, EveryBuildOfTheEscapeDecodeReadsTheSameSymbols) {
       ASSERT_EQ(v[0], v[1]) << "symbol " << symbols;
       ASSERT_EQ(d[0].Low, d[1].Low);
       ASSERT_EQ(d[0].High, d[1].High);
-      ASSERT_EQ(d[0].Value, d[1].Value);
+      ASSERT_EQ(d[0].Offset, d[1].Offset);
       ASSERT_EQ(d[0].Corrupt, d[1].Corrupt);
       ASSERT_EQ(d[0].Overrun, d[1].Overrun);
       if (v[0] == kNewSymbol)
@@ -321,7 +321,7 @@ TEST(ArithmeticCoder, UniformOfOneLeavesTheDecoderAlone) {
   EXPECT_EQ(ArithmeticDecodeUniform(d, 1), 0u);
   EXPECT_EQ(d.Low, before.Low);
   EXPECT_EQ(d.High, before.High);
-  EXPECT_EQ(d.Value, before.Value);
+  EXPECT_EQ(d.Offset, before.Offset);
 }
 
 TEST(EscapeModel, FirstDecodeIsTheEscapeAndRescaleTriggersAt16384) {
