@@ -396,20 +396,28 @@ __attribute__((always_inline)) inline bool FindBlocked(const EscapeModel& m, uin
 #if defined(__SSE2__)
   const __m128i* starts = reinterpret_cast<const __m128i*>(m.BlockStarts);
   const __m128i target = _mm_set1_epi16(static_cast<int16_t>(t));
-  const __m128i a0 = _mm_cmpgt_epi16(_mm_loadu_si128(starts), target);
-  const __m128i a1 = _mm_cmpgt_epi16(_mm_loadu_si128(starts + 1), target);
-  const __m128i a2 = _mm_cmpgt_epi16(_mm_loadu_si128(starts + 2), target);
+  const __m128i s0 = _mm_loadu_si128(starts), s1 = _mm_loadu_si128(starts + 1), s2 = _mm_loadu_si128(starts + 2);
+  const __m128i a0 = _mm_cmpgt_epi16(s0, target);
+  const __m128i a1 = _mm_cmpgt_epi16(s1, target);
+  const __m128i a2 = _mm_cmpgt_epi16(s2, target);
   // Bit b: block b starts past the target. Block 0 starts at 0, so the first set bit is past it.
   const uint32_t above = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a0, a1))) |
                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a2, a2))) << 16;
   const uint32_t block = static_cast<uint32_t>(__builtin_ctz(above | 0x1000000u)) - 1;
+  // That block's start in every lane, worked out beside its index instead of loaded after it:
+  // the largest start at or below the target, as block starts never decrease (starts past the
+  // target count as 0).
+  __m128i first = _mm_max_epi16(_mm_max_epi16(_mm_andnot_si128(a0, s0), _mm_andnot_si128(a1, s1)),
+                                _mm_andnot_si128(a2, s2));
+  first = _mm_max_epi16(first, _mm_shuffle_epi32(first, 0x4E));
+  first = _mm_max_epi16(first, _mm_shuffle_epi32(first, 0xB1));
+  first = _mm_max_epi16(first, _mm_shufflehi_epi16(_mm_shufflelo_epi16(first, 0xB1), 0xB1));
   // The block before the first that starts past the target (bit 24, a copy of block 16's bit,
   // stands in when none does). Checked, though for sums kept by the decoder the first block past
   // the target is never block 0 and at most the one after the model's last block.
   if (__builtin_expect((above & 1) == 0 && block * 16 + 16 <= m.Inner.size(), 1)) {
-    const uint32_t first = uint32_t(m.BlockStarts[block]);
     const __m128i* inner = reinterpret_cast<const __m128i*>(m.Inner.data() + block * 16);
-    const __m128i rest = _mm_set1_epi16(static_cast<int16_t>(t - first));
+    const __m128i rest = _mm_sub_epi16(target, first);
     const __m128i i0 = _mm_cmpgt_epi16(_mm_loadu_si128(inner), rest);
     const __m128i i1 = _mm_cmpgt_epi16(_mm_loadu_si128(inner + 1), rest);
     // Bit 16 stands for the next block, which starts past the target; bit 0 (the block's first
@@ -417,7 +425,7 @@ __attribute__((always_inline)) inline bool FindBlocked(const EscapeModel& m, uin
     const uint32_t past = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(i0, i1))) | 0x10000u;
     if (__builtin_expect((past & 1) == 0, 1)) {
       k = block * 16 + static_cast<uint32_t>(__builtin_ctz(past)) - 1;
-      base = first + m.Inner[k];
+      base = uint32_t(m.BlockStarts[block]) + m.Inner[k];
       return k <= m.SymbolCount;
     }
   }

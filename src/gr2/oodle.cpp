@@ -64,7 +64,8 @@ bool HeaderWithinLimits(const BlockHeader& h, bool oodle1) {
 // the source lies at least eight bytes back, each piece reads only bytes already final: eight
 // bytes at a time and a last eight that ends with the copy (rewriting some bytes with the same
 // values), or two fours for a copy of four to seven. Nothing is written outside the copy.
-void CopyMatch(uint8_t* out, uint32_t at, uint32_t distance, uint32_t length) {
+// Inlined into the decoders' loops: a call there made them keep more of their state in memory.
+__attribute__((always_inline)) inline void CopyMatch(uint8_t* out, uint32_t at, uint32_t distance, uint32_t length) {
   uint8_t* to = out + at;
   const uint8_t* from = to - distance;
   if (distance >= 8 && length >= 4) {
