@@ -55,9 +55,9 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
 // quotient floor(n / total) is the high word of n * m for every n below 2^46 (m * total - 2^64 is
 // at most total, so the product overshoots n / total by less than n / 2^64 < 2^-18, and a
 // fraction of n / total is at most 1 - 1/total < 1 - 2^-15). Products r * c stay below
-// 2^31 * 2^15. The model decoder works out m while it searches for the symbol, so the narrowing
-// that follows the search multiplies instead of dividing twice; the high word needs no shift.
-// A total of 1 (m would not fit) gets 0 and divides. The multipliers of the totals a model
+// 2^31 * 2^15. The model decoder works out r * m while it searches for the symbol (NarrowScaled),
+// so the narrowing that follows the search multiplies once instead of dividing twice; the high
+// word needs no shift. A total of 1 (m would not fit) gets 0 and divides. The multipliers of the totals a model
 // reaches come from a table: a 64-bit division takes longer than all the rest of a symbol's
 // search, and the total changes with every symbol. The table (128 KB) is made at the first decode
 // (well under a millisecond), so it takes no room in the program file and none in the memory of a
@@ -70,10 +70,6 @@ inline uint64_t gMagicTable[kMagicTotals];
 __attribute__((always_inline)) inline uint64_t TotalMagic(uint32_t total) {
   if (__builtin_expect(total < kMagicTotals, 1)) return gMagicTable[total];
   return UINT64_MAX / total + 1;
-}
-
-__attribute__((always_inline)) inline uint64_t DivideByTotal(uint64_t n, uint64_t magic) {
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * magic) >> 64);
 }
 
 // Renormalises after a narrowing to [l, h]; `below` is what l gained over the old Low, which the
@@ -111,26 +107,31 @@ __attribute__((always_inline)) inline void Renormalize(ArithmeticDecoder& d, uin
   d.Offset = v;
 }
 
-// `magic` is TotalMagic(total) for a model's total (below 2^15); 0 for any other total, which
-// then divides. `checked` false skips the interval checks where the caller guarantees them
-// (the model decoder: its search only stops on a slot with a count, inside the total).
+// `checked` false skips the interval checks where the caller guarantees them (the model decoder:
+// its search only stops on a slot with a count, inside the total).
 __attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total,
-                                                  uint64_t magic = 0, bool checked = true) {
+                                                  bool checked = true) {
   if (checked && (total == 0 || k == 0 || uint64_t(c) + k > total)) {
     d.Corrupt = true;
     return;
   }
-  uint64_t r = uint64_t(d.High) - d.Low + 1;
-  uint32_t low = d.Low;
-  uint32_t h, below;
-  if (magic) {
-    h = static_cast<uint32_t>(low + DivideByTotal(r * (c + k), magic) - 1);
-    below = static_cast<uint32_t>(DivideByTotal(r * c, magic));
-  } else {
-    h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
-    below = static_cast<uint32_t>((r * c) / total);
-  }
-  Renormalize(d, low + below, h, below);
+  const uint64_t r = uint64_t(d.High) - d.Low + 1;
+  const uint32_t low = d.Low;
+  const uint32_t below = static_cast<uint32_t>((r * c) / total);
+  Renormalize(d, low + below, static_cast<uint32_t>(low + (r * (c + k)) / total - 1), below);
+}
+
+// Narrow for a model decode, given `scale` = r times `magic` = TotalMagic(total) (r = High - Low
+// + 1), which the decode works out while its search runs: floor(r c / total) is the high word of
+// c times scale (the same product as r c times magic), so the narrowing waits for one multiply
+// after the slot is found instead of two. The counts [c, c + k) lie inside the total.
+__attribute__((always_inline)) inline void NarrowScaled(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total,
+                                                        uint64_t magic, unsigned __int128 scale) {
+  if (__builtin_expect(magic == 0, 0)) return Narrow(d, c, k, total, false);
+  const uint32_t low = d.Low;
+  const uint32_t below = static_cast<uint32_t>((scale * c) >> 64);
+  const uint32_t above = static_cast<uint32_t>((scale * (c + k)) >> 64);
+  Renormalize(d, low + below, low + above - 1, below);
 }
 
 // Scaled position of the value in [Low, High] for a total; corrupt positions are clamped (an
@@ -531,9 +532,6 @@ __attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, Arit
   uint32_t k, base;
   bool found;
   const uint64_t r = uint64_t(d.High) - d.Low + 1;
-  // r times the total's multiplier, worked out while the search runs: floor(r c / total) is then
-  // the high word of c times it (Narrow's product, grouped otherwise), so the narrowing waits for
-  // one multiply after the slot is found instead of two.
   const unsigned __int128 scale = static_cast<unsigned __int128>(r) * magic;
   if (__builtin_expect(int64_t(d.Offset) < int64_t(r) && total != 0, 1)) {
     // Offset + 1 lies in [1, r], so the target lies in [0, total).
@@ -545,14 +543,7 @@ __attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, Arit
     d.Corrupt = true;
     return 0;
   }
-  if (__builtin_expect(magic != 0, 1)) {
-    const uint32_t low = d.Low;
-    const uint32_t below = static_cast<uint32_t>((scale * base) >> 64);
-    const uint32_t above = static_cast<uint32_t>((scale * (base + m.Counts[k])) >> 64);
-    Renormalize(d, low + below, low + above - 1, below);
-  } else {
-    Narrow(d, base, m.Counts[k], total, magic, false);
-  }
+  NarrowScaled(d, base, m.Counts[k], total, magic, scale);
   CountBlocked(m, k);
   return k > 0 ? m.Values[k] : EscapedSymbol(m, d);
 }
@@ -567,11 +558,12 @@ __attribute__((always_inline)) inline int32_t DecodeEscapeSymbol(EscapeModel& m,
   const uint64_t magic = TotalMagic(total);
   uint32_t bucket, base, k;
   bool found;
-  if (__builtin_expect(int64_t(d.Offset) < int64_t(d.High) - int64_t(d.Low) + 1 && total != 0, 1)) {
+  const uint64_t r = uint64_t(d.High) - d.Low + 1;
+  const unsigned __int128 scale = static_cast<unsigned __int128>(r) * magic;
+  if (__builtin_expect(int64_t(d.Offset) < int64_t(r) && total != 0, 1)) {
     // A running sum c lies at or below the scaled target floor((offset * total - 1) / r) exactly
     // when c * r < offset * total: products instead of a division, so the search's branches
     // settle a division's time sooner. Sums stay below 2^15, r and offset at most 2^31.
-    const uint64_t r = uint64_t(d.High) - d.Low + 1;
     const uint64_t goal = uint64_t(d.Offset + 1) * total;
     found = SearchSlot(m, [r, goal](uint32_t c) { return c * r < goal; }, bucket, base, k);
   } else {
@@ -583,7 +575,7 @@ __attribute__((always_inline)) inline int32_t DecodeEscapeSymbol(EscapeModel& m,
     return 0;
   }
   // The search stopped inside `bucket` on a slot with a count, within the total.
-  Narrow(d, base, m.Counts[k], total, magic, false);
+  NarrowScaled(d, base, m.Counts[k], total, magic, scale);
   AddToBucketSlot(m, k, bucket, 1);
   return k > 0 ? m.Values[k] : EscapedSymbol(m, d);
 }
