@@ -78,26 +78,27 @@ __attribute__((always_inline)) inline void Renormalize(ArithmeticDecoder& d, uin
   constexpr uint32_t kMask = 0x7FFFFFFFu;
   // Shift out the leading bits where low and high agree, all at once: the count n1 is the number
   // of equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit
-  // 0; the low bit put in below the 31 gives that count without a branch). Low then has a 0 at
-  // bit 30 and high a 1. Then the straddling steps (low 01..., high 10...), all at once: their
-  // count n2 is the run of bits from bit 29 down where the shifted low has a 1 and the shifted
-  // high a 0 (30 when all do), which is where (low AND NOT high) shifted by n1 has ones: high's
-  // ones shifted in come in below them. Both shifts then act on low and high as one shift by
-  // n1 + n2 (at most 61, in 64 bits): the 31-bit mask between them only drops bits that the
-  // straddling steps' 30-bit mask would drop anyway, and high takes ones from below each time.
+  // 0), counted on both doubled, high with a 1 below, so that the count stops at bit 0 without a
+  // branch. Low then has a 0 at bit 30 and high a 1. Then the straddling steps (low 01...,
+  // high 10...), all at once: their count n2 is the run of bits from bit 29 down where the
+  // shifted low has a 1 and the shifted high a 0 (30 when all do), which is the run of zeros at
+  // the top of NOT (low AND NOT high), shifted by 2 (ones come in below) and then by n1: high's
+  // ones shifted in would come in below them, and the two ones brought in first stop the count at
+  // 30 - n1 when every bit straddles. Both shifts then act on low and high as one shift by n1 + n2
+  // (at most 61, in 64 bits): the 31-bit mask between them only drops bits that the straddling
+  // steps' 30-bit mask would drop anyway, and high takes ones from below each time.
   // A straddling step takes 2^29 from low and from the value before doubling them, so it leaves
   // their difference, the offset, to double and take the next bit like any other step.
-  const uint32_t differ = (l ^ h) & kMask;
-  const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((differ << 1) | 1u));
-  const uint32_t straddle = ~((l & ~h) << n1);
-  const uint32_t n2 = static_cast<uint32_t>(__builtin_clz((straddle << 2) | 2u));
+  const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((l << 1) ^ ((h << 1) | 1u)));
+  const uint32_t notStraddling = ~((l & ~h) << 2);
+  const uint32_t n2 = static_cast<uint32_t>(__builtin_clz(notStraddling << n1));
   const uint32_t shift = n1 + n2;
   l = static_cast<uint32_t>(uint64_t(l) << shift) & 0x3FFFFFFFu;
   h = (static_cast<uint32_t>(~(~uint64_t(h) << shift)) & 0x3FFFFFFFu) | 0x40000000u;
   // The value takes the bits of both shifts at once when they fit one read (nearly always).
   uint32_t v = d.Offset - below;
-  if (__builtin_expect(n1 + n2 <= 31, 1)) {
-    v = ((v << n1 << n2) | TakeBits(d, n1 + n2)) & kMask;
+  if (__builtin_expect(shift <= 31, 1)) {
+    v = ((v << shift) | TakeBits(d, shift)) & kMask;
   } else {
     v = ((v << n1) | TakeBits(d, n1)) & kMask;
     v = ((v << n2) | TakeBits(d, n2)) & kMask;
