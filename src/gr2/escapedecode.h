@@ -57,9 +57,9 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
 // fraction of n / total is at most 1 - 1/total < 1 - 2^-15). Products r * c stay below
 // 2^31 * 2^15. The model decoder works out r * m while it searches for the symbol (NarrowScaled),
 // so the narrowing that follows the search multiplies once instead of dividing twice; the high
-// word needs no shift. A total of 1 (m would not fit) gets 0 and divides. The multipliers of the totals a model
-// reaches come from a table: a 64-bit division takes longer than all the rest of a symbol's
-// search, and the total changes with every symbol. The table (128 KB) is made at the first decode
+// word needs no shift. A total of 1 (m would not fit) gets 0 and divides. The multipliers of the
+// totals a model reaches come from a table: a 64-bit division takes longer than all the rest of a
+// symbol's search, and the total changes with every symbol. The table (128 KB) is made at the first decode
 // (well under a millisecond), so it takes no room in the program file and none in the memory of a
 // process that never decodes such a section.
 inline constexpr uint32_t kMagicTotals = 16384 + 8;  // a model rescales once its total reaches 16384

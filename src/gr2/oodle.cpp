@@ -156,6 +156,11 @@ __attribute__((always_inline)) inline bool Kind1Decode(bool byteReversed, uint32
     // The length models follow the previous token's symbol; each is made as the block first
     // uses it (a model is fresh until its first symbol, so the decode is the same).
     LengthModelsMade made;
+    auto lengthModel = [&](uint32_t symbol) {
+      if (__builtin_expect(made.First(symbol), 0))
+        EscapeModelInit(lengths[symbol], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(symbol)]), 0, room);
+      return &lengths[symbol];
+    };
     EscapeModelInit(lowOffset, static_cast<uint16_t>(lowAlphabet), 0, room);
     EscapeModelInit(highOffset, static_cast<uint16_t>(h.HighOffsetCapacity), 0, room);
     if (produced >= end) continue;
@@ -164,9 +169,7 @@ __attribute__((always_inline)) inline bool Kind1Decode(bool byteReversed, uint32
     enum Step { kLength, kLiteral, kLow, kHigh };
     Step step = kLength;
     uint32_t previous = 0, blockBytes = 0, n = 0, low = 0;
-    made.First(0);
-    EscapeModelInit(lengths[0], static_cast<uint16_t>(h.LengthCapacity[0]), 0, room);
-    EscapeModel* model = &lengths[0];
+    EscapeModel* model = lengthModel(0);
     uint32_t raw = kLengthSymbols;
     for (;;) {
       const uint32_t value = DecodeKind1Symbol(*model, dec, raw);
@@ -204,10 +207,8 @@ __attribute__((always_inline)) inline bool Kind1Decode(bool byteReversed, uint32
       }
       if (dec.Corrupt || dec.Overrun) return false;
       if (produced >= end) break;
-      if (__builtin_expect(made.First(previous), 0))
-        EscapeModelInit(lengths[previous], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(previous)]), 0, room);
       step = kLength;
-      model = &lengths[previous];
+      model = lengthModel(previous);
       raw = kLengthSymbols;
     }
   }
