@@ -481,7 +481,7 @@ void ArithmeticDecoderStart(ArithmeticDecoder& d, const uint8_t* words, const ui
   d.Corrupt = false;
   d.Window = 0;
   d.Avail = 0;
-  d.Value = TakeBits(d, 31);
+  d.Offset = TakeBits(d, 31);  // Low is 0
   d.Low = 0;
   d.High = 0x7FFFFFFF;
 }

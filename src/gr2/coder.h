@@ -121,7 +121,11 @@ inline uint32_t AdaptiveModelSize(uint32_t alphabet) { return ((alphabet + 5) >>
 
 // ---------------------------------------------------------------- bit-level arithmetic coder
 struct ArithmeticDecoder {
-  uint32_t Low = 0, High = 0, Value = 0;
+  uint32_t Low = 0, High = 0;
+  // The coded value's place above Low (value - Low, in 31 bits). The renormalising shifts move
+  // the value and Low alike, so the difference takes the new bits as the value would, and each
+  // decode's scaled target starts from it without a subtraction.
+  uint32_t Offset = 0;
   const uint8_t* Next = nullptr;  // next 32-bit word (little-endian, bits taken lowest first)
   const uint8_t* End = nullptr;
   uint64_t Window = 0;            // unread bits in stream order from bit 63; zeros below them

@@ -55,11 +55,11 @@ __attribute__((always_inline)) inline uint32_t TakeBits(ArithmeticDecoder& d, ui
 // quotient floor(n / total) is the high word of n * m for every n below 2^46 (m * total - 2^64 is
 // at most total, so the product overshoots n / total by less than n / 2^64 < 2^-18, and a
 // fraction of n / total is at most 1 - 1/total < 1 - 2^-15). Products r * c stay below
-// 2^31 * 2^15. The model decoder works out m while it searches for the symbol, so the narrowing
-// that follows the search multiplies instead of dividing twice; the high word needs no shift.
-// A total of 1 (m would not fit) gets 0 and divides. The multipliers of the totals a model
-// reaches come from a table: a 64-bit division takes longer than all the rest of a symbol's
-// search, and the total changes with every symbol. The table (128 KB) is made at the first decode
+// 2^31 * 2^15. The model decoder works out r * m while it searches for the symbol (NarrowScaled),
+// so the narrowing that follows the search multiplies once instead of dividing twice; the high
+// word needs no shift. A total of 1 (m would not fit) gets 0 and divides. The multipliers of the
+// totals a model reaches come from a table: a 64-bit division takes longer than all the rest of a
+// symbol's search, and the total changes with every symbol. The table (128 KB) is made at the first decode
 // (well under a millisecond), so it takes no room in the program file and none in the memory of a
 // process that never decodes such a section.
 inline constexpr uint32_t kMagicTotals = 16384 + 8;  // a model rescales once its total reaches 16384
@@ -72,64 +72,73 @@ __attribute__((always_inline)) inline uint64_t TotalMagic(uint32_t total) {
   return UINT64_MAX / total + 1;
 }
 
-__attribute__((always_inline)) inline uint64_t DivideByTotal(uint64_t n, uint64_t magic) {
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * magic) >> 64);
-}
-
-// `magic` is TotalMagic(total) for a model's total (below 2^15); 0 for any other total, which
-// then divides. `checked` false skips the interval checks where the caller guarantees them
-// (the model decoder: its search only stops on a slot with a count, inside the total).
-__attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total,
-                                                  uint64_t magic = 0, bool checked = true) {
-  if (checked && (total == 0 || k == 0 || uint64_t(c) + k > total)) {
-    d.Corrupt = true;
-    return;
-  }
+// Renormalises after a narrowing to [l, h]; `below` is what l gained over the old Low, which the
+// offset loses.
+__attribute__((always_inline)) inline void Renormalize(ArithmeticDecoder& d, uint32_t l, uint32_t h, uint32_t below) {
   constexpr uint32_t kMask = 0x7FFFFFFFu;
-  uint64_t r = uint64_t(d.High) - d.Low + 1;
-  uint32_t low = d.Low;
-  uint32_t h, l;
-  if (magic) {
-    h = static_cast<uint32_t>(low + DivideByTotal(r * (c + k), magic) - 1);
-    l = static_cast<uint32_t>(low + DivideByTotal(r * c, magic));
-  } else {
-    h = static_cast<uint32_t>(low + (r * (c + k)) / total - 1);
-    l = static_cast<uint32_t>(low + (r * c) / total);
-  }
   // Shift out the leading bits where low and high agree, all at once: the count n1 is the number
   // of equal bits from bit 30 down (31 when all are equal, as a shift then separates them at bit
-  // 0; the low bit put in below the 31 gives that count without a branch). Low then has a 0 at
-  // bit 30 and high a 1. Then the straddling steps (low 01..., high 10...), all at once: their
-  // count n2 is the run of bits from bit 29 down where the shifted low has a 1 and the shifted
-  // high a 0 (30 when all do), which is where (low AND NOT high) shifted by n1 has ones: high's
-  // ones shifted in come in below them. Each step toggles the top bit of the value before
-  // shifting it out, so only the last toggle stays. Both shifts then act on low and high as one
-  // shift by n1 + n2 (at most 61, in 64 bits): the 31-bit mask between them only drops bits that
-  // the straddling steps' 30-bit mask would drop anyway, and high takes ones from below each time.
-  const uint32_t differ = (l ^ h) & kMask;
-  const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((differ << 1) | 1u));
-  const uint32_t straddle = ~((l & ~h) << n1);
-  const uint32_t n2 = static_cast<uint32_t>(__builtin_clz((straddle << 2) | 2u));
+  // 0), counted on both doubled, high with a 1 below, so that the count stops at bit 0 without a
+  // branch. Low then has a 0 at bit 30 and high a 1. Then the straddling steps (low 01...,
+  // high 10...), all at once: their count n2 is the run of bits from bit 29 down where the
+  // shifted low has a 1 and the shifted high a 0 (30 when all do), which is the run of zeros at
+  // the top of NOT (low AND NOT high), shifted by 2 (ones come in below) and then by n1: high's
+  // ones shifted in would come in below them, and the two ones brought in first stop the count at
+  // 30 - n1 when every bit straddles. Both shifts then act on low and high as one shift by n1 + n2
+  // (at most 61, in 64 bits): the 31-bit mask between them only drops bits that the straddling
+  // steps' 30-bit mask would drop anyway, and high takes ones from below each time.
+  // A straddling step takes 2^29 from low and from the value before doubling them, so it leaves
+  // their difference, the offset, to double and take the next bit like any other step.
+  const uint32_t n1 = static_cast<uint32_t>(__builtin_clz((l << 1) ^ ((h << 1) | 1u)));
+  const uint32_t notStraddling = ~((l & ~h) << 2);
+  const uint32_t n2 = static_cast<uint32_t>(__builtin_clz(notStraddling << n1));
   const uint32_t shift = n1 + n2;
   l = static_cast<uint32_t>(uint64_t(l) << shift) & 0x3FFFFFFFu;
-  h = (static_cast<uint32_t>((uint64_t(h) << shift) | ((uint64_t(1) << shift) - 1)) & 0x3FFFFFFFu) | 0x40000000u;
+  h = (static_cast<uint32_t>(~(~uint64_t(h) << shift)) & 0x3FFFFFFFu) | 0x40000000u;
   // The value takes the bits of both shifts at once when they fit one read (nearly always).
-  uint32_t v = d.Value;
-  if (__builtin_expect(n1 + n2 <= 31, 1)) {
-    v = ((v << n1 << n2) | TakeBits(d, n1 + n2)) & kMask;
+  uint32_t v = d.Offset - below;
+  if (__builtin_expect(shift <= 31, 1)) {
+    v = ((v << shift) | TakeBits(d, shift)) & kMask;
   } else {
     v = ((v << n1) | TakeBits(d, n1)) & kMask;
     v = ((v << n2) | TakeBits(d, n2)) & kMask;
   }
-  v ^= static_cast<uint32_t>(n2 != 0) << 30;
   d.Low = l & kMask;
   d.High = h & kMask;
-  d.Value = v & kMask;
+  d.Offset = v;
 }
 
-// Scaled position of Value in [Low, High] for a total; corrupt positions are clamped.
+// `checked` false skips the interval checks where the caller guarantees them (the model decoder:
+// its search only stops on a slot with a count, inside the total).
+__attribute__((always_inline)) inline void Narrow(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total,
+                                                  bool checked = true) {
+  if (checked && (total == 0 || k == 0 || uint64_t(c) + k > total)) {
+    d.Corrupt = true;
+    return;
+  }
+  const uint64_t r = uint64_t(d.High) - d.Low + 1;
+  const uint32_t low = d.Low;
+  const uint32_t below = static_cast<uint32_t>((r * c) / total);
+  Renormalize(d, low + below, static_cast<uint32_t>(low + (r * (c + k)) / total - 1), below);
+}
+
+// Narrow for a model decode, given `scale` = r times `magic` = TotalMagic(total) (r = High - Low
+// + 1), which the decode works out while its search runs: floor(r c / total) is the high word of
+// c times scale (the same product as r c times magic), so the narrowing waits for one multiply
+// after the slot is found instead of two. The counts [c, c + k) lie inside the total.
+__attribute__((always_inline)) inline void NarrowScaled(ArithmeticDecoder& d, uint32_t c, uint32_t k, uint32_t total,
+                                                        uint64_t magic, unsigned __int128 scale) {
+  if (__builtin_expect(magic == 0, 0)) return Narrow(d, c, k, total, false);
+  const uint32_t low = d.Low;
+  const uint32_t below = static_cast<uint32_t>((scale * c) >> 64);
+  const uint32_t above = static_cast<uint32_t>((scale * (c + k)) >> 64);
+  Renormalize(d, low + below, low + above - 1, below);
+}
+
+// Scaled position of the value in [Low, High] for a total; corrupt positions are clamped (an
+// offset that wrapped below 0 has Low + offset past 31 bits).
 __attribute__((always_inline)) inline uint32_t ScaledTarget(ArithmeticDecoder& d, uint32_t total) {
-  int64_t offset = int64_t(d.Value) - int64_t(d.Low) + 1;
+  const int64_t offset = d.Offset + d.Low >= 0x80000000u ? 0 : int64_t(d.Offset) + 1;
   uint64_t r = uint64_t(d.High) - d.Low + 1;
   if (offset <= 0 || total == 0) {
     d.Corrupt = true;
@@ -389,20 +398,28 @@ __attribute__((always_inline)) inline bool FindBlocked(const EscapeModel& m, uin
 #if defined(__SSE2__)
   const __m128i* starts = reinterpret_cast<const __m128i*>(m.BlockStarts);
   const __m128i target = _mm_set1_epi16(static_cast<int16_t>(t));
-  const __m128i a0 = _mm_cmpgt_epi16(_mm_loadu_si128(starts), target);
-  const __m128i a1 = _mm_cmpgt_epi16(_mm_loadu_si128(starts + 1), target);
-  const __m128i a2 = _mm_cmpgt_epi16(_mm_loadu_si128(starts + 2), target);
+  const __m128i s0 = _mm_loadu_si128(starts), s1 = _mm_loadu_si128(starts + 1), s2 = _mm_loadu_si128(starts + 2);
+  const __m128i a0 = _mm_cmpgt_epi16(s0, target);
+  const __m128i a1 = _mm_cmpgt_epi16(s1, target);
+  const __m128i a2 = _mm_cmpgt_epi16(s2, target);
   // Bit b: block b starts past the target. Block 0 starts at 0, so the first set bit is past it.
   const uint32_t above = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a0, a1))) |
                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a2, a2))) << 16;
   const uint32_t block = static_cast<uint32_t>(__builtin_ctz(above | 0x1000000u)) - 1;
+  // That block's start in every lane, worked out beside its index instead of loaded after it:
+  // the largest start at or below the target, as block starts never decrease (starts past the
+  // target count as 0).
+  __m128i first = _mm_max_epi16(_mm_max_epi16(_mm_andnot_si128(a0, s0), _mm_andnot_si128(a1, s1)),
+                                _mm_andnot_si128(a2, s2));
+  first = _mm_max_epi16(first, _mm_shuffle_epi32(first, 0x4E));
+  first = _mm_max_epi16(first, _mm_shuffle_epi32(first, 0xB1));
+  first = _mm_max_epi16(first, _mm_shufflehi_epi16(_mm_shufflelo_epi16(first, 0xB1), 0xB1));
   // The block before the first that starts past the target (bit 24, a copy of block 16's bit,
   // stands in when none does). Checked, though for sums kept by the decoder the first block past
   // the target is never block 0 and at most the one after the model's last block.
   if (__builtin_expect((above & 1) == 0 && block * 16 + 16 <= m.Inner.size(), 1)) {
-    const uint32_t first = uint32_t(m.BlockStarts[block]);
     const __m128i* inner = reinterpret_cast<const __m128i*>(m.Inner.data() + block * 16);
-    const __m128i rest = _mm_set1_epi16(static_cast<int16_t>(t - first));
+    const __m128i rest = _mm_sub_epi16(target, first);
     const __m128i i0 = _mm_cmpgt_epi16(_mm_loadu_si128(inner), rest);
     const __m128i i1 = _mm_cmpgt_epi16(_mm_loadu_si128(inner + 1), rest);
     // Bit 16 stands for the next block, which starts past the target; bit 0 (the block's first
@@ -410,7 +427,7 @@ __attribute__((always_inline)) inline bool FindBlocked(const EscapeModel& m, uin
     const uint32_t past = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(i0, i1))) | 0x10000u;
     if (__builtin_expect((past & 1) == 0, 1)) {
       k = block * 16 + static_cast<uint32_t>(__builtin_ctz(past)) - 1;
-      base = first + m.Inner[k];
+      base = uint32_t(m.BlockStarts[block]) + m.Inner[k];
       return k <= m.SymbolCount;
     }
   }
@@ -515,10 +532,11 @@ __attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, Arit
   const uint64_t magic = TotalMagic(total);
   uint32_t k, base;
   bool found;
-  if (__builtin_expect(d.Value >= d.Low && d.Value <= d.High && total != 0, 1)) {
-    // offset = Value - Low + 1 lies in [1, r], so the target lies in [0, total).
-    const uint64_t r = uint64_t(d.High) - d.Low + 1;
-    found = FindBlocked(m, TargetOf(uint64_t(d.Value - d.Low + 1) * total, r), k, base);
+  const uint64_t r = uint64_t(d.High) - d.Low + 1;
+  const unsigned __int128 scale = static_cast<unsigned __int128>(r) * magic;
+  if (__builtin_expect(int64_t(d.Offset) < int64_t(r) && total != 0, 1)) {
+    // Offset + 1 lies in [1, r], so the target lies in [0, total).
+    found = FindBlocked(m, TargetOf(uint64_t(d.Offset + 1) * total, r), k, base);
   } else {
     found = ScanBlocked(m, ScaledTarget(d, total), k, base);  // ScaledTarget marks the stream corrupt
   }
@@ -526,7 +544,7 @@ __attribute__((always_inline)) inline int32_t DecodeBlocked(EscapeModel& m, Arit
     d.Corrupt = true;
     return 0;
   }
-  Narrow(d, base, m.Counts[k], total, magic, false);
+  NarrowScaled(d, base, m.Counts[k], total, magic, scale);
   CountBlocked(m, k);
   return k > 0 ? m.Values[k] : EscapedSymbol(m, d);
 }
@@ -541,12 +559,13 @@ __attribute__((always_inline)) inline int32_t DecodeEscapeSymbol(EscapeModel& m,
   const uint64_t magic = TotalMagic(total);
   uint32_t bucket, base, k;
   bool found;
-  if (__builtin_expect(d.Value >= d.Low && d.Value <= d.High && total != 0, 1)) {
+  const uint64_t r = uint64_t(d.High) - d.Low + 1;
+  const unsigned __int128 scale = static_cast<unsigned __int128>(r) * magic;
+  if (__builtin_expect(int64_t(d.Offset) < int64_t(r) && total != 0, 1)) {
     // A running sum c lies at or below the scaled target floor((offset * total - 1) / r) exactly
     // when c * r < offset * total: products instead of a division, so the search's branches
     // settle a division's time sooner. Sums stay below 2^15, r and offset at most 2^31.
-    const uint64_t r = uint64_t(d.High) - d.Low + 1;
-    const uint64_t goal = uint64_t(d.Value - d.Low + 1) * total;
+    const uint64_t goal = uint64_t(d.Offset + 1) * total;
     found = SearchSlot(m, [r, goal](uint32_t c) { return c * r < goal; }, bucket, base, k);
   } else {
     const uint32_t target = ScaledTarget(d, total);  // marks the stream corrupt
@@ -557,7 +576,7 @@ __attribute__((always_inline)) inline int32_t DecodeEscapeSymbol(EscapeModel& m,
     return 0;
   }
   // The search stopped inside `bucket` on a slot with a count, within the total.
-  Narrow(d, base, m.Counts[k], total, magic, false);
+  NarrowScaled(d, base, m.Counts[k], total, magic, scale);
   AddToBucketSlot(m, k, bucket, 1);
   return k > 0 ? m.Values[k] : EscapedSymbol(m, d);
 }

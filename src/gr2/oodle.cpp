@@ -64,7 +64,8 @@ bool HeaderWithinLimits(const BlockHeader& h, bool oodle1) {
 // the source lies at least eight bytes back, each piece reads only bytes already final: eight
 // bytes at a time and a last eight that ends with the copy (rewriting some bytes with the same
 // values), or two fours for a copy of four to seven. Nothing is written outside the copy.
-void CopyMatch(uint8_t* out, uint32_t at, uint32_t distance, uint32_t length) {
+// Inlined into the decoders' loops: a call there made them keep more of their state in memory.
+__attribute__((always_inline)) inline void CopyMatch(uint8_t* out, uint32_t at, uint32_t distance, uint32_t length) {
   uint8_t* to = out + at;
   const uint8_t* from = to - distance;
   if (distance >= 8 && length >= 4) {
@@ -155,29 +156,60 @@ __attribute__((always_inline)) inline bool Kind1Decode(bool byteReversed, uint32
     // The length models follow the previous token's symbol; each is made as the block first
     // uses it (a model is fresh until its first symbol, so the decode is the same).
     LengthModelsMade made;
+    auto lengthModel = [&](uint32_t symbol) {
+      if (__builtin_expect(made.First(symbol), 0))
+        EscapeModelInit(lengths[symbol], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(symbol)]), 0, room);
+      return &lengths[symbol];
+    };
     EscapeModelInit(lowOffset, static_cast<uint16_t>(lowAlphabet), 0, room);
     EscapeModelInit(highOffset, static_cast<uint16_t>(h.HighOffsetCapacity), 0, room);
-    uint32_t previous = 0, blockBytes = 0;
-    while (produced < end) {
-      if (__builtin_expect(made.First(previous), 0))
-        EscapeModelInit(lengths[previous], static_cast<uint16_t>(h.LengthCapacity[LengthGroup(previous)]), 0, room);
-      uint32_t symbol = DecodeKind1Symbol(lengths[previous], dec, kLengthSymbols);
-      if (symbol >= kLengthSymbols) return false;
-      previous = symbol;
-      if (symbol == 0) {
-        out[produced++] = static_cast<uint8_t>(DecodeKind1Symbol(literal, dec, h.LiteralAlphabet));
+    if (produced >= end) continue;
+    // One model decode serves every symbol of a token, in turn: the token's length, then its
+    // literal or the two parts of its distance.
+    enum Step { kLength, kLiteral, kLow, kHigh };
+    Step step = kLength;
+    uint32_t previous = 0, blockBytes = 0, n = 0, low = 0;
+    EscapeModel* model = lengthModel(0);
+    uint32_t raw = kLengthSymbols;
+    for (;;) {
+      const uint32_t value = DecodeKind1Symbol(*model, dec, raw);
+      if (step == kLength) {
+        if (value >= kLengthSymbols) return false;
+        previous = value;
+        if (value == 0) {
+          step = kLiteral;
+          model = &literal;
+          raw = h.LiteralAlphabet;
+        } else {
+          n = TokenLength(value);
+          step = kLow;
+          model = &lowOffset;
+          raw = lowAlphabet;
+        }
+        continue;
+      }
+      if (step == kLow) {
+        low = value;
+        step = kHigh;
+        model = &highOffset;
+        raw = (std::min(h.MaxDistance, blockBytes) >> 2) + 1;
+        continue;
+      }
+      if (step == kLiteral) {
+        out[produced++] = static_cast<uint8_t>(value);
         ++blockBytes;
       } else {
-        uint32_t n = TokenLength(symbol);
-        uint32_t low = DecodeKind1Symbol(lowOffset, dec, lowAlphabet);
-        uint32_t high = DecodeKind1Symbol(highOffset, dec, (std::min(h.MaxDistance, blockBytes) >> 2) + 1);
         blockBytes += n;
-        uint32_t distance = low + 1 + 4 * high;
+        const uint32_t distance = low + 1 + 4 * value;
         if (!TokenFits(produced, n, distance, end)) return false;
         CopyMatch(out, produced, distance, n);
         produced += n;
       }
       if (dec.Corrupt || dec.Overrun) return false;
+      if (produced >= end) break;
+      step = kLength;
+      model = lengthModel(previous);
+      raw = kLengthSymbols;
     }
   }
   return true;

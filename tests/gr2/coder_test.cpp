@@ -302,7 +302,7 @@ TEST(ArithmeticCoder, EveryBuildOfTheEscapeDecodeReadsTheSameSymbols) {
       ASSERT_EQ(v[0], v[1]) << "symbol " << symbols;
       ASSERT_EQ(d[0].Low, d[1].Low);
       ASSERT_EQ(d[0].High, d[1].High);
-      ASSERT_EQ(d[0].Value, d[1].Value);
+      ASSERT_EQ(d[0].Offset, d[1].Offset);
       ASSERT_EQ(d[0].Corrupt, d[1].Corrupt);
       ASSERT_EQ(d[0].Overrun, d[1].Overrun);
       if (v[0] == kNewSymbol)
@@ -310,6 +310,52 @@ TEST(ArithmeticCoder, EveryBuildOfTheEscapeDecodeReadsTheSameSymbols) {
           EscapeModelAddNew(m[i], static_cast<uint16_t>(ArithmeticDecodeUniform(d[i], capacity)));
     }
     EXPECT_GT(symbols, 1000);
+  }
+}
+
+// The narrowing shifts out all agreeing and straddling bits at once; it must leave low, high and
+// the value where shifting them one bit at a time leaves them, over intervals that hold the value
+// (as a decode chooses them) of every width, the value's offset included.
+TEST(ArithmeticCoder, NarrowingMatchesShiftingOneBitAtATime) {
+  std::mt19937 rng(21);
+  std::vector<uint8_t> bytes(1 << 16);
+  for (auto& b : bytes) b = static_cast<uint8_t>(rng() % 3 ? rng() : 0xFF * (rng() & 1));
+  size_t bit = 0;
+  auto nextBit = [&] {
+    const uint32_t word = uint32_t(bytes[bit / 32 * 4]) | uint32_t(bytes[bit / 32 * 4 + 1]) << 8 |
+                          uint32_t(bytes[bit / 32 * 4 + 2]) << 16 | uint32_t(bytes[bit / 32 * 4 + 3]) << 24;
+    const uint32_t b = (word >> (bit % 32)) & 1;
+    ++bit;
+    return b;
+  };
+  uint32_t low = 0, high = 0x7FFFFFFF, value = 0;
+  for (int i = 0; i < 31; ++i) value = value << 1 | nextBit();
+  ArithmeticDecoder d;
+  ArithmeticDecoderStart(d, bytes.data(), bytes.data() + bytes.size());
+  for (int step = 0; step < 100000 && bit + 64 < bytes.size() * 8; ++step) {
+    SCOPED_TRACE(step);
+    const uint32_t total = 1 + rng() % (step % 3 == 0 ? 65536 : step % 3 == 1 ? 16384 : 8);
+    const uint64_t r = uint64_t(high) - low + 1;
+    const uint32_t t = static_cast<uint32_t>((uint64_t(value - low + 1) * total - 1) / r);
+    const uint32_t c = t - rng() % (t + 1), k = t - c + 1 + rng() % (total - t);
+    ArithmeticDecodeNarrow(d, c, k, total);
+    const uint32_t newHigh = static_cast<uint32_t>(low + r * (c + k) / total - 1);
+    low = static_cast<uint32_t>(low + r * c / total);
+    high = newHigh;
+    while (((low ^ high) & 0x40000000u) == 0) {
+      low = (low << 1) & 0x7FFFFFFF;
+      high = ((high << 1) | 1) & 0x7FFFFFFF;
+      value = ((value << 1) | nextBit()) & 0x7FFFFFFF;
+    }
+    while ((low & 0x20000000u) && !(high & 0x20000000u)) {
+      low = ((low & 0x1FFFFFFF) << 1) & 0x7FFFFFFF;
+      high = ((high << 1) | 0x40000001u) & 0x7FFFFFFF;
+      value = (((value ^ 0x20000000u) << 1) | nextBit()) & 0x7FFFFFFF;
+    }
+    ASSERT_EQ(d.Low, low);
+    ASSERT_EQ(d.High, high);
+    ASSERT_EQ(d.Offset, value - low);
+    ASSERT_FALSE(d.Corrupt);
   }
 }
 
@@ -321,7 +367,7 @@ TEST(ArithmeticCoder, UniformOfOneLeavesTheDecoderAlone) {
   EXPECT_EQ(ArithmeticDecodeUniform(d, 1), 0u);
   EXPECT_EQ(d.Low, before.Low);
   EXPECT_EQ(d.High, before.High);
-  EXPECT_EQ(d.Value, before.Value);
+  EXPECT_EQ(d.Offset, before.Offset);
 }
 
 TEST(EscapeModel, FirstDecodeIsTheEscapeAndRescaleTriggersAt16384) {
