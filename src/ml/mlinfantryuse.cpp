@@ -216,9 +216,11 @@ Touch touchOf(const COLLISION_HIT& r, const float start[3], const float end[3], 
   t.point[1] = double(p[1]) - (soldier->position.y - origin.y);
   const double toHit[2] = {t.point[0], t.point[1]};
   unitLevel(t.point);
-  // A soldier's hit names a bone, not a face.
+  // A soldier's hit names a bone, not a face; a tree's carries its own direction instead of one.
   const vehVehicle* owner = vehicleHit(r) ? static_cast<const vehVehicle*>(r.owner) : nullptr;
   if (owner && owner->type && owner->type->Type == VEH_TYPE_PERSON)
+    return t;
+  if (r.normal[0] != 0.0f || r.normal[1] != 0.0f || r.normal[2] != 0.0f)
     return t;
   double normal[3];
   if (!mlTriangleNormal(r.hit, r.face, normal))

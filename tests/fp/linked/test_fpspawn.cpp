@@ -434,9 +434,10 @@ TEST_F(RiflemanAmongObjects, SlidesAlongAWall) {
 
 // A waist-high table (1.2 m by 0.8 m, 1 m tall, the capture table's size) with a tall wall against
 // its south side. Facing south (heading 0: forward is -y, right is -x), he stands pressed against
-// it, his cage reaching into it, or walks at it: every step away from it and along it carries him
-// on, a slanting walk into one side slides him along that side, and a run straight at its middle
-// stops him before it, where he ran, rather than turning him off round its corner.
+// it, his cage reaching into it, or even inside it, or walks at it: every step away from it and
+// along it carries him on, a slanting walk into one side slides him along that side, and a run
+// straight at its middle stops him before it, where he ran, rather than turning him off round its
+// corner.
 TEST_F(RiflemanAmongObjects, StepsAwayFromATableHeIsPressedAgainstAndSlidesAlongIt) {
   for (uint32_t code : {IMAP_HOLD_FP_SPRINT, IMAP_HOLD_FP_BACKWARD, IMAP_HOLD_FP_STRAFE_LEFT, IMAP_HOLD_FP_STRAFE_RIGHT})
     imapRegisterFunction(code, 0);
@@ -465,6 +466,9 @@ TEST_F(RiflemanAmongObjects, StepsAwayFromATableHeIsPressedAgainstAndSlidesAlong
       // By its north-east corner: away and past it.
       {"north-east corner, back and left", 0.95, 0.75, {S, A}, 50, 1.9, 9.0, 1.6, 9.0},
       {"north-east corner, forward", 0.95, 0.75, {W}, 50, 0.9, 1.5, -9.0, -1.5},
+      // Inside it (a step that went too far): he walks out at its side.
+      {"inside its east edge, left", 0.5, 0.0, {A}, 50, 1.5, 9.0, -0.2, 0.2},
+      {"inside it, left", 0.2, 0.1, {A}, 50, 1.2, 9.0, -0.2, 0.4},
       // Slanting into its north side (forward and right, south-west): he slides west along it.
       {"into the north side at a slant", 0.3, 1.0, {W, D}, 30, -9.0, -0.5, 0.8, 1.0},
       // Running straight at its middle from 3 m: he stops before it, in the middle.
