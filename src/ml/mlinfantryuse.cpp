@@ -3,12 +3,14 @@
 // him over and finds what he can use among the things he touches (capture points, facilities,
 // objects with a popup text); his look segment; and the probe under his feet that tells the
 // infantry code the surface he stands on and whether it is water.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/frameclock.h"
 #include "ml/ml.h"
+#include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mluplinks.h"
 #include "ob/ob.h"
@@ -156,6 +158,87 @@ void useObject(OBJECT* part, OBJECT* placed, trnCDTerrainObject* record)
   mlInterface().lessonObjectUsed(used->name);
 }
 
+// What one probe touched, as the push-out reads it: the level ways from the soldier into it, each
+// of unit length (zero when there is none), and where he stands by the face touched.
+struct Touch {
+  const void* thing = nullptr;  // the placed object or vehicle touched
+  double face[2] = {0.0, 0.0};  // against the touched face's normal, turned against the probe
+  double point[2] = {0.0, 0.0}; // towards the hit point
+  bool hasFace = false;         // a face of a model with a level part to its normal
+  bool before = false;          // the soldier stands before that face's plane
+  bool within = false;          // and his place lies within the face's level span
+};
+
+bool unitLevel(double v[2])
+{
+  const double length = std::hypot(v[0], v[1]);
+  if (!(length > 1e-3)) {
+    v[0] = v[1] = 0.0;
+    return false;
+  }
+  v[0] /= length;
+  v[1] /= length;
+  return true;
+}
+
+// Whether a level point (drawing frame) lies within the level span of a node's triangle along a
+// level direction: the triangle's corners, turned by the node's matrix, carried onto that line.
+bool withinSpan(const OBJECT* o, int face, const double along[2], double x, double y)
+{
+  const piUNIFIED_VERTEX* v = o->verticesOwn ? o->verticesOwn : o->vertices;
+  if (!v || !o->indices || face < 0 || face >= o->faceCount)
+    return false;
+  const float* m = o->matrix.e;
+  double lo = 1e30, hi = -1e30;
+  for (int k = 0; k < 3; ++k) {
+    const int at = o->indices[face * 3 + k];
+    if (at >= o->vertexCount)
+      return false;
+    const piUNIFIED_VERTEX& c = v[at];
+    const double px = double(c.x) * m[0] + double(c.y) * m[4] + double(c.z) * m[8] + m[12];
+    const double py = double(c.x) * m[1] + double(c.y) * m[5] + double(c.z) * m[9] + m[13];
+    const double s = px * along[0] + py * along[1];
+    lo = std::min(lo, s);
+    hi = std::max(hi, s);
+  }
+  const double s = x * along[0] + y * along[1];
+  return s >= lo - 0.01 && s <= hi + 0.01;
+}
+
+Touch touchOf(const COLLISION_HIT& r, const float start[3], const float end[3], const mlVEHICLE* soldier,
+              const FLOAT64VECTOR& origin)
+{
+  Touch t;
+  t.thing = r.owner;
+  float p[3];
+  hitPoint(r, start, end, p);
+  t.point[0] = double(p[0]) - (soldier->position.x - origin.x);
+  t.point[1] = double(p[1]) - (soldier->position.y - origin.y);
+  const double toHit[2] = {t.point[0], t.point[1]};
+  unitLevel(t.point);
+  // A soldier's hit names a bone, not a face; a tree's carries its own direction instead of one.
+  const vehVehicle* owner = vehicleHit(r) ? static_cast<const vehVehicle*>(r.owner) : nullptr;
+  if (owner && owner->type && owner->type->Type == VEH_TYPE_PERSON)
+    return t;
+  if (r.normal[0] != 0.0f || r.normal[1] != 0.0f || r.normal[2] != 0.0f)
+    return t;
+  double normal[3];
+  if (!mlTriangleNormal(r.hit, r.face, normal))
+    return t;
+  // The normal is the world's (altitude up), the probe the drawing frame's (z down); a face met
+  // from behind turns round.
+  const double along = normal[0] * double(end[0] - start[0]) + normal[1] * double(end[1] - start[1]) -
+                       normal[2] * double(end[2] - start[2]);
+  const double sign = along > 0.0 ? 1.0 : -1.0;
+  t.face[0] = sign * normal[0];
+  t.face[1] = sign * normal[1];
+  t.hasFace = unitLevel(t.face);
+  t.before = toHit[0] * t.face[0] + toHit[1] * t.face[1] >= 0.0;
+  const double side[2] = {-t.face[1], t.face[0]};
+  t.within = t.hasFace && withinSpan(r.hit, r.face, side, soldier->position.x - origin.x, soldier->position.y - origin.y);
+  return t;
+}
+
 // Turns a point of the infantry's body frame (x right, y forward, z up) by the heading and places
 // it at the soldier, in the drawing frame.
 void placeBody(float out[3], const mlVEHICLE* v, const double offset[3], const FLOAT64VECTOR& origin)
@@ -269,24 +352,39 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
     anyAccepted = anyAccepted || accepted;
   }
 
-  // 8. The movement loses what points into each touched thing and steps 0.1 away from it.
-  int pushed = 0;
+  // 8. The movement loses what points into each touched thing and steps 0.1 away from it. Which
+  // way is "into" a thing depends on where he stands by it:
+  // - before a touched face and within its span (at a flat side of the thing): against the face's
+  //   normal. Every probe touching that side turns the movement the same way, so the part along
+  //   the side is kept and a step away from it always passes.
+  // - before no touched face of the thing (his body inside it): each face's normal too, which
+  //   leads out through that face.
+  // - otherwise (by a corner or an edge, the cage reaching round it): towards the point touched,
+  //   as at a rounded corner.
+  // A hit without a face of its own (a tree, a soldier) or on a level face (a ceiling at his
+  // head) is taken as a point.
+  Touch touches[kMaxSegments];
+  bool touched[kMaxSegments] = {};
   for (int i = 0; i < count; ++i) {
     const COLLISION_HIT& r = gResults[i];
     if (!r.hit || !(r.weight > 0.5f))
       continue;
     if (vehicleHit(r) && (static_cast<const vehVehicle*>(r.owner) == carrier || r.owner == self))
       continue;
-    float p[3];
-    hitPoint(r, starts[i], ends[i], p);
-    double n[2] = {double(p[0]) - (soldier->position.x - origin.x), double(p[1]) - (soldier->position.y - origin.y)};
-    const double length = std::hypot(n[0], n[1]);
-    if (length > 0.0) {
-      n[0] /= length;
-      n[1] /= length;
-    } else {
-      n[0] = n[1] = 0.0;
-    }
+    touches[i] = touchOf(r, starts[i], ends[i], soldier, origin);
+    touched[i] = true;
+  }
+  int pushed = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!touched[i])
+      continue;
+    const Touch& t = touches[i];
+    bool inside = t.hasFace;
+    for (int k = 0; k < count && inside; ++k)
+      inside = !(touched[k] && touches[k].thing == t.thing && touches[k].hasFace && touches[k].before);
+    const double* n = (t.hasFace && ((t.before && t.within) || inside)) ? t.face : t.point;
+    if (n[0] == 0.0 && n[1] == 0.0)
+      continue;
     const double along = movement[0] * n[0] + movement[1] * n[1];
     if (along < 0.0)
       continue;

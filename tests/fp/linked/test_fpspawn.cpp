@@ -354,6 +354,11 @@ class RiflemanAmongObjects : public Rifleman {
   // height of its floor over the ground (a ceiling over the soldier).
   void box(float cx, float cy, float h, const char* texture, const char* text = nullptr, uint32_t type = 1,
            float base = 0.0f) {
+    block(cx - h, cy - h, cx + h, cy + h, base, base + 2.0f * h, texture, text, type);
+  }
+  // A block from (x0, y0) to (x1, y1), from height z0 to z1 over the ground.
+  void block(float x0, float y0, float x1, float y1, float z0, float z1, const char* texture = nullptr,
+             const char* text = nullptr, uint32_t type = 1) {
     OBJECT* placed = trntest::node(nullptr, "model", nullptr, OBJECT_GROUP);
     roots.push_back(placed);
     OBJECT* terrain = trntest::node(placed, "block", nullptr);
@@ -361,12 +366,15 @@ class RiflemanAmongObjects : public Rifleman {
     OBJECT* collide = trntest::node(lod, "collision", "collideobject");
     OBJECT* faces = trntest::node(collide, "faces", text);
     if (text) faces->flags3 |= 0x8;  // a usable object
-    trntest::makeBox(faces, cx, cy, h);
-    if (base != 0.0f) {
-      for (int v = 0; v < faces->vertexCount; ++v) faces->vertices[v].z -= base;  // render z points down
-      ASSERT_EQ(obRebuildFacePlanes(faces), 1);
-      obComputeBounds(faces);
+    trntest::makeBox(faces, 0.0f, 0.0f, 1.0f);
+    for (int v = 0; v < faces->vertexCount; ++v) {  // render z points down
+      piUNIFIED_VERTEX& c = faces->vertices[v];
+      c.x = (v & 1) ? x1 : x0;
+      c.y = (v & 2) ? y1 : y0;
+      c.z = (v & 4) ? -z1 : -z0;
     }
+    ASSERT_EQ(obRebuildFacePlanes(faces), 1);
+    obComputeBounds(faces);
     faces->textureName = texture;
     trncdWriteInverseMatrices(placed);
     const int index = int(roots.size());
@@ -422,6 +430,62 @@ TEST_F(RiflemanAmongObjects, SlidesAlongAWall) {
   double other[3] = {1.0, 0.0, 0.0};
   EXPECT_EQ(mlTraceInfantryUse(ml, other, 4, 0), 0);
   EXPECT_EQ(other[0], 1.0);
+}
+
+// A waist-high table (1.2 m by 0.8 m, 1 m tall, the capture table's size) with a tall wall against
+// its south side. Facing south (heading 0: forward is -y, right is -x), he stands pressed against
+// it, his cage reaching into it, or even inside it, or walks at it: every step away from it and
+// along it carries him on, a slanting walk into one side slides him along that side, and a run
+// straight at its middle stops him before it, where he ran, rather than turning him off round its
+// corner.
+TEST_F(RiflemanAmongObjects, StepsAwayFromATableHeIsPressedAgainstAndSlidesAlongIt) {
+  for (uint32_t code : {IMAP_HOLD_FP_SPRINT, IMAP_HOLD_FP_BACKWARD, IMAP_HOLD_FP_STRAFE_LEFT, IMAP_HOLD_FP_STRAFE_RIGHT})
+    imapRegisterFunction(code, 0);
+  block(-0.6f, -0.4f, 0.6f, 0.4f, 0.0f, 1.0f);   // the table
+  block(-0.6f, -0.9f, 0.6f, -0.4f, 0.0f, 4.0f);  // the wall against its south side
+  constexpr uint32_t W = IMAP_HOLD_FP_FORWARD, S = IMAP_HOLD_FP_BACKWARD, A = IMAP_HOLD_FP_STRAFE_LEFT,
+                     D = IMAP_HOLD_FP_STRAFE_RIGHT, RUN = IMAP_HOLD_FP_SPRINT;
+  const struct {
+    const char* what;
+    double x, y;                 // where he stands
+    std::vector<uint32_t> keys;  // held a number of 20 ms frames
+    int frames;
+    double minX, maxX, minY, maxY;  // where he must be then
+  } cases[] = {
+      // Pressed against its east side: left (+x) and back (+y) and both take him off; forward
+      // (-y) takes him along the side and the wall's.
+      {"east side, left", 1.0, 0.1, {A}, 50, 2.0, 9.0, 0.0, 0.2},
+      {"east side, back", 1.0, 0.1, {S}, 50, 0.9, 1.2, 1.5, 9.0},
+      {"east side, back and left", 1.0, 0.1, {S, A}, 50, 1.8, 9.0, 1.0, 9.0},
+      {"east side, forward", 1.0, 0.1, {W}, 50, 0.9, 1.2, -9.0, -2.0},
+      {"east side at its edge, back and left", 1.1, 0.32, {S, A}, 50, 1.8, 9.0, 1.2, 9.0},
+      // Pressed against its north side: back takes him off, left and right along it.
+      {"north side, back", 0.2, 0.85, {S}, 50, 0.1, 0.3, 2.3, 9.0},
+      {"north side, left", 0.2, 0.85, {A}, 50, 1.5, 9.0, 0.8, 1.0},
+      {"north side, right", 0.2, 0.85, {D}, 50, -9.0, -1.1, 0.8, 1.0},
+      // By its north-east corner: away and past it.
+      {"north-east corner, back and left", 0.95, 0.75, {S, A}, 50, 1.9, 9.0, 1.6, 9.0},
+      {"north-east corner, forward", 0.95, 0.75, {W}, 50, 0.9, 1.5, -9.0, -1.5},
+      // Inside it (a step that went too far): he walks out at its side.
+      {"inside its east edge, left", 0.5, 0.0, {A}, 50, 1.5, 9.0, -0.2, 0.2},
+      {"inside it, left", 0.2, 0.1, {A}, 50, 1.2, 9.0, -0.2, 0.4},
+      // Slanting into its north side (forward and right, south-west): he slides west along it.
+      {"into the north side at a slant", 0.3, 1.0, {W, D}, 30, -9.0, -0.5, 0.8, 1.0},
+      // Running straight at its middle from 3 m: he stops before it, in the middle.
+      {"running at its middle", 0.0, 3.0, {RUN, W}, 50, -0.1, 0.1, 0.8, 1.0},
+  };
+  for (const auto& c : cases) {
+    mlVEHICLE* ml = place(c.x, c.y, 0.0, 0.0);
+    fpFPSLocalTrooper.forwardSpeed = fpFPSLocalTrooper.lateralSpeed = 0.0f;
+    run(ml, 5);
+    for (uint32_t key : c.keys) imapCallFunction(key, 1);
+    run(ml, c.frames);
+    for (uint32_t key : c.keys) imapCallFunction(key, 0);
+    run(ml, 10);
+    const double x = ml->position.x, y = ml->position.y;
+    EXPECT_TRUE(x >= c.minX && x <= c.maxX && y >= c.minY && y <= c.maxY) << c.what << ": at " << x << ", " << y;
+    fpFPSReleaseBody(ml);
+  }
 }
 
 // Held against a wall (his cage touches its face), he still crouches when asked, and lies down:
