@@ -41,10 +41,10 @@ if [ "$TEST_JOBS" -lt "$JOBS" ]; then
   TEST_JOBS=$JOBS
 fi
 TEST_JOBS=${QX3_TEST_JOBS:-$TEST_JOBS}
-# A test that fails runs once more and counts only if it then passes: three program tests have each
-# failed once in a full run and passed in every other (the rifleman wedged against the table he
-# ran into; a relayed grenade that sank through the ground it lay on, its centre of mass outside
-# its body; a Back click in the settings answered late and clicked again, the second click
-# quitting from the offline screen beneath). The first failure's output still shows above the
-# pass.
+# A test that fails runs once more and counts only if it then passes: the program tests drive the
+# program on the machine's clock, and a busy machine can stretch a wait past its limit. The three
+# program tests seen failing once each (a rifleman wedged against the table he ran into, a relayed
+# grenade sinking through the ground it lay on, a late-answered Back click clicked again onto the
+# offline screen's Quit) had faults of the program or the test behind them, since mended; a second
+# run that passes still leaves the first failure's output above it, for the next look.
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$TEST_JOBS" --timeout 600 --repeat until-pass:2
