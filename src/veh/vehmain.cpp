@@ -224,7 +224,7 @@ void updateRemoteVehicle(vehVehicle* v, float cone) {
   if (v->outOfSight)
     vehPlaceModelWaiting(v);
   else
-    vehPoseModelAt(v, v->position, v->attitude);
+    vehPlaceModelWithoutBounds(v, v->position, v->attitude);
   vehFlushHits(v);
   vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
@@ -377,11 +377,11 @@ void vehPlaceModel(vehVehicle* v) {
 
 void vehPlaceModelAt(vehVehicle* v, const double position[3], const double attitude[3]) {
   if (!v || !v->model || !v->model->root) return;
-  vehPoseModelAt(v, position, attitude);
+  vehPlaceModelWithoutBounds(v, position, attitude);
   vehComputeModelBounds(v->model, v->model->root);
 }
 
-void vehPoseModelAt(vehVehicle* v, const double position[3], const double attitude[3]) {
+void vehPlaceModelWithoutBounds(vehVehicle* v, const double position[3], const double attitude[3]) {
   if (!v || !v->model || !v->model->root) return;
   piMATRIX m{};
   modelPlacement(v, position, attitude, &m);
@@ -395,7 +395,7 @@ void vehPlaceModelWaiting(vehVehicle* v) {
   OBJECT* followed[kMaxFollowedNodes];
   const int count = mayPoseLater(v) ? vehfxFollowedNodes(v, followed, kMaxFollowedNodes) : -1;
   if (count < 0) {
-    vehPoseModelAt(v, v->position, v->attitude);
+    vehPlaceModelWithoutBounds(v, v->position, v->attitude);
     return;
   }
   piMATRIX m{};

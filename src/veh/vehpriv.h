@@ -96,11 +96,11 @@ void vehPlaceModel(vehVehicle* vehicle);
 // its bounds (mlObjectData::box).
 void vehPlaceModelAt(vehVehicle* vehicle, const double position[3], const double attitude[3]);
 // The same placement with the bounds left as they were.
-void vehPoseModelAt(vehVehicle* vehicle, const double position[3], const double attitude[3]);
+void vehPlaceModelWithoutBounds(vehVehicle* vehicle, const double position[3], const double attitude[3]);
 // Places a remote vehicle's model at its drawn position and attitude but leaves the matrices below
 // its root to the first reader (the drawer, vehPoseModel), apart from the nodes a sound or an
-// effect follows; a model that cannot wait is placed in full (vehPoseModelAt). Its bounds keep the
-// last measured ones.
+// effect follows; a model that cannot wait is placed in full (vehPlaceModelWithoutBounds). Its
+// bounds keep the last measured ones.
 void vehPlaceModelWaiting(vehVehicle* vehicle);
 // Brings a model whose pose waits up to date before its nodes' matrices are read.
 void vehPoseModel(vehVehicle* vehicle);
