@@ -1061,9 +1061,12 @@ int trncdTestSegmentAllObjects(COLLISION_HIT** cursor, int* freeCount, const flo
     return 1;
   // A record the grid does not file near the segment has a box the segment cannot meet.
   if (gGrid.near(start, end)) {
-    const std::vector<uint32_t> found = gGrid.found;  // the tests may ask the grid again
-    for (uint32_t rank : found)
-      testRecord(cursor, freeCount, gGrid.records[rank], start, end, twoSided, nullptr);
+    // The records themselves: a test may ask the grid again.
+    std::vector<trnCDTerrainObject*> found(gGrid.found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+      found[i] = gGrid.records[gGrid.found[i]];
+    for (trnCDTerrainObject* r : found)
+      testRecord(cursor, freeCount, r, start, end, twoSided, nullptr);
     return 0;
   }
   for (trnCDTerrainObject* r = gActive; r; r = r->next)
