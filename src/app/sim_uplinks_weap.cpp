@@ -36,6 +36,7 @@ bool weapViewVehicle(const vehVehicle* vehicle, WEAP_VEHICLE_VIEW* out) {
   out->hasModel = vehicle->model != nullptr;
   out->modelRoot = vehicle->model ? vehicle->model->root : nullptr;
   out->hitmap = vehicle->model ? vehicle->model->hitmap : nullptr;
+  out->hitbox = vehicle->model ? vehicle->model->hitbox : nullptr;
   out->hitRadius = vehicle->model ? vehicle->model->hitRadius : 0.0f;
   return true;
 }

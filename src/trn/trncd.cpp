@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "app/frameclock.h"
 #include "app/sys.h"
@@ -60,8 +63,41 @@ void transformPoint(const piMATRIX& m, const float p[3], float out[3])
     out[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
 }
 
+// The active records filed by the grid cells (x and y, render coordinates) that their boxes reach,
+// so that a drop or a short segment tests only the records near it. Built when first asked after
+// the list, a box or the origin changed; a record is filed by its place in the active list, and a
+// query tests what it finds in that order, as a walk of the whole list would.
+struct RecordGrid {
+  static constexpr float kCellSize = 64.0f;
+  static constexpr int64_t kWideSpan = 16;  // cells a side beyond which a record is always tested
+  static constexpr int64_t kQuerySpan = 4;  // cells a side beyond which a query walks the list
+  bool stale = true;
+  std::vector<trnCDTerrainObject*> records;  // by place in the active list
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+  std::vector<uint32_t> wide;                // records filed in no cell: tested by every query
+  std::vector<uint32_t> found;
+
+  static int64_t cellOf(float v) { return int64_t(std::floor(v / kCellSize)); }
+  static uint64_t key(int64_t x, int64_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+  // The cells of a span on one axis, or false when it has no finite extent.
+  static bool span(float lo, float hi, int64_t* first, int64_t* last)
+  {
+    if (!std::isfinite(lo) || !std::isfinite(hi) || std::fabs(lo) > 1e15f || std::fabs(hi) > 1e15f)
+      return false;
+    *first = cellOf(lo);
+    *last = cellOf(hi);
+    return true;
+  }
+  void build();
+  // The records a segment may meet, in active-list order; false when the segment reaches too far
+  // for the grid to help.
+  bool near(const float* start, const float* end);
+};
+RecordGrid gGrid;
+
 void unlink(trnCDTerrainObject* r)
 {
+  gGrid.stale = true;
   if (r->prev)
     *r->prev = r->next;
   if (r->next)
@@ -72,6 +108,7 @@ void unlink(trnCDTerrainObject* r)
 
 void pushFront(trnCDTerrainObject** head, trnCDTerrainObject* r)
 {
+  gGrid.stale = true;
   r->next = *head;
   r->prev = head;
   if (*head)
@@ -127,6 +164,7 @@ void computeBounds(trnCDTerrainObject* r)
     });
   }
   float d2 = 0;
+  gGrid.stale = true;
   for (int k = 0; k < 3; ++k) {
     r->boundsMin[k] = lo[k];
     r->boundsMax[k] = hi[k];
@@ -694,6 +732,7 @@ void trncdShiftOrigin(const float* d)
     return;
   if (trnWorldHooks().shiftFixedCamera)
     trnWorldHooks().shiftFixedCamera(d[0], d[1], d[2]);
+  gGrid.stale = true;
   for (trnCDTerrainObject* r = gActive; r; r = r->next) {
     if (!r->object)
       continue;
@@ -759,21 +798,71 @@ const piUNIFIED_VERTEX* positions(const OBJECT* o) { return o->verticesOwn ? o->
 const float* faceNormalsOf(const OBJECT* o) { return o->faceNormalsOwn ? o->faceNormalsOwn : o->faceNormals; }
 const float* faceDataOf(const OBJECT* o) { return o->faceDataOwn ? o->faceDataOwn : o->faceData; }
 
+// The box testRecord meets a segment with: the loaded box moved as the record's midpoint moved.
+void movedBox(const trnCDTerrainObject* r, float lo[3], float hi[3])
+{
+  for (int k = 0; k < 3; ++k) {
+    float moved = r->midpoint[k] - r->loadMidpoint[k];
+    lo[k] = r->boundsMin[k] + moved;
+    hi[k] = r->boundsMax[k] + moved;
+  }
+}
+
 void testRecord(COLLISION_HIT** cursor, int* freeCount, trnCDTerrainObject* r, const float* start, const float* end,
                 int twoSided, void* owner)
 {
   if (!r || !r->active || r->damageState == 255)
     return;
   float lo[3], hi[3];
-  for (int k = 0; k < 3; ++k) {
-    float moved = r->midpoint[k] - r->loadMidpoint[k];
-    lo[k] = r->boundsMin[k] + moved;
-    hi[k] = r->boundsMax[k] + moved;
-  }
+  movedBox(r, lo, hi);
   if (!segmentMeetsBox(start, end, lo, hi))
     return;
   OBJECT* tree = r->damageState == 0 ? r->collideObject : r->damageCollideObject;
   trncdSegmentHitsObjectTree(cursor, freeCount, tree, owner ? owner : r->object, r, start, end, twoSided);
+}
+
+void RecordGrid::build()
+{
+  records.clear();
+  cells.clear();
+  wide.clear();
+  for (trnCDTerrainObject* r = gActive; r; r = r->next) {
+    const uint32_t rank = uint32_t(records.size());
+    records.push_back(r);
+    float lo[3], hi[3];
+    movedBox(r, lo, hi);
+    int64_t x0, x1, y0, y1;
+    if (!span(lo[0], hi[0], &x0, &x1) || !span(lo[1], hi[1], &y0, &y1) || x1 - x0 >= kWideSpan ||
+        y1 - y0 >= kWideSpan) {
+      wide.push_back(rank);
+      continue;
+    }
+    for (int64_t x = x0; x <= x1; ++x)
+      for (int64_t y = y0; y <= y1; ++y)
+        cells[key(x, y)].push_back(rank);
+  }
+  stale = false;
+}
+
+bool RecordGrid::near(const float* start, const float* end)
+{
+  int64_t x0, x1, y0, y1;
+  if (!span(std::fmin(start[0], end[0]), std::fmax(start[0], end[0]), &x0, &x1) ||
+      !span(std::fmin(start[1], end[1]), std::fmax(start[1], end[1]), &y0, &y1) || x1 - x0 >= kQuerySpan ||
+      y1 - y0 >= kQuerySpan)
+    return false;
+  if (stale)
+    build();
+  found.assign(wide.begin(), wide.end());
+  for (int64_t x = x0; x <= x1; ++x)
+    for (int64_t y = y0; y <= y1; ++y) {
+      auto it = cells.find(key(x, y));
+      if (it != cells.end())
+        found.insert(found.end(), it->second.begin(), it->second.end());
+    }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return true;
 }
 
 // The weight of a hit at H on triangle idx of n: 1.0, or the alpha of the texel there (over 255) when
@@ -970,6 +1059,16 @@ int trncdTestSegmentAllObjects(COLLISION_HIT** cursor, int* freeCount, const flo
 {
   if (!cursor || !freeCount || !start || !end)
     return 1;
+  // A record the grid does not file near the segment has a box the segment cannot meet.
+  if (gGrid.near(start, end)) {
+    // The records themselves: a test may ask the grid again.
+    std::vector<trnCDTerrainObject*> found(gGrid.found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+      found[i] = gGrid.records[gGrid.found[i]];
+    for (trnCDTerrainObject* r : found)
+      testRecord(cursor, freeCount, r, start, end, twoSided, nullptr);
+    return 0;
+  }
   for (trnCDTerrainObject* r = gActive; r; r = r->next)
     testRecord(cursor, freeCount, r, start, end, twoSided, nullptr);
   return 0;

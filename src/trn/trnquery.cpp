@@ -180,16 +180,8 @@ int trncdSegmentIntersectTerrain(SEGMENT_QUERY* q)
         s[k] = q->start[k] - t;
         e[k] = q->end[k] - t;
       }
-      // Quick rejects: a box corner ahead of the start, and overlap in x and y.
-      bool ahead = false;
-      for (int c = 0; c < 8 && !ahead; ++c) {
-        float corner[3] = {o->centre[0] + o->box[(c & 1) ? 3 : 0], o->centre[1] + o->box[(c & 2) ? 4 : 1],
-                           o->centre[2] + o->box[(c & 4) ? 5 : 2]};
-        float rel[3] = {corner[0] - s[0], corner[1] - s[1], corner[2] - s[2]};
-        ahead = dot(rel, d) > 0;
-      }
-      if (!ahead)
-        continue;
+      // Quick rejects: overlap in x and y (the cheaper test, which most pieces fail), and a box
+      // corner ahead of the start.
       bool overlap = true;
       for (int k = 0; k < 2; ++k) {
         float lo = o->centre[k] + o->box[k], hi = o->centre[k] + o->box[k + 3];
@@ -197,7 +189,16 @@ int trncdSegmentIntersectTerrain(SEGMENT_QUERY* q)
                       (std::fmin(s[k], e[k]) <= lo && std::fmax(s[k], e[k]) >= hi);
         overlap = overlap && within;
       }
-      if (overlap && segmentHitsPiece(o, s, e, d, q))
+      if (!overlap)
+        continue;
+      bool ahead = false;
+      for (int c = 0; c < 8 && !ahead; ++c) {
+        float corner[3] = {o->centre[0] + o->box[(c & 1) ? 3 : 0], o->centre[1] + o->box[(c & 2) ? 4 : 1],
+                           o->centre[2] + o->box[(c & 4) ? 5 : 2]};
+        float rel[3] = {corner[0] - s[0], corner[1] - s[1], corner[2] - s[2]};
+        ahead = dot(rel, d) > 0;
+      }
+      if (ahead && segmentHitsPiece(o, s, e, d, q))
         return 1;
     }
   }

@@ -219,10 +219,12 @@ void updateRemoteVehicle(vehVehicle* v, float cone) {
   v->outOfSight = mayBeSeen(v, cone) ? 0 : 1;
   vehDeadReckon(v);
   // Out of sight the model's nodes wait for whatever reads them first (the drawer among them).
+  // The model's bounds are not brought along: only the own vehicle's are read (the automatic
+  // guns), and its own update measures them every frame.
   if (v->outOfSight)
     vehPlaceModelWaiting(v);
   else
-    vehPlaceModel(v);
+    vehPlaceModelWithoutBounds(v, v->position, v->attitude);
   vehFlushHits(v);
   vehanimUpdateMotion(v);
   vehanimUpdateStates(v);
@@ -375,12 +377,17 @@ void vehPlaceModel(vehVehicle* v) {
 
 void vehPlaceModelAt(vehVehicle* v, const double position[3], const double attitude[3]) {
   if (!v || !v->model || !v->model->root) return;
+  vehPlaceModelWithoutBounds(v, position, attitude);
+  vehComputeModelBounds(v->model, v->model->root);
+}
+
+void vehPlaceModelWithoutBounds(vehVehicle* v, const double position[3], const double attitude[3]) {
+  if (!v || !v->model || !v->model->root) return;
   piMATRIX m{};
   modelPlacement(v, position, attitude, &m);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
   v->posedRoot = v->model->root;
   vehModelOps().setObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
-  vehComputeModelBounds(v->model, v->model->root);
 }
 
 void vehPlaceModelWaiting(vehVehicle* v) {
@@ -388,7 +395,7 @@ void vehPlaceModelWaiting(vehVehicle* v) {
   OBJECT* followed[kMaxFollowedNodes];
   const int count = mayPoseLater(v) ? vehfxFollowedNodes(v, followed, kMaxFollowedNodes) : -1;
   if (count < 0) {
-    vehPlaceModel(v);
+    vehPlaceModelWithoutBounds(v, v->position, v->attitude);
     return;
   }
   piMATRIX m{};

@@ -91,7 +91,9 @@ struct mlObjectData {
     OBJECT* crap;
     OBJECT* stub;
     OBJECT* hulk;
-    float box[6];                    // visible bounds, model frame: min x, y, z, max x, y, z
+    // visible bounds, model frame: min x, y, z, max x, y, z; measured by every full placement
+    // (vehPlaceModelAt), so each frame for the own vehicle, not by a remote vehicle's frame
+    float box[6];
     float jointRadius[32];           // wheel radius by joint instance (0: none)
     OBJECT* hitch;
     int hitchClass;                  // 1 light, 2 medium, 3 heavy; 0 none

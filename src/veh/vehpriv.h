@@ -92,12 +92,15 @@ void vehRankForDetail(vehVehicle* own);
 void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]);
 // Places a vehicle's model at its drawn position and attitude.
 void vehPlaceModel(vehVehicle* vehicle);
-// Places a vehicle's model at the position and attitude (in the record's sense) given.
+// Places a vehicle's model at the position and attitude (in the record's sense) given and measures
+// its bounds (mlObjectData::box).
 void vehPlaceModelAt(vehVehicle* vehicle, const double position[3], const double attitude[3]);
+// The same placement with the bounds left as they were.
+void vehPlaceModelWithoutBounds(vehVehicle* vehicle, const double position[3], const double attitude[3]);
 // Places a remote vehicle's model at its drawn position and attitude but leaves the matrices below
 // its root to the first reader (the drawer, vehPoseModel), apart from the nodes a sound or an
-// effect follows; a model that cannot wait is placed in full (vehPlaceModel). Its bounds keep the
-// last full placement's.
+// effect follows; a model that cannot wait is placed in full (vehPlaceModelWithoutBounds). Its
+// bounds keep the last measured ones.
 void vehPlaceModelWaiting(vehVehicle* vehicle);
 // Brings a model whose pose waits up to date before its nodes' matrices are read.
 void vehPoseModel(vehVehicle* vehicle);

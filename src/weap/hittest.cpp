@@ -426,9 +426,12 @@ WeapHitGeometry weapHitGeometry(const WEAP_VEHICLE_VIEW& v) {
   WeapHitGeometry g;
   if (v.modelRoot == nullptr) return g;
   g.root = v.modelRoot;
+  // The model's own parts where it found them, else the first of the name below the root: the
+  // search walks the whole tree before the hit box, every level of detail first.
   OBJECT* map = v.hitmap;
   if (map == nullptr) obFindSubObject(&map, g.root, "hitmap");
-  obFindSubObject(&g.hitbox, g.root, "hitbox");
+  g.hitbox = v.hitbox;
+  if (g.hitbox == nullptr) obFindSubObject(&g.hitbox, g.root, "hitbox");
   if (map) {
     obFindSubObject(&g.outside, map, "outside");
     obFindSubObject(&g.inside, map, "inside");

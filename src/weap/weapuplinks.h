@@ -64,6 +64,7 @@ struct WEAP_VEHICLE_VIEW {
   bool hasModel;              // false: no model data at all
   OBJECT* modelRoot;          // null without a model
   OBJECT* hitmap;             // the model's own hit map, null when it names none
+  OBJECT* hitbox;             // the model's own hit box, null when it names none
   float hitRadius;            // metres
 };
 

@@ -389,6 +389,72 @@ TEST_F(BuildingTest, TheTriangleTestKeepsFourRecordsFree)
   EXPECT_EQ(cursor - hits, 1);
 }
 
+// Buildings on both sides of grid lines and one wider than many cells: every drop and segment finds
+// the hits, in the order, that a test of each active record in list order finds; so after an
+// origin shift and after a record goes.
+TEST_F(BuildingTest, TheObjectQueryFindsWhatTheWholeListFinds)
+{
+  const struct {
+    float dx, dy, half;
+  } more[] = {{60, 0, 10}, {-63, 64, 12}, {130, -130, 3}, {0, 190, 40}, {-250, -20, 500}};
+  int id = 40;
+  for (const auto& b : more) {
+    OBJECT* placed = root();
+    snprintf(placed->name, sizeof placed->name, "bunker_a_1f40_2a%d", id);
+    OBJECT* lod = node(node(placed, "bunker", nullptr), "lod", "lod1");
+    makeBox(node(node(lod, "collision", "collideobject"), "walls", nullptr), 0, 0, b.half);
+    float at[3] = {at_[0] + b.dx, at_[1] + b.dy, 0};
+    ASSERT_EQ(trnPlaceObject(placed, at, 0), 1);
+    uint32_t word = 3u << 16 | 1u << 24 | uint32_t(id);
+    trncdAddCellObject(placed, 5, 5, id++, &word);
+  }
+  ASSERT_EQ(trncdActiveCount(), 6);
+  auto same = [&](const char* when, float shiftX, float shiftY) {
+    std::vector<std::pair<float, float>> points;
+    for (float x = -300; x <= 300; x += 7.5f)
+      for (float y = -300; y <= 300; y += 11.0f)
+        points.push_back({x, y});
+    for (const auto& p : points) {
+      const float x = cx_ + shiftX + p.first, y = cy_ + shiftY + p.second;
+      // A drop from high above, and a short slanted segment from it.
+      const float drops[2][6] = {{x, y, ground_ - 600, x, y, ground_ + 50},
+                                 {x, y, ground_ - 8, x + 90, y - 40, ground_ - 2}};
+      for (const auto& d : drops) {
+        trnCDTerrainObject* list[TRNCD_POOL + 1] = {};
+        int n = 0;
+        trnCDTerrainObject* r = nullptr;
+        trnCDTerrainObject::GetList(&r);
+        for (; r; r = r->next) list[n++] = r;
+        COLLISION_HIT all[32], walked[32];
+        memset(static_cast<void*>(all), 0, sizeof all);
+        memset(static_cast<void*>(walked), 0, sizeof walked);
+        COLLISION_HIT* a = all;
+        COLLISION_HIT* w = walked;
+        int freeA = 32, freeW = 32;
+        trncdTestSegmentAllObjects(&a, &freeA, d, d + 3, 1);
+        trncdTestSegmentObjects(&w, &freeW, list, n, d, d + 3, 1);
+        ASSERT_EQ(a - all, w - walked) << when << " at " << p.first << ", " << p.second;
+        for (int i = 0; i < int(a - all); ++i) {
+          EXPECT_EQ(all[i].record, walked[i].record) << when;
+          EXPECT_EQ(all[i].face, walked[i].face) << when;
+          EXPECT_EQ(all[i].distance, walked[i].distance) << when;
+        }
+      }
+    }
+  };
+  same("placed", 0, 0);
+  // Some drop meets a building: the comparison is not of empty answers alone.
+  COLLISION_HIT hits[32];
+  float s[3] = {cx_ + 60, cy_, ground_ - 600}, e[3] = {cx_ + 60, cy_, ground_ + 50};
+  EXPECT_EQ(hitsOf(s, e, hits), 2);  // the wide building's roof and the small one's
+  const float d[3] = {70, -45, 0};
+  trncdShiftOrigin(d);
+  same("shifted", d[0], d[1]);
+  trncdRemoveCellObject(placed_);
+  EXPECT_EQ(trncdActiveCount(), 5);
+  same("one removed", d[0], d[1]);
+}
+
 TEST(BuildingDamage, StatesOfRawValues)
 {
   const struct {
