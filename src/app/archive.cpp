@@ -388,6 +388,11 @@ int arcMemberSize(const char* name)
     });
 }
 
+const ARCDIRENTRY* arcFindEntry(ARCSET* set, const char* name)
+{
+    return lookup(set, name);
+}
+
 int arcFind(ARCSET* set, const char* name, void** outData, int* outLength)
 {
     if (outData)
@@ -395,12 +400,20 @@ int arcFind(ARCSET* set, const char* name, void** outData, int* outLength)
     if (outLength)
         *outLength = -1;
     const ARCDIRENTRY* e = lookup(set, name);
-    if (!e)
+    if (!e || (outData && arcLoadEntry(e, outData) != 0))
         return -1;
     if (outLength)
         *outLength = e->memberLength;
+    return 0;
+}
+
+int arcLoadEntry(const ARCDIRENTRY* e, void** outData)
+{
     if (!outData)
-        return 0;
+        return -1;
+    *outData = nullptr;
+    if (!e)
+        return -1;
     // At least one byte, so an empty member still has a block (a null block means "none"). The
     // read fills every byte but the last, which is cleared: the block is zero-filled as promised
     // without clearing it all first.
@@ -419,8 +432,6 @@ int arcFind(ARCSET* set, const char* name, void** outData, int* outLength)
         if (readAt(e->archive, e->dataOffset, data, (size_t)e->storedLength) != (size_t)e->storedLength) {
             fprintf(stderr, "[arcFind] %s: cannot read member %s\n", e->archive->path, e->name);
             free(data);
-            if (outLength)
-                *outLength = -1;
             return -1;
         }
         if (enciphered)
@@ -430,14 +441,14 @@ int arcFind(ARCSET* set, const char* name, void** outData, int* outLength)
     return 0;
 }
 
-int arcReadMemberInto(ARCSET* set, const char* name, int length, void* out)
+int arcReadEntryInto(const ARCDIRENTRY* e, void* out)
 {
-    const ARCDIRENTRY* e = lookup(set, name);
-    if (!e || !out || e->memberLength != length)
+    if (!e || !out)
         return -1;
     const unsigned char* stored = viewOf(e);
     if (!stored)
         return -1;
+    const int length = e->memberLength;
     unsigned char* to = static_cast<unsigned char*>(out);
     if (!(e->flags & ARC_FLAG_ENCIPHERED)) {
         if (length > 0)

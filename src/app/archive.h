@@ -93,10 +93,18 @@ int arcOpenFile(ARCSET* set, const char* path, const char* mode);
 // (at least one byte, so never null on success). -1 when not found or loading failed.
 // On entry *outData = null and *outLength = -1.
 int arcFind(ARCSET* set, const char* name, void** outData, int* outLength);
-// Deciphers the member `name`, of member length `length` as arcFind gave it, straight from its
-// archive's mapped view into `out` (`length` bytes, nothing past them). 0, or -1 when the member
-// is gone, has another length or cannot be read from the view (arcFind still reads it then).
-int arcReadMemberInto(ARCSET* set, const char* name, int length, void* out);
+// The directory entry of a member, or null: what arcFind looks up, for reading the member later
+// without looking it up again. It stays valid until the set's directory changes (a file opened or
+// closed, or the key set), which the process's set tells the file interface of first
+// (fileKeepOpenMembers).
+const ARCDIRENTRY* arcFindEntry(ARCSET* set, const char* name);
+// An entry's data as arcFind loads it: a new zero-filled block of its stored length (freed with
+// free()) into *outData. 0, or -1 (and *outData null) when it cannot be read.
+int arcLoadEntry(const ARCDIRENTRY* entry, void** outData);
+// Deciphers an entry's member straight from its archive's mapped view into `out` (the member
+// length, nothing past it). 0, or -1 when it cannot be read from the view (arcLoadEntry still
+// reads it then).
+int arcReadEntryInto(const ARCDIRENTRY* entry, void* out);
 // Closes one file; when members were added, first writes the archive digest. 0, or -1 for a
 // bad record.
 int arcClose(ARCSET* set, int record);

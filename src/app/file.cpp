@@ -25,16 +25,17 @@
 
 namespace {
 
-// An opened archive member. Opening only looks the member up; its bytes are deciphered at the first
-// read: a read of the whole member straight into the caller's buffer (the common case: size,
+// An opened archive member. Opening only looks the member up and keeps its directory entry (the
+// archive layer has every pending member read into a block before the directory changes, so the
+// entry outlives the slot's pending state); its bytes are deciphered at the first read: a read of the whole member straight into the caller's buffer (the common case: size,
 // allocate, read), any other read into a block of the slot's own that later reads copy from.
 struct MemberSlot {
     int position = 0;
     int length = 0;
-    unsigned char* data = nullptr;  // the deciphered member once read into a block
-    bool used = false;              // false when the slot is free
-    bool pending = false;           // opened and not yet read into a block
-    std::string name;               // the name it was opened by, while pending
+    unsigned char* data = nullptr;         // the deciphered member once read into a block
+    bool used = false;                     // false when the slot is free
+    bool pending = false;                  // opened and not yet read into a block
+    const ARCDIRENTRY* entry = nullptr;    // its directory entry, while pending
 };
 
 MemberSlot g_slots[FILE_ARCHIVE_SLOTS];
@@ -73,26 +74,22 @@ MemberSlot* memberSlot(int handle)
 void keepBlockLocked(MemberSlot* s)
 {
     void* data = nullptr;
-    int length = -1;
-    if (arcFind(arcGetSet(), s->name.c_str(), &data, &length) != 0 || length != s->length) {
-        fprintf(stderr, "[file] archive member %s cannot be read\n", s->name.c_str());
-        free(data);
-        data = nullptr;
+    if (arcLoadEntry(s->entry, &data) != 0) {
+        fprintf(stderr, "[file] archive member %s cannot be read\n", s->entry->name);
         s->length = 0;
         s->position = 0;
     }
     s->data = static_cast<unsigned char*>(data);
     s->pending = false;
-    s->name.clear();
+    s->entry = nullptr;
 }
 
 // A pending member's whole bytes deciphered into `out`; false when that cannot be done directly.
 bool readWholeInto(MemberSlot* s, void* out)
 {
-    ARCSET* set = arcGetSet();
-    if (!set || sysMutexLock(arcGetMutex()) != 0)
+    if (!arcGetSet() || sysMutexLock(arcGetMutex()) != 0)
         return false;
-    const bool ok = s->pending && arcReadMemberInto(set, s->name.c_str(), s->length, out) == 0;
+    const bool ok = s->pending && arcReadEntryInto(s->entry, out) == 0;
     sysMutexUnlock(arcGetMutex());
     return ok;
 }
@@ -342,14 +339,13 @@ int fileOpenArchiveMember(const char* name)
     for (int i = 0; i < FILE_ARCHIVE_SLOTS; i++) {
         if (g_slots[i].used)
             continue;
-        int length = -1;
-        if (arcFind(set, name, nullptr, &length) == 0) {
+        if (const ARCDIRENTRY* e = arcFindEntry(set, name)) {
             MemberSlot& s = g_slots[i];
             s.used = true;
             s.pending = true;
             s.data = nullptr;
-            s.name = name;
-            s.length = length;
+            s.entry = e;
+            s.length = e->memberLength;
             s.position = 0;
             handle = FILE_ARCHIVE_HANDLE_BASE + i;
         }

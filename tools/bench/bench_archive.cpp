@@ -1,6 +1,8 @@
 // Reading enciphered archive members through the file interface against deciphering the same
 // bytes with bare OpenSSL AES-256-ECB. The file interface adds the directory lookup, the read
-// from the archive file, the member copy and the per-member key; the ratio shows what that costs.
+// from the archive file, the member copy and the per-member key, and deciphers with the program's
+// own cipher (vector AES where the processor has it); the first ratio shows the whole against
+// OpenSSL, the second what the file interface adds to the program's cipher alone.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arcbytes.h"
 #include "app/archive.h"
 #include "app/file.h"
 #include "support/tempdir.h"
@@ -93,6 +96,15 @@ void decipherAllMembers(const Fixture& f, EVP_CIPHER_CTX* ctx, std::vector<unsig
     }
 }
 
+// Every member's stored bytes deciphered by the program's cipher alone, under the member key.
+void cipherAllMembers(const Fixture& f, std::vector<unsigned char>& buf)
+{
+    for (const std::string& bytes : f.stored) {
+        arcCipherInto(bytes.data(), buf.data(), kMemberSize, ARC_DECIPHER, kMemberSize);
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+
 // Thread CPU seconds of one call.
 template <typename F>
 double cpuSeconds(F&& f)
@@ -147,20 +159,22 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    // The ratio: both readers take turns over all members and each keeps its least time, the
-    // run other processes disturbed least, so it stays steady on a busy machine.
+    // The ratios: the readers take turns over all members and each keeps its least time, the run
+    // other processes disturbed least, so they stay steady on a busy machine.
     Fixture& f = fixture();
     if (f.ready) {
         std::vector<char> buf(kMemberSize);
         std::vector<unsigned char> plain(kMemberSize);
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        double read = 1e9, bare = 1e9;
+        double read = 1e9, bare = 1e9, own = 1e9;
         for (int round = 0; round < 25; round++) {
             read = std::min(read, cpuSeconds([&] { readAllMembers(f, buf); }));
             bare = std::min(bare, cpuSeconds([&] { decipherAllMembers(f, ctx, plain); }));
+            own = std::min(own, cpuSeconds([&] { cipherAllMembers(f, plain); }));
         }
         EVP_CIPHER_CTX_free(ctx);
         printf("ratio file interface / bare AES-256-ECB: %.2f\n", read / bare);
+        printf("ratio file interface / the program's cipher alone: %.2f\n", read / own);
     }
     benchmark::Shutdown();
     return 0;
