@@ -1,8 +1,7 @@
 // Reading enciphered archive members through the file interface against deciphering the same
 // bytes with bare OpenSSL AES-256-ECB. The file interface adds the directory lookup, the read
-// from the archive file, the member copy and the per-member key, and deciphers with the program's
-// own cipher (vector AES where the processor has it); the first ratio shows the whole against
-// OpenSSL, the second what the file interface adds to the program's cipher alone.
+// from the archive file, the member copy and the per-member key; the first ratio shows the whole
+// against bare OpenSSL, the second what the file interface adds to the program's cipher alone.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
