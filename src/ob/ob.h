@@ -76,13 +76,15 @@ struct OBJECT {
   char* text;         // description lines, CR LF separated
   uint32_t flags;     // OBJECT_ bits; node kind in the top three bits
   uint32_t flags2;
+  // A joint's state (OBDOF) on a DOF node. It sits beside the flags: the tree walks of every
+  // frame (the pose, the joint drive) read the kind, the flags and this together for each node.
+  void* dof;
   uint32_t flags3;
   uint32_t wrapMode;
   void* animBuffer;
   intptr_t userWord;
   piMATRIX matrix;        // drawn with this transform, relative to the world origin
   piMATRIX parentMatrix;  // composed matrix of the tree above the node
-  void* dof;
   int16_t modelTag;
   int16_t layer;
   uint16_t alphaRef;
@@ -160,16 +162,18 @@ struct OBDOFDEF {
 };
 
 // Joint state of an OBJECT_DOF node.
+// The id and the flags lead: a tree walk asks them of every joint it passes, most of which it
+// neither moves nor articulates.
 struct OBDOF {
   OBDOFDEF* definition;
   float value;
   uint16_t id;
   uint16_t instance;
+  uint32_t flags;  // OBDOF_ bits
   float limitA, neutral, limitB;
   piMATRIX toLocal;
   piMATRIX fromLocal;
   piMATRIX directMatrix;
-  uint32_t flags;  // OBDOF_ bits
 };
 
 enum : uint32_t {

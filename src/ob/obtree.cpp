@@ -189,27 +189,38 @@ piMATRIX articulation(const OBDOF* dof)
   return mul(mul(dof->toLocal, r), dof->fromLocal);
 }
 
+// What a node passes on to its children: the matrices it inherited, or a moving joint's own.
+// Only a joint's are copies; the rest of the tree passes its parents' by address.
+struct Passed {
+  const piMATRIX* w;
+  const piMATRIX* p;
+  piMATRIX jointW, jointP;
+};
+
 // One node of a tree update: its matrices from the world and parent matrices it inherits (w, p)
-// and the tree's placement g; what its children inherit goes to wOut and pOut. A level of detail
-// takes its range visibility here. Whether the update goes on below the node.
-bool placeNode(OBJECT* n, const piMATRIX& w, const piMATRIX& p, const piMATRIX& g, piMATRIX& wOut, piMATRIX& pOut)
+// and the tree's placement g; what its children inherit goes to out. A level of detail takes its
+// range visibility here. Whether the update goes on below the node.
+bool placeNode(OBJECT* n, const piMATRIX& w, const piMATRIX& p, const piMATRIX& g, Passed& out)
 {
-  bool active = activeJoint(n);
-  wOut = w;
-  pOut = p;
+  const bool active = activeJoint(n);
+  out.w = &w;
+  out.p = &p;
   if (active) {
-    pOut = mul(articulation(static_cast<OBDOF*>(n->dof)), p);
-    wOut = mul(pOut, g);
+    out.jointP = mul(articulation(static_cast<OBDOF*>(n->dof)), p);
+    out.jointW = mul(out.jointP, g);
+    out.w = &out.jointW;
+    out.p = &out.jointP;
   }
-  uint32_t kind = kindOf(n);
+  const uint32_t kind = kindOf(n);
   if (kind == 0) {
-    for (OBJECT* l = n; l; l = l->lodNext) l->matrix = w;
-  } else if (kind == OBJECT_DOF) {
-    n->matrix = active && (n->flags2 & 0x2000) ? wOut : w;
+    for (OBJECT* l = n; l; l = l->lodNext) {
+      l->matrix = w;
+      l->parentMatrix = p;
+    }
   } else {
-    n->matrix = w;
+    n->matrix = kind == OBJECT_DOF && active && (n->flags2 & 0x2000) ? out.jointW : w;
+    for (OBJECT* l = n; l; l = l->lodNext) l->parentMatrix = p;
   }
-  for (OBJECT* l = n; l; l = l->lodNext) l->parentMatrix = p;
   bool descend = !(n->flags2 & 0x40000);
   if (kind == OBJECT_LOD) {
     n->flags |= OBJECT_USEMATRIX;
@@ -223,8 +234,8 @@ bool placeNode(OBJECT* n, const piMATRIX& w, const piMATRIX& p, const piMATRIX& 
 void updateNode(OBJECT* node, const piMATRIX& w, const piMATRIX& p, const piMATRIX& g, bool siblings)
 {
   for (OBJECT* n = node; n; n = siblings ? n->sibling : nullptr) {
-    piMATRIX wOut, pOut;
-    if (placeNode(n, w, p, g, wOut, pOut) && n->child) updateNode(n->child, wOut, pOut, g, true);
+    Passed out;
+    if (placeNode(n, w, p, g, out) && n->child) updateNode(n->child, *out.w, *out.p, g, true);
   }
 }
 
@@ -412,11 +423,10 @@ bool pathHolds(const OBJECT* root, const std::vector<OBJECT*>& path)
 void poseAlong(const std::vector<OBJECT*>& path, piMATRIX w, piMATRIX p, const piMATRIX& g)
 {
   for (size_t i = 1; i < path.size(); i++) {
-    piMATRIX wOut, pOut;
-    const bool descend = placeNode(path[i], w, p, g, wOut, pOut);
-    if (!descend) return;
-    w = wOut;
-    p = pOut;
+    Passed out;
+    if (!placeNode(path[i], w, p, g, out)) return;
+    w = *out.w;
+    p = *out.p;
   }
 }
 
@@ -447,8 +457,9 @@ int obDeferTreeMatrices(OBJECT* root, const piMATRIX* world, const piMATRIX* pla
   WaitingPose& pose = found->second;
   pose.world = *world;
   pose.placement = *placement;
-  piMATRIX w, p;
-  placeNode(root, *world, root->parentMatrix, *placement, w, p);
+  Passed out;
+  placeNode(root, *world, root->parentMatrix, *placement, out);
+  const piMATRIX w = *out.w, p = *out.p;
   for (int i = 0; keep && i < keepCount; i++) {
     OBJECT* node = keep[i];
     if (!node || node == root) continue;

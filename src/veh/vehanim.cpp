@@ -272,10 +272,12 @@ void vehanimDecayRecoil(vehVehicle* v) {
   }
 }
 
-void vehanimDriveDofs(vehVehicle* v, OBJECT* node) {
+namespace {
+
+// The drive's walk below a node; the crew position (-1 for a remote vehicle) and whether it is not
+// the first are asked once for the whole tree.
+void driveDofs(vehVehicle* v, OBJECT* node, bool second, int crew) {
   const VEH_ANIM& a = v->anim;
-  const bool second = !v->ml || vehPhysics().crewPosition(v->ml) != 0;
-  const int crew = v->ml ? vehPhysics().crewPosition(v->ml) : -1;
   for (; node; node = node->sibling) {
     if ((node->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && node->dof) {
       const OBDOF* dof = static_cast<const OBDOF*>(node->dof);
@@ -311,8 +313,15 @@ void vehanimDriveDofs(vehVehicle* v, OBJECT* node) {
     const bool skipLod = (node->flags & OBJECT_SKIPDRAWING) && (node->flags & OBJECT_NOTOBJECT) == OBJECT_LOD &&
                          !(node->flags2 & (0x80u | 0x10000u));
     const bool skipMarked = (node->flags2 & 0x40000u) && !(node->flags2 & 0x80u);
-    if (!skipLod && !skipMarked) vehanimDriveDofs(v, node->child);
+    if (!skipLod && !skipMarked && node->child) driveDofs(v, node->child, second, crew);
   }
+}
+
+}  // namespace
+
+void vehanimDriveDofs(vehVehicle* v, OBJECT* node) {
+  const int crew = v->ml ? vehPhysics().crewPosition(v->ml) : -1;
+  driveDofs(v, node, !v->ml || crew != 0, crew);
 }
 
 int vehanimUpdateMotion(vehVehicle* v) {
