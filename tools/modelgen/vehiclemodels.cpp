@@ -355,8 +355,10 @@ Node build(const Shape& s)
   // its gun's group's long name.
   // A tracked vehicle's body is drawn in two levels of detail: near, every part on its own (the
   // turret turning, the treads running, a wheel on each strut), and from kFarFrom metres one
-  // object of the same boxes as they stand at rest, drawn at once; the near parts' joints are not
-  // posed while it shows.
+  // object of the body's, turret's, barrel's and treads' boxes as they stand at rest, drawn at
+  // once, the treads reaching down to the ground in place of the wheels (at that range a wheel is
+  // a pixel or two under the hull, and twelve boxes more would treble the far level's
+  // triangles); the near parts' joints are not posed while it shows.
   constexpr double kFarFrom = 120, kFarTo = 1e9;  // the far level is never switched off by distance
   Node lod1 = s.tracks ? level("lod1", 0, kFarFrom, {}) : group("lod1");
   std::vector<Box> distant = {s.body};
@@ -374,12 +376,15 @@ Node build(const Shape& s)
       const Box tread = box(x, s.body.c[1], s.body.c[2] - s.body.h[2] + 0.3, 0.1, s.body.h[1], 0.3);
       lod1.children.push_back(object(t == 1 ? "tread_l" : "tread_r", {tread}));
       lod1.children.back().comment = "trackmove " + std::to_string(t) + " 1.0";
-      distant.push_back(tread);
+      // Far off, the tread reaches down to the ground its wheels stand on and stands for them.
+      Box reach = tread;
+      const double top = tread.c[2] + tread.h[2];
+      reach.c[2] = reach.h[2] = top / 2;
+      distant.push_back(reach);
     }
   const size_t externAt = root.children.size();
   root.children.push_back(group("extern", {lod1}));
   if (s.tracks) {
-    for (const Gear& g : s.gear) distant.push_back(box(g.x, g.y, g.z + g.radius, 0.15, g.radius, g.radius));
     root.children[externAt].children.push_back(level("lod2", kFarFrom, kFarTo, {object("distant", distant)}));
   }
   // The damage part: the wreck and the loose pieces, found there by the model's set-up. It comes
@@ -421,6 +426,7 @@ Node build(const Shape& s)
   root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   root.children.back().unseen = true;
+  Node wheels = group("wheels");
   // The strut over each wheel, and the wheel turning on its axle by its radius. A steered wheel's
   // steer joint ("wsteer", one steering value for all) turns its ground contact, strut and wheel
   // 30 degrees either way about the upright through its hub.
@@ -431,13 +437,34 @@ Node build(const Shape& s)
     axle.comment += "\nradius " + std::to_string(g.radius);
     Node strut = joint("wstrut" + std::to_string(g.number), hub, {axle});
     if (!g.steered) {
-      // A tracked vehicle's wheels belong to its near level of detail.
-      (s.tracks ? root.children[externAt].children[0].children : root.children).push_back(strut);
+      // A tracked vehicle's wheels belong to its near level of detail, and within it to a level
+      // of their own (below).
+      (s.tracks ? wheels.children : root.children).push_back(strut);
       continue;
     }
     const double ground[3] = {g.x, g.y, g.z};
     root.children.push_back(
         turning("wsteer1", hub, 'y', 30, 1, -1, {joint("wcontact" + std::to_string(g.number), ground), strut}));
+  }
+  // A tracked vehicle's wheels, each on its strut, are drawn up to kWheelsTo metres; from there
+  // to the far level one object stands for them, a box along each row of wheels from the ground
+  // up into the hull, drawn at once (beyond that range a wheel is a few pixels under the hull and
+  // its strut's play not seen, and twelve wheels would be twelve draws a tank).
+  if (s.tracks && !wheels.children.empty()) {
+    constexpr double kWheelsTo = 40;
+    Node& lod1 = root.children[externAt].children[0];
+    std::vector<Box> rows;
+    for (int side : {-1, 1}) {
+      double x = 0, lo = 1e9, hi = -1e9, r = 0;
+      int n = 0;
+      for (const Gear& g : s.gear)
+        if (!g.steered && (g.x < 0) == (side < 0)) {
+          x += g.x, lo = std::min(lo, g.y - g.radius), hi = std::max(hi, g.y + g.radius), r = std::max(r, g.radius), n++;
+        }
+      if (n) rows.push_back(box(x / n, (lo + hi) / 2, r, 0.15, (hi - lo) / 2, r));
+    }
+    lod1.children.push_back(level("lodwheels", 0, kWheelsTo, std::move(wheels.children)));
+    lod1.children.push_back(level("lodrows", kWheelsTo, kFarFrom, {object("wheelrows", rows)}));
   }
   // The cockpit: two crew positions, each a body, head and eye joint chain.
   Node cockpit = group("vcpit");
