@@ -341,7 +341,9 @@ int vehanimUpdateMotion(vehVehicle* v) {
   auto frac = [](double x) { return float(x - std::floor(x)); };
   a.trackPhase[0] = frac(a.trackPhase[0] + d);
   a.trackPhase[1] = frac(a.trackPhase[1] + 1.001 * d);
-  vehanimUpdateMeshes(v, v->type && v->type->Type == VEH_TYPE_SEA);
+  // The tracks' texture and the connected parts follow the phase as it stands now, whenever they
+  // are brought along: out of sight they wait for the frame that shows them.
+  if (!v->outOfSight) vehanimUpdateMeshes(v, v->type && v->type->Type == VEH_TYPE_SEA);
   // Each wheel turns by the distance over its circumference.
   int wheels = 0;
   for (int i = 0; i < VEH_ANIM_WHEELS; ++i) {

@@ -99,23 +99,43 @@ constexpr float kSightNear = 50.0f;
 // The margin (radians) around the view's corners: the camera may turn this far in one frame.
 constexpr float kSightMargin = 0.26f;
 
-// Half the opening (radians) of a cone around the camera's forward direction that holds the whole
-// view and the margin, from the field of view (degrees): a view up to 2.3 times as wide as the
-// field of view on its corners.
-float sightCone(float fieldOfView) {
-  const float half = std::atan(std::tan(float(fieldOfView) * 0.5f * 0.017453292f) * 2.3f);
-  return half + kSightMargin;
+// The side planes of the last frame's view widened by the margin: the sines and cosines of the
+// view's half openings plus the margin, across (x) and up (y). The field of view (degrees) is the
+// horizontal opening of a 4:3 view; the horizontal opening (radians) the one drawn, 0 before any.
+struct SightPlanes {
+  float sinAcross, cosAcross, sinUp, cosUp;
+};
+
+SightPlanes sightPlanes(float fieldOfView, float horizontalAngle) {
+  const float tan43 = std::tan(fieldOfView * 0.5f * 0.017453292f);
+  const float across = (horizontalAngle > 0.0f ? horizontalAngle * 0.5f : std::atan(tan43)) + kSightMargin;
+  const float up = std::atan(tan43 / 1.3333334f) + kSightMargin;
+  return {std::sin(across), std::cos(across), std::sin(up), std::cos(up)};
 }
 
-// Whether a remote vehicle may be seen this frame: near the eye, or its sphere within the sight
-// cone of the last frame's camera. Before the camera is known every vehicle counts as seen.
-bool mayBeSeen(const vehVehicle* v, float cone) {
+// Whether a remote vehicle may be seen this frame: near the eye, or its sphere inside the widened
+// side planes of the last frame's camera (the view's rectangle, not a cone around its corners:
+// a cone holds a wide band above and below a view on the ground). Before the camera is known every
+// vehicle counts as seen.
+bool mayBeSeen(const vehVehicle* v, const SightPlanes& sight) {
   if (rnCamera.position[0] == 0.0f && rnCamera.position[1] == 0.0f && rnCamera.position[2] == 0.0f) return true;
-  float distance = 0;
-  const float bearing = vehEyeBearing(v, &distance);
+  // The eye sits at the negated camera vector; the camera's axes are across, up and forward.
+  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
+  const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
+  const float dir[3] = {float(v->position[0] - ox + rnCamera.position[0]),
+                        float(v->position[1] - oy + rnCamera.position[1]),
+                        float(oz - v->position[2] + rnCamera.position[2])};
+  float view[3];
+  for (int k = 0; k < 3; ++k)
+    view[k] = dir[0] * rnCamera.axes[k][0] + dir[1] * rnCamera.axes[k][1] + dir[2] * rnCamera.axes[k][2];
   const float radius = v->model && v->model->hitRadius > 0.0f ? v->model->hitRadius : 10.0f;
-  if (distance <= radius + kSightNear) return true;
-  return bearing - std::asin(radius / distance) <= cone;
+  if (std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]) <= radius + kSightNear) return true;
+  // A plane through the eye leaning out by the half opening (less than a right angle: a view of
+  // at most 140 degrees across): the sphere is out when its centre lies further beyond it than
+  // its radius, behind the eye among them.
+  const float z = view[2];
+  if (std::fabs(view[0]) * sight.cosAcross - z * sight.sinAcross > radius) return false;
+  return std::fabs(view[1]) * sight.cosUp - z * sight.sinUp <= radius;
 }
 
 // The hit geometry of a vehicle whose model is drawn at this distance follows it.
@@ -215,8 +235,8 @@ int updateOwnVehicle(vehVehicle* v) {
   return 0;
 }
 
-void updateRemoteVehicle(vehVehicle* v, float cone) {
-  v->outOfSight = mayBeSeen(v, cone) ? 0 : 1;
+void updateRemoteVehicle(vehVehicle* v, const SightPlanes& sight) {
+  v->outOfSight = mayBeSeen(v, sight) ? 0 : 1;
   vehDeadReckon(v);
   // Out of sight the model's nodes wait for whatever reads them first (the drawer among them).
   // The model's bounds are not brought along: only the own vehicle's are read (the automatic
@@ -536,7 +556,7 @@ int vehmainUpdate() {
     }
   }
   // 5. Pending models and remote vehicles.
-  const float cone = sightCone(piGetFieldOfView());
+  const SightPlanes sight = sightPlanes(piGetFieldOfView(), piGetHorizontalViewAngle());
   vehmainGetFirstVehicle(&first);
   for (vehVehicle* v = first; v; v = v->next) {
     if (v->rebuildModel) {
@@ -549,7 +569,7 @@ int vehmainUpdate() {
       }
       v->rebuildModel = 0;
     }
-    if (!v->ml && v->carrierId == 0) updateRemoteVehicle(v, cone);
+    if (!v->ml && v->carrierId == 0) updateRemoteVehicle(v, sight);
   }
   // 5b. Online, a networked vehicle without a position record for a minute is removed as a removal
   // record would remove it: the host removes the vehicles it stops sending, so one it never
@@ -575,7 +595,7 @@ int vehmainUpdate() {
     if (v->ml) {
       if (updateOwnVehicle(v) < 0) break;
     } else {
-      updateRemoteVehicle(v, cone);
+      updateRemoteVehicle(v, sight);
     }
   }
   // 7. Debris of visual damage.

@@ -797,6 +797,57 @@ TEST_F(DeadReckoning, AModelOutOfSightIsFoundWhereItStandsByWhatReadsIt) {
   obSetEyePosition(savedEye);
 }
 
+// A remote tank counts as in sight near the eye, or within the view's sides and top and bottom
+// widened by the margin a camera may turn in a frame; the view is a rectangle, so beside its
+// corners and well below it a tank is out of sight. The default view: 90 degrees across a 4:3
+// screen, the sides 45 degrees out and the top and bottom about 37, each widened by 15.
+TEST_F(DeadReckoning, ATankIsInSightWithinTheViewsWidenedSides) {
+  vehSetGroundProbe([](const double p[3], double out[3]) {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = 0.0;
+    return true;
+  });
+  const RNCAMERA savedCamera = rnCamera;
+  vehVehicle* tank = at("Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(tank, 0), 0);
+  tank->rebuildModel = 0;
+  const double d = 300.0, kDeg = 3.14159265358979 / 180.0;
+  const struct {
+    double east, north, eyeUp;
+    bool seen;
+  } cases[] = {
+      {0, d, 2, true},                                              // ahead
+      {d * std::sin(55 * kDeg), d * std::cos(55 * kDeg), 2, true},  // past the side, within the margin
+      {-d * std::sin(55 * kDeg), d * std::cos(55 * kDeg), 2, true},
+      {d * std::sin(68 * kDeg), d * std::cos(68 * kDeg), 2, false},  // beyond it
+      {0, -d, 2, false},                                             // behind
+      {20, -30, 2, true},                                            // behind but near
+      {0, d, 250, true},                                             // 40 degrees down
+      {0, 150, 300, false},                                          // 63 degrees down
+  };
+  for (const auto& c : cases) {
+    // The eye over the origin looking north: across is east, up is up (the drawing's z runs down).
+    rnCamera = RNCAMERA{};
+    rnCamera.position[2] = float(c.eyeUp);
+    rnCamera.axes[0][0] = 1.0f;
+    rnCamera.axes[1][2] = -1.0f;
+    rnCamera.axes[2][1] = 1.0f;
+    // The sight is judged where the tank was last drawn: two frames, the first moves it there.
+    for (int frame = 0; frame < 2; frame++) {
+      gameloopTime += 100;
+      tank->target[0] = tank->blendPosition[0] = c.east;
+      tank->target[1] = tank->blendPosition[1] = c.north;
+      tank->sampleTime = tank->lastStepTime = tank->receiveTime = tank->blendStart = gameloopTime;
+      vehmainUpdate();
+    }
+    EXPECT_EQ(tank->outOfSight, c.seen ? 0 : 1) << "east " << c.east << " north " << c.north << " eye " << c.eyeUp;
+  }
+  vehmainFreeVehicle(tank);
+  vehSetGroundProbe(nullptr);
+  rnCamera = savedCamera;
+}
+
 TEST_F(DeadReckoning, RidersTrailTheirSamplesAndBadNumbersFallBackToTheTarget) {
   gameloopTime = 5000;
   vehVehicle* v = at("UK_Rifleman");

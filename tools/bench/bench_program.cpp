@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,15 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the calling thread alone (the program's main thread: the GL's own threads left
+// out).
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Resident memory in MiB.
@@ -403,7 +413,7 @@ int remote(double seconds, std::vector<int> counts)
             sysmainLoopStep(pacer);
         long long triangles0 = 0, draws0 = 0;
         piGetDrawTotals(&triangles0, &draws0);
-        const double cpu0 = cpuSeconds(), m0 = now();
+        const double cpu0 = cpuSeconds(), main0 = threadCpuSeconds(), m0 = now();
         int frames = 0;
         while (now() - m0 < seconds) {
             const double t = now() - t0;
@@ -416,13 +426,16 @@ int remote(double seconds, std::vector<int> counts)
             ++frames;
         }
         const double elapsed = now() - m0;
-        const double cpu = (cpuSeconds() - cpu0) / elapsed;
+        const double cpu = (cpuSeconds() - cpu0) / elapsed, mainCpu = threadCpuSeconds() - main0;
         const std::string n = "remote." + std::to_string(count);
         figure((n + ".cpu").c_str(), cpu, "cpu-s/s");
         figure((n + ".fps").c_str(), double(frames) / elapsed, "fps");
         // CPU time of one frame: the goal compares frames, not seconds.
         const double frameMs = frames > 0 ? cpu * elapsed / double(frames) * 1000.0 : 0.0;
         figure((n + ".frame").c_str(), frameMs, "cpu-ms/frame");
+        // The main thread's share: the game's own work and the GL calls it makes.
+        figure((n + ".main").c_str(), frames > 0 ? mainCpu / double(frames) * 1000.0 : 0.0,
+               "cpu-ms/frame");
         // What the frame asks of the GL: where the time between 10 and 200 goes (draw calls that
         // cost the driver per call, or triangles that cost the rasteriser per pixel).
         long long triangles = 0, draws = 0;
