@@ -17,8 +17,9 @@
 //   bench_program remote [s]     in the world, 10, 50 and 200 remote tanks driving circles in view
 //                                and around it, fed as the server's position records (one every
 //                                200 ms each): CPU seconds per second and frames per second, s
-//                                seconds each (10 by default), and 200 against 10 as a ratio;
-//                                with the triangles and draw calls of a frame at each count;
+//                                seconds each (10 by default, in three turns of the counts), and
+//                                200 against 10 as a ratio; with the main thread's CPU time and
+//                                the triangles and draw calls of a frame at each count;
 //   bench_program remote s n...  the same with n tanks, and so on, alone (to profile one count)
 //
 // Each mode prints "name value unit" lines that run-all gathers.
@@ -391,65 +392,84 @@ int remote(double seconds, std::vector<int> counts)
             return origin.z;
         return double(h);
     };
-    double ratioBase = 0;
     uint16_t stamp = 1;
     uint32_t nextId = 1000;
-    for (int count : counts) {
-        std::vector<RemoteTank> tanks;
-        for (int i = 0; i < count; ++i)
-            tanks.push_back({nextId++, 30.0 + 270.0 * double(i % 10) / 9.0, 6.2831853 * double(i) / double(count),
-                             (i % 2 ? 1.0 : -1.0) * 8.0 / (30.0 + 270.0 * double(i % 10) / 9.0),
-                             0.2 * double(i) / double(count)});
-        const double t0 = now();
-        auto send = [&](RemoteTank& t, bool identity) {
-            const double a = t.phase + t.speed * (now() - t0);
-            const double x = origin.x + t.radius * std::cos(a), y = origin.y + t.radius * std::sin(a);
-            vehProcessPositionUpdate(remoteRecord(type->WeaponSpec, t, stamp++, identity, x, y, ground(x, y)));
-        };
-        for (RemoteTank& t : tanks)
-            send(t, true);
-        // Let the models load before measuring.
-        for (int f = 0; f < 60; ++f)
-            sysmainLoopStep(pacer);
-        long long triangles0 = 0, draws0 = 0;
-        piGetDrawTotals(&triangles0, &draws0);
-        const double cpu0 = cpuSeconds(), main0 = threadCpuSeconds(), m0 = now();
-        int frames = 0;
-        while (now() - m0 < seconds) {
-            const double t = now() - t0;
-            for (RemoteTank& r : tanks)
-                if (t >= r.nextSend) {
-                    send(r, false);
-                    r.nextSend = t + 0.2;
-                }
-            sysmainLoopStep(pacer);
-            ++frames;
+    // What one count's phases add up to.
+    struct Totals {
+        double cpu = 0, mainCpu = 0, elapsed = 0;
+        long long frames = 0, triangles = 0, draws = 0;
+    };
+    std::vector<Totals> totals(counts.size());
+    // The counts take turns, kRounds times, each for its share of the seconds: whatever the machine
+    // does meanwhile (its speed drifts over seconds) falls on every count alike.
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t c = 0; c < counts.size(); ++c) {
+            const int count = counts[c];
+            std::vector<RemoteTank> tanks;
+            for (int i = 0; i < count; ++i)
+                tanks.push_back({nextId++, 30.0 + 270.0 * double(i % 10) / 9.0, 6.2831853 * double(i) / double(count),
+                                 (i % 2 ? 1.0 : -1.0) * 8.0 / (30.0 + 270.0 * double(i % 10) / 9.0),
+                                 0.2 * double(i) / double(count)});
+            const double t0 = now();
+            auto send = [&](RemoteTank& t, bool identity) {
+                const double a = t.phase + t.speed * (now() - t0);
+                const double x = origin.x + t.radius * std::cos(a), y = origin.y + t.radius * std::sin(a);
+                vehProcessPositionUpdate(remoteRecord(type->WeaponSpec, t, stamp++, identity, x, y, ground(x, y)));
+            };
+            for (RemoteTank& t : tanks)
+                send(t, true);
+            // Let the models load before measuring.
+            for (int f = 0; f < 60; ++f)
+                sysmainLoopStep(pacer);
+            long long triangles0 = 0, draws0 = 0;
+            piGetDrawTotals(&triangles0, &draws0);
+            const double cpu0 = cpuSeconds(), main0 = threadCpuSeconds(), m0 = now();
+            int frames = 0;
+            while (now() - m0 < seconds / kRounds) {
+                const double t = now() - t0;
+                for (RemoteTank& r : tanks)
+                    if (t >= r.nextSend) {
+                        send(r, false);
+                        r.nextSend = t + 0.2;
+                    }
+                sysmainLoopStep(pacer);
+                ++frames;
+            }
+            Totals& sum = totals[c];
+            sum.elapsed += now() - m0;
+            sum.cpu += cpuSeconds() - cpu0;
+            sum.mainCpu += threadCpuSeconds() - main0;
+            sum.frames += frames;
+            long long triangles = 0, draws = 0;
+            piGetDrawTotals(&triangles, &draws);
+            sum.triangles += triangles - triangles0;
+            sum.draws += draws - draws0;
+            for (RemoteTank& t : tanks)
+                vehRemoveVehicle(int(t.id), 0);
+            for (int f = 0; f < 10; ++f)
+                sysmainLoopStep(pacer);
         }
-        const double elapsed = now() - m0;
-        const double cpu = (cpuSeconds() - cpu0) / elapsed, mainCpu = threadCpuSeconds() - main0;
-        const std::string n = "remote." + std::to_string(count);
-        figure((n + ".cpu").c_str(), cpu, "cpu-s/s");
-        figure((n + ".fps").c_str(), double(frames) / elapsed, "fps");
+    double ratioBase = 0;
+    for (size_t c = 0; c < counts.size(); ++c) {
+        const Totals& sum = totals[c];
+        const double frames = double(sum.frames > 0 ? sum.frames : 1);
+        const std::string n = "remote." + std::to_string(counts[c]);
+        figure((n + ".cpu").c_str(), sum.elapsed > 0 ? sum.cpu / sum.elapsed : 0.0, "cpu-s/s");
+        figure((n + ".fps").c_str(), sum.elapsed > 0 ? double(sum.frames) / sum.elapsed : 0.0, "fps");
         // CPU time of one frame: the goal compares frames, not seconds.
-        const double frameMs = frames > 0 ? cpu * elapsed / double(frames) * 1000.0 : 0.0;
+        const double frameMs = sum.cpu / frames * 1000.0;
         figure((n + ".frame").c_str(), frameMs, "cpu-ms/frame");
         // The main thread's share: the game's own work and the GL calls it makes.
-        figure((n + ".main").c_str(), frames > 0 ? mainCpu / double(frames) * 1000.0 : 0.0,
-               "cpu-ms/frame");
+        figure((n + ".main").c_str(), sum.mainCpu / frames * 1000.0, "cpu-ms/frame");
         // What the frame asks of the GL: where the time between 10 and 200 goes (draw calls that
         // cost the driver per call, or triangles that cost the rasteriser per pixel).
-        long long triangles = 0, draws = 0;
-        piGetDrawTotals(&triangles, &draws);
-        figure((n + ".triangles").c_str(), frames > 0 ? double(triangles - triangles0) / frames : 0.0, "per-frame");
-        figure((n + ".draws").c_str(), frames > 0 ? double(draws - draws0) / frames : 0.0, "per-frame");
-        if (count == 10)
+        figure((n + ".triangles").c_str(), double(sum.triangles) / frames, "per-frame");
+        figure((n + ".draws").c_str(), double(sum.draws) / frames, "per-frame");
+        if (counts[c] == 10)
             ratioBase = frameMs;
-        else if (count == 200)
+        else if (counts[c] == 200)
             figure("remote.ratio", ratioBase > 0 ? frameMs / ratioBase : 0.0, "x");
-        for (RemoteTank& t : tanks)
-            vehRemoveVehicle(int(t.id), 0);
-        for (int f = 0; f < 10; ++f)
-            sysmainLoopStep(pacer);
     }
     _exit(0);
 }
