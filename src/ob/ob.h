@@ -67,20 +67,20 @@ struct OBATTACHPOINT {
 };
 
 struct OBJECT {
-  OBJECT* prev;       // world-list links
+  OBJECT* prev;       // world-list links (the list functions take them first in the record)
   OBJECT* next;
-  OBJECT* lodNext;    // next record of this node's LOD chain
+  // What the tree walks of every frame (the pose, the joint drive) read of each node they pass
+  // follows in 32 bytes: its links down and along, its kind and flags, and its joint state.
   OBJECT* sibling;
   OBJECT* child;
-  char name[32];
-  char* text;         // description lines, CR LF separated
   uint32_t flags;     // OBJECT_ bits; node kind in the top three bits
   uint32_t flags2;
-  // A joint's state (OBDOF) on a DOF node. It sits beside the flags: the tree walks of every
-  // frame (the pose, the joint drive) read the kind, the flags and this together for each node.
-  void* dof;
+  void* dof;          // a joint's state (OBDOF) on a DOF node
+  OBJECT* lodNext;    // next record of this node's LOD chain
   uint32_t flags3;
   uint32_t wrapMode;
+  char name[32];
+  char* text;         // description lines, CR LF separated
   void* animBuffer;
   intptr_t userWord;
   piMATRIX matrix;        // drawn with this transform, relative to the world origin
@@ -594,6 +594,9 @@ int obSegmentHitsObjects(OBJECT* only, const float start[3], float end[3]);
 
 // Names every pass and hook call of the frame's object drawing to fn (null: off); for tests.
 void obSetPassTrace(void (*fn)(const char* pass));
+// Test hook: with 0 every record of the unsorted passes is drawn on its own (1, the default,
+// draws small records of one state in one call).
+void obSetDrawBatching(int on);
 int _drawObject(OBJECT* record);
 int obDrawObject(OBJECT* record);
 void _drawUnsorted();

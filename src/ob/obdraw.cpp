@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/cfg.h"
 #include "ob/obhooks.h"
@@ -138,10 +139,221 @@ template <class F> void walk(DRAWLIST_NODE* start, bool forward, F fn)
     fn(n->object);
 }
 
+const piMATRIX& identityMatrix()
+{
+  static const piMATRIX identity = [] {
+    piMATRIX m;
+    obMatrixIdentity(&m);
+    return m;
+  }();
+  return identity;
+}
+
+// The material a record is drawn with: inside a building (third flags bit 0) the interior one,
+// unless a shadow or an exception material.
+int drawnMaterial(const OBJECT* r, bool shadow)
+{
+  const int material = r->materialId;
+  if ((r->flags3 & 0x1) && !shadow && !isException(material)) return special[M_INTERIOR];
+  return material;
+}
+
+// A record's state before its geometry: a new material run sets the record's render state (the
+// last run's undone), then its world matrix, texture and material.
+void startRecord(OBJECT* r, int material, bool newRun, const piMATRIX* world)
+{
+  if (material != oldMatID || newRun) {
+    oldMatID = material;
+    obResetDrawState(oldObject);
+    obSetDrawState(r);
+    oldObject = r;
+  }
+  piSetWorldMatrix(world);
+  piSetTexture(r->texture, 0);
+  if (!piSetMaterial(material)) {
+    piSetDefaultMaterial();
+    oldMatID = -1;
+  }
+}
+
+// Small plain records that follow one another in a list with the same state are drawn in one
+// call: a draw costs the GL far more than a few dozen vertices do. Their vertices are carried
+// into the world by their own matrices, normals by the inverse transpose as the GL carries them
+// (so lighting is as it would be, unnormalised normals included), and drawn with the world
+// matrix at identity.
+namespace batch {
+
+constexpr int kRecordVertices = 256;  // a record of more vertices is drawn on its own
+constexpr int kVertices = 16384;      // the vertices of one batch (16-bit indices)
+constexpr uint32_t kStateFlags = OBJECT_LITE | OBJECT_DYNALITE | OBJECT_NOBACKFACE | OBJECT_ZWRITEOFF | OBJECT_NOFILTER;
+constexpr uint32_t kStateFlags2 = 0x10 | 0x100 | 0x1000;
+
+struct Vertex {
+  float x, y, z;
+  float nx, ny, nz;
+  piRGBA colour;
+  float u, v;
+};
+
+bool enabled = true;
+std::vector<OBJECT*> run;
+int runVertices = 0;
+bool runTextured = false;
+std::vector<Vertex> vertices;
+std::vector<piINDICES> indices;
+
+// The normal matrix of a world matrix: the cofactors of its 3x3 over its determinant (the inverse
+// transposed, in the row-vector convention of the matrices). False for a singular one.
+bool normalMatrix(const piMATRIX& m, float n[3][3])
+{
+  const auto& a = m.m;
+  n[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+  n[0][1] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+  n[0][2] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+  n[1][0] = a[0][2] * a[2][1] - a[0][1] * a[2][2];
+  n[1][1] = a[0][0] * a[2][2] - a[0][2] * a[2][0];
+  n[1][2] = a[0][1] * a[2][0] - a[0][0] * a[2][1];
+  n[2][0] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
+  n[2][1] = a[0][2] * a[1][0] - a[0][0] * a[1][2];
+  n[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  const float det = a[0][0] * n[0][0] + a[0][1] * n[0][1] + a[0][2] * n[0][2];
+  if (!(std::fabs(det) > 1e-12f)) return false;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) n[i][j] /= det;
+  return true;
+}
+
+// Whether a record may be drawn in a batch: indexed triangles of a few vertices drawn by the
+// plain path (no function of its own, shader, shadow, static buffer or terrain), its matrix not
+// singular, while the world matrix is not locked (a locked one stands for every record's: the
+// vertices must not be carried twice).
+bool joins(const OBJECT* r)
+{
+  if (!enabled || oglState.worldLock) return false;
+  if (r->preDrawFn || (r->flags & (OBJECT_USERDRAW | OBJECT_DYNASHADOW | OBJECT_TERRAIN)) || (r->flags2 & 0x1))
+    return false;
+  if (!(r->flags & OBJECT_INDEXED) || !r->indices || r->faceCount <= 0) return false;
+  if (r->vertexCount <= 0 || r->vertexCount > kRecordVertices || obGetPrimitive(r) != GL_TRIANGLES) return false;
+  float n[3][3];
+  return normalMatrix(r->matrix, n);
+}
+
+// Whether two records draw with the same state.
+bool sameState(const OBJECT* a, const OBJECT* b)
+{
+  return a->materialId == b->materialId && (a->flags3 & 0x1) == (b->flags3 & 0x1) && a->texture == b->texture &&
+         a->alphaRef == b->alphaRef && a->wrapMode == b->wrapMode &&
+         (a->flags & kStateFlags) == (b->flags & kStateFlags) && (a->flags2 & kStateFlags2) == (b->flags2 & kStateFlags2);
+}
+
+template <class T> const T* at(const piStrideData& s, int k)
+{
+  return reinterpret_cast<const T*>(static_cast<const char*>(s.ptr) + size_t(k) * s.stride);
+}
+
+// Appends a record's vertices, in the world, and its indices.
+void append(OBJECT* r, const piStridedVertexConstPtr& s)
+{
+  const size_t base = vertices.size();
+  const auto& m = r->matrix.m;
+  float n[3][3];
+  normalMatrix(r->matrix, n);
+  vertices.resize(base + size_t(r->vertexCount));
+  Vertex* out = vertices.data() + base;
+  for (int k = 0; k < r->vertexCount; k++) {
+    const float* p = at<float>(s.position, k);
+    const float* q = at<float>(s.normal, k);
+    Vertex& o = out[k];
+    o.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
+    o.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
+    o.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
+    o.nx = q[0] * n[0][0] + q[1] * n[1][0] + q[2] * n[2][0];
+    o.ny = q[0] * n[0][1] + q[1] * n[1][1] + q[2] * n[2][1];
+    o.nz = q[0] * n[0][2] + q[1] * n[1][2] + q[2] * n[2][2];
+    o.colour = s.diffuse.ptr ? *at<piRGBA>(s.diffuse, k) : piRGBA{};
+    if (s.textureCoords[0].ptr) {
+      const float* t = at<float>(s.textureCoords[0], k);
+      o.u = t[0];
+      o.v = t[1];
+    } else {
+      o.u = o.v = 0.0f;
+    }
+  }
+  const int count = 3 * r->faceCount;
+  const size_t first = indices.size();
+  indices.resize(first + size_t(count));
+  for (int i = 0; i < count; i++) indices[first + size_t(i)] = piINDICES(base + r->indices[i]);
+}
+
+// Draws the records waiting: one alone as ever, more in one call.
+void flush()
+{
+  if (run.empty()) return;
+  if (run.size() == 1) {
+    OBJECT* r = run[0];
+    run.clear();
+    runVertices = 0;
+    _drawObject(r);
+    return;
+  }
+  vertices.clear();
+  indices.clear();
+  OBJECT* first = run[0];
+  startRecord(first, drawnMaterial(first, false), false, &identityMatrix());
+  for (OBJECT* r : run) {
+    trace(r->name);
+    piStridedVertexConstPtr s;
+    obGetDrawStreams(r, &s);
+    append(r, s);
+  }
+  const Vertex* v = vertices.data();
+  piStridedVertexConstPtr s{};
+  s.position = {&v->x, sizeof(Vertex)};
+  s.normal = {&v->nx, sizeof(Vertex)};
+  s.diffuse = {&v->colour, sizeof(Vertex)};
+  if (runTextured) s.textureCoords[0] = {&v->u, sizeof(Vertex)};
+  piDrawIndexedPrimitiveStrided(GL_TRIANGLES, 3, &s, int(vertices.size()), indices.data(), int(indices.size()));
+  run.clear();
+  runVertices = 0;
+}
+
+// Whether a record ends the waiting batch: it cannot join it, or joins with another state. What
+// it may join with is found here (its streams).
+bool interrupts(OBJECT* r, bool& joinable, piStridedVertexConstPtr& s)
+{
+  joinable = joins(r);
+  if (joinable) {
+    obGetDrawStreams(r, &s);
+    joinable = s.position.ptr && s.normal.ptr;
+  }
+  if (run.empty()) return false;
+  return !joinable || !sameState(run[0], r) || runVertices + r->vertexCount > kVertices ||
+         runTextured != (s.textureCoords[0].ptr != nullptr);
+}
+
+// A record joins the batch (or starts one), or is drawn on its own.
+void add(OBJECT* r, bool joinable, const piStridedVertexConstPtr& s)
+{
+  if (!joinable) {
+    _drawObject(r);
+    return;
+  }
+  if (run.empty()) runTextured = s.textureCoords[0].ptr != nullptr;
+  run.push_back(r);
+  runVertices += r->vertexCount;
+}
+
+}  // namespace batch
+
+// The unsorted records: a batch waiting is drawn before a record that cannot join it, and before
+// that record's alpha reference is set (the batch's records share theirs).
 void unsortedPass(DRAWLIST_NODE* tail)
 {
   uint32_t tracked = 0;
   walk(tail, false, [&](OBJECT* r) {
+    bool joinable = false;
+    piStridedVertexConstPtr streams{};
+    if (batch::interrupts(r, joinable, streams)) batch::flush();
     if (tracked > 0 && r->alphaRef == 0) {
       tracked = 0;
       piSetRenderState(RS_ALPHAREF, 0);
@@ -150,8 +362,9 @@ void unsortedPass(DRAWLIST_NODE* tail)
       tracked = r->alphaRef;
       piSetRenderState(RS_ALPHAREF, tracked);
     }
-    _drawObject(r);
+    batch::add(r, joinable, streams);
   });
+  batch::flush();
 }
 
 bool drawableInTree(const OBJECT* r)
@@ -227,6 +440,8 @@ void obResetDrawHooks()
 
 // Test hook: a function told the name of every pass and hook call of the frame's drawing.
 void obSetPassTrace(void (*fn)(const char* pass)) { passTrace = fn; }
+
+void obSetDrawBatching(int on) { batch::enabled = on != 0; }
 
 int obSetDrawHook(OBDRAWHOOK hook, int kind)
 {
@@ -332,29 +547,8 @@ int _drawObject(OBJECT* r)
     // A record naming a shader is drawn by the object shaders, which bind it themselves.
     return 1;
   }
-  int material = r->materialId;
-  bool shadow = r->flags & OBJECT_DYNASHADOW;
-  if ((r->flags3 & 0x1) && !shadow && !isException(material)) material = special[M_INTERIOR];
-  if (material != oldMatID || shadow) {
-    oldMatID = material;
-    obResetDrawState(oldObject);
-    obSetDrawState(r);
-    oldObject = r;
-    if (shadow && !(r->flags2 & 0x400)) {
-      piMATRIX identity;
-      obMatrixIdentity(&identity);
-      piSetWorldMatrix(&identity);
-    } else {
-      piSetWorldMatrix(&r->matrix);
-    }
-  } else {
-    piSetWorldMatrix(&r->matrix);
-  }
-  piSetTexture(r->texture, 0);
-  if (!piSetMaterial(material)) {
-    piSetDefaultMaterial();
-    oldMatID = -1;
-  }
+  const bool shadow = r->flags & OBJECT_DYNASHADOW;
+  startRecord(r, drawnMaterial(r, shadow), shadow, shadow && !(r->flags2 & 0x400) ? &identityMatrix() : &r->matrix);
   trace(r->name);
   obDrawGeometry(obGetPrimitive(r), r);
   if (shadow) obResetDrawState(r);

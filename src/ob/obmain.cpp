@@ -347,9 +347,12 @@ OBJECT* obCopyObject(OBJECT* source)
   bool kindOrSpecial = !obIsGeometry(source) || (source->flags & OBJECT_USERDRAW) ||
                        (source->flags2 & OBJECT_TOPMOST);
   OBJECT* c = kindOrSpecial ? obNewKindObject(source->flags) : obNewObject();
-  const size_t from = offsetof(OBJECT, name);
+  // Everything but the links of the world list, the tree and the LOD chain.
+  OBJECT* const lodNext = c->lodNext;
+  const size_t from = offsetof(OBJECT, flags);
   memcpy(reinterpret_cast<char*>(c) + from, reinterpret_cast<const char*>(source) + from,
          sizeof(OBJECT) - from);
+  c->lodNext = lodNext;
   c->flags2 &= ~OBJECT_POOL;
   c->flags |= OBJECT_COPY;
   c->text = obDupText(source->text);

@@ -1,6 +1,7 @@
 // The draw passes under a real GL context: the order of passes and hooks with the cockpit's own
 // projection, and a loaded model drawn in front of the camera.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,6 +165,125 @@ TEST_F(DrawPasses, ALoadedModelInFrontOfTheCameraIsDrawn)
   EXPECT_NEAR(int((centre >> 16) & 0xFF), 0x20, 8);
   EXPECT_EQ(corner, before);
   obMgrFreeInstance(root);
+  obMgrReset();
+}
+
+// Small records of one state that follow one another are drawn in one call, and the picture is
+// the one they make drawn one by one: each card carried by its own turn and place, lit through its
+// normals as the GL lights them (a scaled card's shorter normals included), unlit in its colour.
+TEST_F(DrawPasses, SmallRecordsOfOneStateAreDrawnInOneCallAsTheyWouldBeOneByOne)
+{
+  qx3test::DataDir data;
+  FltWriter w;
+  w.Header();
+  w.ColourPalette({0x2080E0});
+  std::vector<FltVertex> vs(4);
+  const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int k = 0; k < 4; k++) {
+    vs[size_t(k)].x = corners[k][0];
+    vs[size_t(k)].y = corners[k][1];
+    vs[size_t(k)].z = -6;
+    vs[size_t(k)].opcode = 69;
+  }
+  auto at = w.VertexPalette(vs);
+  w.Group("card");
+  w.Push();
+  w.Object("card");
+  FltFace f;
+  f.primaryColour = 127;
+  w.Polygon(f, {at[0], at[1], at[2], at[3]});
+  w.Pop();
+  data.write("card.flt", std::string(w.bytes.begin(), w.bytes.end()));
+  obMgrLoadModel("card.flt", 1);
+  std::vector<OBJECT*> cards;
+  for (int i = 0; i < 3; i++) {
+    OBJECT* root = obMgrNewInstance("card");
+    ASSERT_NE(root, nullptr);
+    obSetFlags(root, OBJECT_NOBACKFACE);
+    const float place[3] = {float(i - 1) * 2.6f, float(i - 1) * 0.5f, 0.0f};
+    const float turn[3] = {0.3f * float(i), -0.4f + 0.35f * float(i), 0.2f * float(i - 1)};
+    obSetTreePosition(root, place, turn);
+    cards.push_back(root);
+  }
+  // Half again as large: the GL's normals of the card come out shorter.
+  auto scale = [](OBJECT* n, auto& self) -> void {
+    for (; n; n = n->sibling) {
+      if (obIsGeometry(n))
+        for (int r = 0; r < 3; r++)
+          for (int c = 0; c < 3; c++) n->matrix.m[r][c] *= 1.5f;
+      self(n->child, self);
+    }
+  };
+  // A white light from the upper left, set in the view's frame.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  const float direction[4] = {-0.5f, 0.6f, -0.7f, 0.0f}, white[4] = {1, 1, 1, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, direction);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHT0);
+  glPopMatrix();
+
+  struct Picture {
+    std::vector<unsigned char> rgb;
+    long long draws = 0;
+  };
+  auto draw = [&](bool batching) {
+    obSetDrawBatching(batching);
+    glClearColor(0, 0, 0, 1);
+    piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
+    long long t0 = 0, d0 = 0, t1 = 0, d1 = 0;
+    piGetDrawTotals(&t0, &d0);
+    EXPECT_EQ(obDrawObjects(1), 1);
+    piGetDrawTotals(&t1, &d1);
+    glFinish();
+    Picture p;
+    p.rgb.resize(640 * 480 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    p.draws = d1 - d0;
+    obSetDrawBatching(1);
+    return p;
+  };
+  for (bool lit : {false, true}) {
+    SCOPED_TRACE(lit ? "lit" : "unlit");
+    for (OBJECT* root : cards) (lit ? obSetFlags : obClearFlags)(root, OBJECT_LITE | OBJECT_DYNALITE);
+    if (lit) scale(cards[2], scale);
+    piSetRenderState(PI_RS_LIGHTING, lit ? 1 : 0);
+    const Picture apart = draw(false), together = draw(true);
+    EXPECT_EQ(apart.draws, 3);
+    EXPECT_EQ(together.draws, 1);
+    int drawn = 0, differing = 0;
+    for (size_t i = 0; i < apart.rgb.size(); i += 3) {
+      bool any = false, off = false;
+      for (size_t c = 0; c < 3; c++) {
+        any = any || apart.rgb[i + c] != 0;
+        off = off || std::abs(int(apart.rgb[i + c]) - int(together.rgb[i + c])) > 2;
+      }
+      drawn += any;
+      differing += off;
+    }
+    EXPECT_GT(drawn, 20000);
+    // The cards' edges may fall a pixel either way; their faces may not.
+    EXPECT_LT(differing, 60) << "of " << drawn;
+    if (lit) {
+      // The light shows the cards' turns: the first and last card (the left and right thirds of
+      // the picture) are not of one shade.
+      auto shade = [&](int from, int to) {
+        long sum = 0, n = 0;
+        for (size_t i = 0; i < apart.rgb.size(); i += 3) {
+          const int x = int(i / 3 % 640);
+          if (x < from || x >= to || apart.rgb[i + 1] == 0) continue;
+          sum += apart.rgb[i + 1];
+          n++;
+        }
+        return n ? sum / n : 0;
+      };
+      EXPECT_GT(std::abs(shade(0, 213) - shade(427, 640)), 8);
+    }
+  }
+  glDisable(GL_LIGHT0);
+  for (OBJECT* root : cards) obMgrFreeInstance(root);
   obMgrReset();
 }
 
