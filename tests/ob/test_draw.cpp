@@ -47,6 +47,33 @@ int seen(OBJECT* r)
   return 1;  // drawn by nobody: only noted
 }
 
+// The model "card": a 2 x 2 square of one colour (r 0xE0, g 0x80, b 0x20), `ahead` units ahead of
+// the camera once the file's z is turned into render space.
+void loadCard(qx3test::DataDir& data, double ahead)
+{
+  FltWriter w;
+  w.Header();
+  w.ColourPalette({0x2080E0});
+  std::vector<FltVertex> vs(4);
+  const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int k = 0; k < 4; k++) {
+    vs[size_t(k)].x = corners[k][0];
+    vs[size_t(k)].y = corners[k][1];
+    vs[size_t(k)].z = -ahead;
+    vs[size_t(k)].opcode = 69;
+  }
+  auto at = w.VertexPalette(vs);
+  w.Group("card");
+  w.Push();
+  w.Object("card");
+  FltFace f;
+  f.primaryColour = 127;
+  w.Polygon(f, {at[0], at[1], at[2], at[3]});
+  w.Pop();
+  data.write("card.flt", std::string(w.bytes.begin(), w.bytes.end()));
+  obMgrLoadModel("card.flt", 1);
+}
+
 class DrawPasses : public GLTest {
 protected:
   void SetUp() override
@@ -126,27 +153,7 @@ TEST_F(DrawPasses, PassesRunInOrderAndTheCockpitGetsItsOwnProjection)
 TEST_F(DrawPasses, ALoadedModelInFrontOfTheCameraIsDrawn)
 {
   qx3test::DataDir data;
-  FltWriter w;
-  w.Header();
-  w.ColourPalette({0x2080E0});  // r 0xE0, g 0x80, b 0x20
-  std::vector<FltVertex> vs(4);
-  const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int k = 0; k < 4; k++) {
-    vs[size_t(k)].x = corners[k][0];
-    vs[size_t(k)].y = corners[k][1];
-    vs[size_t(k)].z = -5;  // five units ahead once z is turned into render space
-    vs[size_t(k)].opcode = 69;
-  }
-  auto at = w.VertexPalette(vs);
-  w.Group("card");
-  w.Push();
-  w.Object("card");
-  FltFace f;
-  f.primaryColour = 127;
-  w.Polygon(f, {at[0], at[1], at[2], at[3]});
-  w.Pop();
-  data.write("card.flt", std::string(w.bytes.begin(), w.bytes.end()));
-  obMgrLoadModel("card.flt", 1);
+  loadCard(data, 5);
   OBJECT* root = obMgrNewInstance("card");
   ASSERT_NE(root, nullptr);
   // Unlit so that the vertex colour shows, and from both sides.
@@ -174,27 +181,7 @@ TEST_F(DrawPasses, ALoadedModelInFrontOfTheCameraIsDrawn)
 TEST_F(DrawPasses, SmallRecordsOfOneStateAreDrawnInOneCallAsTheyWouldBeOneByOne)
 {
   qx3test::DataDir data;
-  FltWriter w;
-  w.Header();
-  w.ColourPalette({0x2080E0});
-  std::vector<FltVertex> vs(4);
-  const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int k = 0; k < 4; k++) {
-    vs[size_t(k)].x = corners[k][0];
-    vs[size_t(k)].y = corners[k][1];
-    vs[size_t(k)].z = -6;
-    vs[size_t(k)].opcode = 69;
-  }
-  auto at = w.VertexPalette(vs);
-  w.Group("card");
-  w.Push();
-  w.Object("card");
-  FltFace f;
-  f.primaryColour = 127;
-  w.Polygon(f, {at[0], at[1], at[2], at[3]});
-  w.Pop();
-  data.write("card.flt", std::string(w.bytes.begin(), w.bytes.end()));
-  obMgrLoadModel("card.flt", 1);
+  loadCard(data, 6);
   std::vector<OBJECT*> cards;
   for (int i = 0; i < 3; i++) {
     OBJECT* root = obMgrNewInstance("card");

@@ -396,6 +396,14 @@ TEST_F(RemoteVehicles, RiderSamplesAndCarrierChanges) {
 
 // ---- dead reckoning -------------------------------------------------------------------------
 
+// Flat ground at height 0 under every point.
+bool groundAtZero(const double p[3], double out[3]) {
+  out[0] = p[0];
+  out[1] = p[1];
+  out[2] = 0.0;
+  return true;
+}
+
 class DeadReckoning : public Manager {
  protected:
   vehVehicle* at(const char* typeId) {
@@ -726,12 +734,7 @@ std::vector<const vehVehicle*> vehiclesMetAt(const double at[3]) {
 // the tank where it stands now. A hit test meets it where it is and not where its nodes last stood,
 // and a camera cut that takes it in draws it as a full placement would.
 TEST_F(DeadReckoning, AModelOutOfSightIsFoundWhereItStandsByWhatReadsIt) {
-  vehSetGroundProbe([](const double p[3], double out[3]) {
-    out[0] = p[0];
-    out[1] = p[1];
-    out[2] = 0.0;
-    return true;
-  });
+  vehSetGroundProbe(groundAtZero);
   const RNCAMERA savedCamera = rnCamera;
   const FRUSTUM savedFrustum = frustum;
   const float savedEye[3] = {obGetEyePosition()[0], obGetEyePosition()[1], obGetEyePosition()[2]};
@@ -802,12 +805,7 @@ TEST_F(DeadReckoning, AModelOutOfSightIsFoundWhereItStandsByWhatReadsIt) {
 // corners and well below it a tank is out of sight. The default view: 90 degrees across a 4:3
 // screen, the sides 45 degrees out and the top and bottom about 37, each widened by 15.
 TEST_F(DeadReckoning, ATankIsInSightWithinTheViewsWidenedSides) {
-  vehSetGroundProbe([](const double p[3], double out[3]) {
-    out[0] = p[0];
-    out[1] = p[1];
-    out[2] = 0.0;
-    return true;
-  });
+  vehSetGroundProbe(groundAtZero);
   const RNCAMERA savedCamera = rnCamera;
   vehVehicle* tank = at("Warden_Mk1");
   ASSERT_EQ(vehCreateModelInstance(tank, 0), 0);
