@@ -96,12 +96,16 @@ TEST_F(Program, AKeyReboundLeavesTheFunctionItDroveBefore) {
     ASSERT_NE(told, std::string::npos) << "nothing said the map lost its key\n" << child.text;
     EXPECT_NE(child.text.find("; it no longer drives ", told), std::string::npos) << child.text.substr(told);
     // In play (the dialog's Back button, then the offline screen's Play button) the HUD map
-    // button's tip says that no key shows the map now.
-    for (const auto& [x, y, line] : {std::tuple{512, 546, "[settings] closed"}, std::tuple{512, 328, "[hud] shown"}}) {
+    // button's tip says that no key shows the map now. The Back button lies over the offline
+    // screen's Quit, which a second click reaches once the dialog has closed: a program slowed by
+    // the machine's load may answer the first after many seconds, so that click waits long
+    // before it is given again.
+    for (const auto& [x, y, line, wait] :
+         {std::tuple{512, 546, "[settings] closed", 30}, std::tuple{512, 328, "[hud] shown", 10}}) {
         const size_t from = child.text.size();
         for (int i = 0; i < 10 && !child.waitFor(line, 0, from); ++i) {
             clickDesign(window, kWindowWidth, kWindowHeight, x, y);
-            child.waitFor(line, 10, from);
+            child.waitFor(line, wait, from);
         }
         ASSERT_TRUE(child.waitFor(line, 0, from)) << "no \"" << line << "\" after the click\n" << child.text.substr(from);
     }
