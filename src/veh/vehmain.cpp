@@ -119,17 +119,14 @@ SightPlanes sightPlanes(float fieldOfView, float horizontalAngle) {
 // vehicle counts as seen.
 bool mayBeSeen(const vehVehicle* v, const SightPlanes& sight) {
   if (rnCamera.position[0] == 0.0f && rnCamera.position[1] == 0.0f && rnCamera.position[2] == 0.0f) return true;
-  // The eye sits at the negated camera vector; the camera's axes are across, up and forward.
-  const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
-  const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
-  const float dir[3] = {float(v->position[0] - ox + rnCamera.position[0]),
-                        float(v->position[1] - oy + rnCamera.position[1]),
-                        float(oz - v->position[2] + rnCamera.position[2])};
+  float dir[3];
+  vehEyeOffset(v, dir);
+  const float radius = v->model && v->model->hitRadius > 0.0f ? v->model->hitRadius : 10.0f;
+  if (std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]) <= radius + kSightNear) return true;
+  // The way in the camera's frame: across, up and forward.
   float view[3];
   for (int k = 0; k < 3; ++k)
     view[k] = dir[0] * rnCamera.axes[k][0] + dir[1] * rnCamera.axes[k][1] + dir[2] * rnCamera.axes[k][2];
-  const float radius = v->model && v->model->hitRadius > 0.0f ? v->model->hitRadius : 10.0f;
-  if (std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]) <= radius + kSightNear) return true;
   // A plane through the eye leaning out by the half opening (less than a right angle: a view of
   // at most 140 degrees across): the sphere is out when its centre lies further beyond it than
   // its radius, behind the eye among them.

@@ -166,12 +166,19 @@ int vehtagUpdateFor(vehVehicle* v, const vehVehicle* p, float angleDeg, float fo
   return 0;
 }
 
-float vehEyeBearing(const vehVehicle* v, float* distance) {
-  // The eye sits at the negated camera vector; the camera looks along its third axis.
+void vehEyeOffset(const vehVehicle* v, float out[3]) {
+  // The eye sits at the negated camera vector.
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;
-  float dir[3] = {float(v->position[0] - ox + rnCamera.position[0]), float(v->position[1] - oy + rnCamera.position[1]),
-                  float(oz - v->position[2] + rnCamera.position[2])};
+  out[0] = float(v->position[0] - ox + rnCamera.position[0]);
+  out[1] = float(v->position[1] - oy + rnCamera.position[1]);
+  out[2] = float(oz - v->position[2] + rnCamera.position[2]);
+}
+
+float vehEyeBearing(const vehVehicle* v, float* distance) {
+  // The camera looks along its third axis.
+  float dir[3];
+  vehEyeOffset(v, dir);
   const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
   if (distance) *distance = len;
   if (!(len > 0)) return 0.0f;

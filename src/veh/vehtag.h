@@ -12,6 +12,8 @@ struct vehVehicle;
 uint32_t vehtagColourWord(const vehVehicle* vehicle, const vehVehicle* player);
 // The label update with the view angle to the vehicle and the field of view given (degrees).
 int vehtagUpdateFor(vehVehicle* vehicle, const vehVehicle* player, float angleDeg, float fovDeg);
+// The way from the eye to a vehicle, drawing frame (the camera's world axes, z down).
+void vehEyeOffset(const vehVehicle* vehicle, float out[3]);
 // The angle (radians) between the camera's forward direction and the direction from the eye to
 // the vehicle, and the eye's distance to it (m) when asked.
 float vehEyeBearing(const vehVehicle* vehicle, float* distance);

@@ -2,8 +2,9 @@
 // one file per country's shape. Each is a box model carrying the named parts that the vehicle
 // model set-up, the hit code, the animation and the views look up:
 //   "extern" holding "lod1" (the drawn body, a tank's with its turret; a tank's a level of detail
-//   up to 120 m that also holds its wheels, with "lod2" beside it from there on: one object
-//   "distant" of the same boxes at rest), and beside it the damage
+//   up to 120 m that also holds its wheels, in "lodwheels" up to 40 m and as one object
+//   "wheelrows" in "lodrows" from there, with "lod2" beside it from 120 m on: one object
+//   "distant" of the body's, turret's, barrel's and treads' boxes at rest), and beside it the damage
 //   part, a still joint "visdamage" (the outside view shows all of "extern", so it stays out):
 //   its "lodhulk" (the wreck, rust, hidden until the vehicle is destroyed) and, on a tank, its "crap"
 //   holding the hidden turret piece (tagged "visdamage=turret"), thrown off when the turret goes;
@@ -426,7 +427,7 @@ Node build(const Shape& s)
   root.children.push_back(hitmap);
   root.children.push_back(group("hitbox", {object("hitbox", {s.body})}));
   root.children.back().unseen = true;
-  Node wheels = group("wheels");
+  std::vector<Node> wheels;  // a tracked vehicle's, gathered for their own level
   // The strut over each wheel, and the wheel turning on its axle by its radius. A steered wheel's
   // steer joint ("wsteer", one steering value for all) turns its ground contact, strut and wheel
   // 30 degrees either way about the upright through its hub.
@@ -439,7 +440,7 @@ Node build(const Shape& s)
     if (!g.steered) {
       // A tracked vehicle's wheels belong to its near level of detail, and within it to a level
       // of their own (below).
-      (s.tracks ? wheels.children : root.children).push_back(strut);
+      (s.tracks ? wheels : root.children).push_back(strut);
       continue;
     }
     const double ground[3] = {g.x, g.y, g.z};
@@ -450,7 +451,7 @@ Node build(const Shape& s)
   // to the far level one object stands for them, a box along each row of wheels from the ground
   // up into the hull, drawn at once (beyond that range a wheel is a few pixels under the hull and
   // its strut's play not seen, and twelve wheels would be twelve draws a tank).
-  if (s.tracks && !wheels.children.empty()) {
+  if (s.tracks && !wheels.empty()) {
     constexpr double kWheelsTo = 40;
     Node& lod1 = root.children[externAt].children[0];
     std::vector<Box> rows;
@@ -463,7 +464,7 @@ Node build(const Shape& s)
         }
       if (n) rows.push_back(box(x / n, (lo + hi) / 2, r, 0.15, (hi - lo) / 2, r));
     }
-    lod1.children.push_back(level("lodwheels", 0, kWheelsTo, std::move(wheels.children)));
+    lod1.children.push_back(level("lodwheels", 0, kWheelsTo, std::move(wheels)));
     lod1.children.push_back(level("lodrows", kWheelsTo, kFarFrom, {object("wheelrows", rows)}));
   }
   // The cockpit: two crew positions, each a body, head and eye joint chain.
