@@ -234,6 +234,8 @@ bool placeNode(OBJECT* n, const piMATRIX& w, const piMATRIX& p, const piMATRIX& 
 void updateNode(OBJECT* node, const piMATRIX& w, const piMATRIX& p, const piMATRIX& g, bool siblings)
 {
   for (OBJECT* n = node; n; n = siblings ? n->sibling : nullptr) {
+    __builtin_prefetch(n->sibling);
+    __builtin_prefetch(n->child);
     Passed out;
     if (placeNode(n, w, p, g, out) && n->child) updateNode(n->child, *out.w, *out.p, g, true);
   }

@@ -279,6 +279,8 @@ namespace {
 void driveDofs(vehVehicle* v, OBJECT* node, bool second, int crew) {
   const VEH_ANIM& a = v->anim;
   for (; node; node = node->sibling) {
+    __builtin_prefetch(node->sibling);
+    __builtin_prefetch(node->child);
     if ((node->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && node->dof) {
       const OBDOF* dof = static_cast<const OBDOF*>(node->dof);
       const int id = dof->id, k = dof->instance;

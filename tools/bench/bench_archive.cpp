@@ -159,7 +159,11 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     // The ratios: the readers take turns over all members and each keeps its least time, the run
-    // other processes disturbed least, so they stay steady on a busy machine.
+    // other processes disturbed least, so they stay steady on a busy machine. Each timed run
+    // follows an untimed one of the same reader, so that every reader finds its own bytes as
+    // warm in the caches as the others find theirs (two readers share the stored copies: timed
+    // straight after the other, the second would find them warmer than the file reader finds
+    // the archive).
     Fixture& f = fixture();
     if (f.ready) {
         std::vector<char> buf(kMemberSize);
@@ -167,8 +171,11 @@ int main(int argc, char** argv)
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         double read = 1e9, bare = 1e9, own = 1e9;
         for (int round = 0; round < 25; round++) {
+            readAllMembers(f, buf);
             read = std::min(read, cpuSeconds([&] { readAllMembers(f, buf); }));
+            decipherAllMembers(f, ctx, plain);
             bare = std::min(bare, cpuSeconds([&] { decipherAllMembers(f, ctx, plain); }));
+            cipherAllMembers(f, plain);
             own = std::min(own, cpuSeconds([&] { cipherAllMembers(f, plain); }));
         }
         EVP_CIPHER_CTX_free(ctx);
