@@ -123,8 +123,10 @@ void handleShortcut(const PlatEvent& e)
             sysToggleFullScreen();
         else if (e.macKey == kMacKeyH || e.macKey == kMacKeyTab)
             sysSuspendDisplay();
-        else if (e.macKey == kMacKeyQ)
+        else if (e.macKey == kMacKeyQ) {
+            std::printf("[input] Super+Q: the program quits\n");
             sysRequestQuit();
+        }
     } else if ((e.modifiers & PLAT_MOD_OPTION) && e.macKey == kMacKeyReturn) {
         // The usual full-screen toggle of Linux desktops.
         sysToggleFullScreen();
@@ -196,6 +198,7 @@ void pumpEvents()
                 sysSuspendDisplay();
             break;
         case PLAT_EVENT_CLOSE:
+            std::printf("[input] the window was closed (or the program told to end): the program quits\n");
             sysRequestQuit();
             break;
         case PLAT_EVENT_RESIZED:

@@ -2,6 +2,7 @@
 // carries what the start-up screens use (quitting, finding views, loading screens, localised
 // texts, escaping text for markup and the in-game flag); the rest of its natives come with the
 // game's script objects.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,7 @@ jsval elementOf(kaui::View* view) {
 
 // quit(): ends the main loop after this frame.
 bool nQuit(Args& a) {
+    std::printf("[ui] the interface asks to quit\n");
     sysmainStop();
     return true;
 }
