@@ -234,6 +234,7 @@ bool placeNode(OBJECT* n, const piMATRIX& w, const piMATRIX& p, const piMATRIX& 
 void updateNode(OBJECT* node, const piMATRIX& w, const piMATRIX& p, const piMATRIX& g, bool siblings)
 {
   for (OBJECT* n = node; n; n = siblings ? n->sibling : nullptr) {
+    // The walk waits on memory more than it computes: the next nodes are asked for early.
     __builtin_prefetch(n->sibling);
     __builtin_prefetch(n->child);
     Passed out;

@@ -279,6 +279,7 @@ namespace {
 void driveDofs(vehVehicle* v, OBJECT* node, bool second, int crew) {
   const VEH_ANIM& a = v->anim;
   for (; node; node = node->sibling) {
+    // The walk waits on memory more than it computes: the next nodes are asked for early.
     __builtin_prefetch(node->sibling);
     __builtin_prefetch(node->child);
     if ((node->flags & OBJECT_NOTOBJECT) == OBJECT_DOF && node->dof) {

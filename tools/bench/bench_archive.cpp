@@ -115,6 +115,14 @@ double cpuSeconds(F&& f)
     return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
+// Thread CPU seconds of a call that follows an untimed one of its own (its bytes warm).
+template <typename F>
+double warmCpuSeconds(F&& f)
+{
+    f();
+    return cpuSeconds(f);
+}
+
 void BM_FileInterfaceRead(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -171,12 +179,9 @@ int main(int argc, char** argv)
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         double read = 1e9, bare = 1e9, own = 1e9;
         for (int round = 0; round < 25; round++) {
-            readAllMembers(f, buf);
-            read = std::min(read, cpuSeconds([&] { readAllMembers(f, buf); }));
-            decipherAllMembers(f, ctx, plain);
-            bare = std::min(bare, cpuSeconds([&] { decipherAllMembers(f, ctx, plain); }));
-            cipherAllMembers(f, plain);
-            own = std::min(own, cpuSeconds([&] { cipherAllMembers(f, plain); }));
+            read = std::min(read, warmCpuSeconds([&] { readAllMembers(f, buf); }));
+            bare = std::min(bare, warmCpuSeconds([&] { decipherAllMembers(f, ctx, plain); }));
+            own = std::min(own, warmCpuSeconds([&] { cipherAllMembers(f, plain); }));
         }
         EVP_CIPHER_CTX_free(ctx);
         printf("ratio file interface / bare AES-256-ECB: %.2f\n", read / bare);
