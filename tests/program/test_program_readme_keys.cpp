@@ -194,11 +194,11 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
-// The vehicles' own colours: the tank's dark olive paint, the launch's light wood (a black screen
-// is neither).
+// The vehicles' own colours: the tank's olive paint in the sun, the launch's light wood (a black
+// screen is neither, nor the brown ground, the green grass or the sky).
 bool tankPaint(const uint8_t* p)
 {
-    return p[0] + p[1] + p[2] > 45 && std::max({p[0], p[1], p[2]}) < 80 && p[1] >= p[2] && p[1] >= p[0];
+    return p[1] > p[2] + 30 && p[0] > p[2] + 25 && std::max({p[0], p[1], p[2]}) < 190;
 }
 bool launchWood(const uint8_t* p)
 {

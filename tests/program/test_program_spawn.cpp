@@ -180,7 +180,8 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     Picture outside;
     const bool seen = pressUntil(child, window, "F9", "[persEnterExternalView] external view");
     // The outside camera's picture comes with the frames after the key's line.
-    auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
+    // The tank's olive paint in the sun.
+    auto paint = [](const uint8_t* c) { return c[1] > c[2] + 30 && c[0] > c[2] + 25 && c[1] < 190; };
     auto byTheTank = [&](const Picture& p) {
         return p.count(p.width / 2 - 40, p.height / 2 - 20, p.width / 2 + 40, p.height / 2 + 20, paint) > 80 * 40 / 2;
     };
@@ -720,7 +721,8 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     Picture inside, outside;
     // Each view is taken once it shows what the checks below look for (the frames after the
     // key's line draw it); the checks then say what was seen.
-    auto paint = [](const uint8_t* c) { return c[1] >= c[0] && c[1] >= c[2] && c[1] < 110; };
+    // The tank's olive paint in the sun.
+    auto paint = [](const uint8_t* c) { return c[1] > c[2] + 30 && c[0] > c[2] + 25 && c[1] < 190; };
     auto tankInCentre = [&](const Picture& p) {
         const int w = p.width, h = p.height;
         return p.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint) > 80 * 40 * 3 / 4;

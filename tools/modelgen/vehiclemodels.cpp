@@ -131,11 +131,17 @@ Box box(double x, double y, double z, double hx, double hy, double hz)
   return Box{{x, y, z}, {hx, hy, hz}};
 }
 
-// The six faces of a box, clockwise from outside, as vertices with outward normals.
-void boxVertices(const Box& b, std::vector<FltVertex>& out)
+// The six faces of a box as vertices with outward normals. A drawn box's faces go round
+// counter-clockwise seen from outside, as the buildings' do, so that the reader's triangles show
+// their outer side where culling is on (the own vehicle seen from outside). The hit geometry,
+// never drawn, keeps the other turn: its triangles' edges, each in the direction of the first
+// triangle that has it, are the vehicle's line colliders, and they stay as they were.
+void boxVertices(const Box& b, bool hit, std::vector<FltVertex>& out)
 {
-  static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  static const int drawn[6][4] = {{2, 3, 1, 0}, {5, 7, 6, 4}, {1, 5, 4, 0}, {6, 7, 3, 2}, {4, 6, 2, 0}, {3, 7, 5, 1}};
+  static const int hitFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
   static const float normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  const int(*faces)[4] = hit ? hitFaces : drawn;
   for (int f = 0; f < 6; f++)
     for (int k = 0; k < 4; k++) {
       const int corner = faces[f][k];
@@ -151,10 +157,11 @@ void boxVertices(const Box& b, std::vector<FltVertex>& out)
     }
 }
 
-void collect(const Node& n, std::vector<FltVertex>& vertices)
+void collect(const Node& n, std::vector<FltVertex>& vertices, bool unseen = false)
 {
-  for (const Box& b : n.boxes) boxVertices(b, vertices);
-  for (const Node& c : n.children) collect(c, vertices);
+  unseen = unseen || n.unseen;
+  for (const Box& b : n.boxes) boxVertices(b, unseen, vertices);
+  for (const Node& c : n.children) collect(c, vertices, unseen);
 }
 
 void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& next, bool unseen = false)
