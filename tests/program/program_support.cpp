@@ -514,6 +514,11 @@ bool grabSettled(Child& child, const std::string& window, Picture& picture, int 
     }
 }
 
+bool tankPaint(const uint8_t* p)
+{
+    return p[1] > p[2] + 30 && p[0] > p[2] + 25 && std::max({p[0], p[1], p[2]}) < 190;
+}
+
 void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
 {
     if (::testing::Test::HasFailure())

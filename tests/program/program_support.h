@@ -218,6 +218,10 @@ bool grabSettled(Child& child, const std::string& window, Picture& picture, int 
 bool playOffline(Child& child, const std::string& window, int width, int height, Picture& picture,
                  int seconds = 180);
 
+// The demo tank's olive paint in the sun (neither a black screen, the brown ground, the green grass
+// nor the sky).
+bool tankPaint(const uint8_t* p);
+
 // Saves the picture as `name` beside the test's temporary folder `folder` when the test has failed,
 // and into the folder QX3_PICTURES names whenever that is set (to look at the screens).
 void keepOnFailure(const Picture& picture, const std::string& folder, const char* name);

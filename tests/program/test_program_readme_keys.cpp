@@ -194,12 +194,8 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
-// The vehicles' own colours: the tank's olive paint in the sun, the launch's light wood (a black
-// screen is neither, nor the brown ground, the green grass or the sky).
-bool tankPaint(const uint8_t* p)
-{
-    return p[1] > p[2] + 30 && p[0] > p[2] + 25 && std::max({p[0], p[1], p[2]}) < 190;
-}
+// The vehicles' own colours: the tank's paint (tankPaint), the launch's light wood (a black screen
+// is neither).
 bool launchWood(const uint8_t* p)
 {
     return p[0] > 140 && p[1] > 100 && p[2] + 40 < p[0] && p[2] < p[1];

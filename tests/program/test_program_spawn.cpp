@@ -180,10 +180,8 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     Picture outside;
     const bool seen = pressUntil(child, window, "F9", "[persEnterExternalView] external view");
     // The outside camera's picture comes with the frames after the key's line.
-    // The tank's olive paint in the sun.
-    auto paint = [](const uint8_t* c) { return c[1] > c[2] + 30 && c[0] > c[2] + 25 && c[1] < 190; };
     auto byTheTank = [&](const Picture& p) {
-        return p.count(p.width / 2 - 40, p.height / 2 - 20, p.width / 2 + 40, p.height / 2 + 20, paint) > 80 * 40 / 2;
+        return p.count(p.width / 2 - 40, p.height / 2 - 20, p.width / 2 + 40, p.height / 2 + 20, tankPaint) > 80 * 40 / 2;
     };
     const bool grabbed = seen && (grabUntil(child, window, outside, byTheTank, 30) || outside.width > 0);
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
@@ -222,7 +220,7 @@ void checkTankStopsAtTheTable(Child& child, const std::string& window, const std
     if (grabbed) {
         // The outside camera stands by the tank: its olive paint fills the picture's centre.
         const int w = outside.width, h = outside.height;
-        EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 / 2);
+        EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, tankPaint), 80 * 40 / 2);
         keepOnFailure(outside, folder, "tank-at-the-table.ppm");
     }
     EXPECT_TRUE(brakeToAStop(child, window)) << "the tank never stood\n" << child.text.substr(at);
@@ -721,11 +719,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     Picture inside, outside;
     // Each view is taken once it shows what the checks below look for (the frames after the
     // key's line draw it); the checks then say what was seen.
-    // The tank's olive paint in the sun.
-    auto paint = [](const uint8_t* c) { return c[1] > c[2] + 30 && c[0] > c[2] + 25 && c[1] < 190; };
     auto tankInCentre = [&](const Picture& p) {
         const int w = p.width, h = p.height;
-        return p.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint) > 80 * 40 * 3 / 4;
+        return p.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, tankPaint) > 80 * 40 * 3 / 4;
     };
     grabUntil(child, window, inside, [](const Picture& p) { return bool(skyAboveGroundBelow(p)); }, 30);
     const bool grabbedInside = inside.width > 0;
@@ -738,11 +734,11 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
             differing += std::abs(int(inside.rgb[i]) - int(outside.rgb[i])) + std::abs(int(inside.rgb[i + 1]) - int(outside.rgb[i + 1])) > 24;
         EXPECT_GT(differing, inside.rgb.size() / 3 / 20) << "the external view looks like the crew view";
         // The crew's eye sees the sky above and the ground (or the hull) below; the outside camera
-        // stands by the tank, whose olive paint (green over red and blue, sunlit or shaded) fills
+        // stands by the tank, whose olive paint (green and red well over blue) fills
         // the picture's centre where the road's brown or the sky would be.
         EXPECT_TRUE(skyAboveGroundBelow(inside));
         const int w = outside.width, h = outside.height;
-        EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, paint), 80 * 40 * 3 / 4)
+        EXPECT_GT(outside.count(w / 2 - 40, h / 2 - 20, w / 2 + 40, h / 2 + 20, tankPaint), 80 * 40 * 3 / 4)
             << "the own tank is not in the outside view's centre";
         keepOnFailure(inside, home.path(), "tank-inside.ppm");
         keepOnFailure(outside, home.path(), "tank-outside.ppm");

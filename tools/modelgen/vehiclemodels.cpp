@@ -138,13 +138,12 @@ Box box(double x, double y, double z, double hx, double hy, double hz)
 // triangle that has it, are the vehicle's line colliders, and they stay as they were.
 void boxVertices(const Box& b, bool hit, std::vector<FltVertex>& out)
 {
-  static const int drawn[6][4] = {{2, 3, 1, 0}, {5, 7, 6, 4}, {1, 5, 4, 0}, {6, 7, 3, 2}, {4, 6, 2, 0}, {3, 7, 5, 1}};
-  static const int hitFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  // Each face's corners clockwise from outside: a drawn face takes them the other way round.
+  static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
   static const float normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-  const int(*faces)[4] = hit ? hitFaces : drawn;
   for (int f = 0; f < 6; f++)
     for (int k = 0; k < 4; k++) {
-      const int corner = faces[f][k];
+      const int corner = faces[f][hit ? k : 3 - k];
       FltVertex v;
       v.x = b.c[0] + ((corner & 1) ? b.h[0] : -b.h[0]);
       v.y = b.c[1] + ((corner & 2) ? b.h[1] : -b.h[1]);
