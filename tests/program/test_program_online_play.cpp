@@ -239,13 +239,24 @@ TEST_F(Program, ATankThatArrivesDestroyedIsDrawnAsItsHulk)
     Picture picture;
     grabUntil(child, window, picture, [&](const Picture& p) { return p.count(x0, y0, x1, y1, rust) >= 1000; }, 60);
     keepOnFailure(picture, home.path(), "online-arrived-hulk.ppm");
-    const int rusty = picture.count(x0, y0, x1, y1, rust), intact = picture.count(x0, y0, x1, y1, olive);
-    std::printf("[ the tank that arrived destroyed: %d rust and %d olive pixels in the middle of the view ]\n", rusty,
-                intact);
+    const int rusty = picture.count(x0, y0, x1, y1, rust);
+    // The intact tank's parts would stand where the hulk stands: the olive pixels are counted over
+    // the hulk's extent and a few pixels beside and below it (its road wheels), not above its top,
+    // where other players' vehicles pass along the horizon behind it.
+    int hx0 = x1, hx1 = x0, hy0 = y1, hy1 = y0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (rust(picture.at(x, y))) {
+                hx0 = std::min(hx0, x), hx1 = std::max(hx1, x + 1);
+                hy0 = std::min(hy0, y), hy1 = std::max(hy1, y + 1);
+            }
+    const int intact = hx0 < hx1 ? picture.count(std::max(x0, hx0 - 4), hy0 + 2, std::min(x1, hx1 + 4),
+                                                 std::min(y1, hy1 + 4), olive)
+                                 : 0;
+    std::printf("[ the tank that arrived destroyed: %d rust pixels in the middle of the view, %d olive over its hulk ]\n",
+                rusty, intact);
     EXPECT_GE(rusty, 1000) << "no hulk where the destroyed tank stands";
-    // An intact part at 15 m (the hull, the turret, a road wheel) is hundreds of pixels; a vehicle
-    // far off on the horizon behind the hulk is a few dozen.
-    EXPECT_LT(intact, 300) << "parts of the intact tank are drawn with its hulk";
+    EXPECT_LT(intact, 50) << "parts of the intact tank are drawn with its hulk";
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(hulk);
 }
