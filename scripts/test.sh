@@ -47,4 +47,11 @@ TEST_JOBS=${QX3_TEST_JOBS:-$TEST_JOBS}
 # grenade sinking through the ground it lay on, a late-answered Back click clicked again onto the
 # offline screen's Quit) had faults of the program or the test behind them, since mended; a second
 # run that passes still leaves the first failure's output above it, for the next look.
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$TEST_JOBS" --timeout 600 --repeat until-pass:2
+# Every test that needed its second run is listed at the end (name and the first failure line of
+# its failed run), so a retried failure stays in the log instead of passing unseen.
+CTEST_LOG="$BUILD/ctest-output.log"
+status=0
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$TEST_JOBS" --timeout 600 --repeat until-pass:2 \
+  2>&1 | tee "$CTEST_LOG" || status=$?
+awk -f scripts/second-runs.awk "$CTEST_LOG"
+exit "$status"
