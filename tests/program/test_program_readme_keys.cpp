@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,9 @@ void checkOutsideViewEveryTime(Child& child, const std::string& window, const st
         size_t from = child.text.size();
         ASSERT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view", from))
             << child.text.substr(from);
+        // The outside view drawn: the second game second after the switch has only frames of it (two
+        // grabs of the last crew-view frame would otherwise pass as a settled picture).
+        waitForSteps(child, child.text.rfind("[persEnterExternalView] external view"), 2, 30);
         Picture p;
         const bool settled = grabSettled(child, window, p, 0, 0, kWindowWidth, kWindowHeight, 20, 8);
         const double middle = middleShare(p, colour);
@@ -345,16 +349,24 @@ TEST_F(Program, TheReadmesTowedGunKeysPushItAndFire)
     EXPECT_EQ(child.text.find("\" not found\n"), std::string::npos) << child.text;
     size_t from = child.text.size();
     const StepLine rest = lastStep(child, from);
-    holdKeys(window, {"w"}, 3);
-    const StepLine pushed = lastStep(child, from);
     const double h = rest.heading * M_PI / 180;
-    const double along = (pushed.x - rest.x) * std::sin(h) + (pushed.y - rest.y) * std::cos(h);
+    auto ahead = [&](const StepLine& s) { return (s.x - rest.x) * std::sin(h) + (s.y - rest.y) * std::cos(h); };
+    // Each key is held as a person holds it: until the gun has gone where it was pushed, whatever
+    // the machine's frame rate (at most half a minute).
+    auto lastAfter = [&](size_t at, const std::function<bool(const StepLine&)>& done) {
+        const std::vector<StepLine> l = stepLines(child.text, at);
+        return !l.empty() && done(l.back());
+    };
+    holdKeysUntil(child, window, {"w"}, [&] { return lastAfter(from, [&](const StepLine& s) { return ahead(s) > 1; }); }, 30);
+    const StepLine pushed = lastStep(child, from);
+    const double along = ahead(pushed);
     std::printf("[ the gun went %.1f m ahead on W ]\n", along);
     EXPECT_GT(along, 0.5) << child.text.substr(from);
     from = child.text.size();
-    holdKeys(window, {"d"}, 3);
+    holdKeysUntil(child, window, {"d"}, [&] { return lastAfter(from, [&](const StepLine& s) { return turned(pushed, s) > 10; }); }, 30);
     const StepLine right = lastStep(child, from);
-    holdKeys(window, {"a"}, 3);
+    const size_t swung = child.text.size();
+    holdKeysUntil(child, window, {"a"}, [&] { return lastAfter(swung, [&](const StepLine& s) { return turned(right, s) < -10; }); }, 30);
     const StepLine left = lastStep(child, from);
     std::printf("[ the gun turned %.0f deg on D, then %.0f deg on A ]\n", turned(pushed, right), turned(right, left));
     EXPECT_GT(turned(pushed, right), 5) << "D swings it clockwise\n" << child.text.substr(from);

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     packers = std::min(packers, timeIt(unpackWithPackers));
     words = std::min(words, timeIt(unpackWithWords));
   }
-  std::printf("records per stream %d (%d bits each); packers/plain-words time ratio: %.2f\n", kRecords, kRecordBits,
-              packers / words);
+  std::printf("records per stream %d (%d bits each)\n", kRecords, kRecordBits);
+  std::printf("ratio record unpack / plain 64-bit words: %.2f\n", packers / words);
   return 0;
 }

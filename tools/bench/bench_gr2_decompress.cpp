@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
               Compressed(2).Stored.size(), LzmaCompressed().size(), kSize);
   std::printf("least thread CPU per decode: xz %.2f ms, kind 1 %.2f ms, kind 2 %.2f ms\n", lzma * 1e3, kind1 * 1e3,
               kind2 * 1e3);
-  std::printf("throughput ratio to xz decoding: kind 1 %.2f, kind 2 %.2f\n", lzma / kind1, lzma / kind2);
+  std::printf("ratio kind 1 speed / xz: %.2f\n", lzma / kind1);
+  std::printf("ratio kind 2 speed / xz: %.2f\n", lzma / kind2);
   benchmark::Shutdown();
   return 0;
 }

@@ -8,7 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <algorithm>
 #include <vector>
 
 #include "app/display.h"
@@ -109,6 +112,35 @@ void finishFrame()
     glFinish();
 }
 
+// Every instance's vertical billboard in the far list, as if none were culled.
+void prepareAllBillboards()
+{
+  trees::ClearVisible();
+  float tc[8], corners[12];
+  trees::Kinds()[0]->Billboard(0, tc, corners);
+  for (uint32_t id = 1; id <= trees::kPoolSize; id++) {
+    tagTreeInstance* t = trees::Instance(id);
+    if (!t->inUse)
+      continue;
+    float p[3] = {static_cast<float>(t->position[0]), static_cast<float>(t->position[1]), 0};
+    trees::AppendFarQuad(tc, corners, p);
+  }
+}
+
+// Process CPU seconds (the software GL's raster threads included) of five frames.
+template <class F>
+double fiveFrames(F&& frame)
+{
+  timespec start{}, end{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  for (int i = 0; i < 5; i++) {
+    frame();
+    finishFrame();
+  }
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+  return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 void BM_CullAndDraw(benchmark::State& state)
 {
   openWindow();
@@ -131,16 +163,7 @@ void BM_DrawAllWithoutCull(benchmark::State& state)
   openWindow();
   World w;
   trees::SetDrawCalls(g_gl ? nullptr : &kSink);
-  trees::ClearVisible();
-  float tc[8], corners[12];
-  trees::Kinds()[0]->Billboard(0, tc, corners);
-  for (uint32_t id = 1; id <= trees::kPoolSize; id++) {
-    tagTreeInstance* t = trees::Instance(id);
-    if (!t->inUse)
-      continue;
-    float p[3] = {static_cast<float>(t->position[0]), static_cast<float>(t->position[1]), 0};
-    trees::AppendFarQuad(tc, corners, p);
-  }
+  prepareAllBillboards();
   for (auto _ : state) {
     trees::DrawFarBillboards();
     finishFrame();
@@ -153,4 +176,31 @@ BENCHMARK(BM_DrawAllWithoutCull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  // The ratio: culled frames and uncull frames take turns, each keeping its least CPU time (the
+  // turn other processes disturbed least), so it stays steady on a busy machine.
+  openWindow();
+  {
+    World w;
+    trees::SetDrawCalls(g_gl ? nullptr : &kSink);
+    double culled = 1e9, all = 1e9;
+    for (int round = 0; round < 15; round++) {
+      culled = std::min(culled, fiveFrames([&] {
+                          trees::Cull(w.view);
+                          trees::DrawFarBillboards();
+                        }));
+      prepareAllBillboards();
+      all = std::min(all, fiveFrames([] { trees::DrawFarBillboards(); }));
+    }
+    trees::SetDrawCalls(nullptr);
+    if (g_gl)
+      std::printf("ratio trees cull and draw / every billboard drawn: %.2f\n", culled / all);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
