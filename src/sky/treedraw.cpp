@@ -148,7 +148,7 @@ void trees::Cull(const CullView& view)
       continue;
     for (int c = 0; c < 16; c++)
       for (int r = 0; r < 16; r++) {
-        const std::set<uint32_t>& ids = cell->sub[c * 16 + r];
+        const std::vector<uint32_t>& ids = cell->sub[c * 16 + r];
         if (ids.empty())
           continue;
         float sub[3] = {static_cast<float>(cx + c * 800 + 400 - view.origin[0]),

@@ -396,7 +396,7 @@ uint32_t treesAddInstance(OBJECT* owner, int kind, TreeCellIndex* cell, double p
   t->cell = cell;
   if (cell) {
     t->subCell = trees::SubCell(*cell, position[0], position[1]);
-    cell->sub[t->subCell].insert(t->id);
+    cell->sub[t->subCell].push_back(t->id);
   }
   if (owner)
     g_owners.emplace(owner, t);
@@ -408,8 +408,10 @@ void treesReleaseInstance(uint32_t id)
   tagTreeInstance* t = trees::Instance(id);
   if (!t || !t->inUse)
     return;
-  if (t->cell)
-    t->cell->sub[t->subCell].erase(id);
+  if (t->cell) {
+    std::vector<uint32_t>& ids = t->cell->sub[t->subCell];
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+  }
   if (trees::onRelease)
     trees::onRelease(t);
   t->inUse = 0;

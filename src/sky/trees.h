@@ -2,16 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "sky/sky.h"
 #include "sky/tree.h"
 #include "sky/treewind.h"
 
+// A cell's trees by sub-cell (16 x 16 of 800 units): each sub-cell's ids in one contiguous list,
+// which the cull walks every frame.
 struct TreeCellIndex {
   int cellX = 0, cellY = 0;
-  std::set<uint32_t> sub[256];
+  std::vector<uint32_t> sub[256];
 };
 
 struct tagTreeInstance {

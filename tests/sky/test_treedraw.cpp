@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -153,7 +154,7 @@ TEST_F(Draw, TreeOnTheFarEdgeStaysWithItsSubCell)
   view.cells = {&west};
   double p[3] = {10, 0, 0};  // 12810 into the cell to the west
   uint32_t id = treesAddInstance(nullptr, 0, &west, p);
-  EXPECT_EQ(west.sub[15 * 16].count(id), 1u);
+  EXPECT_EQ(std::count(west.sub[15 * 16].begin(), west.sub[15 * 16].end(), id), 1);
   trees::Cull(view);
   ASSERT_EQ(trees::Visible(0).size(), 1u);
   EXPECT_EQ(trees::Visible(0)[0]->id, id);

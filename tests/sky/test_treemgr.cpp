@@ -1,6 +1,7 @@
 // The tree manager: ids, kinds, nudges, sub-cells and release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -115,13 +116,13 @@ TEST_F(Pool, ReleaseUnregistersAndLeavesNoVisibleList)
   OBJECT owner{};
   owner.flags2 = 0x08000000u;  // a tree owner
   uint32_t id = treesAddInstance(&owner, 0, &cell, p);
-  EXPECT_EQ(cell.sub[16].count(id), 1u);
+  EXPECT_EQ(std::count(cell.sub[16].begin(), cell.sub[16].end(), id), 1);
   static int released = 0;
   trees::onRelease = [](tagTreeInstance*) { released++; };
   treesRemoveObject(&owner);
   EXPECT_EQ(owner.flags2, 0u);  // the tree-owner flag is cleared
   trees::onRelease = nullptr;
   EXPECT_EQ(released, 1);
-  EXPECT_EQ(cell.sub[16].count(id), 0u);
+  EXPECT_EQ(std::count(cell.sub[16].begin(), cell.sub[16].end(), id), 0);
   EXPECT_EQ(trees::LiveCount(), 0);
 }
