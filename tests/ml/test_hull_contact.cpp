@@ -205,6 +205,77 @@ TEST(LineColliders, AWallAheadBouncesTheVehicleAfterTheOriginMoved)
     v.objectData = nullptr;
 }
 
+#include "support/data_dir.h"
+
+namespace mltest {
+extern mlVEHICLE* localModel;  // the persona's vehicle model (test_demo_models.cpp)
+}  // namespace mltest
+
+// The world's probe (asked when the model's own neighbourhood gives nothing it may take) names
+// the nearby object it stopped on, above the ground, so that object's own surface answers: a
+// ship's probe passes the water it floats on whether its neighbourhood or the world met it, also
+// where the table's default surface is none a ship passes.
+TEST(WorldProbe, TheHitNamesTheNearbyObjectItStoppedOn)
+{
+    qx3test::DataDir files;
+    files.write("vehicles/ground.csv", "default,1,0,0.9,0.9,0.5,1,2,0,1,1,d1,d2,d3,1,1,0,0,0,0,3,3,3,3,3,1\n"
+                                       "sea,1,0,0.9,0.9,1,1,2,0,1,1,d1,d2,d3,1,1,0,0,0,0,3,3,3,3,3,1\n");
+    ASSERT_EQ(mlLoadGroundSurfaces(), 0);
+    mlSetGroundProbe(nullptr);
+    trncdInitRecords();
+    std::vector<OBJECT*> roots;
+    // A box of 20 m, its top 20 m up, its faces the sea's.
+    ASSERT_NE(trntest::boxBuilding(roots, 0, 1, 3u << 16 | 1u << 24), nullptr);
+    OBJECT* box = roots[0]->child->child->child->child;  // model > bunker > lod > collision > walls
+    ASSERT_STREQ(box->name, "walls");
+    char texture[] = "sea.bmp";
+    box->textureName = texture;
+
+    mlVEHICLE v{};
+    mlInitVehicle(&v);
+    mlObjectData data{};
+    data.hitRadius = 3;
+    data.upperExtent = 2;
+    v.objectData = &data;
+    const float over[3] = {2, 3, -22}, top[3] = {2, 3, -25}, below[3] = {2, 3, -15};
+    double at[3], start[3], end[3];
+    mlRenderToWorld(over, at);
+    mlRenderToWorld(top, start);
+    mlRenderToWorld(below, end);
+    v.position = {at[0], at[1], at[2]};
+    mlExportPose(&v);
+    mlUpdateCollisionCandidates(&v, 1);
+    mltest::localModel = &v;
+
+    mlGROUND_HIT hit{};
+    ASSERT_EQ(mlProbeSegment(start, end, &hit), 1);
+    EXPECT_NEAR(hit.point[2], at[2] - 2, 1e-3) << "the box's top";
+    EXPECT_EQ(hit.object, box);
+    float surface[5];
+    mlHitSurface(hit, surface);
+    EXPECT_FLOAT_EQ(surface[4], 1) << "the sea's row, not the default's";
+
+    // The neighbourhood's own hit on the water is passed by a ship's probe: the world's is the
+    // same water.
+    mlUpdateCollisionObjects(&v);
+    ASSERT_GT(v.pairCount, 0);
+    hit = mlGROUND_HIT{};
+    ASSERT_EQ(mlNeighbourhoodProbe(&v, start, end, ML_PROBE_SHIP_PASSES_WATER, &hit), 1);
+    EXPECT_EQ(hit.object, box);
+    mlHitSurface(hit, surface);
+    EXPECT_FLOAT_EQ(surface[4], 1);
+
+    mltest::localModel = nullptr;
+    box->textureName = nullptr;
+    trncdInitRecords();
+    mlUpdateCollisionCandidates(&v, 1);
+    mlUpdateCollisionObjects(&v);
+    for (OBJECT* r : roots)
+        obFreeTreeNodes(r);
+    v.objectData = nullptr;
+    mlFreeGroundSurfaces();
+}
+
 // The hit box's edges become the line colliders: two triangles that share an edge give five, the
 // shared edge kept in the direction of the first triangle.
 TEST(LineColliders, SharedEdgesAreKeptOnce)
