@@ -67,6 +67,17 @@ class SoldierDraw : public ::testing::Test {
     obStoreInit();
     return true;
   }
+  // A trooper object of the owner with the rifle in slot 0; its record and weapon class through
+  // the pointers.
+  static OBJECT* rifleman(vehVehicle* owner, gr2AnimModel** m, int* cls) {
+    OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+    *m = gr2AnimGetModel(object);
+    if (*m) {
+      (*m)->slotWeapon[0] = ENFIELD;
+      *cls = gr2AnimSlotClass(*m, 0);
+    }
+    return object;
+  }
   // Releases a trooper object's soldier and the object.
   static void dropTrooper(OBJECT* object) {
     gr2AnimReleaseModel(gr2AnimGetModel(object));
@@ -586,12 +597,10 @@ const gr2BlendSlot* slotOf(const gr2Model* model, const gr2BlendedAnimation* ble
 TEST_F(SoldierDraw, IdleVariantsComeOnTheirTimer) {
   ASSERT_TRUE(startModule(1000));
   auto* owner = new vehVehicle();
-  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
-  gr2AnimModel* m = gr2AnimGetModel(object);
-  ASSERT_NE(m, nullptr);
-  m->slotWeapon[0] = ENFIELD;
-  const int cls = gr2AnimSlotClass(m, 0);
-  ASSERT_GE(cls, 0);
+  gr2AnimModel* m = nullptr;
+  int cls = -1;
+  OBJECT* object = rifleman(owner, &m, &cls);
+  ASSERT_TRUE(m && cls >= 0);
   gr2BlendedAnimation* relaxed = fpTPSBlends[0][0][cls][TPS_POINTTYPE_RELAXED];
   ASSERT_NE(relaxed, nullptr);
   // Eight variants, each played by the relaxed stance's blend.
@@ -691,12 +700,10 @@ TEST_F(SoldierDraw, AimingSoldiersFadeAtTheSnapTimes) {
 TEST_F(SoldierDraw, ANewStanceFadesAndLoopsByPose) {
   ASSERT_TRUE(startModule(1000));
   auto* owner = new vehVehicle();
-  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
-  gr2AnimModel* m = gr2AnimGetModel(object);
-  ASSERT_NE(m, nullptr);
-  m->slotWeapon[0] = ENFIELD;
-  const int cls = gr2AnimSlotClass(m, 0);
-  ASSERT_GE(cls, 0);
+  gr2AnimModel* m = nullptr;
+  int cls = -1;
+  OBJECT* object = rifleman(owner, &m, &cls);
+  ASSERT_TRUE(m && cls >= 0);
   gr2AnimSetRandomSource(fixedRandom);
   randomValue = 0.25f;  // no idle variant in a relaxed stance
   const struct {

@@ -154,6 +154,23 @@ TEST(LineColliders, AHitBouncesAndAFastOneWrecks)
 #include "../trn/model_fixture.h"
 #include "ml/ml.h"
 
+namespace {
+
+// A vehicle model 3 m about and 2 m tall, standing at a render-frame point.
+void standAt(mlVEHICLE& v, mlObjectData& data, const float render[3])
+{
+    mlInitVehicle(&v);
+    data.hitRadius = 3;
+    data.upperExtent = 2;
+    v.objectData = &data;
+    double world[3];
+    mlRenderToWorld(render, world);
+    v.position = {world[0], world[1], world[2]};
+    mlExportPose(&v);
+}
+
+}  // namespace
+
 // A building's wall ahead of the hull after the world origin moved (the building's nodes moved
 // with it, its record keeps the box it was loaded with): the neighbourhood finds the wall and the
 // line collider reaching through it bounces the vehicle back.
@@ -168,16 +185,9 @@ TEST(LineColliders, AWallAheadBouncesTheVehicleAfterTheOriginMoved)
     trncdShiftOrigin(shift);
 
     mlVEHICLE v{};
-    mlInitVehicle(&v);
     mlObjectData data{};
-    data.hitRadius = 3;
-    data.upperExtent = 2;
-    v.objectData = &data;
     const float centre[3] = {100, 37, -1};  // render frame: 1 m above the ground
-    double world[3];
-    mlRenderToWorld(centre, world);
-    v.position = {world[0], world[1], world[2]};
-    mlExportPose(&v);
+    standAt(v, data, centre);
     // One collider from the hull's middle 4 m ahead, through the wall.
     OBJECT hull{};
     for (int k = 0; k < 4; ++k)
@@ -232,18 +242,13 @@ TEST(WorldProbe, TheHitNamesTheNearbyObjectItStoppedOn)
     box->textureName = texture;
 
     mlVEHICLE v{};
-    mlInitVehicle(&v);
     mlObjectData data{};
-    data.hitRadius = 3;
-    data.upperExtent = 2;
-    v.objectData = &data;
     const float over[3] = {2, 3, -22}, top[3] = {2, 3, -25}, below[3] = {2, 3, -15};
+    standAt(v, data, over);
     double at[3], start[3], end[3];
     mlRenderToWorld(over, at);
     mlRenderToWorld(top, start);
     mlRenderToWorld(below, end);
-    v.position = {at[0], at[1], at[2]};
-    mlExportPose(&v);
     mlUpdateCollisionCandidates(&v, 1);
     mltest::localModel = &v;
 
