@@ -220,8 +220,10 @@ bool buildMesh(gr2Mesh& out, const gr2::Mesh* mesh, const gr2::Skeleton* own, co
     if (!tex && m)
       for (int k = 0; k < m->Maps.Count && !tex; ++k)
         if (m->Maps.Items[k].Map) tex = m->Maps.Items[k].Map->Texture;
+    // Both lists are indexed by material number: an untextured material holds its place in each.
     if (!tex) {
       out.materialTextures.push_back(-1);
+      out.materialHandles.push_back(-1);
       continue;
     }
     const int handle = piFindTexture(baseName(tex->FromFileName).c_str());

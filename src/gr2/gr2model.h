@@ -24,8 +24,8 @@ struct gr2Mesh {
   std::vector<uint16_t> indices;
   std::vector<gr2::VertexPNT> vertices;
   int materialCount = 0;
-  std::vector<int> materialTextures;
-  std::vector<int> materialHandles;
+  std::vector<int> materialTextures;  // per material binding, its texture (-1: none)
+  std::vector<int> materialHandles;   // per material binding, its pi material when textured (-1: none)
   std::vector<gr2::VertexPNGT> tangentVertices;
   int visible = 1;
   gr2::MeshBinding* binding = nullptr;    // own skeleton to the target skeleton

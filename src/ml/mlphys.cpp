@@ -14,6 +14,16 @@ namespace {
 
 mlGROUND_PROBE groundProbe = nullptr;
 
+// Whether a ground piece's hit (in the piece's frame, which a ground piece moves by its
+// translation alone) lies at a render-frame point.
+bool groundHitAt(const float local[3], const OBJECT* piece, const float at[3])
+{
+    float d = 0;
+    for (int k = 0; k < 3; ++k)
+        d += std::fabs(local[k] + piece->matrix.m[3][k] - at[k]);
+    return d < 0.01f;
+}
+
 // The terrain's answer: nearby objects, then the ground (render frame: world minus the world
 // origin on the horizontal axes, altitude negated).
 int terrainProbe(const double start[3], const double end[3], mlGROUND_HIT* hit)
@@ -50,7 +60,21 @@ int terrainProbe(const double start[3], const double end[3], mlGROUND_HIT* hit)
     float point[3];
     OBJECT* object = nullptr;
     int triangle = 0;
-    if (trncdSegmentTerrainHit(a, requested, point, &object, &triangle)) {
+    // What the segment stopped on: the ground piece, or a nearby object in front of the ground
+    // (the ray cast over the same candidates names it), so that its own surface answers for it.
+    bool found = trncdSegmentTerrainHit(a, requested, point, &object, &triangle) != 0;
+    if (!found || !groundHitAt(point, object, b)) {
+        float at[3] = {a[0], a[1], a[2]};
+        OBJECT* met = nullptr;
+        int face = 0;
+        if (trncdRayCast(at, requested, nullptr, &met, &face, nullptr, nullptr, 0, 1, 1) && met &&
+            std::fabs(at[0] - b[0]) + std::fabs(at[1] - b[1]) + std::fabs(at[2] - b[2]) < 0.01f) {
+            object = met;
+            triangle = face;
+            found = true;
+        }
+    }
+    if (found) {
         hit->object = object;
         // The hit triangle's own normal, facing the probe's start.
         double n[3];

@@ -82,9 +82,13 @@ int mlShowVisualDamage(mlVEHICLE* v, const char* part)
             std::printf("[mlShowVisualDamage] %s turns the vehicle into its hulk\n", c.name);
             hulk = 1;
         }
-        // The parent's damage shows the component's own damage too (without its damage models).
-        if (parent && c.visualDamage[0][0] && v->vehicle)
+        // The parent's damage shows the component's own damage too (without its damage models),
+        // once: a canopy stays live when destroyed, and canopies naming one another's parts would
+        // otherwise show each other again at every level of the nesting.
+        if (parent && c.visualDamage[0][0] && v->vehicle && !c.visualDamageShown) {
+            c.visualDamageShown = 1;
             vehSetVisualDamage(v->vehicle, c.visualDamage[0], 0, 0);
+        }
     }
     std::fflush(stdout);
     return hulk;

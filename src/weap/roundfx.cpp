@@ -235,9 +235,9 @@ void hitDebris(const weapAmmo* r, const COLLISION_HIT* hit, const vehVehicle* ve
   fxObjSetAxis(slot, 0, 1, 0);
   float n[3] = {0, 0, 0};
   const bool normals = rotatedNormal(hit, n);
-  // The struck vehicle's velocity, from its physics model when it has one.
-  double v[3];
-  fxGetVehicleVelocity(vehicle, v);
+  // The struck vehicle's velocity, from its physics model when it has one; at rest without.
+  double v[3] = {0, 0, 0};
+  if (fxGetVehicleVelocity(vehicle, v) != 0) v[0] = v[1] = v[2] = 0;
   v[1] = -v[1];
   for (int c = 0; c < 3; ++c)
     v[c] += normals ? 5.0 * ((2.0 * mathRandUnit() - 1.0) + n[c]) : (c == 1 ? 5.0 : 0.0);

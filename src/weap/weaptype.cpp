@@ -2,6 +2,7 @@
 // "vehicles\\weapons\\"; each sets one type's fields by "key = value" lines.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,21 +152,24 @@ int weapResupplyWeapon(weapWeapon* weapon, float fraction, int allowOversupply) 
     const int capacity = weapon->roundsCapacity[s];
     int loaded = weapon->roundsLoaded[s];
     if (capacity == 0 || loaded < 0) continue;
-    unsigned amount;
+    // The oversupply limit, within what the reserve's field holds.
+    const long limit = std::min<long>(long(capacity) * t.MaxOverSupply, UINT16_MAX);
+    long amount;
     if (fraction > 0) {
-      const float product = float(capacity) * fraction;
-      amount = product > 0 ? static_cast<unsigned>(product) : 0u;
+      // Held to the most the slot can take (its capacity and its oversupply) before it becomes a
+      // count: a huge or infinite fraction fills the slot, never more.
+      const float most = float(capacity + std::max(limit, 0L));
+      amount = static_cast<long>(std::min(float(capacity) * fraction, most));
     } else {
-      amount = t.NumRoundsInClip != 0 ? static_cast<unsigned>(t.NumRoundsInClip) : 1u;
+      amount = t.NumRoundsInClip != 0 ? static_cast<long>(static_cast<unsigned>(t.NumRoundsInClip)) : 1L;
     }
-    const long limit = long(capacity) * t.MaxOverSupply;
     long gain = 0;
     if (amount != 0 && loaded < capacity) {
       const long moved = std::min<long>(amount, capacity - loaded);
       loaded += static_cast<int>(moved);
       weapon->roundsLoaded[s] = static_cast<int16_t>(loaded);
       gain = moved;
-      amount -= static_cast<unsigned>(moved);
+      amount -= moved;
     }
     if (allowOversupply && limit > 0 && amount != 0 && long(weapon->roundsReserve[s]) < limit) {
       long reserve = long(weapon->roundsReserve[s]) + amount;

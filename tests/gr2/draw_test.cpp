@@ -67,6 +67,17 @@ class SoldierDraw : public ::testing::Test {
     obStoreInit();
     return true;
   }
+  // A trooper object of the owner with the rifle in slot 0; its record and weapon class through
+  // the pointers.
+  static OBJECT* rifleman(vehVehicle* owner, gr2AnimModel** m, int* cls) {
+    OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
+    *m = gr2AnimGetModel(object);
+    if (*m) {
+      (*m)->slotWeapon[0] = ENFIELD;
+      *cls = gr2AnimSlotClass(*m, 0);
+    }
+    return object;
+  }
   // Releases a trooper object's soldier and the object.
   static void dropTrooper(OBJECT* object) {
     gr2AnimReleaseModel(gr2AnimGetModel(object));
@@ -586,12 +597,10 @@ const gr2BlendSlot* slotOf(const gr2Model* model, const gr2BlendedAnimation* ble
 TEST_F(SoldierDraw, IdleVariantsComeOnTheirTimer) {
   ASSERT_TRUE(startModule(1000));
   auto* owner = new vehVehicle();
-  OBJECT* object = gr2AnimCreateTrooperObject(owner, nullptr);
-  gr2AnimModel* m = gr2AnimGetModel(object);
-  ASSERT_NE(m, nullptr);
-  m->slotWeapon[0] = ENFIELD;
-  const int cls = gr2AnimSlotClass(m, 0);
-  ASSERT_GE(cls, 0);
+  gr2AnimModel* m = nullptr;
+  int cls = -1;
+  OBJECT* object = rifleman(owner, &m, &cls);
+  ASSERT_TRUE(m && cls >= 0);
   gr2BlendedAnimation* relaxed = fpTPSBlends[0][0][cls][TPS_POINTTYPE_RELAXED];
   ASSERT_NE(relaxed, nullptr);
   // Eight variants, each played by the relaxed stance's blend.
@@ -680,6 +689,67 @@ TEST_F(SoldierDraw, AimingSoldiersFadeAtTheSnapTimes) {
   fpTPSParams = saved;
   dropTrooper(object);
   owner->model = nullptr;
+  delete owner;
+}
+
+// A new stance by pose, for a soldier not aiming: sitting down stops every blend at once and the
+// seated stance starts at once, easing out over half a second; in any other pose the old blends
+// fade over their own ease-outs and the new one eases in and out over a second. A reload plays
+// once at weight 99, easing out over a second: lying down the whole entry, otherwise all but its
+// base animation, which keeps looping.
+TEST_F(SoldierDraw, ANewStanceFadesAndLoopsByPose) {
+  ASSERT_TRUE(startModule(1000));
+  auto* owner = new vehVehicle();
+  gr2AnimModel* m = nullptr;
+  int cls = -1;
+  OBJECT* object = rifleman(owner, &m, &cls);
+  ASSERT_TRUE(m && cls >= 0);
+  gr2AnimSetRandomSource(fixedRandom);
+  randomValue = 0.25f;  // no idle variant in a relaxed stance
+  const struct {
+    int pose, point;
+    float in, out;
+    bool atOnce;    // the old blends stop at once
+    int baseLoops;  // the entry's base animation's loops (0: for ever), -1: not a reload
+  } cases[] = {
+      {TPS_POSETYPE_SIT, TPS_POINTTYPE_RELAXED, 0, 0.5f, true, -1},
+      {TPS_POSETYPE_CROUCH, TPS_POINTTYPE_RELAXED, 1, 1, false, -1},
+      {TPS_POSETYPE_PRONE, TPS_POINTTYPE_READY, 1, 1, false, 1},
+      {TPS_POSETYPE_STAND, TPS_POINTTYPE_READY, 1, 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string what = "pose " + std::to_string(c.pose) + ", point " + std::to_string(c.point);
+    // An entry the demo tables lack (the rifleman's ready point) is played by his reload blend.
+    gr2BlendedAnimation*& entry = fpTPSBlends[c.pose][0][cls][c.point];
+    gr2BlendedAnimation* const demoEntry = entry;
+    if (!entry) entry = fpTPSBlends[c.pose][0][cls][TPS_POINTTYPE_RELOAD];
+    // Standing relaxed first (from another point when the case stands too).
+    drawMs += 100;
+    gr2AnimSetState(object, 0, TPS_POSETYPE_STAND, 0, TPS_POINTTYPE_RELAXED, 0, 0, 0, 0, 0, 0, 0);
+    const gr2BlendSlot* before = slotOf(m->skeleton, fpTPSBlends[TPS_POSETYPE_STAND][0][cls][TPS_POINTTYPE_RELAXED]);
+    ASSERT_NE(before, nullptr) << what;
+    ASSERT_GT(before->easeOut, 0.0f);
+    const int64_t ownOut = int64_t(before->easeOut * 1000);
+    drawMs += 100;
+    gr2AnimSetState(object, 0, c.pose, 0, c.point, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(before->active, 0) << what;
+    EXPECT_EQ(before->endTime, int64_t(drawMs) + (c.atOnce ? 0 : ownOut)) << what;
+    ASSERT_NE(entry, nullptr) << what;
+    ASSERT_NE(entry, fpTPSBlends[TPS_POSETYPE_STAND][0][cls][TPS_POINTTYPE_RELAXED]) << what;
+    const gr2BlendSlot* slot = slotOf(m->skeleton, entry);
+    ASSERT_NE(slot, nullptr) << what;
+    EXPECT_FLOAT_EQ(slot->easeIn, c.in) << what;
+    EXPECT_FLOAT_EQ(slot->easeOut, c.out) << what;
+    if (c.baseLoops >= 0) {
+      ASSERT_NE(slot->controls[0].control, nullptr) << what;
+      EXPECT_EQ(slot->controls[0].control->LoopCount, c.baseLoops) << what;
+      EXPECT_EQ(slot->loopCount, 1) << what;
+      EXPECT_FLOAT_EQ(slot->controls[0].control->Weight, 99) << what;
+    }
+    entry = demoEntry;
+  }
+  gr2AnimSetRandomSource(nullptr);
+  dropTrooper(object);
   delete owner;
 }
 
@@ -833,4 +903,92 @@ TEST_F(SoldierDraw, ANormalMappedBodyIsDrawnThroughThePrograms) {
   gr2ReleaseModel(skeleton);
   obShadersFree();
   obLightFree();
+}
+
+#include "gr2/grannyfile.h"
+#include "support/data_dir.h"
+
+// A mesh whose first material has no texture, before two textured ones: each triangle group is
+// drawn with the material of its own number (the untextured one keeps the material in force),
+// never with the next material's or with none.
+TEST_F(SoldierDraw, EachGroupIsDrawnWithTheMaterialOfItsNumber) {
+  using namespace gr2;
+  ASSERT_TRUE(startModule(1000));
+  qx3test::DataDir dir;
+  Bone bone{};
+  bone.Name = "root";
+  bone.ParentIndex = -1;
+  bone.Transform.Orientation[3] = 1;
+  for (int k = 0; k < 4; ++k) bone.InverseWorldTransform[k * 5] = 1;
+  Skeleton skeleton{};
+  skeleton.Name = "crate";
+  skeleton.Bones = {1, &bone};
+  Skeleton* skeletons[1] = {&skeleton};
+  VertexPNT vertices[3]{};
+  for (int i = 0; i < 3; ++i) vertices[i].Position[i] = 1;
+  VertexData vertexData{};
+  vertexData.Vertices = {VertexPNTType(), 3, vertices};
+  Int16Element indices[3] = {{0}, {1}, {2}};
+  TriTopologyGroup group{0, 0, 1};
+  TriTopology topology{};
+  topology.Indices16 = {3, indices};
+  topology.Groups = {1, &group};
+  Texture textures[2]{};
+  textures[0].FromFileName = "camo.tga";
+  textures[1].FromFileName = "olive.tga";
+  Material materials[3]{};
+  materials[0].Name = "plain";
+  materials[1].Name = "camo";
+  materials[1].Texture = &textures[0];
+  materials[2].Name = "olive";
+  materials[2].Texture = &textures[1];
+  MaterialBinding bindings[3] = {{&materials[0]}, {&materials[1]}, {&materials[2]}};
+  BoneBinding boneBinding{};
+  boneBinding.BoneName = "root";
+  Mesh mesh{};
+  mesh.Name = "crate";
+  mesh.PrimaryVertexData = &vertexData;
+  mesh.PrimaryTopology = &topology;
+  mesh.MaterialBindings = {3, bindings};
+  mesh.BoneBindings = {1, &boneBinding};
+  Mesh* meshes[1] = {&mesh};
+  ModelMeshBinding meshBinding{&mesh};
+  Model model{};
+  model.Name = "crate";
+  model.Skeleton = &skeleton;
+  model.MeshBindings = {1, &meshBinding};
+  Model* models[1] = {&model};
+  FileInfo info{};
+  info.Models = {1, models};
+  info.Skeletons = {1, skeletons};
+  info.Meshes = {1, meshes};
+
+  piMATERIALDESC desc{};
+  desc.diffuse[3] = 1;
+  int handles[3];
+  const char* names[3] = {"before", "camo", "olive"};
+  for (int i = 0; i < 3; ++i) {
+    handles[i] = piCreateMaterial(&desc);
+    ASSERT_GE(handles[i], 0);
+    piSetMaterialName(handles[i], names[i]);
+  }
+  const struct {
+    int materialIndex;
+    const char* drawnWith;
+  } cases[] = {{0, "before"}, {1, "camo"}, {2, "olive"}};
+  for (const auto& c : cases) {
+    group.MaterialIndex = c.materialIndex;
+    const std::string name = "crate" + std::to_string(c.materialIndex);
+    const std::vector<uint8_t> image = WriteFile(FileInfoType(), &info, WriteOptions{});
+    ASSERT_FALSE(image.empty());
+    dir.write("gr2Data/" + name + ".gr2", std::string(image.begin(), image.end()));
+    gr2Model* crate = gr2LoadModel(name.c_str(), nullptr, nullptr, 1, 0);
+    ASSERT_NE(crate, nullptr) << name;
+    gr2UpdateModel(crate, 1);
+    piSetMaterial(handles[0]);
+    drawn(crate);
+    EXPECT_EQ(piGetCurrentMaterial(), piFindMaterial(c.drawnWith)) << "material " << c.materialIndex;
+    gr2ReleaseModel(crate);
+  }
+  for (int h : handles) piReleaseMaterial(h);
 }

@@ -31,10 +31,16 @@ extern "C" int __wrap__Z21vehReportComponentHitPKi(const int* hitZones)
     gReported.push_back(hitZones);
     return 1;
 }
+namespace mltest {
+// Where a test sends the parts shown, as the vehicle manager would show them (null: nowhere).
+void (*showPart)(const char* part) = nullptr;
+}  // namespace mltest
 extern "C" int __wrap__Z18vehSetVisualDamageP10vehVehiclePKcii(vehVehicle*, const char* part, int show, int)
 {
     if (show)
         gShown.push_back(part);
+    if (mltest::showPart)
+        mltest::showPart(part);
     return 0;
 }
 

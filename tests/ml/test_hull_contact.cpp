@@ -154,6 +154,23 @@ TEST(LineColliders, AHitBouncesAndAFastOneWrecks)
 #include "../trn/model_fixture.h"
 #include "ml/ml.h"
 
+namespace {
+
+// A vehicle model 3 m about and 2 m tall, standing at a render-frame point.
+void standAt(mlVEHICLE& v, mlObjectData& data, const float render[3])
+{
+    mlInitVehicle(&v);
+    data.hitRadius = 3;
+    data.upperExtent = 2;
+    v.objectData = &data;
+    double world[3];
+    mlRenderToWorld(render, world);
+    v.position = {world[0], world[1], world[2]};
+    mlExportPose(&v);
+}
+
+}  // namespace
+
 // A building's wall ahead of the hull after the world origin moved (the building's nodes moved
 // with it, its record keeps the box it was loaded with): the neighbourhood finds the wall and the
 // line collider reaching through it bounces the vehicle back.
@@ -168,16 +185,9 @@ TEST(LineColliders, AWallAheadBouncesTheVehicleAfterTheOriginMoved)
     trncdShiftOrigin(shift);
 
     mlVEHICLE v{};
-    mlInitVehicle(&v);
     mlObjectData data{};
-    data.hitRadius = 3;
-    data.upperExtent = 2;
-    v.objectData = &data;
     const float centre[3] = {100, 37, -1};  // render frame: 1 m above the ground
-    double world[3];
-    mlRenderToWorld(centre, world);
-    v.position = {world[0], world[1], world[2]};
-    mlExportPose(&v);
+    standAt(v, data, centre);
     // One collider from the hull's middle 4 m ahead, through the wall.
     OBJECT hull{};
     for (int k = 0; k < 4; ++k)
@@ -203,6 +213,72 @@ TEST(LineColliders, AWallAheadBouncesTheVehicleAfterTheOriginMoved)
     for (OBJECT* r : roots)
         obFreeTreeNodes(r);
     v.objectData = nullptr;
+}
+
+#include "support/data_dir.h"
+
+namespace mltest {
+extern mlVEHICLE* localModel;  // the persona's vehicle model (test_demo_models.cpp)
+}  // namespace mltest
+
+// The world's probe (asked when the model's own neighbourhood gives nothing it may take) names
+// the nearby object it stopped on, above the ground, so that object's own surface answers: a
+// ship's probe passes the water it floats on whether its neighbourhood or the world met it, also
+// where the table's default surface is none a ship passes.
+TEST(WorldProbe, TheHitNamesTheNearbyObjectItStoppedOn)
+{
+    qx3test::DataDir files;
+    files.write("vehicles/ground.csv", "default,1,0,0.9,0.9,0.5,1,2,0,1,1,d1,d2,d3,1,1,0,0,0,0,3,3,3,3,3,1\n"
+                                       "sea,1,0,0.9,0.9,1,1,2,0,1,1,d1,d2,d3,1,1,0,0,0,0,3,3,3,3,3,1\n");
+    ASSERT_EQ(mlLoadGroundSurfaces(), 0);
+    mlSetGroundProbe(nullptr);
+    trncdInitRecords();
+    std::vector<OBJECT*> roots;
+    // A box of 20 m, its top 20 m up, its faces the sea's.
+    ASSERT_NE(trntest::boxBuilding(roots, 0, 1, 3u << 16 | 1u << 24), nullptr);
+    OBJECT* box = roots[0]->child->child->child->child;  // model > bunker > lod > collision > walls
+    ASSERT_STREQ(box->name, "walls");
+    char texture[] = "sea.bmp";
+    box->textureName = texture;
+
+    mlVEHICLE v{};
+    mlObjectData data{};
+    const float over[3] = {2, 3, -22}, top[3] = {2, 3, -25}, below[3] = {2, 3, -15};
+    standAt(v, data, over);
+    double at[3], start[3], end[3];
+    mlRenderToWorld(over, at);
+    mlRenderToWorld(top, start);
+    mlRenderToWorld(below, end);
+    mlUpdateCollisionCandidates(&v, 1);
+    mltest::localModel = &v;
+
+    mlGROUND_HIT hit{};
+    ASSERT_EQ(mlProbeSegment(start, end, &hit), 1);
+    EXPECT_NEAR(hit.point[2], at[2] - 2, 1e-3) << "the box's top";
+    EXPECT_EQ(hit.object, box);
+    float surface[5];
+    mlHitSurface(hit, surface);
+    EXPECT_FLOAT_EQ(surface[4], 1) << "the sea's row, not the default's";
+
+    // The neighbourhood's own hit on the water is passed by a ship's probe: the world's is the
+    // same water.
+    mlUpdateCollisionObjects(&v);
+    ASSERT_GT(v.pairCount, 0);
+    hit = mlGROUND_HIT{};
+    ASSERT_EQ(mlNeighbourhoodProbe(&v, start, end, ML_PROBE_SHIP_PASSES_WATER, &hit), 1);
+    EXPECT_EQ(hit.object, box);
+    mlHitSurface(hit, surface);
+    EXPECT_FLOAT_EQ(surface[4], 1);
+
+    mltest::localModel = nullptr;
+    box->textureName = nullptr;
+    trncdInitRecords();
+    mlUpdateCollisionCandidates(&v, 1);
+    mlUpdateCollisionObjects(&v);
+    for (OBJECT* r : roots)
+        obFreeTreeNodes(r);
+    v.objectData = nullptr;
+    mlFreeGroundSurfaces();
 }
 
 // The hit box's edges become the line colliders: two triangles that share an edge give five, the

@@ -3,6 +3,7 @@
 // and open, propellers stay unless their parent went, critical classes count each loss once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -99,4 +100,66 @@ TEST_F(VisualDamage, CanopiesAndPropellersStay)
 
     EXPECT_EQ(mlComponentDestroyed(nullptr, &parts[7], 0), 1);
     EXPECT_EQ(mlShowVisualDamage(&v, nullptr), 0);
+}
+
+namespace mltest {
+extern void (*showPart)(const char* part);
+}  // namespace mltest
+
+namespace {
+
+// The vehicle manager's side: a shown part acts on the model again, nested at most 8 deep.
+mlVEHICLE* gNestedVehicle = nullptr;
+int gNestedCalls = 0, gNestedDepth = 0;
+void showNested(const char* part)
+{
+    ++gNestedCalls;
+    if (gNestedDepth >= 8 || gNestedCalls > 1000)  // the count stops a run-away nesting
+        return;
+    ++gNestedDepth;
+    mlShowVisualDamage(gNestedVehicle, part);
+    --gNestedDepth;
+}
+
+}  // namespace
+
+// Ten canopies naming one another's parts (five port ones whose parent part is the starboard
+// part, five starboard ones the other way round): showing one part opens all ten, and each canopy
+// shows its own part once, so the nesting stays a handful of calls (not five at each of eight
+// levels).
+TEST(VisualDamageNesting, CanopiesNamingOneAnotherEachShowTheirPartOnce)
+{
+    std::vector<mlCOMPONENT> parts(11);
+    mlAIRFOIL_COMPONENT canopies[10]{};
+    for (int i = 0; i < 10; ++i) {
+        const bool port = i % 2 == 0;
+        std::snprintf(parts[size_t(i)].name, sizeof parts[size_t(i)].name, "canopy%d", i);
+        std::strcpy(parts[size_t(i)].visualDamage[0], port ? "port" : "starboard");
+        std::strcpy(parts[size_t(i)].visualDamageParent, port ? "starboard" : "port");
+        canopies[i].airfoilType = ML_AF_CANOPY;
+        canopies[i].number = i;
+        parts[size_t(i)].type = ML_COMP_AIRFOIL;
+        parts[size_t(i)].typeRecord = &canopies[i];
+    }
+    std::strcpy(parts[10].name, "tail");
+    std::strcpy(parts[10].visualDamage[0], "tail");
+    mlCOMPONENT_LIST list{};
+    list.count = uint32_t(parts.size());
+    list.components = parts.data();
+    mlVEHICLE v{};
+    v.components = &list;
+    int manager = 0;
+    v.vehicle = reinterpret_cast<vehVehicle*>(&manager);
+    gNestedVehicle = &v;
+    gNestedCalls = gNestedDepth = 0;
+    mltest::showPart = showNested;
+    EXPECT_EQ(mlShowVisualDamage(&v, "port"), 0);
+    mltest::showPart = nullptr;
+    EXPECT_LE(gNestedCalls, 10) << "each canopy shows its part once";
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(v.canopyDestroyed[i], 1) << parts[size_t(i)].name;
+        EXPECT_EQ(v.canopyState[i], 1) << parts[size_t(i)].name << " open";
+    }
+    EXPECT_EQ(parts[10].state, ML_STATE_LIVE) << "a part no one named";
+    EXPECT_EQ(v.canopyDestroyed[10], 0);
 }

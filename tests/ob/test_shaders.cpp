@@ -73,13 +73,29 @@ TEST_F(ShadedDraws, UnmatchedNamesAndUnlitRecordsDrawPlainly)
   EXPECT_FALSE(o->flags & OBJECT_USERDRAW);
   EXPECT_FALSE(o->flags2 & 0x10000000u);
   obFreeObject(o);
-  // A normal-mapped record without tangents is drawn with the fixed pipeline.
+  // A normal-mapped (or relief-mapped) record without tangents is drawn with the fixed pipeline:
+  // in its own place, with its own material.
   OBJECT* plain = nullptr;
   obCreateMesh(&plain, "plain", 3, 1);
   plain->userDrawData = nullptr;
-  EXPECT_EQ(obDrawNormalMapped(plain), 1);
-  EXPECT_EQ(obDrawParallax(plain), 1);
+  piMATERIALDESC desc{};
+  desc.diffuse[3] = 1;
+  const int other = piCreateMaterial(&desc), own = piCreateMaterial(&desc);
+  ASSERT_TRUE(other >= 0 && own >= 0);
+  plain->materialId = own;
+  plain->matrix = identity();
+  plain->matrix.m[3][0] = 7;
+  for (OBJECTFN draw : {obDrawNormalMapped, obDrawParallax}) {
+    const piMATRIX elsewhere = identity();
+    piSetWorldMatrix(&elsewhere);
+    piSetMaterial(other);
+    draw(plain);
+    EXPECT_EQ(piGetCurrentMaterial(), own);
+    EXPECT_FLOAT_EQ(piGetWorldMatrix()->m[3][0], 7.0f);
+  }
   obFreeObject(plain);
+  piReleaseMaterial(own);
+  piReleaseMaterial(other);
 }
 
 TEST_F(ShadedDraws, TheFrameCopiesTheSunAndTheLitColour)

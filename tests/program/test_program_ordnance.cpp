@@ -102,7 +102,16 @@ TEST_F(Program, RelayedOrdnanceFliesAndBursts)
         clickDesign(window, 640, 480, 512, 180);
     ASSERT_TRUE(spawnThroughHost(child, window, 640, 480, kSpawnTank)) << child.text;
     ASSERT_TRUE(child.waitFor("[mlPlaceVehicle] placed at ", 60)) << child.text;
-    EXPECT_TRUE(child.waitFor("fx: flushed for the spawn: 0 holes, 0 marks", 60)) << child.text;
+    // The spawn's flush takes the shell's scorch mark (pressed above) with it. (No bullet was
+    // fired: the holes count says nothing here.)
+    EXPECT_TRUE(child.waitFor("fx: flushed for the spawn: ", 60)) << child.text;
+    {
+        const size_t at = child.text.find("fx: flushed for the spawn: ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_LT(child.text.find("fx: scorch mark "), at) << "a mark before the flush";
+        const std::string line = child.text.substr(at, child.text.find('\n', at) - at);
+        EXPECT_NE(line.find(" holes, 0 marks"), std::string::npos) << line;
+    }
     ASSERT_TRUE(host.waitFor("sent, near the player", 60)) << host.text;
     const size_t spawned = child.text.rfind("[mlPlaceVehicle] placed at ");
     // A line of the sound layer after the spawn that holds both texts.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fx/fxeffobj.h"
+#include "fx/fxuplinks.h"
 #include "ml/mlrecords.h"
 #include "modelgen/fltwriter.h"
 #include "ob/ob.h"
@@ -51,6 +52,15 @@ extern "C" void __real__Z12fxObjSetSpinifff(int, float, float, float);
 extern "C" void __wrap__Z12fxObjSetSpinifff(int slot, float x, float y, float z) {
   gSpins.push_back({x, y, z});
   __real__Z12fxObjSetSpinifff(slot, x, y, z);
+}
+// The velocities given to effect objects.
+namespace {
+std::vector<std::array<float, 3>> gVelocities;
+}
+extern "C" void __real__Z16fxObjSetVelocityifff(int, float, float, float);
+extern "C" void __wrap__Z16fxObjSetVelocityifff(int slot, float x, float y, float z) {
+  gVelocities.push_back({x, y, z});
+  __real__Z16fxObjSetVelocityifff(slot, x, y, z);
 }
 
 namespace {
@@ -630,9 +640,14 @@ TEST_F(VehicleHits, ARemoteSoldiersRoundNeverStrikesHimself) {
 
 namespace {
 
+// The effects' neutral answer for a vehicle's motion: none known.
+bool noMotion(const vehVehicle*, double[3], double[3]) { return false; }
+
 // A round through an aircraft throws debris models spinning at most 19 degrees a step about each
-// axis, given in radians as effect objects take them.
-TEST_F(VehicleHits, DebrisFromAStruckAircraftSpinsInRadians) {
+// axis, given in radians as effect objects take them. They fly from the hit at most 10 m/s faster
+// than the aircraft (at rest here), also while nothing tells its motion: then they fly as from an
+// aircraft at rest.
+TEST_F(VehicleHits, DebrisFromAStruckAircraftSpinsAndFliesFromTheHit) {
   qx3test::DataDir d;
   modelgen::FltQuad q;
   q.name = "piece";
@@ -650,14 +665,28 @@ TEST_F(VehicleHits, DebrisFromAStruckAircraftSpinsInRadians) {
   weapAmmo r = round(kFrontStart, kFrontEnd, 0);
   double at[3];
   weapRenderToWorld(at, found[0].hitPoint);
-  gSpins.clear();
-  for (int i = 0; i < 24; ++i) weapHitEffects(&r, &found[0], at, 3200.0, 1);
-  ASSERT_EQ(gSpins.size(), 24u) << "each penetrating round throws one piece";
-  float largest = 0;
-  for (const std::array<float, 3>& s : gSpins)
-    for (float a : s) largest = std::max(largest, std::fabs(a));
-  EXPECT_LE(largest, 19.0f * float(kDegreeVH) + 1e-5f);
-  EXPECT_GT(largest, 0.0f) << "the pieces spin";
+  const FX_SIMULATION_OPS* installed = &fxSimulation();
+  FX_SIMULATION_OPS unknownMotion = *installed;
+  unknownMotion.vehicleMotion = noMotion;
+  for (const FX_SIMULATION_OPS* ops : {installed, static_cast<const FX_SIMULATION_OPS*>(&unknownMotion)}) {
+    const char* what = ops == installed ? "the aircraft's motion" : "no motion known";
+    fxSetSimulationOps(ops);
+    gSpins.clear();
+    gVelocities.clear();
+    for (int i = 0; i < 24; ++i) weapHitEffects(&r, &found[0], at, 3200.0, 1);
+    fxObjKillAll();
+    ASSERT_EQ(gSpins.size(), 24u) << "each penetrating round throws one piece";
+    float largest = 0;
+    for (const std::array<float, 3>& s : gSpins)
+      for (float a : s) largest = std::max(largest, std::fabs(a));
+    EXPECT_LE(largest, 19.0f * float(kDegreeVH) + 1e-5f);
+    EXPECT_GT(largest, 0.0f) << "the pieces spin";
+    ASSERT_EQ(gVelocities.size(), 24u) << what;
+    for (const std::array<float, 3>& v : gVelocities)
+      for (float c : v) EXPECT_LE(std::fabs(c), 10.0f) << what;
+  }
+  fxSetSimulationOps(installed);
+  gVelocities.clear();
   gSpins.clear();
   weapEffectPoolsFree();
   fxObjShutdown();

@@ -1,6 +1,7 @@
 // Ammunition types, weapon types and weapon instances read from their definition files.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "support/data_dir.h"
@@ -171,6 +172,17 @@ TEST(WeaponInstances, Resupply) {
       {-2.0f, 1, 0, 5, 30, 10, 0, 1, 15, 0},  // a negative fraction is one clip too
       {1.0f, 1, 0, 0, 30, -1, 0, 0, -1, 0},   // unlimited slot
       {1.0f, 1, 0, 0, 0, 0, 0, 0, 0, 0},      // unused slot
+      // Hostile fractions: past every count they fill the slot and its oversupply, never more;
+      // one that is no positive number is one clip.
+      {3e10f, 1, 2, 0, 30, 20, 0, 1, 30, 60},
+      {FLT_MAX, 1, 2, 0, 30, 20, 0, 1, 30, 60},
+      {INFINITY, 1, 2, 0, 30, 20, 0, 1, 30, 60},
+      {3e10f, 1, -5, 0, 30, 20, 0, 1, 30, 0},             // a negative oversupply: none
+      {3e10f, 1, 100000, 0, 30000, 0, 0, 1, 30000, 65535},  // the reserve's field is full
+      {NAN, 1, 0, 5, 30, 10, 0, 1, 15, 0},
+      {-INFINITY, 1, 0, 5, 30, 10, 0, 1, 15, 0},
+      {-3e10f, 1, 0, 5, 30, 10, 0, 1, 15, 0},
+      {1e-30f, 1, 2, 0, 30, 10, 0, 0, 10, 0},  // a fraction of no round
   };
   for (const Case& c : cases) {
     weaponType type{};
