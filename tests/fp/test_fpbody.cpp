@@ -549,7 +549,11 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   position[0] += 0.02;
   fpFPSCaptureFrame();
   EXPECT_FALSE(fpFPSHasCaptureTarget());
-  EXPECT_GE(progressCalls(), 0);
+  // A lost target's progress is no longer shown.
+  const int shown = progressCalls();
+  gameloopTime += 1000;
+  fpFPSCaptureFrame();
+  EXPECT_EQ(progressCalls(), shown);
 }
 
 // ---- edge cases -----------------------------------------------------------------------------------
