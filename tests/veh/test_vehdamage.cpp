@@ -213,8 +213,9 @@ TEST_F(Damage, AVehicleWithoutItsSpawnPointIsDroppedNotStepped) {
 }
 
 // The own rider on a carrier's deck moves as the deck moved since the last placement (a vehicle
-// driving about the deck keeps its own way there); the first placement puts it at the mount.
-TEST_F(Damage, AnOwnRiderMovesWithItsMount) {
+// driving about the deck keeps its own way there); the first placement on a mount (a new carrier,
+// or another position) puts it at the mount.
+TEST_F(Damage, AnOwnRiderMovesWithItsMountAndStartsAtANewOne) {
   vehVehicle* car = own("Warden_Mk1");
   ASSERT_NE(car, nullptr);
   giveModel(car);
@@ -235,6 +236,28 @@ TEST_F(Damage, AnOwnRiderMovesWithItsMount) {
   deck->matrix.e[12] = 12.0f;  // and the deck moved 2 m
   ASSERT_EQ(vehPlaceRider(car), 0);
   EXPECT_NEAR(m.position[0], 15 + o.x, 1e-4);
+  // On another carrier's deck it starts at that deck's point; back on the first, at its point
+  // again, not shifted by the way the first deck went meanwhile.
+  vehVehicle* ferry = remote(63, "Carrier_Lorry");
+  giveModel(ferry);
+  OBJECT* ferryDeck = node(ferry->model->root, "deck");
+  obMatrixIdentity(&ferryDeck->matrix);
+  ferryDeck->matrix.e[12] = 50.0f;
+  car->carrierId = 63;
+  ASSERT_EQ(vehPlaceRider(car), 0);
+  EXPECT_NEAR(m.position[0], 50 + o.x, 1e-4) << "on a new carrier: at its mount";
+  deck->matrix.e[12] = 20.0f;
+  car->carrierId = 60;
+  ASSERT_EQ(vehPlaceRider(car), 0);
+  EXPECT_NEAR(m.position[0], 20 + o.x, 1e-4) << "back on the first carrier: at its mount";
+  // A seat of a crew position (a mount of another rider position) of the same carrier is a new
+  // mount too.
+  OBJECT* mount = node(ship->model->root, "vmount1");
+  obMatrixIdentity(&mount->matrix);
+  mount->matrix.e[12] = 30.0f;
+  car->riderPosition = 0;
+  ASSERT_EQ(vehPlaceRider(car), 0);
+  EXPECT_NEAR(m.position[0], 30 + o.x, 1e-4) << "another position of the same carrier: at its mount";
 }
 
 // A remote rider is drawn at its mount, but hidden below the world when that lies outside the

@@ -957,45 +957,6 @@ TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(car->model->root->matrix.e[4 + i], deck->matrix.e[4 + i], 1e-5) << i;
 }
 
-// The player's own rider on a deck moves as the deck moved since its last placement, keeping the
-// way it drove about the deck; on a deck it did not stand on last it starts at that deck's point.
-TEST_F(Parts, AnOwnRiderMovesWithItsMountAndStartsAfreshOnANewOne) {
-  vehVehicle* first = remote(80, "Carrier_Lorry");
-  vehVehicle* second = remote(83, "Carrier_Lorry");
-  OBJECT* decks[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    vehVehicle* carrier = k == 0 ? first : second;
-    giveModel(carrier);
-    decks[k] = node(carrier->model->root, "deck");
-    for (int i = 0; i < 4; ++i) decks[k]->matrix.e[i * 5] = 1.0f;
-  }
-  decks[0]->matrix.e[12] = 10.0f;
-  decks[1]->matrix.e[12] = 50.0f;
-  vehVehicle* car = own("Warden_Mk1");
-  ASSERT_NE(car, nullptr);
-  giveModel(car);
-  car->riderPosition = VEH_RIDER_DECK;
-  const struct {
-    int32_t carrier;
-    float deckAt;   // the carrier's deck point (east, m) this frame
-    double drove;   // how far the rider drove east on the deck since the last frame
-    double x;       // where the rider's physics model stands after the placement
-  } frames[] = {
-      {80, 10.0f, 0.0, 10.0},  // first on the deck: at its point
-      {80, 13.0f, 2.0, 15.0},  // the deck moved 3 m and the rider drove 2 m
-      {80, 13.0f, -1.0, 14.0}, // the deck stands: only the rider's own way
-      {83, 50.0f, 0.0, 50.0},  // another carrier's deck: at its point
-      {80, 13.0f, 0.0, 13.0},  // back on the first: at its point again, not shifted
-  };
-  for (const auto& f : frames) {
-    car->carrierId = f.carrier;
-    decks[f.carrier == 80 ? 0 : 1]->matrix.e[12] = f.deckAt;
-    fake(car->ml)->motion.position[0] += f.drove;
-    ASSERT_EQ(vehPlaceRider(car), 0) << f.carrier << " " << f.deckAt;
-    EXPECT_NEAR(fake(car->ml)->motion.position[0], f.x, 1e-9) << f.carrier << " " << f.deckAt << " " << f.drove;
-  }
-}
-
 // Another player's soldier standing on a deck (rider position 255) is drawn at his place on it,
 // frame after frame, after the carrier has moved; not at his own record's place, which lags.
 TEST_F(Parts, AnotherPlayersSoldierStandingOnADeckGoesWhereTheDeckGoes) {
