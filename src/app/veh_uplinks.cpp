@@ -92,6 +92,7 @@ const VEH_INFANTRY_OPS kInfantryForVehicles = {
     .bridgeRepairAmount = fpFPSGetBridgeRepairAmount,
     .ejectShell = fpFPSEjectShell,
     .closeCapture = fpFPSCloseCapture,
+    .placeOnCarrier = fpFPSPlaceOnCarrier,
 };
 
 }  // namespace

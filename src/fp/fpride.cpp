@@ -191,9 +191,10 @@ mlVEHICLE* fpFPSCarrierOffset(const vehVehicle* carrier, vehVehicle* rider) {
   const float* m = carrier->orientation;
   // Into the carrier's frame: the transpose of its rotation.
   for (int i = 0; i < 3; ++i) rider->riderOffset[i] = d[0] * m[i * 4] + d[1] * m[i * 4 + 1] + d[2] * m[i * 4 + 2];
-  // Both headings turn clockwise (the soldier's as the infantry code counts it, the carrier's as
-  // it is sent): the rider keeps their difference.
-  rider->riderHeading = rider->ml->attitude.a2 - carrier->attitude[2];
+  // The carrier's heading is a compass bearing, as it is sent; the soldier's body heading turns the
+  // other way and faces half a turn from it (his bearing is pi - heading). The rider keeps his
+  // bearing less the carrier's, which travels negated: heading + carrier's + pi, within a turn.
+  rider->riderHeading = std::remainder(rider->ml->attitude.a2 + carrier->attitude[2] + kPi, 2 * kPi);
   return rider->ml;
 }
 
@@ -207,9 +208,11 @@ void fpFPSPlaceOnCarrier(const vehVehicle* carrier, vehVehicle* rider) {
   if (local && local->vehicle == rider && rider->ml) {
     rider->ml->position = WorldPosition_m{world[0], world[1], world[2]};
     rider->ml->previousPosition = rider->ml->position;
-    rider->ml->attitude.a2 = rider->riderHeading + carrier->attitude[2];
+    rider->ml->attitude.a2 = std::remainder(rider->riderHeading - carrier->attitude[2] - kPi, 2 * kPi);
     return;
   }
+  // Another player's rider: his offset and heading as received (the heading negated on the way),
+  // so his bearing is the carrier's plus the received heading.
   for (int i = 0; i < 3; ++i) rider->position[i] = rider->blendPosition[i] = rider->target[i] = world[i];
   rider->targetAttitude[2] = carrier->attitude[2] + rider->riderHeading;
   rider->attitude[2] = carrier->attitude[2] + rider->riderHeading;

@@ -122,8 +122,8 @@ int autogunCreate(trnCDTerrainObject* record) {
   autogunMountMatrix(locate, parentIn(tree, locate), trnGetWorldOriginPtr(), moved, g->mount, g->position);
   const float* m = g->mount;
   float arc = 180, maxEl = 90, minEl = -10;
-  const char* newline = std::strchr(locate->name, '\n');
-  if (locate->text && (newline = std::strchr(locate->text, '\n')) != nullptr)
+  const char* newline = locate->text ? std::strchr(locate->text, '\n') : nullptr;
+  if (newline)
     std::sscanf(newline + 1, "%f,%f,%f", &arc, &maxEl, &minEl);
   g->halfArc = float(arc * 0.0174533);
   g->maxElevation = float(maxEl * 0.0174533);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <utility>
 
 #include "app/mathutil.h"
@@ -198,13 +197,12 @@ bool finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[
 
 // The log tells when a remote vehicle kept to the ground comes to stand on a terrain object (a
 // bridge's deck, a hangar's floor) or leaves it: the object's height, the ground's below it and
-// the height the vehicle is drawn at.
-std::map<int32_t, bool> gOnObject;
-void tellFooting(const vehVehicle* v, bool onObject, double height) {
+// the height the vehicle is drawn at. The footing is the vehicle record's own: it goes with the
+// record when the vehicle is freed.
+void tellFooting(vehVehicle* v, bool onObject, double height) {
   if (!(v->relations & VEH_REL_GROUND_CLAMP) || !v->model) return;
-  bool& was = gOnObject[v->id];
-  if (was == onObject) return;
-  was = onObject;
+  if ((v->onTerrainObject != 0) == onObject) return;
+  v->onTerrainObject = onObject ? 1 : 0;
   if (onObject) {
     double below[3] = {0, 0, height};
     const double at[3] = {v->target[0], v->target[1], height - 0.5};
@@ -216,6 +214,32 @@ void tellFooting(const vehVehicle* v, bool onObject, double height) {
     std::printf("[vehDeadReckon] vehicle %d stands on the ground at %.2f m\n", int(v->id), height);
   }
   std::fflush(stdout);
+}
+
+// Another player's soldier standing on a deck goes where the deck goes: each time the deck has
+// carried him 5 m the log tells how near and how far from the carrier he was drawn over that
+// stretch (placed at his offset on it, he keeps his distance while it moves).
+void noteDeckRider(vehVehicle* v) {
+  const vehVehicle* carrier = vehmainFindVehicle(v->carrierId);
+  if (!carrier) return;
+  const double d = std::hypot(v->position[0] - carrier->position[0], v->position[1] - carrier->position[1]);
+  if (v->deckCarrier != v->carrierId) {
+    v->deckCarrier = v->carrierId;
+    v->deckStretchFrom[0] = carrier->position[0];
+    v->deckStretchFrom[1] = carrier->position[1];
+    v->deckNearest = v->deckFarthest = d;
+    return;
+  }
+  v->deckNearest = std::min(v->deckNearest, d);
+  v->deckFarthest = std::max(v->deckFarthest, d);
+  if (std::hypot(carrier->position[0] - v->deckStretchFrom[0], carrier->position[1] - v->deckStretchFrom[1]) < 5.0)
+    return;
+  std::printf("[vehDeadReckon] the deck of vehicle %d carried soldier %d 5 m; he was drawn %.2f to %.2f m from it\n",
+              int(carrier->id), int(v->id), v->deckNearest, v->deckFarthest);
+  std::fflush(stdout);
+  v->deckStretchFrom[0] = carrier->position[0];
+  v->deckStretchFrom[1] = carrier->position[1];
+  v->deckNearest = v->deckFarthest = d;
 }
 
 }  // namespace
@@ -288,6 +312,7 @@ int vehDeadReckon(vehVehicle* v) {
   if (!v->ml || vehPhysics().crewPosition(v->ml) != 0) vehUpdateWeaponFire(v);
   // 12.
   v->sampleTime = v->lastStepTime = now;
+  if (v->carrierId == 0 || v->riderPosition != VEH_RIDER_STANDING) v->deckCarrier = 0;
   // 13. Riders trail their samples by one sample interval.
   if (v->carrierId != 0) {
     const int32_t t1 = v->riderPrevTime, t2 = v->riderNextTime;
@@ -308,7 +333,10 @@ int vehDeadReckon(vehVehicle* v) {
     if (!soldier) {
       vehPlaceRider(v);
     } else if (v->riderPosition == VEH_RIDER_STANDING) {
-      if (vehPlaceRider(v) != 0) v->target[2] = -3000;
+      if (vehPlaceRider(v) != 0)
+        v->target[2] = -3000;
+      else
+        noteDeckRider(v);
     } else if (v->model && v->model->root && gr2AnimIsSeated(v->model->root)) {
       const vehVehicle* own = vehOwnVehicle();
       const bool sameSeat = !vehInfantry().isModelDetached(v->model->root) && own && own != v && own->type &&

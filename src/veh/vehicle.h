@@ -273,6 +273,9 @@ struct vehVehicle {
   // ground's height (m).
   uint8_t groundHoldFrames;
   double groundHeld;
+  // A ground vehicle kept to the ground last stood on a terrain object (a bridge's deck, a
+  // hangar's floor), not on the ground: the log tells when that changes.
+  uint8_t onTerrainObject;
   // The model root the last full placement posed: a model is only left to be posed later once it
   // has been posed in full.
   const OBJECT* posedRoot;
@@ -290,6 +293,11 @@ struct vehVehicle {
   double riderMountPoint[3];
   int32_t riderMountCarrier;
   uint32_t riderMountPosition;
+  // Another player's soldier standing on a deck: the carrier he stands on, where its carried stretch
+  // began (world metres) and how near and far from the carrier he was drawn over that stretch.
+  int32_t deckCarrier;
+  double deckStretchFrom[2];
+  double deckNearest, deckFarthest;
   char handle[14];
   char unitName[14];
   // The last turn of the target and blend attitudes and step of the two velocities: a vehicle at

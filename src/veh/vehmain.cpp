@@ -706,7 +706,11 @@ int vehPlaceRider(vehVehicle* vehicle) {
       !soldier && p <= 15 && p < carrier->model->stowageCount ? carrier->model->stowage[p] : nullptr;
   char name[16] = {};
   if (soldier) {
-    if (p == VEH_RIDER_STANDING) return 0;  // the soldier code keeps him at his offset
+    // Standing on the carrier, he is placed at his offset on it (after the carrier's own step).
+    if (p == VEH_RIDER_STANDING) {
+      vehInfantry().placeOnCarrier(carrier, vehicle);
+      return 0;
+    }
     if (p > 15) {
       vehicle->velocity[2] = -3000;
       return -99;

@@ -51,6 +51,9 @@ VehContactSender gContactSender = sendToHost;
 int32_t gLastContactScan = 0;
 int32_t gLastSpawnScan = 0;
 sdm_lookup_id gNearestEnemyFacility{};
+// Where the terrain holds that facility's record (cell and index); index -1: no record.
+int gNearestEnemyCell[2] = {0, 0};
+int gNearestEnemyIndex = -1;
 std::map<uint64_t, int32_t> gReportedAt;  // seconds of game time, by facility key
 int64_t gNextAmmoRequest = 0;
 
@@ -249,9 +252,8 @@ int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
     }
   }
   if (result != 1) return result;
-  // The nearest enemy facility of the contact scan must not lie within 400 m.
-  for (const Facility& f : nearbyFacilities(m.position[0], m.position[1]))
-    if (f.object->Side() != side && f.distanceSq <= 160000.0) return 11;
+  // 5. The nearest enemy facility of the contact scan must not lie within 400 m of the vehicle.
+  if (vehRecordedEnemyFacilityNear(side, m.position[0], m.position[1])) return 11;
   gCanDeployHere = true;
   return 1;
 }
@@ -549,6 +551,19 @@ void vehSetContactSender(VehContactSender sender) { gContactSender = sender ? se
 
 sdm_lookup_id vehNearestEnemyFacility() { return gNearestEnemyFacility; }
 
+bool vehRecordedEnemyFacilityNear(int side, double x, double y) {
+  if (gNearestEnemyIndex < 0) return false;
+  // The record is a few seconds old: the building may have gone with its cell, or been destroyed,
+  // and its side may have changed hands since.
+  const trnCDTerrainObject* r = trncdFindRecordById(gNearestEnemyCell[0], gNearestEnemyCell[1], gNearestEnemyIndex);
+  if (!r || !r->active || uint16_t(r->objectId & 0xffff) != gNearestEnemyFacility.id || r->damageState == 255)
+    return false;
+  const StratDB::StratObject* o = StratDB::Find(&gNearestEnemyFacility);
+  if (!o || o->Side() == side) return false;
+  const double dx = o->SupercellX() * 12800.0 + o->PosX() - x, dy = o->SupercellY() * 12800.0 + o->PosY() - y;
+  return dx * dx + dy * dy <= kContactRangeSq;
+}
+
 int vehFacilityContactStep(vehVehicle* v) {
   if (!v || !v->ml || !v->type || !vehOnline()) return 0;
   const int32_t now = vehNow();
@@ -578,6 +593,7 @@ int vehFacilityContactStep(vehVehicle* v) {
   const int pick = vehPickContact(candidates.data(), int(candidates.size()), int(v->side), v->type->Type, rangeSq);
   // 3. The nearest enemy facility, for the deployability check.
   gNearestEnemyFacility = sdm_lookup_id{};
+  gNearestEnemyIndex = -1;
   if (pick < 0) return 0;
   const trnCDTerrainObject* r = records[size_t(pick)];
   const StratDB::StratObject* o = trnCDTerrainObject::StratObj(records[size_t(pick)]);
@@ -589,6 +605,9 @@ int vehFacilityContactStep(vehVehicle* v) {
   key.cls = uint8_t(r->objectId >> 16);
   key.type = uint8_t(r->objectId >> 24);
   gNearestEnemyFacility = key;
+  gNearestEnemyCell[0] = r->cellX;
+  gNearestEnemyCell[1] = r->cellY;
+  gNearestEnemyIndex = r->objectIndex;
   if (!report) return 0;
   // 4. Each object at most once a minute.
   const uint64_t id = uint64_t(uint16_t(r->cellX)) << 32 | uint64_t(uint16_t(r->cellY)) << 16 | key.id;
@@ -670,6 +689,7 @@ void vehResetMobileSpawn() {
   gLastSpawnScan = 0;
   gLastContactScan = 0;
   gNearestEnemyFacility = sdm_lookup_id{};
+  gNearestEnemyIndex = -1;
   gReportedAt.clear();
   gContactSender = sendToHost;
   gLastKey.clear();

@@ -77,6 +77,10 @@ typedef void (*VehContactSender)(STRT_VEHICLE_REPORT& report);
 void vehSetContactSender(VehContactSender sender);
 // The key of the nearest enemy facility the last scan recorded (the null key when none).
 sdm_lookup_id vehNearestEnemyFacility();
+// Whether that facility, as it stands now, belongs to another side than `side` and lies within
+// 400 m of (x, y) in the plane (world metres). A record whose key no longer resolves, whose
+// building left the loaded cells or was destroyed counts as none.
+bool vehRecordedEnemyFacilityNear(int side, double x, double y);
 // A terrain record that a nearest-spawn scan takes: its place in the plane (world metres), cell,
 // strategic id word and whether it is a spawn building.
 struct VEH_SPAWN_CANDIDATE {

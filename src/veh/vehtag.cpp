@@ -296,7 +296,8 @@ float vehtagModelRadius(const mlObjectData* model) {
 
 float vehtagAnchor(float a[3], const float eye[3], int category, float topHeight, float radius) {
   const bool modelled = radius >= 0.0f;
-  // A ship's label hangs at its top, not its keel: the render frame's vertical axis runs down.
+  // A ship's anchor is lowered by its model's top height (the render frame's vertical axis runs
+  // down, so adding the height lowers it): a tall ship's label would otherwise float high above it.
   if (category == VEH_TYPE_SEA && modelled) a[2] += topHeight;
   const float u[3] = {a[0] - eye[0], a[1] - eye[1], a[2] - eye[2]};
   float d = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);

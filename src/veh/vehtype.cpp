@@ -102,20 +102,22 @@ bool vehIsElement(xmlNode* node, const char* name) {
 
 const std::string* vehDataFileText(const std::string& name, int limit, std::string* own) {
   own->clear();
-  if (!vehStaysInFolder(name.c_str())) return nullptr;
+  // The file is read by its plain path: an archive knows its members by that name alone.
+  std::string path;
+  if (!vehStaysInFolder(name.c_str(), &path)) return nullptr;
   // During a load the files read are kept: the types of one folder share their state, hit,
   // turret and sound files, read from disk once.
   FileText* kept = nullptr;
   if (loadTexts) {
-    auto [it, added] = loadTexts->try_emplace(name);
+    auto [it, added] = loadTexts->try_emplace(path);
     if (added) {
       it->second.limit = limit;
-      it->second.got = fileReadAll(name.c_str(), limit, &it->second.bytes);
+      it->second.got = fileReadAll(path.c_str(), limit, &it->second.bytes);
     }
     if (it->second.limit == limit) kept = &it->second;
   }
-  const int got = kept ? kept->got : fileReadAll(name.c_str(), limit, own);
-  if (got == -2) printf("[vehLoadTypes] %s is larger than %d bytes; not read\n", name.c_str(), limit);
+  const int got = kept ? kept->got : fileReadAll(path.c_str(), limit, own);
+  if (got == -2) printf("[vehLoadTypes] %s is larger than %d bytes; not read\n", path.c_str(), limit);
   if (got < 0) {
     own->clear();
     return nullptr;
@@ -134,15 +136,36 @@ std::vector<vehType>& vehTypes() {
   return types;
 }
 
-bool vehStaysInFolder(const char* name) {
-  std::string path = name ? name : "";
-  for (char& c : path)
+bool vehStaysInFolder(const char* name, std::string* path) {
+  std::string slashed = name ? name : "";
+  for (char& c : slashed)
     if (c == '\\') c = '/';
-  const bool escapes = path.find(':') != std::string::npos || path == ".." || path.rfind("../", 0) == 0 ||
-                       path.find("/../") != std::string::npos ||
-                       (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0);
-  if (escapes) printf("[vehLoadTypes] %s leaves the vehicle folder; not read\n", path.c_str());
-  return !escapes;
+  // The name's first component is the folder it must stay in; "." and empty components go, and a
+  // ".." takes back the component before it, but never the folder itself.
+  std::vector<std::string> parts;
+  bool escapes = slashed.empty() || slashed[0] == '/' || slashed.find(':') != std::string::npos;
+  for (size_t at = 0; !escapes && at <= slashed.size();) {
+    size_t end = slashed.find('/', at);
+    if (end == std::string::npos) end = slashed.size();
+    const std::string part = slashed.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part != "..")
+      parts.push_back(part);
+    else if (parts.size() > 1)
+      parts.pop_back();
+    else
+      escapes = true;
+  }
+  if (escapes) {
+    printf("[vehLoadTypes] %s leaves the vehicle folder; not read\n", slashed.c_str());
+    return false;
+  }
+  if (path) {
+    path->clear();
+    for (const std::string& part : parts) *path += (path->empty() ? "" : "/") + part;
+  }
+  return true;
 }
 
 void vehCopyText(char* to, size_t size, const char* from) {

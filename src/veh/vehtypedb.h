@@ -13,9 +13,11 @@
 std::vector<vehType>& vehTypes();
 // Copies at most size-1 characters and always terminates (null copies as "").
 void vehCopyText(char* to, size_t size, const char* from);
-// False (logged) for a name that would leave the vehicle folder: a ".." component or a drive or
-// scheme. Every file the database reads is checked with it.
-bool vehStaysInFolder(const char* name);
+// False (logged) for a name that would leave its folder (the name's first component, "vehicles"
+// for every file the database reads): a ".." that climbs out of it, a name from the root, a drive
+// or a scheme. Otherwise true, with *path (when given) the name with '/' for '\\' and its ".",
+// ".." and empty components resolved. Every file the database reads is checked with it.
+bool vehStaysInFolder(const char* name, std::string* path = nullptr);
 // Reads a whole data file (through the file interface) into *out; false when it is missing,
 // leaves the vehicle folder, or is larger than limit bytes (logged).
 bool vehReadDataFile(const std::string& name, int limit, std::string* out);

@@ -61,6 +61,7 @@ int notDetached(const OBJECT*) { return 0; }
 int noRepair(float*) { return 0; }
 void noShell(OBJECT*, const float*, int) {}
 void noCapture() {}
+void noPlacing(const vehVehicle*, vehVehicle*) {}
 
 const VEH_INFANTRY_OPS kNoInfantry = {.createInfantryBlock = noBlock,
                                       .releaseBody = noBody,
@@ -73,7 +74,8 @@ const VEH_INFANTRY_OPS kNoInfantry = {.createInfantryBlock = noBlock,
                                       .isModelDetached = notDetached,
                                       .bridgeRepairAmount = noRepair,
                                       .ejectShell = noShell,
-                                      .closeCapture = noCapture};
+                                      .closeCapture = noCapture,
+                                      .placeOnCarrier = noPlacing};
 
 const VEH_MODEL_OPS* gModels = &kNoModels;
 const VEH_INFANTRY_OPS* gInfantry = &kNoInfantry;

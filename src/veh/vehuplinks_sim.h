@@ -97,6 +97,8 @@ struct VEH_INFANTRY_OPS {
   void (*ejectShell)(OBJECT* model, const float muzzle[16], int firstPerson);
   // Ends the local soldier's capture.
   void (*closeCapture)();
+  // Places a soldier standing on a carrier (rider position 255) at his offset on it.
+  void (*placeOnCarrier)(const vehVehicle* carrier, vehVehicle* rider);
 };
 // Installs the infantry's table; null restores the neutral one.
 void vehSetInfantryOps(const VEH_INFANTRY_OPS* ops);

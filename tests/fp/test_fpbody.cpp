@@ -500,11 +500,6 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
     r.small2 = 3;
     fpFPSSetTableContact(r);
   };
-  auto progressCalls = [] {
-    int n = 0;
-    for (const std::string& s : fptest::calls.steps) n += s.rfind("updateCaptureProgress(", 0) == 0;
-    return n;
-  };
   fpFPSTrooper.active = 1;
   FULL_OBJ_ID flag{};
   flag.id = 0x0102;
@@ -547,9 +542,13 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   fpFPSCaptureFrame();
   EXPECT_TRUE(fpFPSHasCaptureTarget());
   position[0] += 0.02;
+  fptest::calls.steps.clear();
   fpFPSCaptureFrame();
   EXPECT_FALSE(fpFPSHasCaptureTarget());
-  EXPECT_GE(progressCalls(), 0);
+  // The lost target's progress view closes, once, and nothing more is shown.
+  gameloopTime += 1000;
+  fpFPSCaptureFrame();
+  EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"close capture"});
 }
 
 // ---- edge cases -----------------------------------------------------------------------------------

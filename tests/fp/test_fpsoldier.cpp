@@ -2,6 +2,7 @@
 // and free look, with the shell's clock and chat and the later infantry stages recorded here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -569,27 +570,39 @@ TEST_F(Soldier, RidesGetsOffAndJumps) {
 }
 
 TEST_F(Soldier, ARiderKeepsHisHeadingOnATurningCarrier) {
-  // Both headings count clockwise (the carrier's as sent): a carrier turning a quarter right turns
-  // its rider a quarter right too.
-  static mlVEHICLE model{};
-  model.attitude.a2 = 0.25;
-  vehicle_ = vehVehicle{};
-  vehicle_.ml = &model;
-  vehVehicle carrier{};
-  for (int i = 0; i < 16; ++i) carrier.orientation[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-  carrier.attitude[2] = 1.0;
-  const fpFPSBody body{nullptr, nullptr, nullptr, nullptr, &vehicle_.carrierId, &model, &vehicle_};
-  fpFPSSetLocalBody(&body);
-  fpFPSCarrierOffset(&carrier, &vehicle_);
-  carrier.attitude[2] = 1.0 + 1.5707963;
-  fpFPSPlaceOnCarrier(&carrier, &vehicle_);
-  EXPECT_NEAR(model.attitude.a2, 0.25 + 1.5707963, 1e-9);
-  // Another player's rider on it is drawn the same way round.
-  vehVehicle remoteRider{};
-  remoteRider.riderHeading = vehicle_.riderHeading;
-  fpFPSPlaceOnCarrier(&carrier, &remoteRider);
-  EXPECT_NEAR(remoteRider.targetAttitude[2], 0.25 + 1.5707963, 1e-9);
-  fpFPSSetLocalBody(nullptr);
+  // The carrier's heading is a compass bearing (as sent); the soldier's body heading turns the
+  // other way, his bearing pi - heading. A carrier turning a quarter right (its bearing grows)
+  // turns its rider a quarter right too: his bearing grows by as much, his body heading shrinks.
+  const double kHalfTurn = 3.14159265358979323846, quarter = kHalfTurn / 2;
+  const struct {
+    double body;     // the rider's body heading
+    double carrier;  // the carrier's bearing before its turn
+  } cases[] = {{0.25, 1.0}, {3.0, 3.0}, {-3.0, 2.5}, {0.0, -3.1}};
+  for (const auto& c : cases) {
+    static mlVEHICLE model{};
+    model.attitude.a2 = c.body;
+    vehicle_ = vehVehicle{};
+    vehicle_.ml = &model;
+    vehVehicle carrier{};
+    for (int i = 0; i < 16; ++i) carrier.orientation[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    carrier.attitude[2] = c.carrier;
+    const fpFPSBody body{nullptr, nullptr, nullptr, nullptr, &vehicle_.carrierId, &model, &vehicle_};
+    fpFPSSetLocalBody(&body);
+    fpFPSCarrierOffset(&carrier, &vehicle_);
+    // The heading travels in a signed byte: it stays within a half turn either way.
+    EXPECT_LE(std::fabs(vehicle_.riderHeading), kHalfTurn + 1e-9) << c.body << " " << c.carrier;
+    carrier.attitude[2] = c.carrier + quarter;
+    fpFPSPlaceOnCarrier(&carrier, &vehicle_);
+    EXPECT_NEAR(std::remainder(model.attitude.a2 - (c.body - quarter), 2 * kHalfTurn), 0.0, 1e-6) << c.body << " " << c.carrier;
+    // Another player's rider on it, his heading received negated, faces the same bearing: the
+    // bearing the rider had (pi - body heading) turned a quarter right.
+    vehVehicle remoteRider{};
+    remoteRider.riderHeading = -vehicle_.riderHeading;
+    fpFPSPlaceOnCarrier(&carrier, &remoteRider);
+    EXPECT_NEAR(std::remainder(remoteRider.targetAttitude[2] - (kHalfTurn - c.body + quarter), 2 * kHalfTurn), 0.0, 1e-6)
+        << c.body << " " << c.carrier;
+    fpFPSSetLocalBody(nullptr);
+  }
 }
 
 }  // namespace

@@ -703,4 +703,38 @@ bool spawnThroughHost(Child& child, const std::string& window, int width, int he
     return clickSpawnUntil(child, window, width, height, vehicle, "[spawn] reserved ");
 }
 
+std::string riflemanOnline(Child& host, Child& child, const std::vector<std::string>& hostArgs,
+                           const std::vector<std::string>& env, const std::string& home, std::string& why)
+{
+    const int authPort = startTestHost(host, hostArgs);
+    if (authPort <= 0 || !writeSettings(home + "/config", authPort) ||
+        !child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env) ||
+        !loginOnline(child, host) || !host.waitFor("chat login", 300)) {
+        why = "no login\n" + host.text + child.text;
+        return "";
+    }
+    const std::string window = waitForWindow(child, "^QX3OL$");
+    if (window.empty() || !child.waitFor("[loading] finished", 600)) {
+        why = "no window or loading\n" + child.text;
+        return "";
+    }
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, kWindowWidth, kWindowHeight, 512, 180);
+    if (host.text.find("persona 1001 chosen") == std::string::npos ||
+        !spawnThroughHost(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman) ||
+        !host.waitFor("own state of vehicle ", 60) || !child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) {
+        why = "no rifleman in the world\n" + host.text + child.text;
+        return "";
+    }
+    return window;
+}
+
+std::vector<std::string> atTheDockBesideALaunch(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-spawnbuilding", "25",
+                                     "-moored", "0.5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
 }  // namespace qx3prog

@@ -125,6 +125,15 @@ bool spawnOffline(Child& child, const std::string& window, int width, int height
 // The same on the persona screen online, where the game host grants the sortie: until the program
 // logs that the host reserved the weapon ("[spawn] reserved ...").
 bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle);
+// Starts the test host with `hostArgs` and the program, logs in, chooses the persona and spawns a
+// rifleman through the host; the program's window, or empty after a failure (the reason added to
+// `why`).
+std::string riflemanOnline(Child& host, Child& child, const std::vector<std::string>& hostArgs,
+                           const std::vector<std::string>& env, const std::string& home, std::string& why);
+// The test host's arguments for a rifleman who enters the world at the dock on the pond, beside a
+// friendly launch moored there (its origin 0.5 m over his place), with one other player's tank,
+// no hit and no forced exit; `extra` is added.
+std::vector<std::string> atTheDockBesideALaunch(const std::vector<std::string>& extra = {});
 
 // The program started offline in a window of that size, the world loaded and `vehicle` spawned from
 // the offline screen until the program logs `line` after the spawn request; the window's id, or ""

@@ -181,34 +181,6 @@ TEST_F(Program, TheRiflemansSightRangeKeysLiftHisAim) {
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
-// Starts the test host with `hostArgs` and the program, logs in, chooses the persona and spawns a
-// rifleman through the host; the program's window, or empty after a failure (the reason added to
-// `why`).
-std::string riflemanOnline(Child& host, Child& child, const std::vector<std::string>& hostArgs,
-                           const std::vector<std::string>& env, const std::string& home, std::string& why) {
-    const int authPort = startTestHost(host, hostArgs);
-    if (authPort <= 0 || !writeSettings(home + "/config", authPort) ||
-        !child.start({QX3_PROGRAM, "-window", "1", "-width", "640", "-height", "480"}, env) ||
-        !loginOnline(child, host) || !host.waitFor("chat login", 300)) {
-        why = "no login\n" + host.text + child.text;
-        return "";
-    }
-    const std::string window = waitForWindow(child, "^QX3OL$");
-    if (window.empty() || !child.waitFor("[loading] finished", 600)) {
-        why = "no window or loading\n" + child.text;
-        return "";
-    }
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
-        clickDesign(window, kWindowWidth, kWindowHeight, 512, 180);
-    if (host.text.find("persona 1001 chosen") == std::string::npos ||
-        !spawnThroughHost(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman) ||
-        !host.waitFor("own state of vehicle ", 60) || !child.waitFor("[fpFPSLoadModels] soldier of kind 0 set up", 120)) {
-        why = "no rifleman in the world\n" + host.text + child.text;
-        return "";
-    }
-    return window;
-}
-
 TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
     QX3_NEEDS_X();
     if (!haveTestHost()) GTEST_SKIP() << "tools/testhost is not built";
@@ -276,10 +248,7 @@ TEST_F(Program, TheRiflemanBoardsTheLaunchStandsOnItsDeckAndRidesWithIt) {
     if (!haveTestHost()) GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
     std::string why;
-    const std::string window =
-        riflemanOnline(host, child, {"-hitafter", "0", "-exitafter", "0", "-players", "1", "-spawnbuilding", "25",
-                                     "-moored", "0.5"},
-                       env, home.path(), why);
+    const std::string window = riflemanOnline(host, child, atTheDockBesideALaunch(), env, home.path(), why);
     ASSERT_FALSE(window.empty()) << why;
     ASSERT_TRUE(host.waitFor(" at spawn building 25 ", 60)) << "not reserved at the dock\n" << host.text;
     ASSERT_TRUE(child.waitFor("[mlGetWaterBelow] the soldier's footing: surface 9, water", 60))

@@ -213,28 +213,52 @@ TEST_F(Damage, AVehicleWithoutItsSpawnPointIsDroppedNotStepped) {
 }
 
 // The own rider on a carrier's deck moves as the deck moved since the last placement (a vehicle
-// driving about the deck keeps its own way there); the first placement puts it at the mount.
-TEST_F(Damage, AnOwnRiderMovesWithItsMount) {
+// driving about the deck keeps its own way there); the first placement on a mount (a new carrier,
+// or another position) puts it at the mount.
+TEST_F(Damage, AnOwnRiderMovesWithItsMountAndStartsAtANewOne) {
   vehVehicle* car = own("Warden_Mk1");
   ASSERT_NE(car, nullptr);
   giveModel(car);
+  // Two carriers: the ship with a deck and a vehicle mount, the ferry with a deck.
   vehVehicle* ship = remote(60, "Carrier_Lorry");
-  giveModel(ship);
-  OBJECT* deck = node(ship->model->root, "deck");
-  obMatrixIdentity(&deck->matrix);
-  deck->matrix.e[12] = 10.0f;
-  car->carrierId = 60;
-  car->riderPosition = VEH_RIDER_DECK;
+  vehVehicle* ferry = remote(63, "Carrier_Lorry");
+  auto mountOf = [](vehVehicle* carrier, const char* name) {
+    if (!carrier->model) giveModel(carrier);
+    OBJECT* mount = node(carrier->model->root, name);
+    obMatrixIdentity(&mount->matrix);
+    return mount;
+  };
+  OBJECT* shipDeck = mountOf(ship, "deck");
+  OBJECT* shipMount = mountOf(ship, "vmount1");
+  OBJECT* ferryDeck = mountOf(ferry, "deck");
+  shipMount->matrix.e[12] = 30.0f;
+  ferryDeck->matrix.e[12] = 50.0f;
   FLOAT64VECTOR o{0, 0, 0};
   trnGetWorldOrigin(&o);
   VEH_PHYS_MOTION& m = fake(car->ml)->motion;
   m.position[0] = 500;  // wherever it was before it boarded
-  ASSERT_EQ(vehPlaceRider(car), 0);
-  EXPECT_NEAR(m.position[0], 10 + o.x, 1e-4) << "the first placement: at the mount";
-  m.position[0] += 3;  // it drove 3 m along the deck
-  deck->matrix.e[12] = 12.0f;  // and the deck moved 2 m
-  ASSERT_EQ(vehPlaceRider(car), 0);
-  EXPECT_NEAR(m.position[0], 15 + o.x, 1e-4);
+  const struct {
+    const char* what;
+    int32_t carrier;
+    uint32_t position;
+    float shipDeckAt;  // the ship's deck point (east, m) now
+    double drove;      // how far the rider drove east since the last placement
+    double x;          // where it stands after the placement
+  } steps[] = {
+      {"the first placement: at the mount", 60, VEH_RIDER_DECK, 10.0f, 0.0, 10.0},
+      {"it drove 3 m along the deck and the deck moved 2 m", 60, VEH_RIDER_DECK, 12.0f, 3.0, 15.0},
+      {"on a new carrier: at its deck", 63, VEH_RIDER_DECK, 12.0f, 0.0, 50.0},
+      {"back on the first: at its deck, not shifted by the way it went", 60, VEH_RIDER_DECK, 20.0f, 0.0, 20.0},
+      {"another position of the same carrier: at its mount", 60, 0, 20.0f, 0.0, 30.0},
+  };
+  for (const auto& step : steps) {
+    car->carrierId = step.carrier;
+    car->riderPosition = step.position;
+    shipDeck->matrix.e[12] = step.shipDeckAt;
+    m.position[0] += step.drove;
+    ASSERT_EQ(vehPlaceRider(car), 0) << step.what;
+    EXPECT_NEAR(m.position[0], step.x + o.x, 1e-4) << step.what;
+  }
 }
 
 // A remote rider is drawn at its mount, but hidden below the world when that lies outside the

@@ -1,5 +1,5 @@
 // What other modules reach of the vehicle manager through its own functions (no stand-in between),
-// leaving the world, the mended faults of the manager, the states and turrets of the animation,
+// leaving the world, the manager's guards (mirrors, unarmed types, kept hits), the states and turrets of the animation,
 // effect slots, the model-data pool and the hulk switch.
 #include <cmath>
 #include <string>
@@ -144,7 +144,7 @@ TEST_F(Parts, AVehicleWithoutPhysicsStillLeavesTheWorld) {
   EXPECT_EQ(vehmainVehicleCount(), 0);
 }
 
-TEST_F(Parts, MendedFaultsOfTheManager) {
+TEST_F(Parts, MirrorsStayUnarmedTypesAreRefusedAndKeptHitsAreBounded) {
   // A removal never reaches a server-tracked mirror (negative id).
   vehVehicle* mirror = remote(-3, "Carrier_Lorry");
   vehRemoveVehicle(-3, 0);
@@ -955,6 +955,32 @@ TEST_F(Parts, RidersSitOnTheirCarriersMounts) {
   ASSERT_EQ(vehPlaceRider(car), 0);
   vehPlaceModel(car);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(car->model->root->matrix.e[4 + i], deck->matrix.e[4 + i], 1e-5) << i;
+}
+
+// Another player's soldier standing on a deck (rider position 255) is drawn at his place on it,
+// frame after frame, after the carrier has moved; not at his own record's place, which lags.
+TEST_F(Parts, AnotherPlayersSoldierStandingOnADeckGoesWhereTheDeckGoes) {
+  vehVehicle* launch = remote(80, "Carrier_Lorry");
+  giveModel(launch);
+  launch->target[0] = 100.0;
+  launch->target[1] = 200.0;
+  launch->velocity[0] = 3.0;  // east at 3 m/s
+  vehVehicle* man = remote(82, "UK_Rifleman");
+  giveModel(man);
+  man->carrierId = 80;
+  man->riderPosition = VEH_RIDER_STANDING;
+  const double offset[3] = {2.0, 1.0, -1.5};
+  for (int i = 0; i < 3; ++i) man->riderPrevOffset[i] = man->riderNextOffset[i] = offset[i];
+  man->riderPrevTime = man->riderNextTime = gameloopTime;
+  vehmainUpdate();
+  const double start = launch->position[0];
+  for (int frame = 0; frame < 4; ++frame) {
+    gameloopTime += 100;
+    vehmainUpdate();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(man->position[i] - launch->position[i], offset[i], 1e-6) << "frame " << frame << ", axis " << i;
+  }
+  EXPECT_NEAR(launch->position[0] - start, 1.2, 1e-6);
 }
 
 TEST_F(Parts, ASoldiersModelIsHisTrooperObjectAndADyingOneLeavesACorpse) {

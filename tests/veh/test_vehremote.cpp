@@ -658,6 +658,28 @@ TEST_F(DeadReckoning, AModelWhoseOriginLiesBelowItsLowestPointStaysOnTheDeck) {
   vehSetGroundProbe(nullptr);
 }
 
+// A ground vehicle's footing (on a terrain object or on the ground) is its record's own: a
+// vehicle freed while it stood on a bridge leaves nothing behind, and a new vehicle of the same
+// id that stands on the ground is not told to have come off anything.
+TEST_F(DeadReckoning, AFreedVehicleLeavesNoFootingBehind) {
+  vehSetGroundProbe(groundAtZero);
+  vehVehicle* tank = at("Warden_Mk1");
+  giveModel(tank);
+  tank->onTerrainObject = 1;  // it stood on a bridge's deck
+  ::testing::internal::CaptureStdout();
+  vehDeadReckon(tank);  // and drove off it onto the ground
+  vehmainFreeVehicle(tank);
+  vehVehicle* next = at("Warden_Mk1");
+  giveModel(next);
+  EXPECT_EQ(next->onTerrainObject, 0);
+  vehDeadReckon(next);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string told = "[vehDeadReckon] vehicle 20 stands on the ground";
+  ASSERT_NE(out.find(told), std::string::npos) << out;
+  EXPECT_EQ(out.find(told, out.find(told) + 1), std::string::npos) << "the new vehicle took the freed one's footing: " << out;
+  vehSetGroundProbe(nullptr);
+}
+
 // Out of sight a tank drops to the ground once in four frames and keeps the ground it found in
 // between; in sight (and at once when it comes back into sight) it drops every frame.
 TEST_F(DeadReckoning, OutOfSightTheGroundFoundServesThreeFramesMore) {

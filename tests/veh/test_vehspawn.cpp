@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "client/GameClient.h"
+#include "client/classdata.h"
 #include "client/missionrecords.h"
+#include "support/sdmfixture.h"
+#include "support/stratfixture.h"
+#include "trn/trn.h"
 
 #include "veh/vehspawn.h"
 #include "vehfixture.h"
@@ -89,6 +94,91 @@ TEST_F(MobileSpawn, DeployabilityWithoutAVehicleOrItsDeployObject) {
   facility.id = 9;
   EXPECT_EQ(vehGetDespawnStatus(&facility), 3);
   EXPECT_EQ(facility.id, 0);
+}
+
+// The deploy check's last step reads the enemy building the facility-contact scan recorded as it
+// stands when the check runs: within 400 m of the vehicle it refuses the deploy (11); farther, in
+// its own side's hands again, destroyed, gone from the strategic data or from the loaded cells it
+// counts as no record. The supercell's facilities play no part in it.
+TEST_F(MobileSpawn, TheContactScansEnemyBuildingRefusesADeployNearIt) {
+  // Supercell 0, 0: the mission's target, a facility of the player's side 100 m east; an enemy
+  // facility 200 m west (the supercell's, which the scan does not record); and a bunker (a
+  // building of kind 3, sub-kind 1) 300 m north.
+  qx3test::SdmCell cell;
+  qx3test::SdmFacility depot;
+  depot.id = 3, depot.type = 2, depot.x = 100, depot.side = 1, depot.country = 1;
+  depot.name = depot.filename = "depot";
+  cell.facilities.push_back(depot);
+  qx3test::SdmFacility enemyDepot = depot;
+  enemyDepot.id = 4, enemyDepot.x = -200, enemyDepot.side = 2, enemyDepot.country = 4;
+  cell.facilities.push_back(enemyDepot);
+  qx3test::SdmBuilding bunker;
+  bunker.id = 7, bunker.type = 3, bunker.subType = 1, bunker.y = 300;
+  bunker.name = bunker.filename = "bunker";
+  cell.buildings.push_back(bunker);
+  const std::string withBunker = qx3test::sdmCellBytes(cell);
+  cell.buildings.clear();
+  const std::string withoutBunker = qx3test::sdmCellBytes(cell);
+  auto install = [](const std::string& bytes) {
+    qx3test::stratFixtureInstall({{{0, 0}, bytes}});
+    StratDB::EnsureSupercell(0, 0);
+    sdm_lookup_id key{};
+    key.id = 7;
+    if (StratDB::StratObject* b = StratDB::Find(&key)) b->SetCountry(4);  // the other side holds it
+  };
+  install(withBunker);
+  // The bunker's terrain record.
+  OBJECT* placed = node(nullptr, "placed", OBJECT_GROUP);
+  node(node(placed, "bunker"), "bunker_intact", OBJECT_LOD);
+  uint32_t word = (3u << 24) | (uint32_t(CLASS_BUILDING) << 16) | 7u;
+  trncdAddCellObject(placed, 0, 0, 5, &word);
+  trnCDTerrainObject* record = trncdFindRecordById(0, 0, 5);
+  ASSERT_NE(record, nullptr);
+  // The player's tank of side 1 at the origin, standing, its mission the depot.
+  giveModel(v_);
+  v_->side = 1;
+  sdm_lookup_id& target = GameClient::Instance()->GetClassData()->currentMission.target;
+  const sdm_lookup_id keptTarget = target;
+  target = sdm_lookup_id{};
+  target.id = 3;
+  rnOnline = 1;
+  vehSetContactSender([](STRT_VEHICLE_REPORT&) {});
+  EXPECT_EQ(vehCanDeployMobileSpawn(v_, true), 1) << "nothing recorded yet";
+  vehFacilityContactStep(v_);
+  EXPECT_EQ(vehNearestEnemyFacility().id, 7);
+  double* at = fake(v_->ml)->motion.position;
+  const struct {
+    const char* what;
+    double y;     // the tank's place north of the origin
+    int country;  // the bunker's holder now
+    uint8_t damage;
+    bool inData;  // the strategic data still has the bunker
+    bool loaded;  // its cell's objects are still loaded
+    int code;
+  } cases[] = {
+      {"the enemy bunker 300 m off", 0, 4, 0, true, true, 11},
+      {"400 m off", -100, 4, 0, true, true, 11},
+      {"500 m off", -200, 4, 0, true, true, 1},
+      {"the bunker back in the player's side's hands", 0, 1, 0, true, true, 1},
+      {"the bunker destroyed", 0, 4, 255, true, true, 1},
+      {"its key no longer resolves", 0, 4, 0, false, true, 1},
+      {"its cell unloaded", 0, 4, 0, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    at[1] = c.y;
+    install(c.inData ? withBunker : withoutBunker);
+    sdm_lookup_id key{};
+    key.id = 7;
+    if (StratDB::StratObject* b = StratDB::Find(&key)) b->SetCountry(c.country);
+    record->damageState = c.damage;
+    if (!c.loaded) trncdRemoveCellObject(placed);
+    EXPECT_EQ(vehCanDeployMobileSpawn(v_, true), c.code) << c.what;
+  }
+  vehSetContactSender(nullptr);
+  target = keptTarget;
+  StratDB::Clear();
+  StratDB::SetSupercellLoader(nullptr);
+  obFreeTreeNodes(placed);
 }
 
 TEST_F(MobileSpawn, AmmunitionRequestsComeAtMostEveryThirtySeconds) {

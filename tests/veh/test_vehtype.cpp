@@ -11,6 +11,7 @@
 #include "support/data_dir.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
+#include "veh/vehtypedb.h"
 
 namespace {
 
@@ -421,6 +422,46 @@ TEST(VehicleTypes, HostileFiles) {
       EXPECT_LT(std::strlen(t->StateFile), sizeof t->StateFile) << c.what;
     }
   }
+}
+
+// A name may climb with ".." as long as it stays in the vehicle folder; one that leaves it, one
+// from the root and one with a drive are refused.
+TEST(VehicleTypes, NamesStayInTheVehicleFolder) {
+  const struct {
+    const char* name;
+    const char* path;  // null: refused
+  } cases[] = {
+      {"vehicles/air/spit/../shared/common.mass.xml", "vehicles/air/shared/common.mass.xml"},
+      {"vehicles\\ground\\tank\\..\\..\\x.state", "vehicles/x.state"},
+      {"vehicles/./t//one.xml", "vehicles/t/one.xml"},
+      {"vehicles/t/one.xml/..", "vehicles/t"},
+      {"vehicles/t/../../secret.txt", nullptr},
+      {"vehicles/../outside/one.xml", nullptr},
+      {"vehicles/a/../../vehicles/one.xml", nullptr},
+      {"vehicles/..", nullptr},
+      {"../vehicles/one.xml", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\vehicles\\one.xml", nullptr},
+      {"C:/vehicles/one.xml", nullptr},
+      {"vehicles/file:one.xml", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string path = "unchanged";
+    EXPECT_EQ(vehStaysInFolder(c.name, &path), c.path != nullptr) << c.name;
+    if (c.path) {
+      EXPECT_EQ(path, c.path) << c.name;
+    }
+  }
+  // An include that climbs within the folder is read: its masses reach the type.
+  DataDir d;
+  d.write("vehicles/vehicles.xml", "<vehicles><vehicle id='spit' file='air/spit/spit.xml'/></vehicles>");
+  d.write("vehicles/air/spit/spit.xml", "<vehicle type='air'><include file='../shared/common.mass.xml'/></vehicle>");
+  d.write("vehicles/air/shared/common.mass.xml", "<masses><mass name='wing' mass='300'/></masses>");
+  ASSERT_EQ(vehLoadTypes(), 0);
+  ASSERT_EQ(vehtypeGetCount(), 1);
+  EXPECT_STREQ(typeAt(0)->Masses[0].Name, "wing");
+  EXPECT_DOUBLE_EQ(typeAt(0)->Masses[0].Mass, 300);
 }
 
 TEST(VehicleTypes, OverLongAndBinaryLinesInTypeFiles) {

@@ -1,6 +1,6 @@
 // Name tags, automatic guns, decals and control permissions: the label rules by distance, side and
-// attention, the gun file and a gun's aim, the brigade decal file and the decal cells, and the
-// control file with the mended guards of the text.
+// attention, the gun file and a gun's aim and the targets it passes over, the brigade decal file
+// and the decal cells, and the control file, whose bad lines are refused.
 #include <cmath>
 #include <string>
 
@@ -14,6 +14,8 @@
 #include "ogl/oglstate.h"
 #include "ogl/pi.h"
 #include "veh/vehdecal.h"
+#include "veh/vehfx.h"
+#include "gr2/gr2anim.h"
 #include "veh/vehtag.h"
 #include "vehfixture.h"
 
@@ -544,12 +546,31 @@ TEST_F(World, AGunLeadsATargetByItsAcceleration) {
 }
 
 TEST_F(World, TheScanPassesOverBurningVehiclesAndDeadSoldiers) {
+  // A tank on fire, and one whose fuel burns on any of its engines.
   vehVehicle* tank = remote(71, "Warden_Mk1");
   EXPECT_FALSE(autogunIgnoresTarget(tank));
   tank->anim.stateFlags |= VEH_ANIM_TANKFIRE;
   EXPECT_TRUE(autogunIgnoresTarget(tank));
+  vehVehicle* lorry = remote(73, "Warden_Mk1");
+  VEH_FX_SLOT* fx = vehfxSlot(lorry);
+  ASSERT_NE(fx, nullptr);
+  for (int engine = 0; engine < VEH_FX_ENGINES; ++engine) {
+    EXPECT_FALSE(autogunIgnoresTarget(lorry)) << engine;
+    fx->fuelFireOn[engine] = 1;
+    EXPECT_TRUE(autogunIgnoresTarget(lorry)) << engine;
+    fx->fuelFireOn[engine] = 0;
+  }
+  // Another player's soldier, by his model's animation: alive, then dying.
   vehVehicle* man = remote(72, "UK_Rifleman");
-  EXPECT_FALSE(autogunIgnoresTarget(man));  // alive (no model to say otherwise)
+  EXPECT_FALSE(autogunIgnoresTarget(man));  // no model to say otherwise
+  man->rebuildModel = 1;
+  vehmainUpdate();
+  ASSERT_NE(man->model, nullptr);
+  gr2AnimModel* body = gr2AnimGetModel(man->model->root);
+  ASSERT_NE(body, nullptr);
+  EXPECT_FALSE(autogunIgnoresTarget(man));
+  body->death = 1;
+  EXPECT_TRUE(autogunIgnoresTarget(man));
 }
 
 TEST_F(World, LabelsStandOverTheModelsTop) {

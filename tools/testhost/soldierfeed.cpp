@@ -91,6 +91,8 @@ int64_t signalRound[2] = {0, 0};  // the round of that phase
 
 }  // namespace
 
+uint32_t standingWord() { return pack(0, 0, 0, 1, 0, 0); }
+
 uint32_t wordAt(int64_t ms, bool signals)
 {
   const int64_t t = ms % kCycleMs;
@@ -185,7 +187,7 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
   u.relative[1] = cm[1] - cell[1] * VUPD_CELL_CM;
   u.relative[2] = cm[2];
   const bool target = soldier != 1 && standing > 0.0;
-  const uint32_t word = target ? pack(0, 0, 0, 1, 0, 0) : wordAt(ms, signalsAt(ms, soldier));
+  const uint32_t word = target ? standingWord() : wordAt(ms, signalsAt(ms, soldier));
   u.weaponBitsLow = uint16_t(word & 0xffff);
   u.weaponBitsHigh = uint16_t(word >> 16);
   // While aiming he fires a round a second, and once before, crouched with his rifle down (it

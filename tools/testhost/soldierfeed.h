@@ -20,6 +20,8 @@ namespace soldierfeed {
 // point, death and emote packed as the client's soldier packs them; in his signal phase the emote
 // is the hand signal "move out" when he `signals`.
 uint32_t wordAt(int64_t ms, bool signals = true);
+// The word of a soldier standing still, rifle up.
+uint32_t standingWord();
 // A state of the client's vehicle with the given handle was heard: a new handle is a new sortie.
 void ownVehicleHeard(uint32_t handle);
 // Whether the soldier gives his hand signal at a time of his script (his own ms, asked in order):

@@ -16,7 +16,8 @@
 // a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks after the
 // first stand in a ring of 15 m around each new vehicle of the player, to be shot at; with -parked a
 // friendly lorry stands beside it, for a soldier to ride; with -moored H a friendly launch lies
-// beside it, its origin H metres higher, to board, and comes and goes (vehtraffic.h); with -target
+// beside it, its origin H metres higher, to board, and comes and goes (vehtraffic.h), with
+// -deckhand a soldier of the host standing on its deck; with -target
 // -wrecked the first tank of the ring is a hulk from its first record on, as a destroyed vehicle
 // arrives); -hitafter seconds later the player's vehicle takes a killing hit, -exitafter seconds
 // later it is forced out of the world (0: never). With -hostile it sends every client bad records
@@ -29,7 +30,7 @@
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target [-wrecked]] [-parked] [-moored H] [-hostile] [-spawnbuilding N] [-standahead N]
+//            [-players N] [-target [-wrecked]] [-parked] [-moored H [-deckhand]] [-hostile] [-spawnbuilding N] [-standahead N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -294,6 +295,7 @@ int main(int argc, char** argv)
       return 2;
     }
   }
+  for (int i = 1; i < argc; ++i) traffic.deckhand = traffic.deckhand || std::strcmp(argv[i], "-deckhand") == 0;
   for (int i = 1; i < argc; ++i) traffic.owners = traffic.owners || std::strcmp(argv[i], "-owners") == 0;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-shuttle") != 0) continue;

@@ -22,6 +22,7 @@
 #include "dorv/fields.h"
 #include "support/action_stream.h"
 #include "support/posfixture.h"
+#include "soldierfeed.h"
 
 namespace vehtraffic {
 
@@ -106,6 +107,21 @@ Pose poseOf(int index, int64_t t) {
           std::atan2(vx, vy)};
 }
 
+// A pose into an update: the position (cm, the altitude over the 2000 m floor), the velocity
+// over the ground and the heading, in both precision forms.
+void putPose(VEHICLE_UPDATE_HEADER& e, const Pose& p) {
+  e.absolute[0] = int32_t(p.x * 100.0);
+  e.absolute[1] = int32_t(p.y * 100.0);
+  e.absolute[2] = int32_t((2000.0 + p.z) * 100.0);
+  e.relative[2] = e.absolute[2];
+  e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, p.vx);
+  e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, p.vx);
+  e.fine[VUPD_VELOCITY][1] = vupdFineOf(VUPD_VELOCITY, p.vy);
+  e.coarse[VUPD_VELOCITY][1] = vupdCoarseOf(VUPD_VELOCITY, p.vy);
+  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, p.heading);
+  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, p.heading);
+}
+
 // The first tank's turret follows the player's vehicle: its gunner's aim pair (the gun level) as
 // the client lays a remote all-round turret with it: a first byte of p/255 turns the turret
 // 360 p degrees clockwise from the tank's nose, seen from above. When its shot is due its gun's
@@ -141,16 +157,7 @@ VEHICLE_UPDATE_HEADER otherVehicle(int index, int64_t t) {
     e.weaponBitsLow |= 1u << kTurretState;
   if (size_t(index) < gState.destroyed.size() && gState.destroyed[size_t(index)]) e.weaponBitsLow |= 1u << kHulkState;
   const Pose p = poseOf(index, t);
-  e.absolute[0] = int32_t(p.x * 100.0);
-  e.absolute[1] = int32_t(p.y * 100.0);
-  e.absolute[2] = int32_t((2000.0 + p.z) * 100.0);
-  e.relative[2] = e.absolute[2];
-  e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, p.vx);
-  e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, p.vx);
-  e.fine[VUPD_VELOCITY][1] = vupdFineOf(VUPD_VELOCITY, p.vy);
-  e.coarse[VUPD_VELOCITY][1] = vupdCoarseOf(VUPD_VELOCITY, p.vy);
-  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, p.heading);
-  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, p.heading);
+  putPose(e, p);
   // The circling fighter fires a burst of its guns for a second in every ten (its rounds, with
   // their tracers, fly on along its circuit).
   if (index == 1 && t % 10000 < 1000) e.eventBits = 1;
@@ -195,8 +202,8 @@ VEHICLE_UPDATE_HEADER parkedLorry() {
 // player's vehicle came to rest, facing as it did; every 120 s it lies 40 s, goes 30 m ahead at
 // 1.5 m/s, lies 40 s and comes back.
 constexpr uint32_t kMooredId = 6902;
-VEHICLE_UPDATE_HEADER mooredLaunch(int64_t t) {
-  VEHICLE_UPDATE_HEADER e = friendlyVehicle(kMooredId, WEAPON_SPEC{1, 3, 4, 1}, "Bootsmann");
+// Where the launch lies at time t (the deck hand goes with it).
+Pose mooredPose(int64_t t) {
   const double h = gState.restHeading, s = double(t % 120000) / 1000.0;
   const double speed = 1.5, leg = 20.0;
   double along = 0.0, v = 0.0;
@@ -213,16 +220,39 @@ VEHICLE_UPDATE_HEADER mooredLaunch(int64_t t) {
   }
   // Ahead is along the heading: east by its sine, north by its cosine.
   const double ax = std::sin(h), ay = std::cos(h);
-  e.absolute[0] = int32_t((gState.rest[0] + 1.6 * std::cos(h) + along * ax) * 100.0);
-  e.absolute[1] = int32_t((gState.rest[1] - 1.6 * std::sin(h) + along * ay) * 100.0);
-  e.absolute[2] = int32_t((2000.0 + gState.rest[2] + gState.script.mooredHeight) * 100.0);
-  e.relative[2] = e.absolute[2];
-  e.fine[VUPD_VELOCITY][0] = vupdFineOf(VUPD_VELOCITY, v * ax);
-  e.coarse[VUPD_VELOCITY][0] = vupdCoarseOf(VUPD_VELOCITY, v * ax);
-  e.fine[VUPD_VELOCITY][1] = vupdFineOf(VUPD_VELOCITY, v * ay);
-  e.coarse[VUPD_VELOCITY][1] = vupdCoarseOf(VUPD_VELOCITY, v * ay);
-  e.fine[VUPD_ATTITUDE][2] = vupdFineOf(VUPD_ATTITUDE, h);
-  e.coarse[VUPD_ATTITUDE][2] = vupdCoarseOf(VUPD_ATTITUDE, h);
+  return {gState.rest[0] + 1.6 * std::cos(h) + along * ax, gState.rest[1] - 1.6 * std::sin(h) + along * ay,
+          gState.rest[2] + gState.script.mooredHeight, v * ax, v * ay, h};
+}
+
+VEHICLE_UPDATE_HEADER mooredLaunch(int64_t t) {
+  VEHICLE_UPDATE_HEADER e = friendlyVehicle(kMooredId, WEAPON_SPEC{1, 3, 4, 1}, "Bootsmann");
+  const Pose p = mooredPose(t);
+  putPose(e, p);
+  e.timeStamp = e.timeStampCopy = gState.stamp;
+  return e;
+}
+
+// The deck hand of `deckhand`: a British rifleman standing on the launch's deck 2 m ahead of its
+// middle, on its top 1.6 m over its origin. His place on the deck travels in the launch's frame
+// (x to starboard, y ahead, z up; centimetres); his own position is that place in the world now,
+// and his velocity none: a soldier sends his walk alone.
+constexpr uint32_t kDeckhandId = 6903;
+constexpr double kDeckhandPlace[3] = {0.0, 2.0, 1.6};
+VEHICLE_UPDATE_HEADER deckhand(int64_t t) {
+  VEHICLE_UPDATE_HEADER e = friendlyVehicle(kDeckhandId, WEAPON_SPEC{1, 4, 5, 1}, "Matrose");
+  e.flags = (e.flags & ~uint32_t(VUPD_EVENTS)) | VUPD_WEAPONS_HIGH | VUPD_CARRIER | VUPD_RIDER;
+  const Pose launch = mooredPose(t);
+  const double* o = kDeckhandPlace;
+  const double ax = std::sin(launch.heading), ay = std::cos(launch.heading);
+  putPose(e, {launch.x + o[0] * ay + o[1] * ax, launch.y - o[0] * ax + o[1] * ay, launch.z + o[2], 0.0, 0.0,
+              launch.heading});
+  const uint32_t word = soldierfeed::standingWord();
+  e.weaponBitsLow = uint16_t(word & 0xffff);
+  e.weaponBitsHigh = uint16_t(word >> 16);
+  e.carrierHandle = kMooredId;
+  e.riderPosition = 255;
+  for (int i = 0; i < 3; ++i) e.riderOffset[i] = int16_t(std::lround(o[i] * 100.0));
+  e.riderHeading = 0;
   e.timeStamp = e.timeStampCopy = gState.stamp;
   return e;
 }
@@ -267,6 +297,7 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     for (int i = first; i < players && i < first + int(kEntriesPerList); ++i) w.entries.push_back(otherVehicle(i, t));
     if (first == 0 && gState.rested && gState.script.parked) w.entries.push_back(parkedLorry());
     if (first == 0 && gState.rested && gState.script.moored) w.entries.push_back(mooredLaunch(t));
+    if (first == 0 && gState.rested && gState.script.moored && gState.script.deckhand) w.entries.push_back(deckhand(t));
     w.centreOn(int32_t(gState.own[0] * 100.0), int32_t(gState.own[1] * 100.0));
     std::vector<uint8_t> bytes(1586);
     const int bits = w.write(bytes.data(), int(bytes.size()));

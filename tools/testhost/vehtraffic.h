@@ -2,7 +2,7 @@
 // near the player's own vehicle (a tank driving to and fro, a fighter flying a circuit overhead,
 // and with -players more tanks driving loops; or with `target` the tanks standing in a ring around
 // it, to be shot at; with `parked` a friendly lorry standing beside it; with `moored` a friendly
-// launch beside it, coming and going; with `shuttle` the tank driving to and fro between two given
+// launch beside it, coming and going, with `deckhand` a soldier standing on its deck; with `shuttle` the tank driving to and fro between two given
 // points), a killing hit on the player's vehicle, and a forced exit from the world. Each new vehicle of the player (a spawn
 // after a despawn) brings the traffic to it.
 #pragma once
@@ -28,6 +28,10 @@ struct Script {
   // so on. The parked lorry too comes once the player's vehicle is at rest.
   bool moored = false;
   double mooredHeight = 0.0;
+  // With `deckhand` (and `moored`) a British rifleman of the host stands on the launch's deck, 2 m
+  // ahead of its middle (rider position 255), and goes where it goes: his records carry that place
+  // on the deck and his own position there, with no motion of his own (he does not walk).
+  bool deckhand = false;
   // With `shuttle` the first tank drives to and fro between two points instead (metres east and
   // north of where the player's vehicle was first seen: x1, y1, x2, y2) at 6 m/s.
   bool shuttle = false;

@@ -662,8 +662,10 @@ TEST_F(RiflemanBesideALaunch, StandsOnItsDeckGoesWhereItGoesAndCannotWalkThrough
     imapCallFunction(IMAP_HOLD_FP_FORWARD, 0);
     run(ml, after);
   };
-  vehicle->riderHeading = 3.14159265358979 / 2.0;  // a passenger's heading is kept on his carrier
-  walk(3.14159265358979 / 2.0, 50, 150);           // forward is +x
+  // A passenger's heading is kept on his carrier: turned east, he is placed so.
+  ml->attitude.a2 = 3.14159265358979 / 2.0;
+  fpFPSCarrierOffset(launch, vehicle);
+  walk(3.14159265358979 / 2.0, 50, 150);  // forward is +x
   EXPECT_GT(ml->position.x, launch->position[0] + 1.2);
   EXPECT_NEAR(ml->position.z, 10.0, 0.01);
   EXPECT_EQ(vehicle->carrierId, 0);
