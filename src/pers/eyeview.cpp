@@ -28,7 +28,9 @@
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
+#include "ui/chat.h"
 #include "ui/input.h"
+#include "ui/ui.h"
 #include "veh/vehtype.h"
 
 int persExternalFlag = 0;
@@ -333,7 +335,14 @@ void persEnterExternalView(int pressed)
 
 void persOnToggleView(int pressed)
 {
-  if (!pressed || (rnOnline && !isFloater())) return;
+  if (!pressed) return;
+  // Online a crew sees the world only from its seats (a floater excepted): the key tells so.
+  if (rnOnline && !isFloater()) {
+    std::printf("[persOnToggleView] the outside view is for offline play; online the crew stays in its seat\n");
+    std::fflush(stdout);
+    uiChatPrintfWide(L"%ls", uiLocalize("hud.notice.outside.offline"));
+    return;
+  }
   // A soldier's own third-person model shows while the view is outside him.
   const bool internal = persIsInternalView();
   if (isPerson()) {
