@@ -600,9 +600,10 @@ Node build(const Shape& s)
   }
   if (s.fighter) {
     // The propeller on the engine's thrust line: its blades, and its hub. Both fade as it spins up
-    // (the blades are a blur then); at rest they stand as blades, not a disc over the view ahead.
+    // (the blades are a blur then); at rest they stand across and down, under the pilot's view
+    // ahead over the cowling, not a disc over it.
     root.children.push_back(
-        object("propa1", {box(0, 3.5, 1.8, 0.08, 0.05, 1.4), box(0, 3.5, 1.8, 1.4, 0.05, 0.08)}));
+        object("propa1", {box(0, 3.5, 1.1, 0.08, 0.05, 0.7), box(0, 3.5, 1.8, 1.4, 0.05, 0.08)}));
     root.children.push_back(object("propa1_vd", {box(0, 3.5, 1.8, 0.15, 0.1, 0.15)}));
   }
   return root;
