@@ -28,7 +28,9 @@
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
+#include "ui/chat.h"
 #include "ui/input.h"
+#include "ui/ui.h"
 #include "veh/vehtype.h"
 
 int persExternalFlag = 0;
@@ -102,6 +104,44 @@ void cameraAnglesOfFrame(const piMATRIX& frame, float tilt, float ang[3])
   ang[1] = std::asin(s);
   ang[0] = std::atan2(t.m[1][2], t.m[2][2]);
   ang[2] = std::atan2(t.m[0][1], t.m[0][0]);
+}
+
+float determinant3(const piMATRIX& a)
+{
+  const float (*r)[4] = a.m;
+  return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+         r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+}
+
+// A crew eye's frame is turned over by its second axis alone (pointing back, its third still
+// down): a mirror image in the vehicle's frame, which no camera turn matches, so that the eye
+// pitched against the vehicle. Taken between the eye's joints and the drawn model's frame `root`,
+// its third axis turned up as well makes it a turn (a half turn about its first axis, the second
+// axis back); true when `frame` was such a mirror and is now a turn.
+bool properCrewFrame(piMATRIX* frame, const piMATRIX& root)
+{
+  piMATRIX r = root;
+  for (int i = 0; i < 3; i++) {
+    const float n = std::sqrt(r.m[i][0] * r.m[i][0] + r.m[i][1] * r.m[i][1] + r.m[i][2] * r.m[i][2]);
+    if (!(n > 0.0f)) return false;
+    for (int j = 0; j < 3; j++) r.m[i][j] /= n;
+    r.m[i][3] = r.m[3][i] = 0.0f;
+  }
+  r.m[3][3] = 1.0f;
+  if (!(determinant3(*frame) < 0.0f) || !(determinant3(r) > 0.0f)) return false;
+  // frame = eye x root: the eye's part in the vehicle's frame, its third axis turned, placed again.
+  piMATRIX back = r, local;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) back.m[i][j] = r.m[j][i];
+  piMATRIX rotation = *frame;
+  for (int j = 0; j < 3; j++) rotation.m[3][j] = 0.0f;
+  obMatrixMultiply(&local, &rotation, &back);
+  for (int i = 0; i < 3; i++) local.m[i][2] = -local.m[i][2];
+  piMATRIX turned;
+  obMatrixMultiply(&turned, &local, &r);
+  for (int j = 0; j < 3; j++) turned.m[3][j] = frame->m[3][j];
+  *frame = turned;
+  return true;
 }
 
 // The external camera's distance: the radius of the model's hit map (its object data), 50 m
@@ -333,7 +373,14 @@ void persEnterExternalView(int pressed)
 
 void persOnToggleView(int pressed)
 {
-  if (!pressed || (rnOnline && !isFloater())) return;
+  if (!pressed) return;
+  // Online a crew sees the world only from its seats (a floater excepted): the key tells so.
+  if (rnOnline && !isFloater()) {
+    std::printf("[persOnToggleView] the outside view is for offline play; online the crew stays in its seat\n");
+    std::fflush(stdout);
+    uiChatPrintfWide(L"%ls", uiLocalize("hud.notice.outside.offline"));
+    return;
+  }
   // A soldier's own third-person model shows while the view is outside him.
   const bool internal = persIsInternalView();
   if (isPerson()) {
@@ -486,7 +533,10 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
     eye[2] = -m.e[14];
     // Without a physics model the frame is not placed: the view stays level.
     if (!persGetLocalMLModel()) obMatrixIdentity(&m);
-    cameraAnglesOfFrame(m, s.viewMode == 0 ? -kPi / 2 : kPi / 2, ang);
+    // A crew eye's frame made a turn looks along its second axis's back, as a sight's does.
+    const OBJECT* root = persGetVehicleModel();
+    const bool turned = s.viewMode == 0 && root && properCrewFrame(&m, root->matrix);
+    cameraAnglesOfFrame(m, s.viewMode == 0 && !turned ? -kPi / 2 : kPi / 2, ang);
   } else if (s.vehicle && isPerson()) {
     // A soldier's eye: the infantry view's eye matrix (relative to the body) placed by his model.
     piMATRIX m{};

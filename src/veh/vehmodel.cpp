@@ -404,10 +404,23 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     if (lod && lod != root && lod != hulk) hide(lod);
   if (OBJECT* loadout = findIn(root, "lodloadout")) hide(loadout);
   // Drawn parts of the intact vehicle that stand outside its levels of detail (wheels on their
-  // struts) go too; the damage part with the wreck, the hit parts and the cockpit stay as they are.
+  // struts) go too; the damage part with the wreck and the hit parts stay as they are, and the
+  // cockpit keeps its joints (the crew's eyes) but not its drawn parts (panels, instruments).
+  auto hideDrawn = [&](auto&& self, OBJECT* first) -> void {
+    for (OBJECT* n = first; n; n = n->sibling) {
+      if ((n->flags & OBJECT_NOTOBJECT) == 0 && n->vertexCount > 0)
+        hide(n);
+      else
+        self(self, n->child);
+    }
+  };
   for (OBJECT* c = root->child; c; c = c->sibling) {
+    if (std::strcmp(c->name, "vcpit") == 0) {
+      hideDrawn(hideDrawn, c->child);
+      continue;
+    }
     if (c == v->model->damagePart || c == v->model->hitmap || c == v->model->hitbox || c == hulk ||
-        vehModelOps().subtreeContains(c->child, hulk) || std::strcmp(c->name, "vcpit") == 0)
+        vehModelOps().subtreeContains(c->child, hulk))
       continue;
     if (holdsGeometry(c)) hide(c);
   }

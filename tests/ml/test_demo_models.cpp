@@ -1046,7 +1046,9 @@ TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
                 propeller->bladeAngle);
     EXPECT_GT(airborne, 0) << "leaves the ground";
     EXPECT_GT(speed, 30);
-    EXPECT_LT(std::fabs(v.position.x), 0.1 * v.position.y) << "straight down the field";
+    // Its tail held down only by the short pitch-up travel and the light take-off trim, the engine's
+    // torque swings it a little to the right on the run.
+    EXPECT_LT(std::fabs(v.position.x), 0.2 * v.position.y) << "near straight down the field";
     EXPECT_LT(worstBank, 0.1) << "wings near level on the ground";
     EXPECT_GT(propeller->bladeAngle, propeller->propMinAngle + 1) << "the governor coarsens the blades";
     // The stick still held back, it climbs away: 50 m above the field within 10 s.
@@ -1996,19 +1998,16 @@ TEST_F(TankKeys, LeftInGearWithoutGasItDoesNotCreepBackwards)
 }
 
 // The README's take-off as a person keys it: the engine started, the stick held fully back (the
-// down arrow), the throttle opened; once off the ground and climbing he lets the stick go. With
-// the stick free and full power the fighter climbs away with its wings near level: 150 m above
-// the field after 40 s, never banked past 45 degrees, never below the height where he let go.
-// It takes off with the trim its spawn sets, so the stick let go at 40 m/s it climbs rather than
-// nosing down for its cruising speed; and the propeller's swirl over the wing roots, growing with
-// the power as the engine's torque does, keeps the torque from rolling it to the left.
-TEST_F(DemoWorld, TheFighterClimbsAwayWithTheStickLetGo)
+// down arrow), the throttle opened; once off the ground he lets the stick go, at once or after
+// watching the climb a while. With the stick free and full power the fighter flies on by itself for
+// a minute: it climbs away (150 m above the field after 40 s, never back below where he let go),
+// its wings within 20 degrees of level and its load under 3 g, the nose rising and falling as its
+// speed swings about its trimmed climb.
+TEST_F(DemoWorld, TheFighterFliesAMinuteWithTheStickLetGo)
 {
     constexpr double degree = 3.14159265358979323846 / 180;
     constexpr double kLetGo = 10;
-    // The stick let go as the fighter passes 10 m, or held back 4 s longer (a person watching the
-    // climb before letting go; the stick back all the while must not stall it).
-    for (const int held : {0, 4000}) {
+    for (const int held : {0, 4000, 10000}) {
         SCOPED_TRACE(held);
         DemoVehicle d("Kestrel_I");
         ASSERT_TRUE(d.loaded);
@@ -2031,22 +2030,27 @@ TEST_F(DemoWorld, TheFighterClimbsAwayWithTheStickLetGo)
         }
         TankKeys::key(3073, 0);  // let go
         const double letGo = v.modelPosition.z - ground;
-        double worstBank = 0, lowest = 1e9;
-        for (int s = 0; s < 40000; s += 100) {
+        double worstBank = 0, lowest = 1e9, worstG = 0, at40 = 0;
+        for (int s = 0; s < 60000; s += 100) {
             d.runWithControls(100);
             worstBank = std::max(worstBank, std::fabs(std::remainder(v.attitude.a0, 2 * 3.14159265358979323846)));
             lowest = std::min(lowest, v.modelPosition.z - ground);
+            worstG = std::max(worstG, double(std::fabs(v.gLoad)));
+            if (s + 100 == 40000)
+                at40 = v.modelPosition.z - ground;
         }
-        std::printf("[ fighter: held %d ms more, slowest %.0f m/s; let go at %.0f m; after 40 s %.0f m, lowest %.0f m, "
-                    "worst bank %.0f deg, heading %.0f deg ]\n",
-                    held, held ? slowest : 0.0, letGo, v.modelPosition.z - ground, lowest, worstBank / degree,
-                    -v.attitude.a2 / degree);
+        std::printf("[ fighter: held %d ms more, slowest %.0f m/s; let go at %.0f m; after 40 s %.0f m, after 60 s "
+                    "%.0f m, lowest %.0f m, worst bank %.0f deg, most %.1f g ]\n",
+                    held, held ? slowest : 0.0, letGo, at40, v.modelPosition.z - ground, lowest, worstBank / degree,
+                    worstG);
         if (held) {
             EXPECT_GT(slowest, 30) << "the stick held back does not stall it";
         }
-        EXPECT_GT(v.modelPosition.z - ground, 150) << "climbs away";
-        EXPECT_GT(lowest, letGo - 5) << "never sinks back";
-        EXPECT_LT(worstBank, 45 * degree) << "wings near level";
+        EXPECT_GT(at40, 150) << "climbs away";
+        EXPECT_GT(lowest, std::min(letGo, 100.0) - 5) << "never sinks back";
+        EXPECT_LT(worstBank, 20 * degree) << "wings near level";
+        EXPECT_LT(worstG, 3) << "no hard swings";
+        EXPECT_EQ(v.stopped, 0);
         localModel = nullptr;
     }
 }

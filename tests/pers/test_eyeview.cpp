@@ -8,6 +8,8 @@
 #include "pers/persprivate.h"
 #include "pers_fixture.h"
 #include "imap/src/imap.h"
+#include "rn/rn.h"
+#include "ui/chat.h"
 #include "ui/input.h"
 #include "veh/vehanim.h"
 #include "veh/veh.h"
@@ -248,6 +250,20 @@ TEST_F(EyeView, TheToggleSwitchesBetweenInsideAndOutsideOffline) {
   EXPECT_EQ(persIsInternalView(), 0);
   persOnToggleView(1);
   EXPECT_EQ(persIsInternalView(), 1);
+}
+
+// Online the crew of a vehicle keeps its seat's view: the toggle tells the player so in the chat,
+// once a press, and leaves the view inside.
+TEST_F(EyeView, TheToggleOnlineKeepsTheCrewViewAndSaysWhy) {
+  enter(VEH_TYPE_AIR);
+  const int online = rnOnline;
+  rnOnline = 1;
+  uiChatReset();
+  persOnToggleView(1);
+  persOnToggleView(0);
+  EXPECT_EQ(persIsInternalView(), 1);
+  EXPECT_EQ(uiChatLines().size(), 1u);
+  rnOnline = online;
 }
 
 TEST_F(EyeView, AHeadShakeDoesNotRestartWithinItsTime) {

@@ -110,4 +110,39 @@ TEST_F(RealPhysics, AtHeadingNinetyTheDrawnModelTheCrewEyeAndTheSentHeadingFaceE
   persEnterVehicle(nullptr, 0);
 }
 
+// The driver's eye pitches and banks with the tank: on a slope, banked or both, whichever way it
+// faces, the eye looks along the drawn model's forward axis, its up the model's up (the drawing
+// frame's third axis points down). A crew eye's frame, turned over by its second axis alone, once
+// made the eye look down as the nose rose.
+TEST_F(RealPhysics, TheCrewEyeLooksAlongTheDrawnModelWhenItPitchesAndBanks) {
+  mlSetSpawnPosition(1, 1000.0, 2000.0, 150.0);
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v->ml, nullptr);
+  ASSERT_TRUE(v->model && v->model->root);
+  const struct {
+    double bank, pitch, yaw;
+  } cases[] = {{0, 0.35, 0}, {0, -0.35, 0}, {0.3, 0, 0}, {0.3, 0.35, 0}, {-0.3, -0.35, -1.2}, {0.2, 0.5, 2.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bank " << c.bank << ", pitch " << c.pitch << ", yaw " << c.yaw);
+    v->ml->attitude = {c.bank, c.pitch, c.yaw};
+    mlExportPose(v->ml);
+    gameloopTime += 20;
+    vehmainUpdate();
+    const float* drawn = v->model->root->matrix.e;
+    persEnterVehicle(v, 1);
+    piVECTOR eye, angles;
+    persComputeEyeView(&eye, &angles);
+    const float a[3] = {angles.x, angles.y, angles.z};
+    piMATRIX camera;
+    obMatrixIdentity(&camera);
+    rnBuildRotation(&camera, a);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(camera.m[k][2], drawn[4 + k], 0.02) << "view axis " << k;
+      EXPECT_NEAR(camera.m[k][1], -drawn[8 + k], 0.02) << "up axis " << k;
+    }
+    persEnterVehicle(nullptr, 0);
+  }
+}
+
 }  // namespace

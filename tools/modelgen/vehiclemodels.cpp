@@ -18,7 +18,10 @@
 //   two treads in "lod1", tagged "trackmove <track> 1.0";
 //   "vcpit" holding "posit1" and "posit2", each a body -> head -> eye joint chain (each frame turned
 //   over; the position laying a turret's gun under a traverse joint of the turret's control, so
-//   that his eye turns with the turret), and "gview2", the gunner's sight joint with its zoom
+//   that his eye turns with the turret); the tank's driver's and the fighter's pilot's position
+//   also an instrument panel low ahead of the eye, its dials' needles joints of the instruments'
+//   controls ("asikph", "alt1m", "rpm1", "oilpress1"; "clutch", "gearshift"), turning in the panel's plane,
+//   and the fighter's cockpit its windscreen frame, sills and the cowling ahead; and "gview2", the gunner's sight joint with its zoom
 //   levels over its glass "sightglass" (on a tank under joints of the layer's traverse and
 //   elevation, so that the sight looks along the gun);
 //   "turret_gun" holding a "connect1" joint (gun 1 of director 1) over a "firepoint1" joint,
@@ -58,7 +61,7 @@ struct Node {
   bool hidden = false;     // an object drawn only once something shows it
   bool unseen = false;     // hit geometry: its faces (and those below it) are never drawn, still hit
   bool crew = false;       // a crew position's body, head or eye joint: its frame is across, back and down
-  int16_t material = 0;    // 0 the vehicle's paint, 1 the burnt-out wreck's rust
+  int16_t material = 0;    // 0 the vehicle's paint, 1 the burnt-out wreck's rust, 2 a dial's face, 3 a needle
   double lodRange[2] = {0, 0};  // a level of detail's distances (m): drawn from [0] up to [1]
   std::vector<Box> boxes;  // an object's geometry
   std::vector<Node> children;
@@ -114,6 +117,41 @@ Node turning(const std::string& control, const double at[3], char axis, double d
   n.turn[k][0] = -degrees;
   n.turn[k][1] = degrees;
   return n;
+}
+
+// An instrument's needle: a joint at the dial's centre `at` turning in the panel's plane (about the
+// forward axis) clockwise as the pilot sees it, from 9 o'clock at a reading of 0 through `degrees`
+// at `top`, over the needle from the centre to the left.
+Node needle(const std::string& control, const double at[3], double top, double degrees)
+{
+  Node n = joint(control, at);
+  n.comment = control + "\n0,0," + std::to_string(top);
+  n.turn[1][0] = 0;
+  n.turn[1][1] = degrees;
+  Node hand = object(control.substr(0, 5) + "n", {Box{{at[0] - 0.028, at[1] - 0.008, at[2]}, {0.028, 0.003, 0.005}}});
+  hand.material = 3;
+  n.children.push_back(hand);
+  return n;
+}
+
+// A dial on the panel's face (the face toward the crew at `face`, y): its dark face and needle.
+struct Gauge {
+  std::string control;
+  double top;  // the reading at the needle's full turn
+};
+
+std::vector<Node> panelWith(const std::vector<Gauge>& gauges, double x, double face, double z, double pitch)
+{
+  std::vector<Node> out;
+  for (size_t i = 0; i < gauges.size(); i++) {
+    const double cx = x + (double(i) - double(gauges.size() - 1) / 2) * pitch;
+    Node dial = object("dial" + std::to_string(i + 1), {Box{{cx, face - 0.004, z}, {0.065, 0.004, 0.065}}});
+    dial.material = 2;
+    out.push_back(dial);
+    const double centre[3] = {cx, face - 0.008, z};
+    out.push_back(needle(gauges[i].control, centre, gauges[i].top, 270));
+  }
+  return out;
 }
 
 // A level of detail drawn from `from` metres up to `to`.
@@ -210,6 +248,14 @@ void emit(FltWriter& w, const Node& n, const std::vector<int32_t>& at, size_t& n
   w.Pop();
 }
 
+bool usesMaterial(const Node& n, int16_t material)
+{
+  if (n.material == material) return true;
+  for (const Node& c : n.children)
+    if (usesMaterial(c, material)) return true;
+  return false;
+}
+
 FltWriter write(const std::string& shape, const Node& root, std::array<float, 3> colour)
 {
   FltWriter w;
@@ -218,6 +264,12 @@ FltWriter write(const std::string& shape, const Node& root, std::array<float, 3>
   w.Material(0, shape.substr(0, 7), colour.data());
   const float rust[3] = {0.45f, 0.18f, 0.08f};
   w.Material(1, "burnt", rust);
+  // The instruments' dark faces and white needles, in the models that carry instruments.
+  if (usesMaterial(root, 2)) {
+    const float dial[3] = {0.06f, 0.06f, 0.06f}, hand[3] = {0.95f, 0.95f, 0.9f};
+    w.Material(2, "dial", dial);
+    w.Material(3, "needle", hand);
+  }
   std::vector<FltVertex> vertices;
   collect(root, vertices);
   std::vector<int32_t> at = w.VertexPalette(vertices);
@@ -255,6 +307,7 @@ struct Shape {
   bool hoist = false;     // a jib over the stern whose hook the winch (turret station 3) raises and lowers
   bool stowage = false;   // a deck with stowage points for carried vehicles
   bool director = false;  // a fire director at the gunner's sight laying a gun on the turret's side
+  std::vector<Gauge> gauges = {};  // the first position's instruments, left to right
 };
 
 // The turret gun's barrel: 3 m long from its attachment joint along the bore.
@@ -476,10 +529,32 @@ Node build(const Shape& s)
   // The cockpit: two crew positions, each a body, head and eye joint chain.
   Node cockpit = group("vcpit");
   for (int p = 1; p <= 2; p++) {
-    const double seat[3] = {p == 1 ? -0.4 : 0.4, 0.5, s.eye};
+    // The fighter's pilot sits on its centre line, behind the engine.
+    const double seat[3] = {p == 1 ? (s.fighter ? 0.0 : -0.4) : 0.4, 0.5, s.eye};
     Node body = joint("body1", seat, {joint("head1", seat, {joint("eye1", seat)})});
     for (Node* n = &body; n; n = n->children.empty() ? nullptr : &n->children[0]) n->crew = true;
     Node position = group("posit" + std::to_string(p), {body});
+    if (p == 1 && !s.gauges.empty()) {
+      // The panel low ahead of the eye, its dials on the face toward him: the fighter's 0.8 m
+      // ahead under a view over the nose, the tank driver's 0.6 m ahead under his view slit.
+      const double ahead = s.fighter ? 0.8 : 0.6, below = s.fighter ? 0.34 : 0.25;
+      const double face = seat[1] + ahead, z = seat[2] - below;
+      Node board = object("panel", {box(seat[0], face + 0.05, z, s.fighter ? 0.46 : 0.3, 0.05, s.fighter ? 0.13 : 0.1)});
+      position.children.push_back(board);
+      for (Node& n : panelWith(s.gauges, seat[0], face, z, s.fighter ? 0.2 : 0.18)) position.children.push_back(n);
+    }
+    if (p == 1 && s.fighter) {
+      // The windscreen's frame 0.8 m ahead (two posts and the top bow), the cockpit's sills at his
+      // sides and the engine's cowling ahead, its top 0.25 m under the eye: the way ahead shows over
+      // the nose, the ground a few degrees below the horizon.
+      const double e = s.eye, y = seat[1] + 0.8;
+      position.children.push_back(object("postl", {box(-0.42, y, e + 0.12, 0.02, 0.02, 0.24)}));
+      position.children.push_back(object("postr", {box(0.42, y, e + 0.12, 0.02, 0.02, 0.24)}));
+      position.children.push_back(object("bow", {box(0, y, e + 0.36, 0.44, 0.02, 0.02)}));
+      position.children.push_back(object("silll", {box(-0.52, seat[1], e - 0.25, 0.03, 0.8, 0.1)}));
+      position.children.push_back(object("sillr", {box(0.52, seat[1], e - 0.25, 0.03, 0.8, 0.1)}));
+      position.children.push_back(object("cowl", {box(0, y + 1.05, e - 0.7, 0.5, 0.95, 0.45)}));
+    }
     // The position that lays a turret's gun turns with the turret.
     cockpit.children.push_back(s.turret && p == s.layer ? traverse({position}) : position);
   }
@@ -524,8 +599,12 @@ Node build(const Shape& s)
     }
   }
   if (s.fighter) {
-    root.children.push_back(object("propa1", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
-    root.children.push_back(object("propa1_vd", {box(0, 3.5, 1.2, 1.4, 0.05, 1.4)}));
+    // The propeller on the engine's thrust line: its blades, and its hub. Both fade as it spins up
+    // (the blades are a blur then); at rest they stand across and down, under the pilot's view
+    // ahead over the cowling, not a disc over it.
+    root.children.push_back(
+        object("propa1", {box(0, 3.5, 1.1, 0.08, 0.05, 0.7), box(0, 3.5, 1.8, 1.4, 0.05, 0.08)}));
+    root.children.push_back(object("propa1_vd", {box(0, 3.5, 1.8, 0.15, 0.1, 0.15)}));
   }
   return root;
 }
@@ -553,6 +632,8 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
          {"fpsseat1", {-0.8, -2.4, 2.0}}, {"fpsseat2", {0.8, -2.4, 2.0}}},
         true, 2, true, true};
   tankShape.director = true;
+  // The driver's road speed, clutch (engaging as the engine speeds up) and gear.
+  tankShape.gauges = {{"asikph", 60}, {"clutch", 1}, {"gearshift", 5}};
   both("ground/tank", "warden", "panzerwagen", tankShape, {0.35f, 0.4f, 0.3f});
   // The tanks' gun, the weapon model their loadouts name ("weaponobject tankgun"): the barrel from
   // its attachment joint forward, in the joint's frame.
@@ -573,11 +654,12 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
        {box(0, 0, 0.8, 0.9, 1.6, 0.5), {"shield", "barrel", "carriage"}, {{1, -0.8, 0, 0.5}, {2, 0.8, 0, 0.5}, {3, 0, -2.5, 0.1}}, true,
         false, 1.2, {{"hfire1", {0, 0, 1.4}}}, false, 1, false},
        {0.3f, 0.33f, 0.28f});
-  both("air/fighter", "kestrel", "falke",
-       {box(0, -0.8, 1.8, 0.6, 4.2, 0.6), {"fuselage", "engine", "lwing", "rwing", "prop"},
+  Shape fighterShape{box(0, -0.8, 1.8, 0.6, 4.2, 0.6), {"fuselage", "engine", "lwing", "rwing", "prop"},
         {{1, -1.8, 1, 0.35}, {2, 1.8, 1, 0.35}, {3, 0, -5, 0.15, 1.0}}, false, true, 2.4,
-        {{"exhaust", {0.4, 2.8, 1.6}}, {"hfire1", {0, 2.4, 2.4}}, {"wtip_l", {-4.5, 0, 1.8}}, {"wtip_r", {4.5, 0, 1.8}}}},
-       {0.5f, 0.52f, 0.48f});
+        {{"exhaust", {0.4, 2.8, 1.6}}, {"hfire1", {0, 2.4, 2.4}}, {"wtip_l", {-4.5, 0, 1.8}}, {"wtip_r", {4.5, 0, 1.8}}}};
+  // The pilot's air speed, height (a turn a 1000 m), engine speed and oil pressure.
+  fighterShape.gauges = {{"asikph", 700}, {"alt1m", 1000}, {"rpm1", 3500}, {"oilpress1", 1}};
+  both("air/fighter", "kestrel", "falke", fighterShape, {0.5f, 0.52f, 0.48f});
   both("sea/boat", "launch", "hafenboot",
        {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
         {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9,

@@ -11,8 +11,12 @@
 //   ui/textures/navring.bmp      128 x 128, a thin ring
 //   ui/textures/navarrow.bmp     64 x 64, the outline of the player's arrow pointing up
 //   ui/textures/navhome.bmp      32 x 32, a chevron pointing up
+//   ui/textures/compass.bmp      128 x 128, the HUD compass's card: a ring with a tick every 30
+//                                degrees, long ones at the four cardinal points, an arrowhead and
+//                                the letter N at north (up)
 #include "mapsymbols.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -85,6 +89,30 @@ bool triangle(double x, double y, double ax, double ay, double bx, double by, do
   auto side = [&](double px, double py, double qx, double qy) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
   const double d1 = side(ax, ay, bx, by), d2 = side(bx, by, cx, cy), d3 = side(cx, cy, ax, ay);
   return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+}
+
+// Within `half` of the segment (ax, ay)-(bx, by).
+bool stroke(double x, double y, double ax, double ay, double bx, double by, double half) {
+  const double dx = bx - ax, dy = by - ay;
+  const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+  return std::hypot(x - ax - t * dx, y - ay - t * dy) <= half;
+}
+
+// The compass card: as it turns with the view, its marks show which way the player faces.
+bool compassCard(double x, double y) {
+  if (ring(x, y, 0.45, 0.48)) return true;
+  // A tick every 30 degrees in from the ring, the four cardinal ones twice as long and wider.
+  const double d = distance(x, y);
+  const double bearing = std::atan2(x - 0.5, y - 0.5) * 180 / 3.14159265358979323846;  // 0 up, clockwise
+  const double off = std::remainder(bearing, 30.0), cardinal = std::remainder(bearing, 90.0);
+  const bool major = std::fabs(cardinal) < 15;
+  const double width = (major ? 0.022 : 0.012) / std::max(d, 0.01) * 180 / 3.14159265358979323846;
+  if (std::fabs(off) <= width && d <= 0.46 && d >= (major ? 0.31 : 0.38)) return true;
+  // North: an arrowhead inside the ring and the letter N below it.
+  if (triangle(x, y, 0.5, 0.79, 0.42, 0.67, 0.58, 0.67)) return true;
+  const double h = 0.018;
+  return stroke(x, y, 0.43, 0.44, 0.43, 0.6, h) || stroke(x, y, 0.57, 0.44, 0.57, 0.6, h) ||
+         stroke(x, y, 0.43, 0.6, 0.57, 0.44, h);
 }
 
 // One cell of the vehicle sheet: its lower-left texture coordinate and its sign.
@@ -164,6 +192,7 @@ std::vector<std::pair<std::string, std::string>> mapSymbolSheets() {
       // The ring and the arrow are drawn large round the player: thin lines, so the symbols of
       // the players around him show through.
       {"ui/textures/navring.bmp", sign(128, [](double x, double y) { return ring(x, y, 0.46, 0.48); })},
+      {"ui/textures/compass.bmp", sign(128, compassCard)},
       {"ui/textures/navarrow.bmp",
        sign(64,
             [](double x, double y) {
