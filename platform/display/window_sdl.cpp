@@ -356,6 +356,12 @@ public:
         SDL_SetWindowPosition(window_, rect.x, rect.y);
     }
 
+    void setBorderless(bool borderless) override
+    {
+        if (window_)
+            SDL_SetWindowBordered(window_, borderless ? SDL_FALSE : SDL_TRUE);
+    }
+
     bool makeCurrent(PlatContext context) override
     {
         SDL_GLContext c = context == PLAT_CONTEXT_FULLSCREEN ? fullContext_ : windowContext_;
@@ -412,6 +418,20 @@ public:
     {
         if (videoReady())
             SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void setRelativeMouse(bool relative) override
+    {
+        if (!videoReady())
+            return;
+        // Freed, the pointer stays where the X server has it (SDL would put it back where its own
+        // count of the relative movements ends).
+        const bool was = SDL_GetRelativeMouseMode() == SDL_TRUE;
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+        if (was && !relative)
+            SDL_WarpMouseGlobal(x, y);
     }
 
     bool pollEvent(PlatEvent& out) override

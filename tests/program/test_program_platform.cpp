@@ -1,0 +1,145 @@
+// The program on the desktop: the default start covers a display that offers no mode switch,
+// the pointer is held while the soldier aims (mouse up raises his aim) and freed by the cursor
+// key, a termination signal quits in order, and a run writes nothing into the checkout (the
+// second channel's log goes to the XDG state folder).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "program_support.h"
+
+namespace {
+
+using namespace qx3prog;
+
+const std::string kHeld = "[mouse] pointer held in the window (relative mode on)";
+const std::string kFree = "[mouse] pointer free (relative mode off)";
+const std::string kBore = "the bore ";
+
+bool exists(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// What git says of the checkout's data folder (new, changed and removed files).
+std::string dataStatus()
+{
+    return run(std::string("git -C '") + qx3SourcePath + "' status --porcelain --untracked-files=all data 2>&1");
+}
+
+// The bore's elevation of the last shot logged after `from`, in degrees; NAN when none.
+double lastBore(const std::string& text, size_t from)
+{
+    const size_t at = text.rfind(kBore);
+    if (at == std::string::npos || at < from)
+        return NAN;
+    return std::atof(text.c_str() + at + kBore.size());
+}
+
+// Fires one round (Space) and returns the bore's elevation it was fired at.
+double fireAndReadBore(Child& child, const std::string& window)
+{
+    const size_t from = child.text.size();
+    if (!holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired", 0.1, 10))
+        return NAN;
+    child.waitFor(" degrees up", 10, from);
+    return lastBore(child.text, from);
+}
+
+// Moves the mouse by dy pixels (negative: up) in steps, as a hand does.
+void moveMouse(const std::string& window, int dy)
+{
+    const int step = dy < 0 ? -20 : 20;
+    std::string command = "xdotool windowfocus --sync " + window;
+    for (int moved = 0; moved != dy; moved += step)
+        command += " mousemove_relative -- 0 " + std::to_string(step) + " sleep 0.05";
+    run(command + " 2>/dev/null");
+}
+
+// The default start (no window options) on a display without the settings' 800 x 600 mode: a
+// borderless window covers the display. A spawn's second-channel log lands in the state folder;
+// SIGTERM then ends the program as its Quit does (the settings file written again, "QX3OL
+// Quit", status 0), and git finds the checkout's data folder as it was.
+TEST_F(Program, TheDefaultStartCoversTheDisplayAndASignalQuitsInOrderLeavingTheCheckoutAlone)
+{
+    QX3_NEEDS_X();
+    const std::string before = dataStatus();
+    int displayWidth = 0, displayHeight = 0;
+    std::istringstream(run("xdotool getdisplaygeometry")) >> displayWidth >> displayHeight;
+    ASSERT_GT(displayWidth, 0);
+
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM}, env));
+    const std::string window = startOffline(child);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    Picture picture;
+    EXPECT_TRUE(grabUntil(child, window, picture, [&](const Picture& p) {
+        return p.width == displayWidth && p.height == displayHeight;
+    }, 60)) << picture.width << "x" << picture.height << "\n" << child.text;
+    EXPECT_EQ(run("xdotool getwindowgeometry " + window + " | grep -c 'Position: 0,0'"), "1\n");
+    if (child.text.find("full screen could not be entered") != std::string::npos)
+        EXPECT_NE(child.text.find("a borderless " + std::to_string(displayWidth) + "x" +
+                                  std::to_string(displayHeight) + " window covers the display"),
+                  std::string::npos)
+            << child.text;
+
+    ASSERT_TRUE(spawnOffline(child, window, displayWidth, displayHeight, kSpawnRifleman)) << child.text;
+    ASSERT_TRUE(child.waitFor(kRiflemanSetUp, 300)) << child.text;
+    const std::string netLog = home.path() + "/state/qx3ol/qx3net.log";
+    EXPECT_TRUE(child.waitUntil([&] { return exists(netLog); }, 60)) << netLog;
+
+    const std::string settings = home.path() + "/config/qx3ol/rorere.xml";
+    ASSERT_TRUE(exists(settings));
+    ASSERT_EQ(std::remove(settings.c_str()), 0);
+    const size_t from = child.text.size();
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(from);
+    EXPECT_NE(child.text.find("[input] signal 15: the program quits", from), std::string::npos)
+        << child.text.substr(from);
+    EXPECT_NE(child.text.find("QX3OL Quit", from), std::string::npos) << child.text.substr(from);
+    EXPECT_TRUE(exists(settings)) << "the settings were not saved on the way out";
+    EXPECT_EQ(dataStatus(), before);
+}
+
+// The rifleman's aim follows the mouse with the pointer held in the window: moved up, the
+// mouse raises his bore; the cursor key frees the pointer while it is held.
+TEST_F(Program, MouseUpRaisesTheSoldiersAimWithThePointerHeldUntilTheCursorKey)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(child.waitFor(kHeld, 60)) << child.text;
+
+    const double start = fireAndReadBore(child, window);
+    ASSERT_FALSE(std::isnan(start)) << child.text;
+    moveMouse(window, 100);
+    const double lowered = fireAndReadBore(child, window);
+    moveMouse(window, -200);
+    const double raised = fireAndReadBore(child, window);
+    std::printf("[ the bore at %.1f deg, %.1f after the mouse went down, %.1f after it went up ]\n", start,
+                lowered, raised);
+    EXPECT_GT(raised, lowered + 4) << "moving the mouse up did not raise the aim";
+    EXPECT_LT(lowered, start) << "moving the mouse down did not lower the aim";
+
+    // The cursor key (left Alt) frees the pointer while held; let go, the pointer is held again.
+    size_t from = child.text.size();
+    run("xdotool windowfocus --sync " + window + " keydown Alt_L 2>/dev/null");
+    EXPECT_TRUE(child.waitFor(kFree, 30, from)) << child.text.substr(from);
+    from = child.text.size();
+    run("xdotool keyup Alt_L 2>/dev/null");
+    EXPECT_TRUE(child.waitFor(kHeld, 30, from)) << child.text.substr(from);
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0);
+}
+
+}  // namespace
