@@ -190,6 +190,8 @@ TEST_F(AppLoop, ATerminationSignalEndsTheLoopInOrderWithStatusZero)
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         log.clear();
+        platAppResetForTests();
+        platAppSetClock(&clock);
         platClearTerminationSignal();
         Recorder d(&log);
         int ticks = 0;

@@ -48,8 +48,11 @@ double lastBore(const std::string& text, size_t from)
 double fireAndReadBore(Child& child, const std::string& window)
 {
     const size_t from = child.text.size();
-    if (!holdUntil(child, window, "space", "fpFPSFireStep: weapon 6 fired", 0.1, 10))
-        return NAN;
+    const std::string fired = "fpFPSFireStep: weapon 6 fired";
+    for (int i = 0; i < 10 && !child.waitFor(fired, 0, from); ++i) {
+        run("xdotool windowfocus --sync " + window + " keydown space sleep 0.1 keyup space 2>/dev/null");
+        child.waitFor(fired, 3, from);
+    }
     child.waitFor(" degrees up", 10, from);
     return lastBore(child.text, from);
 }
@@ -65,9 +68,9 @@ void moveMouse(const std::string& window, int dy)
 }
 
 // The default start (no window options) on a display without the settings' 800 x 600 mode: a
-// borderless window covers the display. A spawn's second-channel log lands in the state folder;
-// SIGTERM then ends the program as its Quit does (the settings file written again, "QX3OL
-// Quit", status 0), and git finds the checkout's data folder as it was.
+// borderless window covers the display. With a soldier in the world SIGTERM ends the program as
+// its Quit does (the settings file written again, "QX3OL Quit", status 0), and git finds the
+// checkout's data folder as it was.
 TEST_F(Program, TheDefaultStartCoversTheDisplayAndASignalQuitsInOrderLeavingTheCheckoutAlone)
 {
     QX3_NEEDS_X();
@@ -86,16 +89,15 @@ TEST_F(Program, TheDefaultStartCoversTheDisplayAndASignalQuitsInOrderLeavingTheC
         return p.width == displayWidth && p.height == displayHeight;
     }, 60)) << picture.width << "x" << picture.height << "\n" << child.text;
     EXPECT_EQ(run("xdotool getwindowgeometry " + window + " | grep -c 'Position: 0,0'"), "1\n");
-    if (child.text.find("full screen could not be entered") != std::string::npos)
+    if (child.text.find("full screen could not be entered") != std::string::npos) {
         EXPECT_NE(child.text.find("a borderless " + std::to_string(displayWidth) + "x" +
                                   std::to_string(displayHeight) + " window covers the display"),
                   std::string::npos)
             << child.text;
+    }
 
     ASSERT_TRUE(spawnOffline(child, window, displayWidth, displayHeight, kSpawnRifleman)) << child.text;
     ASSERT_TRUE(child.waitFor(kRiflemanSetUp, 300)) << child.text;
-    const std::string netLog = home.path() + "/state/qx3ol/qx3net.log";
-    EXPECT_TRUE(child.waitUntil([&] { return exists(netLog); }, 60)) << netLog;
 
     const std::string settings = home.path() + "/config/qx3ol/rorere.xml";
     ASSERT_TRUE(exists(settings));
@@ -107,6 +109,27 @@ TEST_F(Program, TheDefaultStartCoversTheDisplayAndASignalQuitsInOrderLeavingTheC
         << child.text.substr(from);
     EXPECT_NE(child.text.find("QX3OL Quit", from), std::string::npos) << child.text.substr(from);
     EXPECT_TRUE(exists(settings)) << "the settings were not saved on the way out";
+    EXPECT_EQ(dataStatus(), before);
+}
+
+// Online, a spawn's start of the second channel is logged to "qx3net.log" in the XDG state folder;
+// the checkout's data folder is left as it was.
+TEST_F(Program, TheSecondChannelsLogGoesToTheStateFolderNotIntoTheCheckout)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "the test host is not built";
+    const std::string before = dataStatus();
+    Child host, child;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config", {}, &window));
+    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
+        clickDesign(window, kWindowWidth, kWindowHeight, 512, 180);
+    ASSERT_TRUE(spawnThroughHost(child, window, kWindowWidth, kWindowHeight, kSpawnRifleman)) << child.text;
+    const std::string netLog = home.path() + "/state/qx3ol/qx3net.log";
+    EXPECT_TRUE(child.waitUntil([&] { return exists(netLog); }, 300)) << netLog << "\n" << child.text;
+    EXPECT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0);
     EXPECT_EQ(dataStatus(), before);
 }
 
