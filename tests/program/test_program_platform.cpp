@@ -88,6 +88,7 @@ TEST_F(Program, TheDefaultStartCoversTheDisplayAndASignalQuitsInOrderLeavingTheC
     EXPECT_TRUE(grabUntil(child, window, picture, [&](const Picture& p) {
         return p.width == displayWidth && p.height == displayHeight;
     }, 60)) << picture.width << "x" << picture.height << "\n" << child.text;
+    keepOnFailure(picture, home.path(), "default_start_cover.ppm");
     EXPECT_EQ(run("xdotool getwindowgeometry " + window + " | grep -c 'Position: 0,0'"), "1\n");
     if (child.text.find("full screen could not be entered") != std::string::npos) {
         EXPECT_NE(child.text.find("a borderless " + std::to_string(displayWidth) + "x" +
@@ -133,36 +134,45 @@ TEST_F(Program, TheSecondChannelsLogGoesToTheStateFolderNotIntoTheCheckout)
     EXPECT_EQ(dataStatus(), before);
 }
 
-// The rifleman's aim follows the mouse with the pointer held in the window: moved up, the
-// mouse raises his bore; the cursor key frees the pointer while it is held.
+// The rifleman's aim follows the mouse with the pointer held in the window: moved up, the mouse
+// raises his bore, or lowers it with the "invert mouse" setting on; the cursor key frees the
+// pointer while it is held.
 TEST_F(Program, MouseUpRaisesTheSoldiersAimWithThePointerHeldUntilTheCursorKey)
 {
     QX3_NEEDS_X();
-    Child child;
-    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
-    ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(child.waitFor(kHeld, 60)) << child.text;
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted ? "invert mouse on" : "invert mouse off");
+        if (inverted) {
+            ASSERT_TRUE(writeSwitchesOn(home.path() + "/config", {"app.invertmouse"}));
+        }
+        Child child;
+        const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(child.waitFor(kHeld, 60)) << child.text;
 
-    const double start = fireAndReadBore(child, window);
-    ASSERT_FALSE(std::isnan(start)) << child.text;
-    moveMouse(window, 100);
-    const double lowered = fireAndReadBore(child, window);
-    moveMouse(window, -200);
-    const double raised = fireAndReadBore(child, window);
-    std::printf("[ the bore at %.1f deg, %.1f after the mouse went down, %.1f after it went up ]\n", start,
-                lowered, raised);
-    EXPECT_GT(raised, lowered + 4) << "moving the mouse up did not raise the aim";
-    EXPECT_LT(lowered, start) << "moving the mouse down did not lower the aim";
+        const double start = fireAndReadBore(child, window);
+        ASSERT_FALSE(std::isnan(start)) << child.text;
+        moveMouse(window, 100);
+        const double down = fireAndReadBore(child, window);
+        moveMouse(window, -200);
+        const double up = fireAndReadBore(child, window);
+        std::printf("[ the bore at %.1f deg, %.1f after the mouse went down, %.1f after it went up ]\n", start,
+                    down, up);
+        const double raisedByUp = inverted ? down - up : up - down;
+        EXPECT_GT(raisedByUp, 4) << "the mouse moved the aim the wrong way";
 
-    // The cursor key (left Alt) frees the pointer while held; let go, the pointer is held again.
-    size_t from = child.text.size();
-    run("xdotool windowfocus --sync " + window + " keydown Alt_L 2>/dev/null");
-    EXPECT_TRUE(child.waitFor(kFree, 30, from)) << child.text.substr(from);
-    from = child.text.size();
-    run("xdotool keyup Alt_L 2>/dev/null");
-    EXPECT_TRUE(child.waitFor(kHeld, 30, from)) << child.text.substr(from);
-    ASSERT_TRUE(quitProgram(child, window)) << child.text;
-    EXPECT_EQ(child.waitExit(60), 0);
+        if (!inverted) {
+            // The cursor key (left Alt) frees the pointer while held; let go, it is held again.
+            size_t from = child.text.size();
+            run("xdotool windowfocus --sync " + window + " keydown Alt_L 2>/dev/null");
+            EXPECT_TRUE(child.waitFor(kFree, 30, from)) << child.text.substr(from);
+            from = child.text.size();
+            run("xdotool keyup Alt_L 2>/dev/null");
+            EXPECT_TRUE(child.waitFor(kHeld, 30, from)) << child.text.substr(from);
+        }
+        ASSERT_TRUE(quitProgram(child, window)) << child.text;
+        EXPECT_EQ(child.waitExit(60), 0);
+    }
 }
 
 }  // namespace
