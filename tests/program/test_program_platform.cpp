@@ -10,8 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "program_support.h"
 
@@ -173,6 +177,50 @@ TEST_F(Program, MouseUpRaisesTheSoldiersAimWithThePointerHeldUntilTheCursorKey)
         ASSERT_TRUE(quitProgram(child, window)) << child.text;
         EXPECT_EQ(child.waitExit(60), 0);
     }
+}
+
+// The settings dialog's "Controls" tab holds the "Invert mouse" box, off at first; a click turns
+// the setting on, and it is still on when the dialog opens again.
+TEST_F(Program, TheInvertMouseBoxOfTheControlsTabTurnsTheSettingOn)
+{
+    QX3_NEEDS_X();
+    // Window pixels of a point of the 1024 x 768 design screen (y from the bottom).
+    auto wx = [](double x) { return int(x * kWindowWidth / 1024); };
+    auto wy = [](double y) { return kWindowHeight - int(y * kWindowHeight / 768); };
+    // The offline screen's settings button; the dialog at (312, 184), its tab view at (20, 70)
+    // with four tabs in a strip above the pages (260 high), the box at (10, 230) of the page.
+    const double settingsX = 512, settingsY = 360, tabX = 312 + 20 + 90 + 45, tabY = 184 + 70 + 275;
+    const double boxX = 312 + 20 + 10 + 12, boxY = 184 + 70 + 230 + 12;
+    Child child;
+    const std::string window = startOfflineWindow(child, env);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    const std::vector<std::pair<std::pair<double, double>, std::string>> clicks = {
+        {{settingsX, settingsY}, "[settings] boxes: "},
+        {{tabX, tabY}, ""},
+        {{boxX, boxY}, "[settings] invertmouse on"},
+    };
+    for (const auto& [at, line] : clicks) {
+        const size_t from = child.text.size();
+        if (line.empty()) {
+            clickAt(window, wx(at.first), wy(at.second));
+            child.read(1000);
+            continue;
+        }
+        for (int i = 0; i < 10 && !child.waitFor(line, 0, from); ++i) {
+            clickAt(window, wx(at.first), wy(at.second));
+            child.waitFor(line, 10, from);
+        }
+        ASSERT_TRUE(child.waitFor(line, 0, from)) << "no \"" << line << "\" after the click\n" << child.text.substr(from);
+    }
+    Picture page;
+    grabWindow(window, page);
+    keepOnFailure(page, home.path(), "settings_controls_invert.ppm");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0);
+    std::ifstream store(home.path() + "/config/qx3ol/rorere.xml");
+    const std::string text((std::istreambuf_iterator<char>(store)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"app.invertmouse\" type=\"bool\" value=\"true\""), std::string::npos) << text;
 }
 
 }  // namespace
