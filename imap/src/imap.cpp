@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "app/cfg.h"
 #include "app/input.h"
 #include "imap/src/imap_internal.h"
 
@@ -269,6 +270,8 @@ bool evalAxis(CompiledEntry& c, imapHandlerInfo& hi)
     v = imapApplyCalibration(c.calibration, relative, c.functionInfo.kind, int32_t(v), c.timestamp,
                              nowMs());
     if (c.data.axis.flags & IMAP_AXIS_INVERT)
+        v = -v;
+    if (ks->code == INPUT_CODE_MOUSE_Y && cfgGetBoolDefault(IMAP_INVERT_MOUSE_SETTING, false))
         v = -v;
     if (relative) {
         hi.relativeDelta = int32_t(v);

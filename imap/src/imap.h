@@ -37,6 +37,10 @@ enum : uint8_t {
     IMAP_AXIS_EMULATE = 0x08,
 };
 
+// The setting "invert mouse" (default off): on, moving the mouse up acts as moving it down for
+// every control bound to the mouse's vertical axis, on top of each binding's own invert flag.
+#define IMAP_INVERT_MOUSE_SETTING "app.invertmouse"
+
 // Ids with bit 31 set mark bindings the user may not edit.
 constexpr uint32_t IMAP_ID_FIXED = 0x80000000u;
 // Bindings hold at most this many keys.

@@ -100,6 +100,13 @@ int platAppRun(PlatAppDelegate* delegate)
     if (delegate)
         delegate->applicationDidFinishLaunching();
     while (!terminateAsked) {
+        // SIGTERM or SIGINT ends the application as its own Quit does.
+        if (int signal = platTerminationSignal()) {
+            std::printf("[app] signal %d: the application ends\n", signal);
+            std::fflush(stdout);
+            platAppTerminate(0);
+            break;
+        }
         int id = firstDue();
         if (id == 0) {
             std::printf("[app] nothing left to run: the application ends\n");

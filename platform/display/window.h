@@ -126,6 +126,8 @@ public:
     virtual void minimizeWindow() = 0;
     // Moves and sizes the window (desktop coordinates).
     virtual void setWindowRect(const PlatRect& rect) = 0;
+    // Draws the window without (true) or with the desktop's frame and title bar.
+    virtual void setBorderless(bool borderless) = 0;
 
     virtual bool makeCurrent(PlatContext context) = 0;
     // Presents the back buffer of the current context.
@@ -140,6 +142,8 @@ public:
     // The mouse in desktop coordinates.
     virtual bool mouseGlobal(int& x, int& y) = 0;
     virtual void showCursor(bool show) = 0;
+    // Holds the pointer in the window and reports only its movements (true), or frees it.
+    virtual void setRelativeMouse(bool relative) = 0;
 
     // Takes the next waiting event without blocking; false when none waits.
     virtual bool pollEvent(PlatEvent& out) = 0;

@@ -24,6 +24,9 @@ bool videoReady()
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A held pointer stays where it is in the window (not pinned to its centre), so that the
+    // cursor shows there again when it is freed.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_CENTER, "0");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -142,6 +145,20 @@ bool x11WindowSize(SDL_Window* window, int& width, int& height)
     width = attributes.width;
     height = attributes.height;
     return true;
+}
+
+// The pointer's place on the screen as the X server has it now (SDL keeps a copy that a warp by
+// another client, or the held pointer's moves, leave behind).
+bool x11PointerPosition(SDL_Window* window, int& x, int& y)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!x11WindowOf(window, display, xwindow))
+        return false;
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
 }
 
 // True when a window manager runs on the window's screen (it answers full-screen requests).
@@ -356,6 +373,12 @@ public:
         SDL_SetWindowPosition(window_, rect.x, rect.y);
     }
 
+    void setBorderless(bool borderless) override
+    {
+        if (window_)
+            SDL_SetWindowBordered(window_, borderless ? SDL_FALSE : SDL_TRUE);
+    }
+
     bool makeCurrent(PlatContext context) override
     {
         SDL_GLContext c = context == PLAT_CONTEXT_FULLSCREEN ? fullContext_ : windowContext_;
@@ -412,6 +435,20 @@ public:
     {
         if (videoReady())
             SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void setRelativeMouse(bool relative) override
+    {
+        if (!videoReady())
+            return;
+        // Freed, the pointer stays where the X server has it (SDL would put it back where its own
+        // count of the relative movements ends).
+        const bool was = SDL_GetRelativeMouseMode() == SDL_TRUE;
+        int x = 0, y = 0;
+        const bool known = x11PointerPosition(window_, x, y);
+        SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+        if (was && !relative && known)
+            SDL_WarpMouseGlobal(x, y);
     }
 
     bool pollEvent(PlatEvent& out) override

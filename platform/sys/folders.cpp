@@ -72,6 +72,19 @@ std::string platPrefsFolder()
     return prefs + "/";
 }
 
+std::string platStateFolder()
+{
+    std::string state;
+    if (const char* x = envValue("XDG_STATE_HOME"); x && x[0] == '/')
+        state = withoutTrailingSlashes(x);
+    else if (std::string home = homeFolder(); !home.empty())
+        state = withoutTrailingSlashes(home) + "/.local/state";
+    if (state.empty())
+        return {};
+    state += "/qx3ol";
+    return platMakeFolders(state) ? state : std::string();
+}
+
 std::string platDocumentsFolder()
 {
     if (const char* d = envValue("XDG_DOCUMENTS_DIR"))

@@ -18,6 +18,9 @@ std::string platConfigFolder();
 // The game's preferences folder "qx3ol" inside the config folder, WITH a trailing '/'; made
 // (with its parents) when missing.
 std::string platPrefsFolder();
+// The game's state folder (its logs): "qx3ol" inside $XDG_STATE_HOME, else inside
+// $HOME/.local/state; made (with its parents) when missing.
+std::string platStateFolder();
 // $XDG_DOCUMENTS_DIR, else $HOME/Documents (not made here).
 std::string platDocumentsFolder();
 // The folder holding the running executable.
@@ -26,6 +29,18 @@ std::string platExecutableFolder();
 std::string platDataFolder();
 // Makes a folder and its missing parents (mode 0755). True when it exists afterwards.
 bool platMakeFolders(const std::string& path);
+
+// ---- ending on a signal ----------------------------------------------------------------------
+// SIGTERM and SIGINT ask the program to end in order instead of killing it: the handler only
+// records the signal, and the loops that run the program read it and quit the way the user's
+// Quit does (settings saved, exit status 0).
+
+// Installs the handlers (once; later calls do nothing).
+void platCatchTermination();
+// The signal that asked the program to end (SIGTERM or SIGINT), or 0.
+int platTerminationSignal();
+// Forgets a recorded signal (tests).
+void platClearTerminationSignal();
 
 // ---- user defaults --------------------------------------------------------------------------
 // A process-wide key/value store of strings kept in the file "qx3ol.defaults" of the config

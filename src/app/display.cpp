@@ -253,21 +253,25 @@ void sysSetFullScreen(int fullScreen)
     optWindow = fullScreen ? 0 : 1;
 
     if (fullScreen && !ws.enterFullScreen(gDisplay.display, gDisplay.bestMode)) {
-        // The display offers no switch (or the window manager refused it): the game goes on in a
-        // window of the chosen size, or of the display's when that is smaller.
+        // The display offers no switch (or the window manager refused it): as games do, a
+        // borderless window covers the display at the display's own size.
         PlatRect screen;
-        if (ws.displayBounds(gDisplay.display, screen) && screen.w > 0 && screen.h > 0) {
-            gDisplay.windowRect.w = std::min(gDisplay.windowRect.w, float(screen.w));
-            gDisplay.windowRect.h = std::min(gDisplay.windowRect.h, float(screen.h));
-            gDisplay.windowRect.x = float(screen.w) * 0.5f - gDisplay.windowRect.w * 0.5f + float(screen.x);
-            gDisplay.windowRect.y = float(screen.h) * 0.5f - gDisplay.windowRect.h * 0.5f + float(screen.y);
-        }
-        std::printf("[sysSetFullScreen] full screen could not be entered; the game shows in a "
-                    "%dx%d window\n",
-                    int(gDisplay.windowRect.w), int(gDisplay.windowRect.h));
+        RectF cover = gDisplay.windowRect;
+        if (ws.displayBounds(gDisplay.display, screen) && screen.w > 0 && screen.h > 0)
+            cover = toRectF(screen);
+        std::printf("[sysSetFullScreen] full screen could not be entered; a borderless %dx%d window "
+                    "covers the display\n",
+                    int(cover.w), int(cover.h));
         std::fflush(stdout);
-        fullScreen = 0;
+        ws.leaveFullScreen();
+        ws.setBorderless(true);
+        ws.setWindowRect(toRect(cover));
+        ws.showWindow(true);
+        gDisplay.current = PLAT_CONTEXT_WINDOW;
+        gDisplay.surface = cover;
         optWindow = 1;
+        afterSwitch(gDisplay.originalMode);
+        return;
     }
     if (fullScreen) {
         PlatRect bounds;
@@ -281,6 +285,7 @@ void sysSetFullScreen(int fullScreen)
         afterSwitch(gDisplay.bestMode);
     } else {
         ws.leaveFullScreen();
+        ws.setBorderless(false);
         ws.setWindowRect(toRect(gDisplay.windowRect));
         ws.showWindow(true);
         gDisplay.current = PLAT_CONTEXT_WINDOW;
@@ -392,14 +397,29 @@ void macGetMousePosition(int* x, int* y)
         *y = my;
 }
 
+// The pointer is held in the window (relative mode) while the cursor is hidden, so that aiming
+// goes on wherever the mouse moves; a shown cursor (the cursor key, the menus) frees it.
+static void holdPointer(bool held)
+{
+    static int heldNow = -1;
+    windowSystem().setRelativeMouse(held);
+    if (heldNow == int(held))
+        return;
+    heldNow = int(held);
+    std::printf("[mouse] %s\n", held ? "pointer held in the window (relative mode on)"
+                                      : "pointer free (relative mode off)");
+}
+
 void sysShowCursor()
 {
     windowSystem().showCursor(true);
+    holdPointer(false);
 }
 
 void sysHideCursor()
 {
     windowSystem().showCursor(false);
+    holdPointer(true);
 }
 
 void sysRequestScreenshot()

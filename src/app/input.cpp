@@ -96,6 +96,7 @@ struct InputState {
     Element elements[kMaxElements];
     int elementCount = 0;
     bool quitRequested = false;
+    bool signalTaken = false;
     SysQuitHandler quitHandler = nullptr;
 };
 
@@ -140,6 +141,12 @@ void pumpEvents()
     int dx = 0, dy = 0;
     int scroll = 0;
     PlatEvent e;
+    // SIGTERM or SIGINT: the program quits as when its window is closed (once).
+    if (int signal = platTerminationSignal(); signal && !gInput.signalTaken) {
+        gInput.signalTaken = true;
+        std::printf("[input] signal %d: the program quits\n", signal);
+        sysRequestQuit();
+    }
     while (ws.pollEvent(e)) {
         switch (e.type) {
         case PLAT_EVENT_MOUSE_DOWN:

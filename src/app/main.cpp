@@ -14,6 +14,7 @@
 #include "client/Client.h"
 #include "platform/app/app.h"
 #include "platform/launcher/launcher.h"
+#include "platform/sys/platform.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     // again and again.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     logFilterStandardStreams();
+    // SIGTERM and SIGINT end the program in order (settings saved), not at once.
+    platCatchTermination();
     sysInitArgs(argc, argv);
     QX3AppDelegate::initialize();
     // The launcher's windows and alerts are GTK ones.

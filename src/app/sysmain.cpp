@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "app/archive.h"
@@ -21,6 +22,7 @@
 #include "app/sys.h"
 #include "app/worldclock.h"
 #include "app/worldlist.h"
+#include "client/netcode2.h"
 #include "fx/fx.h"
 #include "ob/ob.h"
 #include "ogl/ogl.h"
@@ -28,6 +30,7 @@
 #include "dorv/dorv.h"
 #include "fx/snd.h"
 #include "parse/parse.h"
+#include "platform/sys/platform.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
@@ -221,6 +224,11 @@ void sysmainStart()
         obWorldMatrix.m[i][i] = 1.0f;
 
     sysChdirToBundle();
+    // The second channel's log goes to the state folder, not into the data folder.
+    if (std::string state = platStateFolder(); !state.empty())
+        netcode2SetLogPath((state + "/qx3net.log").c_str());
+    else
+        std::printf("[sysmain] no state folder: the second channel's log goes to the working folder\n");
     std::printf("QX3OL Started\n");
     std::fflush(stdout);
     obLensFlareReset();

@@ -200,33 +200,39 @@ TEST_F(DisplaySwitching, MousePositionInWindowAndFullScreen)
     EXPECT_EQ(y, 50);
 }
 
-TEST_F(DisplaySwitching, FullScreenThatCannotBeEnteredFallsBackToTheWindow)
-{
-    ws.fullScreenFails = true;
-    ASSERT_EQ(ddpCreateWnd(0, 0, 800, 600, 32, 1, 1, 0), 1);
-    EXPECT_FALSE(ws.fullScreen);
-    EXPECT_TRUE(ws.visible);
-    EXPECT_EQ(ws.current, PLAT_CONTEXT_WINDOW);
-    EXPECT_EQ(optWindow, 1);
-    EXPECT_EQ(ws.windowRect.x, (1600 - 800) / 2);
-    EXPECT_EQ(macGetScreenWidth(), 800);
-    EXPECT_EQ(macGetScreenHeight(), 600);
-}
-
-// Without full screen the window takes the chosen size, or the display's where that is smaller.
-TEST_F(DisplaySwitching, AWindowInPlaceOfFullScreenFitsTheDisplay)
+// Without full screen a borderless window covers the display at the display's own size, whatever
+// size was chosen; back in a window the frame and the chosen size return.
+TEST_F(DisplaySwitching, FullScreenThatCannotBeEnteredCoversTheDisplayWithABorderlessWindow)
 {
     const struct {
-        int width, height, expectWidth, expectHeight;
-    } cases[] = {{1024, 768, 1024, 768}, {1920, 1080, 1600, 1080}, {2560, 1600, 1600, 1200}};
+        int width, height;
+        uint32_t mask;
+        PlatRect display;
+    } cases[] = {{800, 600, 1, {0, 0, 1600, 1200}},
+                 {1024, 768, 1, {0, 0, 1600, 1200}},
+                 {2560, 1600, 1, {0, 0, 1600, 1200}},
+                 {800, 600, 2, {1600, 0, 1280, 1024}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on display mask " +
+                     std::to_string(c.mask));
         ws.fullScreenFails = true;
-        ASSERT_EQ(ddpCreateWnd(0, 0, c.width, c.height, 32, 1, 1, 0), 1);
+        ASSERT_EQ(ddpCreateWnd(0, 0, c.width, c.height, 32, 1, c.mask, 0), 1);
+        EXPECT_FALSE(ws.fullScreen);
+        EXPECT_TRUE(ws.visible);
+        EXPECT_TRUE(ws.borderless);
         EXPECT_EQ(ws.current, PLAT_CONTEXT_WINDOW);
-        EXPECT_EQ(ws.windowRect.w, c.expectWidth);
-        EXPECT_EQ(ws.windowRect.h, c.expectHeight);
-        EXPECT_EQ(ws.windowRect.x, (1600 - c.expectWidth) / 2);
+        EXPECT_EQ(optWindow, 1);
+        EXPECT_EQ(ws.windowRect.x, c.display.x);
+        EXPECT_EQ(ws.windowRect.y, c.display.y);
+        EXPECT_EQ(ws.windowRect.w, c.display.w);
+        EXPECT_EQ(ws.windowRect.h, c.display.h);
+        EXPECT_EQ(macGetScreenWidth(), c.display.w);
+        EXPECT_EQ(macGetScreenHeight(), c.display.h);
+
+        sysSetFullScreen(0);
+        EXPECT_FALSE(ws.borderless);
+        EXPECT_EQ(ws.windowRect.w, c.width);
+        EXPECT_EQ(ws.windowRect.h, c.height);
         ddpDestroyWnd();
     }
 }
@@ -294,10 +300,13 @@ TEST_F(DisplaySwitching, FlushPresentsAndCursor)
     ASSERT_EQ(ddpCreateWnd(0, 0, 640, 480, 32, 0, 1, 0), 1);
     EXPECT_EQ(sysFlushBuffer(), 1);
     EXPECT_EQ(ws.swaps, 1);
+    // A hidden cursor holds the pointer in the window for aiming; a shown one frees it.
     sysHideCursor();
     EXPECT_FALSE(ws.cursorShown);
+    EXPECT_TRUE(ws.relativeMouse);
     sysShowCursor();
     EXPECT_TRUE(ws.cursorShown);
+    EXPECT_FALSE(ws.relativeMouse);
 }
 
 // ---- BMP writer ------------------------------------------------------------------------------

@@ -134,6 +134,7 @@ public:
     void showWindow(bool show) override { real_.showWindow(show); }
     void minimizeWindow() override { real_.minimizeWindow(); }
     void setWindowRect(const PlatRect& rect) override { real_.setWindowRect(rect); }
+    void setBorderless(bool borderless) override { real_.setBorderless(borderless); }
     bool makeCurrent(PlatContext context) override { return real_.makeCurrent(context); }
     void swap() override
     {
@@ -147,6 +148,7 @@ public:
     bool mouseInWindow(int& x, int& y) override { return real_.mouseInWindow(x, y); }
     bool mouseGlobal(int& x, int& y) override { return real_.mouseGlobal(x, y); }
     void showCursor(bool show) override { real_.showCursor(show); }
+    void setRelativeMouse(bool relative) override { real_.setRelativeMouse(relative); }
     bool pollEvent(PlatEvent& out) override { return real_.pollEvent(out); }
 
 private:

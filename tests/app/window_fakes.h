@@ -43,6 +43,8 @@ public:
     bool visible = false;
     bool minimised = false;
     bool cursorShown = true;
+    bool borderless = false;
+    bool relativeMouse = false;
     int current = -1;
     int swaps = 0;
     PlatWindowConfig config;
@@ -135,6 +137,7 @@ public:
         minimised = true;
     }
     void setWindowRect(const PlatRect& r) override { windowRect = r; }
+    void setBorderless(bool b) override { borderless = b; }
     bool makeCurrent(PlatContext c) override
     {
         current = c;
@@ -169,6 +172,7 @@ public:
         return true;
     }
     void showCursor(bool show) override { cursorShown = show; }
+    void setRelativeMouse(bool relative) override { relativeMouse = relative; }
     bool pollEvent(PlatEvent& out) override
     {
         if (events.empty())

@@ -2,8 +2,10 @@
 // the release pass, axes, key deltas and positions, slot order and lazy compiling.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "app/cfg.h"
 #include "app/input.h"
 #include "fakes.h"
 
@@ -194,6 +196,53 @@ TEST_F(Engine, MouseMovementsAccumulateWithinRangeAndAddUpWithinAFrame)
         if (c.function == kLookX)
             sawDelta = c.value == 12 && c.info.relativeDelta == 12 && c.info.sourceKind == 3;
     EXPECT_TRUE(sawDelta);
+}
+
+// The "invert mouse" setting of the settings store flips the mouse's vertical axis for every
+// control bound to it, on top of the binding's own invert flag; the horizontal axis stays.
+namespace invertstore {
+bool on = false;
+int set(const char*, int, const void*) { return 0; }
+int find(const char* key, int type, void* out)
+{
+    if (type != CFG_BOOL || std::string(key) != IMAP_INVERT_MOUSE_SETTING)
+        return 0;
+    *static_cast<bool*>(out) = on;
+    return 1;
+}
+}  // namespace invertstore
+
+TEST_F(Engine, TheInvertMouseSettingFlipsTheVerticalMouseAxis)
+{
+    static const CFG_STORE_OPS store = {invertstore::set, invertstore::find, nullptr, nullptr, nullptr, nullptr};
+    const CFG_STORE_OPS* before = cfgStoreOps();
+    cfgSetStoreOps(&store);
+    const struct Case {
+        uint32_t axis;
+        uint8_t flags;
+        bool setting;
+        int delta;
+    } cases[] = {{kMouseY, 0, false, 7},
+                 {kMouseY, 0, true, -7},
+                 {kMouseY, IMAP_AXIS_INVERT, false, -7},
+                 {kMouseY, IMAP_AXIS_INVERT, true, 7},
+                 {kMouseX, 0, true, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.axis == kMouseY ? "vertical" : "horizontal") + (c.flags ? ", binding inverted" : "") +
+                     (c.setting ? ", setting on" : ", setting off"));
+        invertstore::on = c.setting;
+        imapKeymapClear(map);
+        imapKeymapAdd(map, kLookX, 0, imapBindingAxis(c.axis, c.flags));
+        load();
+        calls.clear();
+        frame({move(c.axis, 7)});
+        int seen = 0;
+        for (const Call& call : calls)
+            if (call.function == kLookX)
+                seen = call.info.relativeDelta;
+        EXPECT_EQ(c.delta, seen);
+    }
+    cfgSetStoreOps(before);
 }
 
 TEST_F(Engine, KeyAbsoluteReturnsToItsReleasePosition)

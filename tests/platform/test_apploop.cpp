@@ -1,6 +1,7 @@
 // The application loop and its timers, on a clock the test drives.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,33 @@ TEST_F(AppLoop, AlertsGoToTheInstalledFunction)
     });
     platShowAlert("Network Error", nullptr, "OK");
     EXPECT_EQ(seen, "Network Error||OK");
+}
+
+// SIGTERM and SIGINT end a running application as platAppTerminate(0) does: the terminate
+// handler runs (where the settings are saved) and the status is 0, not a kill by the signal.
+TEST_F(AppLoop, ATerminationSignalEndsTheLoopInOrderWithStatusZero)
+{
+    platCatchTermination();
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        log.clear();
+        platAppResetForTests();
+        platAppSetClock(&clock);
+        platClearTerminationSignal();
+        Recorder d(&log);
+        int ticks = 0;
+        d.onLaunch = [&] {
+            platTimerSchedule(0.1, true, [&] {
+                if (++ticks == 3)
+                    std::raise(signal);
+            });
+        };
+        EXPECT_EQ(platAppRun(&d), 0);
+        EXPECT_EQ(platTerminationSignal(), signal);
+        EXPECT_EQ(ticks, 3);
+        EXPECT_EQ(log, (std::vector<std::string>{"launched", "terminate"}));
+    }
+    platClearTerminationSignal();
 }
 
 }  // namespace

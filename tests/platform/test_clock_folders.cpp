@@ -43,6 +43,28 @@ TEST(PlatFolders, PrefsFolderIsMadeWithItsParents)
     EXPECT_EQ(platPrefsFolder(), prefs);  // an existing folder is fine
 }
 
+// The logs' folder: "qx3ol" in the XDG state folder, else in ~/.local/state, made when missing.
+TEST(PlatFolders, StateFolderFollowsXdgAndElseHomeAndIsMade)
+{
+    TempDir dir;
+    const std::string xdg = dir.path() + "/xdg-state", home = dir.path() + "/home";
+    const struct {
+        const char* xdgValue;
+        std::string expected;
+    } cases[] = {{xdg.c_str(), xdg + "/qx3ol"},
+                 {nullptr, home + "/.local/state/qx3ol"},
+                 {"relative/state", home + "/.local/state/qx3ol"}};
+    ScopedEnv homeEnv("HOME", home.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdgValue ? c.xdgValue : "(unset)");
+        ScopedEnv state("XDG_STATE_HOME", c.xdgValue);
+        EXPECT_EQ(platStateFolder(), c.expected);
+        struct stat st{};
+        ASSERT_EQ(stat(c.expected.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+}
+
 TEST(PlatFolders, DocumentsFolderFollowsXdgAndElseHome)
 {
     ScopedEnv docs("XDG_DOCUMENTS_DIR", "/data/docs/");

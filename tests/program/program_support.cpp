@@ -589,8 +589,10 @@ void Program::SetUp()
 {
     if (std::string(QX3_PROGRAM).empty() || access(QX3_PROGRAM, X_OK) != 0)
         GTEST_SKIP() << "the program is not built";
-    // Its own settings and defaults; no leak report from the GL driver at exit.
+    // Its own settings, logs and defaults, the packed demo data the build made; no leak report from
+    // the GL driver at exit.
     env = {"XDG_CONFIG_HOME=" + home.path() + "/config", "XDG_DOCUMENTS_DIR=" + home.path() + "/Documents",
+           "XDG_STATE_HOME=" + home.path() + "/state", std::string("QX3_DATA_DIR=") + qx3ProgramDataPath,
            "ASAN_OPTIONS=detect_leaks=0"};
     // At most 30 frames a second, so that the programs of the tests run side by side share the
     // cores (QX3_MAX_FPS set for the tests, 0 for none, takes its place).

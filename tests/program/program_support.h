@@ -22,6 +22,9 @@
 // whatever folder the checkout is in (and a fresh checkout reuses the compiler cache's results).
 extern const char* const qx3ProgramPath;
 extern const char* const qx3TestHostPath;
+// The program's data folder as the build makes it (the packed demo data), and the checkout.
+extern const char* const qx3ProgramDataPath;
+extern const char* const qx3SourcePath;
 #define QX3_PROGRAM qx3ProgramPath
 #define QX3_TESTHOST qx3TestHostPath
 

@@ -846,13 +846,14 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
             std::printf("[ mouse sweep %d: the muzzle at %.0f deg ]\n", sweep + 1, bearingLaid);
         }
         // Moving the mouse up lifts the gun, as the Up key does: the muzzle stands higher after
-        // the mouse went up than after it went down (each a sweep over the gun's whole travel,
-        // the gun given three game seconds to follow).
+        // the mouse went up than after it went down (each a sweep over the gun's whole travel
+        // with the pointer held, whose moves the desktop does not speed up, the gun given three
+        // game seconds to follow).
         double height[2] = {0, 0};
         for (int way = 0; way < 2; ++way) {
             const std::string step = way == 0 ? "0 20" : "-- 0 -20";
             run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 320 240 2>/dev/null");
-            for (int i = 0; i < 25; ++i)
+            for (int i = 0; i < 50; ++i)
                 run("xdotool mousemove_relative " + step + " sleep 0.1 2>/dev/null");
             const size_t moved = child.text.size();
             waitForSteps(child, moved, 3, 60);

@@ -15,9 +15,13 @@ using TreeStart = GLTest;
 
 TEST_F(TreeStart, DemoTreesLoadOnce)
 {
+  // The demo data the build mirrors (what loading makes from it lands there, not in the
+  // checkout), else the checkout's.
+  const char* mirror = std::getenv("QX3_DATA_DIR");
   const char* src = std::getenv("QX3_SOURCE_DIR");
-  std::string data =
-      (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
+  std::string data = mirror && *mirror
+                         ? (std::filesystem::path(mirror) / "Data/").lexically_normal().string()
+                         : (std::filesystem::path(src ? src : ".") / "data/demo/Data/").lexically_normal().string();
   std::string oldPrefix = fileGetDataPrefix();
   int oldMode = fileGetSourceMode();
   fileSetSourceMode(FILE_SOURCE_LOOSE);

@@ -45,8 +45,10 @@ class DataDir {
   int oldMode_ = 0;
 };
 
-// The demo data set's loose-file root ("<source>/data/demo/Data/").
+// The demo data set's loose-file root: the build's mirror of it ("$QX3_DATA_DIR/Data/", where the
+// compiled models and the font are and what loading makes lands), else "<source>/data/demo/Data/".
 inline std::string demoDataRoot() {
+  if (const char* mirror = std::getenv("QX3_DATA_DIR"); mirror && *mirror) return std::string(mirror) + "/Data/";
   const char* src = std::getenv("QX3_SOURCE_DIR");
   return std::string(src ? src : ".") + "/data/demo/Data/";
 }

@@ -45,8 +45,9 @@ bool readWhole(const fs::path& path, std::string& out)
     return !in.bad();
 }
 
-// The files below `folder` as relative paths with '/' separators, sorted so archives are
-// reproducible; `skip` (the archive being written) is left out.
+// The files below `folder` as relative paths with '/' separators (where each entry stands, a link
+// too: a folder of links to the data packs as that folder), sorted so archives are reproducible;
+// `skip` (the archive being written) is left out.
 std::vector<std::string> listFolder(const fs::path& folder, const fs::path& skip)
 {
     std::vector<std::string> names;
@@ -57,7 +58,7 @@ std::vector<std::string> listFolder(const fs::path& folder, const fs::path& skip
             continue;
         if (fs::equivalent(it->path(), skip, ec))
             continue;
-        names.push_back(fs::relative(it->path(), folder).generic_string());
+        names.push_back(it->path().lexically_relative(folder).generic_string());
     }
     if (ec)
         fprintf(stderr, "arcbuild: while listing %s: %s\n", folder.c_str(), ec.message().c_str());

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The ".flt" files below `folder` as relative paths with '/' separators, sorted.
+// The ".flt" files below `folder` as relative paths with '/' separators (where each entry stands,
+// a link too: a folder of links to the data compiles as that folder), sorted.
 std::vector<std::string> sources(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -31,7 +32,7 @@ std::vector<std::string> sources(const fs::path& folder)
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (it->is_regular_file(ec) && it->path().extension() == ".flt")
-            names.push_back(fs::relative(it->path(), folder).generic_string());
+            names.push_back(it->path().lexically_relative(folder).generic_string());
     }
     if (ec)
         fprintf(stderr, "mdlbuild: while listing %s: %s\n", folder.c_str(), ec.message().c_str());

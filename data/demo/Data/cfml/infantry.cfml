@@ -12,7 +12,7 @@
 	<control function="fpfire"><mousebutton>1</mousebutton><key>space</key></control>
 	<control function="fpgunsight"><mousebutton>2</mousebutton></control>
 	<control function="fptorsohorizontalaxis"><mouseaxis>x</mouseaxis></control>
-	<control function="fptorsoverticalaxis"><mouseaxis invert="1">y</mouseaxis></control>
+	<control function="fptorsoverticalaxis"><mouseaxis>y</mouseaxis></control>
 	<control function="fpnextweapon"><mousebutton>wheelup</mousebutton></control>
 	<control function="fpprevweapon"><mousebutton>wheeldown</mousebutton></control>
 	<control function="fpweapon0"><key>one</key></control>

@@ -255,6 +255,9 @@ function settingsPageLoad(page) {
         var box = page.findview(name);
         return name + " " + (box ? box.checked : "?");
     }).join(", ") + "\n");
+    // The controls tab's "invert mouse" box: off until ticked.
+    var invert = page.findview("invertmouse");
+    if (invert) invert.checked = game.getpref("app.invertmouse", 0, false) ? 1 : 0;
     // The controls tab names the first functions of the general key map, and logs what each
     // is bound to.
     var controls = game.getkeymaps(0);
@@ -291,6 +294,13 @@ function settingsModeChosen(index) {
 function settingsBoxClicked(name, box) {
     game.settings[name] = box.checked != 0;
     game.consoleprint("[settings] " + name + (box.checked != 0 ? " on" : " off") + "\n");
+}
+
+// The "invert mouse" box: a setting of the settings store of its own, which the input mapping
+// reads at every movement of the mouse (so it acts at once).
+function settingsInvertMouseClicked(box) {
+    game.setpref("app.invertmouse", 0, box.checked != 0);
+    game.consoleprint("[settings] invertmouse " + (box.checked != 0 ? "on" : "off") + "\n");
 }
 
 // The key-map editor: a cell starts and ends capturing a binding; a change is saved at once.
