@@ -223,7 +223,7 @@ void loadingStatus(const char* key)
 
 }  // namespace
 
-void rnLogoInstall() { rnSetLoadingScreen(RNLOADINGSCREEN{loadingStatus, loadingPump}); }
+void rnLogoInstall() { rnSetLoadingScreen(RNLOADINGSCREEN{.status = loadingStatus, .pump = loadingPump}); }
 
 int rnLogoFinish()
 {

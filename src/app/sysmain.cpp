@@ -76,7 +76,7 @@ uint64_t steadyMicroseconds()
 
 void sysmainInstallViewer()
 {
-    RNVIEWER viewer;
+    RNVIEWER viewer{};
     viewer.eyeView = persComputeEyeView;
     viewer.hasVehicle = [] { return persGetVehicle() != nullptr; };
     viewer.tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); };
@@ -87,7 +87,7 @@ void sysmainInstallViewer()
 
 void sysmainInstallUpcalls()
 {
-    piUpcalls upcalls;
+    piUpcalls upcalls{};
     upcalls.textureByPath = uiGetTexture;
     upcalls.chatLine = [](const wchar_t* text) { uiChatPrintWide(L"%ls", text); };
     upcalls.worldOrigin = trnGetWorldOriginPtr;
