@@ -1,6 +1,5 @@
 // The game main routine and the frame driver.
 #include "app/sysmain.h"
-#include "app/framecount.h"
 
 #include <GL/glew.h>
 
@@ -40,12 +39,8 @@
 
 namespace {
 
-using sysframe::frameCounter;
-
 SysFrameCallback startupCallback = nullptr;
 SysFrameCallback frameCallback = nullptr;
-bool frameRateResetPending = false;
-uint32_t frameRateBase = 0;
 
 // The frame clock as the graphics layer reads it.
 int frameClockNow() { return gameloopTime; }
@@ -130,22 +125,9 @@ int sysSetFrameCallback(SysFrameCallback callback)
 SysFrameCallback sysGetStartupCallback() { return startupCallback; }
 SysFrameCallback sysGetFrameCallback() { return frameCallback; }
 
-void sysResetFrameRate() { frameRateResetPending = true; }
-
-float sysGetFrameRate()
-{
-    int elapsed = gameloopTime - int(frameRateBase);
-    if (elapsed <= 0)
-        return 0.0f;
-    return float(frameCounter) * 1000.0f / float(elapsed);
-}
-
-int sysGetFrameRateBase(uint32_t* out)
-{
-    if (out)
-        *out = frameRateBase;
-    return 0;
-}
+void sysResetFrameRate() { piResetFrameRate(); }
+float sysGetFrameRate() { return piGetFrameRate(); }
+int sysGetFrameRateBase(uint32_t* out) { return piGetFrameRateStart(out); }
 
 
 int sysPumpFrame()
@@ -158,7 +140,7 @@ int sysPumpFrame()
 int sysRunFrame()
 {
     piResetFrameStats();
-    ++frameCounter;
+    piCountFrame();
     sysMakeCurrent();
 
     // The start-up callback (the first frame) hands over to the frame callback.
@@ -167,10 +149,7 @@ int sysRunFrame()
     if (frameCallback)
         frameCallback();
 
-    if (frameRateResetPending) {
-        frameCounter = 0;
-        frameRateResetPending = false;
-        frameRateBase = uint32_t(gameloopTime);
+    if (piTakeFrameRateReset()) {
         std::memset(gameloopPeriodCounts, 0, sizeof gameloopPeriodCounts);
         std::memset(gameloopPeriodTicks, 0, sizeof gameloopPeriodTicks);
     }
@@ -348,8 +327,6 @@ void sysmainResetForTests()
 {
     startupCallback = nullptr;
     frameCallback = nullptr;
-    frameCounter = 0;
-    frameRateResetPending = false;
-    frameRateBase = 0;
+    piResetFrameRateForTests();
     sysmainRunning = 0;
 }
