@@ -5,9 +5,16 @@
 # include that names a module of a higher layer, or of the same layer listed after it when the
 # table orders that layer (file, line, module and its layer, target and its layer), and of each
 # circle between modules. Tests and tools are not checked.
-#   bash scripts/layers.sh            check; exit 1 on any upward edge or circle
+# Then it reads the symbols of the built module libraries (nm over each module's static library in
+# build/ and build-test/, whichever exist) and fails on each symbol a library uses that only
+# libraries of higher layers (or later in its ordered layer) define: a function declared in a
+# lower header but defined above it, which no include shows. Without a build it says so and
+# skips that pass.
+#   bash scripts/layers.sh            check; exit 1 on any upward edge, symbol or circle
 #   bash scripts/layers.sh --summary  also print the module graph's edges
 #   bash scripts/layers.sh --root DIR another tree of the same shape (the check's own tests)
+#   bash scripts/layers.sh --build DIR  read the module libraries of this build folder only
+#   bash scripts/layers.sh --no-symbols  leave the symbol pass out (before anything is built)
 #   bash scripts/layers.sh --inside L1,L2  fail on every dependency between layers and on the
 #                                     order and circles inside the named layers only; what
 #                                     remains inside the other ordered layers is counted (listed
@@ -15,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
-import os, re, sys
+import os, re, shutil, subprocess, sys
 
 args = sys.argv[1:]
 summary = "--summary" in args
@@ -24,6 +31,8 @@ if "--inside" in args:
     inside = set(args[args.index("--inside") + 1].split(","))
 if "--root" in args:
     os.chdir(args[args.index("--root") + 1])
+builds = [args[i + 1] for i, a in enumerate(args) if a == "--build"] or ["build", "build-test"]
+symbols = "--no-symbols" not in args
 ROOTS = ["src", "platform", "kaui", "imap"]
 
 def cmake_sets(text):
@@ -173,6 +182,58 @@ for root in ROOTS:
                         problem(f"{src}:{no}: {mod} ({lname(mod)}) includes {mm.group(1)} "
                                 f"of {tmod} ({lplace(mod, tmod)})", mod, tmod)
 
+# Symbols: what each module library uses that only a library above it defines.
+notes = []
+def symbol_pass(build):
+    libs = {}
+    for name, m in modules.items():
+        lib = os.path.join(build, m["dir"], f"lib{name}.a")
+        if os.path.isfile(lib):
+            libs[name] = lib
+    if not libs:
+        return False
+    defined, used = {}, {}
+    for name, lib in sorted(libs.items()):
+        out = subprocess.run(["nm", "-P", "-g", lib], capture_output=True, text=True)
+        if out.returncode != 0:
+            problems.append(f"{lib}: nm failed: {out.stderr.strip()}")
+            continue
+        own, uses = set(), set()
+        for line in out.stdout.splitlines():
+            parts = line.split()
+            if len(parts) < 2 or line.endswith(":"):
+                continue
+            (uses if parts[1] in "Uwv" else own).add(parts[0])
+        for s in own:
+            defined.setdefault(s, set()).add(name)
+        used[name] = uses - own
+    upward_uses = []
+    for name, uses in sorted(used.items()):
+        for s in sorted(uses):
+            owners = defined.get(s)
+            if owners and all(upward(name, o) for o in owners):
+                upward_uses.append((name, s, sorted(owners)))
+    plain = {}
+    if upward_uses and shutil.which("c++filt"):
+        out = subprocess.run(["c++filt"], input="\n".join(s for _, s, _ in upward_uses), capture_output=True,
+                             text=True).stdout.splitlines()
+        plain = dict(zip((s for _, s, _ in upward_uses), out))
+    for name, s, owners in upward_uses:
+        where = ", ".join(f"{o} ({lplace(name, o)})" for o in owners)
+        problem(f"{libs[name]}: {name} ({lname(name)}) uses {plain.get(s, s)}, defined only by {where}",
+                name, *owners)
+    notes.append(f"layers: symbols of {len(libs)} module libraries in {build}/ read")
+    return True
+
+if symbols:
+    if not shutil.which("nm"):
+        notes.append("layers: no nm: the symbol pass is skipped")
+    elif not [b for b in builds if symbol_pass(b)]:
+        notes.append(f"layers: no module library built in {', '.join(b + '/' for b in builds)}: "
+                     "the symbol pass is skipped (build first to check the symbols)")
+for n in notes:
+    print(n, file=sys.stderr)
+
 # Circles: strongly connected components of more than one module.
 graph = {}
 for a, b in edges:
@@ -215,7 +276,7 @@ if problems:
     for p in problems:
         print(p)
     inside = sum(1 for p in problems if ", above " in p)
-    print(f"layers: {len(problems)} upward dependencies, includes or circles ({inside} of them inside "
+    print(f"layers: {len(problems)} upward dependencies, includes, symbols or circles ({inside} of them inside "
           f"an ordered layer)", file=sys.stderr)
     sys.exit(1)
 print("layers: every module depends downward only" if not deferred else

@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 source scripts/env.sh
 # The modules depend downward only: no dependency or include on a higher layer, none inside an
-# ordered layer on a module listed later, and no circle.
-bash scripts/layers.sh
+# ordered layer on a module listed later, and no circle (the symbols the libraries use are read
+# once they are built, below).
+bash scripts/layers.sh --no-symbols
 JOBS=$(nproc)
 BUILD=${QX3_TEST_BUILD:-build-test}
 # Line tables only and light optimisation: the sanitizers' reports keep file and line, and the
@@ -22,6 +23,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX3_SANITIZE
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DQX3_UNITY=8 -DQX3_TEST_UNITY=8 -DQX3_GENERATORS=OFF -DQX3_PCH=ON -DQX3_WERROR="${QX3_WERROR:-ON}" >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS"
+# No module library uses a symbol that only a library above it defines.
+bash scripts/layers.sh --build "$BUILD"
 # More tests side by side than cores: a program test spends most of its time on the program's clock
 # (keys held while a vehicle drives, a shell's flight, a host's records) with its core idle, and
 # every test waits for what it checks rather than for a fixed time. On two cores the suite took

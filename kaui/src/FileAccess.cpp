@@ -116,12 +116,33 @@ int32_t memSeek(FileHandle h, int32_t offset) {
 
 }  // namespace
 
-const FileOps PosixFileOps = {posixOpenRead, posixOpenWrite, posixRead, posixWrite,
-                              posixClose,    statSize,       posixSeek};
-const FileOps StdioFileOps = {stdioOpenRead, stdioOpenWrite, stdioRead, stdioWrite,
-                              stdioClose,    statSize,       stdioSeek};
-const FileOps MemoryFileOps = {memOpenRead, memOpenWrite, memRead, memWrite,
-                               memClose,    memSize,      memSeek};
+const FileOps PosixFileOps = {
+    .openRead = posixOpenRead,
+    .openWrite = posixOpenWrite,
+    .read = posixRead,
+    .write = posixWrite,
+    .close = posixClose,
+    .size = statSize,
+    .seek = posixSeek,
+};
+const FileOps StdioFileOps = {
+    .openRead = stdioOpenRead,
+    .openWrite = stdioOpenWrite,
+    .read = stdioRead,
+    .write = stdioWrite,
+    .close = stdioClose,
+    .size = statSize,
+    .seek = stdioSeek,
+};
+const FileOps MemoryFileOps = {
+    .openRead = memOpenRead,
+    .openWrite = memOpenWrite,
+    .read = memRead,
+    .write = memWrite,
+    .close = memClose,
+    .size = memSize,
+    .seek = memSeek,
+};
 
 void SetFileOps(const FileOps* table) {
     gCurrent = table ? *table : FileOps{};

@@ -107,8 +107,15 @@ int32_t shiftedWrite(kaui::FileHandle h, const void* data, int32_t count) {
 int32_t shiftedClose(kaui::FileHandle h) { return uiPrefsFileOps.close(h - 1); }
 int32_t shiftedSeek(kaui::FileHandle h, int32_t offset) { return uiPrefsFileOps.seek(h - 1, offset); }
 int32_t shiftedSize(const char* path) { return uiPrefsFileOps.size(path); }
-const kaui::FileOps kStoreFileOps = {shiftedOpenRead, shiftedOpenWrite, shiftedRead, shiftedWrite,
-                                     shiftedClose,    shiftedSize,      shiftedSeek};
+const kaui::FileOps kStoreFileOps = {
+    .openRead = shiftedOpenRead,
+    .openWrite = shiftedOpenWrite,
+    .read = shiftedRead,
+    .write = shiftedWrite,
+    .close = shiftedClose,
+    .size = shiftedSize,
+    .seek = shiftedSeek,
+};
 
 }  // namespace
 
@@ -299,8 +306,14 @@ int storeFind(const char* key, int type, void* out) {
     return r == kaui::kMsgOK ? 1 : 0;
 }
 
-const CFG_STORE_OPS kStoreOps = {storeSet, storeFind, cfgApplySetting, saveStore,
-                                 cfgStoreSaveViewState, cfgStoreRestoreViewState};
+const CFG_STORE_OPS kStoreOps = {
+    .set = storeSet,
+    .find = storeFind,
+    .apply = cfgApplySetting,
+    .save = saveStore,
+    .saveViewState = cfgStoreSaveViewState,
+    .restoreViewState = cfgStoreRestoreViewState,
+};
 
 void installStore() { cfgSetStoreOps(&kStoreOps); }
 

@@ -16,6 +16,7 @@
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/input.h"
+#include "app/piframe.h"
 #include "app/sys.h"
 #include "dorv/dorv.h"
 #include "kaui/src/Scalar.h"
@@ -223,7 +224,7 @@ void loadingStatus(const char* key)
 
 }  // namespace
 
-void rnLogoInstall() { rnSetLoadingScreen(RNLOADINGSCREEN{loadingStatus, loadingPump}); }
+void rnLogoInstall() { rnSetLoadingScreen(RNLOADINGSCREEN{.status = loadingStatus, .pump = loadingPump}); }
 
 int rnLogoFinish()
 {

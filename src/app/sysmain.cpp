@@ -1,6 +1,5 @@
 // The game main routine and the frame driver.
 #include "app/sysmain.h"
-#include "app/framecount.h"
 
 #include <GL/glew.h>
 
@@ -43,12 +42,8 @@
 
 namespace {
 
-using sysframe::frameCounter;
-
 SysFrameCallback startupCallback = nullptr;
 SysFrameCallback frameCallback = nullptr;
-bool frameRateResetPending = false;
-uint32_t frameRateBase = 0;
 
 // The frame clock as the graphics layer reads it.
 int frameClockNow() { return gameloopTime; }
@@ -79,7 +74,7 @@ uint64_t steadyMicroseconds()
 
 void sysmainInstallViewer()
 {
-    RNVIEWER viewer;
+    RNVIEWER viewer{};
     viewer.eyeView = persComputeEyeView;
     viewer.hasVehicle = [] { return persGetVehicle() != nullptr; };
     viewer.tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); };
@@ -90,7 +85,7 @@ void sysmainInstallViewer()
 
 void sysmainInstallUpcalls()
 {
-    piUpcalls upcalls;
+    piUpcalls upcalls{};
     upcalls.textureByPath = uiGetTexture;
     upcalls.chatLine = [](const wchar_t* text) { uiChatPrintWide(L"%ls", text); };
     upcalls.worldOrigin = trnGetWorldOriginPtr;
@@ -133,22 +128,9 @@ int sysSetFrameCallback(SysFrameCallback callback)
 SysFrameCallback sysGetStartupCallback() { return startupCallback; }
 SysFrameCallback sysGetFrameCallback() { return frameCallback; }
 
-void sysResetFrameRate() { frameRateResetPending = true; }
-
-float sysGetFrameRate()
-{
-    int elapsed = gameloopTime - int(frameRateBase);
-    if (elapsed <= 0)
-        return 0.0f;
-    return float(frameCounter) * 1000.0f / float(elapsed);
-}
-
-int sysGetFrameRateBase(uint32_t* out)
-{
-    if (out)
-        *out = frameRateBase;
-    return 0;
-}
+void sysResetFrameRate() { piResetFrameRate(); }
+float sysGetFrameRate() { return piGetFrameRate(); }
+int sysGetFrameRateBase(uint32_t* out) { return piGetFrameRateStart(out); }
 
 
 int sysPumpFrame()
@@ -161,7 +143,7 @@ int sysPumpFrame()
 int sysRunFrame()
 {
     piResetFrameStats();
-    ++frameCounter;
+    piCountFrame();
     sysMakeCurrent();
 
     // The start-up callback (the first frame) hands over to the frame callback.
@@ -170,10 +152,7 @@ int sysRunFrame()
     if (frameCallback)
         frameCallback();
 
-    if (frameRateResetPending) {
-        frameCounter = 0;
-        frameRateResetPending = false;
-        frameRateBase = uint32_t(gameloopTime);
+    if (piTakeFrameRateReset()) {
         std::memset(gameloopPeriodCounts, 0, sizeof gameloopPeriodCounts);
         std::memset(gameloopPeriodTicks, 0, sizeof gameloopPeriodTicks);
     }
@@ -356,8 +335,6 @@ void sysmainResetForTests()
 {
     startupCallback = nullptr;
     frameCallback = nullptr;
-    frameCounter = 0;
-    frameRateResetPending = false;
-    frameRateBase = 0;
+    piResetFrameRateForTests();
     sysmainRunning = 0;
 }

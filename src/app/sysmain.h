@@ -30,14 +30,13 @@ int sysSetFrameCallback(SysFrameCallback callback);
 SysFrameCallback sysGetStartupCallback();
 SysFrameCallback sysGetFrameCallback();
 
-// Asks for a frame-rate reset at the end of the next frame.
+// The frame-rate counter lives with the graphics layer's frame statistics (ogl/framerate.cpp);
+// the frame driver counts into it. Asks for a frame-rate reset at the end of the next frame.
 void sysResetFrameRate();
 // Frames per second since the last frame-rate reset; 0.0 when no time has passed.
 float sysGetFrameRate();
 // Stores the frame-rate base (the global millisecond time at the last reset); returns 0.
 int sysGetFrameRateBase(uint32_t* out);
-// The frame counter (frames since the last frame-rate reset).
-int sysGetFrameCount();
 
 // One main-loop iteration: the frame statistics are reset, then one frame runs; returns 0.
 int sysPumpFrame();

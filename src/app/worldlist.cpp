@@ -136,7 +136,10 @@ int buildingValue(const char* name) {
   return row ? int(row->value[3]) : 0;
 }
 
-const TRN_WORLD_LIST_OPS kTerrainWorldList = {parseWorLoad, buildingValue};
+const TRN_WORLD_LIST_OPS kTerrainWorldList = {
+    .read = parseWorLoad,
+    .buildingValue = buildingValue,
+};
 
 }  // namespace
 

@@ -26,7 +26,10 @@ uint32_t gSendCounter = 0;
 uint32_t gReportSequence = 0;
 ERRINFO_REPORT gQueue[kErrInfoQueueSize];
 
-const VornChannelOps kChannel = {netcode2Start, netcode2Stop};
+const VornChannelOps kChannel = {
+    .start = netcode2Start,
+    .stop = netcode2Stop,
+};
 VornChannelOps gChannel = kChannel;
 
 // A text of a report: its length (characters plus the terminator) in `lengthBits` signed bits,

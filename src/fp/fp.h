@@ -40,7 +40,8 @@ int fpFPSShouldAutoReload(const weapWeapon* weapon, int slot);
 void fpFPSStartReload();
 
 // ---- the animated-model layer's start and end call these ----------------------------------------
-// The third-person tables, blends and faces (all of them loaded; 1) and their release.
+// The third-person tables, model preloads, every blend and mixin, faces and patches (1; a blend,
+// face or patch that does not load is logged and left absent), and their release.
 int fpTPSLoadData();
 void fpTPSFreeData();
 // The pool of 32 spent-cartridge models (1 when all were made) and its release.

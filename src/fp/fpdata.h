@@ -390,8 +390,3 @@ extern int32_t fpTPSFaceCount;
 // Fills every name table, then reads the third-person parameters and surfaces and sets the death
 // sounds.
 void fpTPSSetupTables();
-// The full load: tables, model preloads, every blend and mixin, faces and patches. Returns 1; a
-// blend, face or patch that does not load is logged and left absent.
-int fpTPSLoadData();
-// Frees every loaded blend and mixin and the face model.
-void fpTPSFreeData();

@@ -1,7 +1,9 @@
-// What the Lua packages "vehicle", "player", "fp" and "weapon" read of subsystems whose
-// module headers do not offer it yet (vehicles, the persona, infantry, weapon types). Each is a small accessor over the owning subsystem's record; the
-// subsystem defines it when it is built, and src/pending/lua.cpp holds the stand-ins (weak, so
-// the subsystem's own definitions win): no vehicle, no player, no soldier, nothing found.
+// What the Lua packages "vehicle", "player", "fp" and "weapon" read of the vehicles, the persona,
+// the infantry and the weapon types, gathered in one place for the bindings. Each is a small
+// accessor over the owning subsystem's record, declared as that subsystem's own header declares
+// it (pers/pers.h, fp/fpqueries.h, fp/fpsoldier.h, fp/fpweapon.h, veh/vehscript.h) and defined
+// there, once; the game packages' tests answer some of them themselves through the linker's
+// wrapping (tests/lua/CMakeLists.txt).
 #pragma once
 
 #include <cstdint>

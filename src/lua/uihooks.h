@@ -1,6 +1,9 @@
 // What the Lua host, the tutorial manager and the packages read of the game interface, as the
-// interface and the strategic map declare it; all of it is defined there.
+// interface declares it; all of it is defined there. The package "map" reaches the in-game map
+// and the waypoints through the interface's own header of them (ui/uimap.h).
 #pragma once
+
+#include "ui/uimap.h"
 
 // The in-game flag: set when the loading or spawn screen is dismissed.
 bool uiIsInGame();
@@ -26,18 +29,3 @@ int uiConsoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 kaui::View* uiLoadScreen(const char* name, bool add, bool show);
 // The view of that id anywhere in the view tree, or null.
 kaui::View* uiFindView(const char* id);
-
-// ---- what the package "map" reaches of the in-game map and the waypoints --------------------
-
-// Hides the in-game map, closing it when asked.
-void uiMapHideIngameMap(bool close);
-// Whether the in-game map is shown.
-bool uiMapIngameMapUp();
-// Locks or unlocks the map toggle.
-void uiMapLock(bool lock);
-// The packed handle becomes the client's active waypoint.
-void uiMapActivateWaypoint(const char* handle);
-// A local, not shared waypoint with the handle also as owner.
-void uiMapAddWaypoint(const char* handle, int type, int subtype, int x, int y, const char* text);
-void uiMapRemoveWaypoint(const char* handle);
-void uiMapClearWaypoints();

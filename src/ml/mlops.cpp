@@ -183,10 +183,27 @@ void setNearestSpawn(mlVEHICLE* model, const uint32_t key[2])
         std::memcpy(model->nearestSpawnKey, key, sizeof model->nearestSpawnKey);
 }
 
-const VEH_PHYSICS_OPS kOps = {create,    release,      crewPosition, setCrewPosition,   frame,
-                              placeAtSpawn, getMotion, setMotion,    takeCrash,         countSend,
-                              takeStationsFired, aim,  zoneDamage,   markHit,           turretMotion,
-                              markDestroyed, mlResupplyMountWeapons, mlMountsHaveAmmunition, setNearestSpawn};
+const VEH_PHYSICS_OPS kOps = {
+    .create = create,
+    .release = release,
+    .crewPosition = crewPosition,
+    .setCrewPosition = setCrewPosition,
+    .frame = frame,
+    .placeAtSpawn = placeAtSpawn,
+    .getMotion = getMotion,
+    .setMotion = setMotion,
+    .takeCrash = takeCrash,
+    .countSend = countSend,
+    .takeStationsFired = takeStationsFired,
+    .aim = aim,
+    .zoneDamage = zoneDamage,
+    .markHit = markHit,
+    .turretMotion = turretMotion,
+    .markDestroyed = markDestroyed,
+    .resupplyMounts = mlResupplyMountWeapons,
+    .mountsHaveAmmunition = mlMountsHaveAmmunition,
+    .setNearestSpawn = setNearestSpawn,
+};
 
 } // namespace
 

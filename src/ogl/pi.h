@@ -269,8 +269,6 @@ struct piLIGHT {
   unsigned char user[32];  // owned by the caller
 };
 
-typedef int (*piCALLBACK)();
-
 // ---- device, frame and display -----------------------------------------------------------------
 
 // Brings the OpenGL layer up on the current context; 0 after printing the video error.
@@ -282,10 +280,6 @@ int piBeginRenderStates();
 int piEndRenderStates();
 // Shows the finished frame.
 void piPresent();
-// Runs one frame of the frame driver.
-void piRunFrame();
-void piSetStartupCallback(piCALLBACK callback);
-void piSetFrameCallback(piCALLBACK callback);
 // Stores the millisecond clock in *out; returns 0.
 int piGetMilliseconds(uint32_t* out);
 int piGetScreenWidth();
@@ -314,10 +308,20 @@ const piUpcalls& piGetUpcalls();
 // ---- frame statistics --------------------------------------------------------------------------
 
 void piResetFrameStats();
+// The frame-rate counter (ogl/framerate.cpp): the frames shown since the count was last restarted,
+// frames x 1000 / milliseconds of the frame clock since then (0 when no time has passed), a
+// restart asked for the end of the next frame, and the frame clock's time of the last restart
+// (stored in *out; returns 0).
 int piGetFrameCount();
 float piGetFrameRate();
 void piResetFrameRate();
 int piGetFrameRateStart(uint32_t* out);
+// The frame driver's side: one more frame shown; and at the end of a frame, the restart when one
+// was asked (the count 0, its start the frame clock's time now): true when it restarted.
+void piCountFrame();
+bool piTakeFrameRateReset();
+// Test hook: no frames, no restart asked, the start at time 0.
+void piResetFrameRateForTests();
 void piGetPrimitiveStats(int* points, int* lines, int* triangles, int* vertices);
 void piGetDrawCallStats(int* nonIndexed, int* indexed);
 // Triangles and draw calls counted since the start, never reset: a caller measuring over many

@@ -170,8 +170,7 @@ bool persHUDGameInfoShown() { return engConfig.showInfo; }
 bool persHUDReadoutShown() { return readoutFlag(); }
 bool persHUDIsLocked() { return gHudLock; }
 
-// Weak so that the script bindings' tests can stand in the key.
-__attribute__((weak)) int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value)
+int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value)
 {
   if (!pressed || gHudLock) return 0;
   postInputEvent(code, pressed);

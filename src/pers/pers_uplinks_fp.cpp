@@ -7,20 +7,20 @@
 void persInstallFpUplinks()
 {
     static const FP_PERSONA_OPS ops = {
-        persInDeathView,
-        persGetPhysiology,
-        persApplyWound,
-        persAddCameraShake,
-        persShakeHead,
-        persGunsightElevation,
-        persSetFieldOfView,
-        persVehicleCategoryIs,
-        persSightDrawBinoculars,
-        persSightDrawScopeOverlay,
-        persSightResetAll,
-        persSightLoadGunsight,
-        persSightLoadInstrument,
-        persSightSetBaseFov,
+        .inDeathView = persInDeathView,
+        .physiology = persGetPhysiology,
+        .applyWound = persApplyWound,
+        .cameraShake = persAddCameraShake,
+        .shakeHead = persShakeHead,
+        .gunsightElevation = persGunsightElevation,
+        .setFieldOfView = persSetFieldOfView,
+        .vehicleCategoryIs = persVehicleCategoryIs,
+        .sightDrawBinoculars = persSightDrawBinoculars,
+        .sightDrawScopeOverlay = persSightDrawScopeOverlay,
+        .sightResetAll = persSightResetAll,
+        .sightLoadGunsight = persSightLoadGunsight,
+        .sightLoadInstrument = persSightLoadInstrument,
+        .sightSetBaseFov = persSightSetBaseFov,
     };
     fpSetPersonaOps(&ops);
 }

@@ -18,23 +18,23 @@ void noPlayer() { missing(gPlayerSaid, "player"); }
 void noSimulation() { missing(gSimulationSaid, "simulation"); }
 
 const SKY_PLAYER_OPS kNoPlayer = {
-    [](double*, double*, double*) { noPlayer(); return false; },
-    [] { noPlayer(); return static_cast<trnCDTerrainObject**>(nullptr); },
-    [] { noPlayer(); return false; },
-    [](int) { noPlayer(); return false; },
-    [] { noPlayer(); return false; },
-    [] { noPlayer(); return 1.0f; },
+    .vehicleMotion = [](double*, double*, double*) { noPlayer(); return false; },
+    .vehicleCandidates = [] { noPlayer(); return static_cast<trnCDTerrainObject**>(nullptr); },
+    .inVehicle = [] { noPlayer(); return false; },
+    .vehicleCategoryIs = [](int) { noPlayer(); return false; },
+    .onSeaShip = [] { noPlayer(); return false; },
+    .viewRangeScale = [] { noPlayer(); return 1.0f; },
 };
 
 const SKY_SIMULATION_OPS kNoSimulation = {
-    [](const FLOAT64VECTOR*, const float*, float, float, float, float, float, float, float, float, float, int, int,
-       int, int, int, const float*, uint32_t, OBJECT*) { noSimulation(); return -1; },
-    [](int*, const char*) { noSimulation(); return -1; },
-    [](int*, float*, float*, int*, const char*) { noSimulation(); return -1; },
+    .addSprite = [](const FLOAT64VECTOR*, const float*, float, float, float, float, float, float, float, float, float,
+                    int, int, int, int, int, const float*, uint32_t, OBJECT*) { noSimulation(); return -1; },
+    .surfaceDetail = [](int*, const char*) { noSimulation(); return -1; },
+    .surfaceClutter = [](int*, float*, float*, int*, const char*) { noSimulation(); return -1; },
 };
 
 const SKY_INTERFACE_OPS kNoInterface = {
-    [](const char*) { missing(gInterfaceSaid, "interface"); },
+    .chatLine = [](const char*) { missing(gInterfaceSaid, "interface"); },
 };
 
 const SKY_PLAYER_OPS* gPlayer = &kNoPlayer;

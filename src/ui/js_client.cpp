@@ -17,7 +17,6 @@
 #include "client/netmsg.h"
 #include "rn/rn.h"
 #include "ui/uiuplinks.h"
-#include "map/frontend.h"
 #include "map/mapscriptobject.h"
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
@@ -28,6 +27,7 @@
 #include "ui/js_client.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
+#include "ui/uimap.h"
 #include "veh/vehspawn.h"
 
 using kaui::js::Args;

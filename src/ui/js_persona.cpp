@@ -205,7 +205,7 @@ bool databaseVehtypeSpec(kaui::js::jsval v, WEAPON_SPEC* spec) {
     return type != nullptr;
 }
 
-const JsVehtypeHooks kDatabaseVehtypes = {databaseVehtype, databaseVehtypeSpec};
+const JsVehtypeHooks kDatabaseVehtypes = {.forSpec = databaseVehtype, .specOf = databaseVehtypeSpec};
 JsVehtypeHooks gVehtypeHooks = kDatabaseVehtypes;
 kaui::js::Class kCounterClass = {"weaponcounter"};
 const kaui::js::FunctionSpec kNoCounterNatives[] = {{nullptr, nullptr, 0, 0}};

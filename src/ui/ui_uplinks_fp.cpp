@@ -31,34 +31,34 @@ int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info
 void uiInstallFpUplinks()
 {
     static const FP_INTERFACE_OPS ops = {
-        [](const char* text) { uiChatPrintfShort("%s", text); },
-        [](int table, int number) { uiChatPrintLoc(table, number); },
-        [](int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix) {
+        .chatText = [](const char* text) { uiChatPrintfShort("%s", text); },
+        .chatLoc = [](int table, int number) { uiChatPrintLoc(table, number); },
+        .chatLocAffixed = [](int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix) {
             uiChatPrintLocAffixed(table, number, colour, prefix, suffix);
         },
-        [](const char* key, const wchar_t* const args[6]) {
+        .chatKeyTemplate = [](const char* key, const wchar_t* const args[6]) {
             uiChatPrintfWide(L"%ls", uiChatFillTemplate(uiChatLocalize(key), args).c_str());
         },
-        [](int code, const char* name) {
+        .gameEvent = [](int code, const char* name) {
             if (name)
                 uiGameEvent(code, "'%s'", name);
             else
                 uiGameEvent(code, nullptr);
         },
-        uiWideToUtf8,
-        uiUtf8ToWide,
-        [](const char* file) { uiPlaySound(file, 1, 1.0f); },
-        uiSetContextTarget,
-        uiMapSetPlayerIconState,
-        [](uint32_t code) { imapSetFunctionHandler(code, controlHandler); },
-        uiCaptureViewOpen,
-        uiCaptureViewRun,
-        uiCaptureViewClose,
-        [] { return uiLessons().running(); },
-        [](int weapon, int state) { postLesson(TUT_EVENT_STATE_TROOP, {weapon, state}); },
-        [] { postLesson(TUT_EVENT_DIED); },
-        [](int position) { postLesson(TUT_EVENT_FPS_POSE, {position}); },
-        [](int weaponType, int weapon) { postLesson(TUT_EVENT_WEAPON_SWITCH, {weaponType, weapon}); },
+        .wideToUtf8 = uiWideToUtf8,
+        .utf8ToWide = uiUtf8ToWide,
+        .playSound = [](const char* file) { uiPlaySound(file, 1, 1.0f); },
+        .setContextTarget = uiSetContextTarget,
+        .setPlayerIcon = uiMapSetPlayerIconState,
+        .bindControl = [](uint32_t code) { imapSetFunctionHandler(code, controlHandler); },
+        .captureViewOpen = uiCaptureViewOpen,
+        .captureViewRun = uiCaptureViewRun,
+        .captureViewClose = uiCaptureViewClose,
+        .lessonsRunning = [] { return uiLessons().running(); },
+        .lessonTroopState = [](int weapon, int state) { postLesson(TUT_EVENT_STATE_TROOP, {weapon, state}); },
+        .lessonDied = [] { postLesson(TUT_EVENT_DIED); },
+        .lessonPose = [](int position) { postLesson(TUT_EVENT_FPS_POSE, {position}); },
+        .lessonWeaponSwitch = [](int weaponType, int weapon) { postLesson(TUT_EVENT_WEAPON_SWITCH, {weaponType, weapon}); },
     };
     fpSetInterfaceOps(&ops);
 }

@@ -138,10 +138,24 @@ int32_t prefsSeek(kaui::FileHandle h, int32_t offset) { return fileSeek(int(h), 
 
 }  // namespace
 
-const kaui::FileOps uiDataFileOps = {dataOpenRead, dataOpenWrite, dataRead, dataWrite,
-                                     dataClose,    dataSize,      dataSeek};
-const kaui::FileOps uiPrefsFileOps = {prefsOpenRead, prefsOpenWrite, prefsRead, prefsWrite,
-                                      prefsClose,    prefsSize,      prefsSeek};
+const kaui::FileOps uiDataFileOps = {
+    .openRead = dataOpenRead,
+    .openWrite = dataOpenWrite,
+    .read = dataRead,
+    .write = dataWrite,
+    .close = dataClose,
+    .size = dataSize,
+    .seek = dataSeek,
+};
+const kaui::FileOps uiPrefsFileOps = {
+    .openRead = prefsOpenRead,
+    .openWrite = prefsOpenWrite,
+    .read = prefsRead,
+    .write = prefsWrite,
+    .close = prefsClose,
+    .size = prefsSize,
+    .seek = prefsSeek,
+};
 
 // ---- localisation ---------------------------------------------------------------------------------
 

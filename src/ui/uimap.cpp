@@ -20,13 +20,13 @@
 #include "kaui/src/Viewport.h"
 #include "map/frontend.h"
 #include "ui/uiuplinks.h"
-#include "map/frontend.h"
 #include "map/mapscriptobject.h"
 #include "map/playerlayer.h"
 #include "ogl/atlas.h"
 #include "ui/input.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"
+#include "ui/uimap.h"
 
 namespace {
 

@@ -195,14 +195,12 @@ bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out) {
 }
 
 // ---- what scripts read ----
-// The readers a script package's tests replace are weak, so that those tests can answer for the
-// vehicle manager.
 
 vehVehicle* vehmainGetFirstVehicle() { return gHead; }
 
 vehVehicle* vehmainGetNextVehicle(const vehVehicle* vehicle) { return vehicle ? vehicle->next : nullptr; }
 
-__attribute__((weak)) double vehDistanceTo(const vehVehicle* vehicle, double x, double y, double z) {
+double vehDistanceTo(const vehVehicle* vehicle, double x, double y, double z) {
   return vehicle ? vehicle->DistanceTo(x, y, z) : 0.0;
 }
 
@@ -212,7 +210,7 @@ bool vehIsFriendly(const vehVehicle* a, const vehVehicle* b) {
   return a->side == b->side;
 }
 
-__attribute__((weak)) bool vehVehicleGetLuaFields(const vehVehicle* vehicle, vehVehicleLuaFields* out) {
+bool vehVehicleGetLuaFields(const vehVehicle* vehicle, vehVehicleLuaFields* out) {
   if (!vehicle || !out || !vehIsLiveVehicle(vehicle)) return false;
   out->type = vehicle->type;
   out->chatHandle = vehicle->chatHandle;

@@ -34,10 +34,27 @@ int noResupply(mlVEHICLE*, float) { return 0; }
 int noAmmunition(const mlVEHICLE*) { return 0; }
 void noNearestSpawn(mlVEHICLE*, const uint32_t*) {}
 
-const VEH_PHYSICS_OPS kNone = {noCreate,    noRelease, noCrew,  noSetCrew,       noFrame,    noPlace,
-                               noMotion,    noSetMotion, noCrash, noCount,       noFired,    noAim,
-                               noZoneDamage, noMarkHit, noTurret, noMarkDestroyed, noResupply, noAmmunition,
-                               noNearestSpawn};
+const VEH_PHYSICS_OPS kNone = {
+    .create = noCreate,
+    .release = noRelease,
+    .crewPosition = noCrew,
+    .setCrewPosition = noSetCrew,
+    .frame = noFrame,
+    .placeAtSpawn = noPlace,
+    .getMotion = noMotion,
+    .setMotion = noSetMotion,
+    .takeCrash = noCrash,
+    .countSend = noCount,
+    .takeStationsFired = noFired,
+    .aim = noAim,
+    .zoneDamage = noZoneDamage,
+    .markHit = noMarkHit,
+    .turretMotion = noTurret,
+    .markDestroyed = noMarkDestroyed,
+    .resupplyMounts = noResupply,
+    .mountsHaveAmmunition = noAmmunition,
+    .setNearestSpawn = noNearestSpawn,
+};
 const VEH_PHYSICS_OPS* gOps = &kNone;
 
 }  // namespace

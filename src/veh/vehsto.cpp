@@ -85,8 +85,7 @@ bool vehServeHulkQueue() {
 
 void vehForgetHulkQueue() { gHulkQueue.clear(); }
 
-// Weak so that a script package's tests can answer for the vehicle manager.
-__attribute__((weak)) int vehmainAddSTO(vehType* type, double x, double y, double z, float yaw, bool relative) {
+int vehmainAddSTO(vehType* type, double x, double y, double z, float yaw, bool relative) {
   if (!type) return 0;
   const vehVehicle* own = vehOwnVehicle();
   if (relative && own && own->ml) {

@@ -469,8 +469,14 @@ TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
     EXPECT_EQ(cfgSetBool("app.tooltips", true), 0);
     EXPECT_EQ(cfgSave(), 0);
 
-    static const CFG_STORE_OPS fake = {fakestore::set, fakestore::find, fakestore::apply,
-                                       fakestore::save, nullptr, nullptr};
+    static const CFG_STORE_OPS fake = {
+        .set = fakestore::set,
+        .find = fakestore::find,
+        .apply = fakestore::apply,
+        .save = fakestore::save,
+        .saveViewState = nullptr,
+        .restoreViewState = nullptr,
+    };
     fakestore::calls.clear();
     fakestore::applied.clear();
     cfgSetStoreOps(&fake);

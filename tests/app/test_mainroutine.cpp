@@ -15,6 +15,7 @@
 #include "app/gameloop.h"
 #include "app/startup.h"
 #include "app/sysmain.h"
+#include "ogl/pi.h"
 #include "rn/rn.h"
 #include "window_fakes.h"
 
@@ -63,13 +64,13 @@ TEST_F(MainRoutine, StartupCallbackRunsBeforeTheFrameCallbackAndMayRemoveItself)
     EXPECT_EQ(sysRunFrame(), 1);
     EXPECT_EQ(sysPumpFrame(), 0);
     EXPECT_EQ(trace, (std::vector<std::string>{"startup", "frame", "frame"}));
-    EXPECT_EQ(sysGetFrameCount(), 2);
+    EXPECT_EQ(piGetFrameCount(), 2);
 }
 
 TEST_F(MainRoutine, NoCallbacksStillMakeAFrame)
 {
     EXPECT_EQ(sysRunFrame(), 1);
-    EXPECT_EQ(sysGetFrameCount(), 1);
+    EXPECT_EQ(piGetFrameCount(), 1);
 }
 
 // Fake stages keep the real frame callback away from the window and the game modules.
@@ -98,13 +99,13 @@ TEST_F(MainRoutine, TheFirstFrameHandsOverToTheFrameLoopAndResetsTheFrameRate)
     EXPECT_EQ(sysGetFrameCallback(), &gameloopFrame);
     EXPECT_EQ(trace, (std::vector<std::string>{"stages"}));
     // The frame-rate count starts again after that frame.
-    EXPECT_EQ(sysGetFrameCount(), 0);
+    EXPECT_EQ(piGetFrameCount(), 0);
     uint32_t base = 1;
     sysGetFrameRateBase(&base);
     EXPECT_EQ(base, 750u);
     sysRunFrame();
     sysRunFrame();
-    EXPECT_EQ(sysGetFrameCount(), 2);
+    EXPECT_EQ(piGetFrameCount(), 2);
     EXPECT_EQ(sysGetStartupCallback(), nullptr);
     // sysGetFrameRate measures from the first frame.
     now = 6750;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "fp/fp.h"
 #include "fp/fpdata.h"
 #include "gr2/gr2layer.h"
 #include "ogl/pi.h"

@@ -21,11 +21,20 @@ class FpUplinks : public ::testing::Environment {
   {
     // No test here draws the overlays, so none needs the player's vehicle category.
     static const FP_PERSONA_OPS persona = {
-        persInDeathView,      persGetPhysiology,       persApplyWound,
-        persAddCameraShake,   persShakeHead,           persGunsightElevation,
-        persSetFieldOfView,   [](int) { return 0; },   persSightDrawBinoculars,
-        persSightDrawScopeOverlay, persSightResetAll,  persSightLoadGunsight,
-        persSightLoadInstrument,   persSightSetBaseFov,
+        .inDeathView = persInDeathView,
+        .physiology = persGetPhysiology,
+        .applyWound = persApplyWound,
+        .cameraShake = persAddCameraShake,
+        .shakeHead = persShakeHead,
+        .gunsightElevation = persGunsightElevation,
+        .setFieldOfView = persSetFieldOfView,
+        .vehicleCategoryIs = [](int) { return 0; },
+        .sightDrawBinoculars = persSightDrawBinoculars,
+        .sightDrawScopeOverlay = persSightDrawScopeOverlay,
+        .sightResetAll = persSightResetAll,
+        .sightLoadGunsight = persSightLoadGunsight,
+        .sightLoadInstrument = persSightLoadInstrument,
+        .sightSetBaseFov = persSightSetBaseFov,
     };
     fpSetPersonaOps(&persona);
     // What the lessons hear reaches this executable's stand-ins of the lessons, as the shell's

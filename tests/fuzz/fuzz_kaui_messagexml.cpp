@@ -22,7 +22,15 @@ int32_t writeOut(kaui::FileHandle, const void* data, int32_t count) {
   return count;
 }
 int32_t closeWrite(kaui::FileHandle) { return 0; }
-const kaui::FileOps kWriteOps = {nullptr, openWrite, nullptr, writeOut, closeWrite, nullptr, nullptr};
+const kaui::FileOps kWriteOps = {
+    .openRead = nullptr,
+    .openWrite = openWrite,
+    .read = nullptr,
+    .write = writeOut,
+    .close = closeWrite,
+    .size = nullptr,
+    .seek = nullptr,
+};
 
 }  // namespace
 

@@ -350,9 +350,15 @@ FileHandle countingOpen(const char* path) {
     gOpened[path ? path : ""]++;
     return MemoryFileOps.openRead(path);
 }
-const FileOps kCountingOps = {countingOpen,       MemoryFileOps.openWrite, MemoryFileOps.read,
-                              MemoryFileOps.write, MemoryFileOps.close,    MemoryFileOps.size,
-                              MemoryFileOps.seek};
+const FileOps kCountingOps = {
+    .openRead = countingOpen,
+    .openWrite = MemoryFileOps.openWrite,
+    .read = MemoryFileOps.read,
+    .write = MemoryFileOps.write,
+    .close = MemoryFileOps.close,
+    .size = MemoryFileOps.size,
+    .seek = MemoryFileOps.seek,
+};
 
 // The texts of a layout whose document type gives entities in attributes and in element text,
 // nested in each other, and in an included layout: what a load shows, read through the

@@ -53,5 +53,47 @@ for c in "${cases[@]}"; do
     failed=1
   fi
 done
-[ "$failed" = 0 ] && echo "layers check: ${#cases[@]} cases pass"
+
+# The symbol pass: a library that calls a higher module's function through a prototype of its own
+# (no include shows it) fails once the libraries are built; a call downward passes; without a
+# build, or with --no-symbols, the pass is left out and says so.
+# case: the module that calls the other (through a local prototype), built or not, the check's
+# options, expected exit, expected text
+symbol_cases=(
+  "low|built||1|build/src/low/liblow.a: low (base) uses high(), defined only by high (mid)"
+  "high|built||0|layers: symbols of 2 module libraries in build/ read"
+  "low|none||0|the symbol pass is skipped"
+  "low|built|--no-symbols|0|every module depends downward only"
+)
+for c in "${symbol_cases[@]}"; do
+  IFS='|' read -r caller built opts want text <<<"$c"
+  root="$work/s"
+  rm -rf "$root"
+  mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
+  printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\n' >"$root/cmake/layers.cmake"
+  echo "qx3_module(NAME low)" >"$root/src/low/CMakeLists.txt"
+  echo "qx3_module(NAME high DEPS low)" >"$root/src/high/CMakeLists.txt"
+  callee=high
+  [ "$caller" = high ] && callee=low
+  for m in low high; do
+    if [ "$m" = "$caller" ]; then
+      printf 'int %s();\nint %s_calls() { return %s(); }\n' "$callee" "$m" "$callee" >"$root/src/$m/$m.cpp"
+    fi
+    echo "int $m() { return 1; }" >>"$root/src/$m/$m.cpp"
+    if [ "$built" = built ]; then
+      mkdir -p "$root/build/src/$m"
+      "${CXX:-c++}" -c "$root/src/$m/$m.cpp" -o "$root/build/src/$m/$m.o" &&
+        ar rcs "$root/build/src/$m/lib$m.a" "$root/build/src/$m/$m.o"
+    fi
+  done
+  # shellcheck disable=SC2086
+  out=$(bash "$CHECK" --root "$root" $opts 2>&1)
+  got=$?
+  if [ "$got" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL: symbols, $caller calls, $built, options '$opts': exit $got (want $want), expected \"$text\" in:"
+    echo "$out"
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]})) cases pass"
 exit "$failed"

@@ -10,6 +10,7 @@
 #include "kaui/src/Layout.h"
 #include "map/frontend.h"
 #include "map/mapscriptobject.h"
+#include "ui/uimap.h"
 
 namespace {
 

@@ -18,13 +18,13 @@ std::vector<std::string> texts;
 std::vector<std::wstring> templateArgs;
 
 const ML_INTERFACE_OPS kRecorder = {
-    [](const char* text) { texts.push_back(text); },
-    [](const wchar_t*) {},
-    [](int, int) {},
-    [](int, int, bool, const wchar_t*, const wchar_t*) {},
-    [](const wchar_t*, const wchar_t* const args[6]) { templateArgs.push_back(args[0] ? args[0] : L"(none)"); },
-    [](const char*) {},
-    [] {},
+    .chatText = [](const char* text) { texts.push_back(text); },
+    .chatWide = [](const wchar_t*) {},
+    .chatLoc = [](int, int) {},
+    .chatLocalized = [](int, int, bool, const wchar_t*, const wchar_t*) {},
+    .chatTemplate = [](const wchar_t*, const wchar_t* const args[6]) { templateArgs.push_back(args[0] ? args[0] : L"(none)"); },
+    .lessonObjectUsed = [](const char*) {},
+    .lessonVehicleState = [] {},
 };
 
 class MlUplinkTest : public ::testing::Test {

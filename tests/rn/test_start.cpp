@@ -202,7 +202,8 @@ TEST(LoadingScreenHooks, StatusAndPumpReachTheInstalledScreen)
   rnlogoSetStatus("loading.%s", "fx");
   rnLogoPump();
   EXPECT_TRUE(gStatusKeys.empty());
-  rnSetLoadingScreen(RNLOADINGSCREEN{[](const char* key) { gStatusKeys.emplace_back(key); }, [] { ++gPumps; }});
+  rnSetLoadingScreen(RNLOADINGSCREEN{.status = [](const char* key) { gStatusKeys.emplace_back(key); },
+                                     .pump = [] { ++gPumps; }});
   rnlogoSetStatus("loading.%s", "fx");
   rnlogoSetStatus("%s", std::string(300, 'k').c_str());
   rnLogoPump();

@@ -55,42 +55,42 @@ inline bool gRefuseModels = false;
 inline bool gRefusePlacement = false;  // the spawn point cannot be found
 
 inline const VEH_PHYSICS_OPS kFakeOps = {
-    [](vehVehicle* v) -> mlVEHICLE* {
+    .create = [](vehVehicle* v) -> mlVEHICLE* {
       if (gRefuseModels) return nullptr;
       ++gCreated;
       auto* m = new FakeModel;
       m->owner = v;
       return reinterpret_cast<mlVEHICLE*>(m);
     },
-    [](mlVEHICLE* m) {
+    .release = [](mlVEHICLE* m) {
       ++gReleased;
       delete fake(m);
     },
-    [](const mlVEHICLE* m) { return fake(m)->crew; },
-    [](mlVEHICLE* m, int crew) { fake(m)->crew = crew; },
-    [](mlVEHICLE* m) { ++fake(m)->frames; },
-    [](mlVEHICLE* m) {
+    .crewPosition = [](const mlVEHICLE* m) { return fake(m)->crew; },
+    .setCrewPosition = [](mlVEHICLE* m, int crew) { fake(m)->crew = crew; },
+    .frame = [](mlVEHICLE* m) { ++fake(m)->frames; },
+    .placeAtSpawn = [](mlVEHICLE* m) {
       ++fake(m)->placed;
       return gRefusePlacement ? 1 : 0;
     },
-    [](const mlVEHICLE* m, VEH_PHYS_MOTION* out) { *out = fake(m)->motion; },
-    [](mlVEHICLE* m, const VEH_PHYS_MOTION& motion) { fake(m)->motion = motion; },
-    [](mlVEHICLE* m) {
+    .getMotion = [](const mlVEHICLE* m, VEH_PHYS_MOTION* out) { *out = fake(m)->motion; },
+    .setMotion = [](mlVEHICLE* m, const VEH_PHYS_MOTION& motion) { fake(m)->motion = motion; },
+    .takeCrash = [](mlVEHICLE* m) {
       const int c = fake(m)->crashes;
       fake(m)->crashes = 0;
       return c;
     },
-    [](mlVEHICLE* m) { return fake(m)->sends++; },
-    [](mlVEHICLE* m) {
+    .countSend = [](mlVEHICLE* m) { return fake(m)->sends++; },
+    .takeStationsFired = [](mlVEHICLE* m) {
       const uint32_t f = fake(m)->fired;
       fake(m)->fired = 0;
       return f;
     },
-    [](const mlVEHICLE* m, int set, int index, double* a, double* b) {
+    .aim = [](const mlVEHICLE* m, int set, int index, double* a, double* b) {
       *a = fake(m)->aims[set][index][0];
       *b = fake(m)->aims[set][index][1];
     },
-    [](mlVEHICLE* m, int zone, double energy, int hits) {
+    .zoneDamage = [](mlVEHICLE* m, int zone, double energy, int hits) {
       FakeModel* f = fake(m);
       if (f->hitPending) {
         f->zoneEnergy[zone] += energy;
@@ -100,21 +100,21 @@ inline const VEH_PHYSICS_OPS kFakeOps = {
         f->zoneHits[zone] = hits;
       }
     },
-    [](mlVEHICLE* m) { fake(m)->hitPending = true; },
-    [](const mlVEHICLE* m, int position, double* traverse, double* elevation, int* keyStep) {
+    .markHit = [](mlVEHICLE* m) { fake(m)->hitPending = true; },
+    .turretMotion = [](const mlVEHICLE* m, int position, double* traverse, double* elevation, int* keyStep) {
       *traverse = position == fake(m)->crew ? fake(m)->turret[0] : 0;
       *elevation = position == fake(m)->crew ? fake(m)->turret[1] : 0;
       *keyStep = fake(m)->turretKeyStep;
     },
-    [](mlVEHICLE* m) { fake(m)->destroyed = 1; },
-    [](mlVEHICLE* m, float fraction) {
+    .markDestroyed = [](mlVEHICLE* m) { fake(m)->destroyed = 1; },
+    .resupplyMounts = [](mlVEHICLE* m, float fraction) {
       fake(m)->resupplied = fraction;
       const int took = fake(m)->mountRounds < 10 ? 1 : 0;
       fake(m)->mountRounds = 10;
       return took;
     },
-    [](const mlVEHICLE* m) { return fake(m)->mountRounds > 0 ? 1 : 0; },
-    [](mlVEHICLE* m, const uint32_t key[2]) {
+    .mountsHaveAmmunition = [](const mlVEHICLE* m) { return fake(m)->mountRounds > 0 ? 1 : 0; },
+    .setNearestSpawn = [](mlVEHICLE* m, const uint32_t key[2]) {
       fake(m)->nearestSpawn[0] = key[0];
       fake(m)->nearestSpawn[1] = key[1];
     },

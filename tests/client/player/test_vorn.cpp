@@ -177,7 +177,10 @@ int fakeStart(const char* address, int port, uint32_t v1, uint32_t v2, uint32_t 
   return 0;
 }
 void fakeStop() { ++gChannel.stops; }
-const VornChannelOps kFake = {fakeStart, fakeStop};
+const VornChannelOps kFake = {
+    .start = fakeStart,
+    .stop = fakeStop,
+};
 
 class VornTest : public ServiceTest {
  protected:

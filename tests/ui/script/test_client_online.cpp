@@ -15,11 +15,11 @@
 #include "client/netmsg.h"
 #include "client/playerservice.h"
 #include "dorv/names.h"
-#include "map/frontend.h"
 #include "support/action_stream.h"
 #include "test_client_vehtype.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"
+#include "ui/uimap.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ inline bool fakeVehtypeSpec(kaui::js::jsval v, WEAPON_SPEC* spec) {
 // Installs the stand-in for a test's life.
 struct FakeVehtypes {
     FakeVehtypes() {
-        static const JsVehtypeHooks hooks = {fakeVehtypeForSpec, fakeVehtypeSpec};
+        static const JsVehtypeHooks hooks = {.forSpec = fakeVehtypeForSpec, .specOf = fakeVehtypeSpec};
         jsClientSetVehtypeHooks(&hooks);
     }
     ~FakeVehtypes() { jsClientSetVehtypeHooks(nullptr); }
