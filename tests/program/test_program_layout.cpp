@@ -102,7 +102,9 @@ TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
         const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
         const int y0 = 280 * kHeight / 768, y1 = 420 * kHeight / 768;
         Picture about;
-        auto written = [&](const Picture& p) { return textContrast(p, x0, y0, x1, y1) > 4.5; };
+        // The tab's lines are dark (the offline screen behind the dialog has none there).
+        auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
+        auto written = [&](const Picture& p) { return p.count(x0, y0, x1, y1, dark) > 100; };
         for (int i = 0; i < 10 && !(about.width > 0 && written(about)); ++i) {
             clickDesign(window, kWidth, kHeight, 543, 235);
             grabUntil(child, window, about, written, 10);
@@ -197,6 +199,12 @@ TEST_F(Program, ThePersonaScreenMarksTheChoiceAndTheMenuAsksBeforeLeaving)
     ASSERT_GT(persona.width, 0);
     EXPECT_GT(persona.count(listX0, rowY0, listX1, rowY1, band), 500) << "the chosen persona's row is not marked";
     EXPECT_GT(persona.count(noteX0, noteY0, noteX1, noteY1, lightText), 100) << "no status line clear of the chat";
+    // Its "Refresh" and "Quit" buttons (light grey) stand right of the chat window, whole.
+    auto button = [](const uint8_t* c) {
+        return c[0] > 185 && c[0] < 230 && std::abs(c[0] - c[1]) < 8 && std::abs(c[1] - c[2]) < 8;
+    };
+    EXPECT_GT(persona.count(480, (768 - 146) * kHeight / 768, 590, (768 - 60) * kHeight / 768, button), 3000)
+        << "the persona screen's buttons lie under the chat window";
     keepOnFailure(persona, home.path(), "layout-persona.ppm");
 
     // A sortie: the host's target tanks arrive around the tank.
@@ -205,6 +213,15 @@ TEST_F(Program, ThePersonaScreenMarksTheChoiceAndTheMenuAsksBeforeLeaving)
     ASSERT_TRUE(child.waitFor("[hud] shown in play", 180, from)) << child.text;
     EXPECT_TRUE(host.waitFor("8 target tanks stand around it", 120)) << host.text;
     EXPECT_TRUE(child.waitFor("vehicle 6003 arrives", 120, from)) << "no target tank came\n" << child.text.substr(from);
+
+    // The map (M) over the sortie: the own marker is a small arrow, not a quarter of the map.
+    ASSERT_TRUE(holdUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map up")) << child.text;
+    {
+        Picture map;
+        grabUntil(child, window, map, [](const Picture&) { return false; }, 3);
+        keepOnFailure(map, home.path(), "layout-map.ppm");
+    }
+    ASSERT_TRUE(holdUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map down")) << child.text;
 
     // The HUD's "Menu" asks first; "Stay" keeps the sortie, and the question asked again by the
     // exit key's way leads out with "Leave".
