@@ -217,8 +217,14 @@ TEST_F(Program, ThePersonaScreenMarksTheChoiceAndTheMenuAsksBeforeLeaving)
     // The map (M) over the sortie: the own marker is a small arrow, not a quarter of the map.
     ASSERT_TRUE(holdUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map up")) << child.text;
     {
+        // The map centres on the player: the marker's dark outline in the middle of the map is a
+        // small arrow's (the waypoint arrow beside it and the ORIGIN label under it count too).
+        auto outline = [](const uint8_t* c) { return c[0] < 30 && c[1] < 30 && c[2] < 30; };
+        const int mx = kWidth / 2, my = kHeight / 2 - 10;
         Picture map;
         grabUntil(child, window, map, [](const Picture&) { return false; }, 3);
+        ASSERT_GT(map.width, 0);
+        EXPECT_LT(map.count(mx - 50, my - 60, mx + 70, my + 60, outline), 200) << "the own marker covers the map";
         keepOnFailure(map, home.path(), "layout-map.ppm");
     }
     ASSERT_TRUE(holdUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map down")) << child.text;

@@ -939,8 +939,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheFighterTheGunTheLaunchAndTheRifleman) {
         EXPECT_NE(child.text.find(", the torso keeps its own axes", from), std::string::npos) << child.text.substr(from);
     }
     // The rifleman leaves by the exit key, and the offline screen is back.
+    const size_t leaving = child.text.size();
     leaveVehicle(child, window, true);
-    EXPECT_EQ(child.text.find("[exitvehicle]", child.text.find("[exitvehicle] asked") + 1), std::string::npos)
+    EXPECT_EQ(child.text.find("[exitvehicle]", child.text.find("[exitvehicle] asked", leaving) + 1), std::string::npos)
         << "asked once";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
