@@ -27,6 +27,24 @@ private:
 
 ListView::ListView() : container_(nullptr), lastClickedRow_(-1), lastClickTime_(0) {
     acceptsFocus_ = false;
+    // Nothing is selected until a row is clicked or a script selects one.
+    value_ = Scalar(int32_t(-1));
+}
+
+void ListView::Draw() {
+    View::Draw();
+    const int32_t selected = SelectedIndex();
+    GraphicsContext* gc = GetGraphicsContext();
+    if (!gc || !IsSelectable(selected)) return;
+    const View* row = rows_[size_t(selected)].view;
+    // The band lies where the row stands now (the rows move as the list scrolls), cut to the list.
+    const float y0 = std::max(0.0f, row->Y()), y1 = std::min(height_, row->Y() + row->Height());
+    if (y1 <= y0) return;
+    gc->DisableTexture();
+    gc->SetColor(kSelectionBand[0], kSelectionBand[1], kSelectionBand[2], kSelectionBand[3]);
+    const Quad band(0, y0, width_, y1 - y0);
+    gc->DrawQuad(band, nullptr);
+    gc->SetColor(1, 1, 1, 1);
 }
 
 ListView::~ListView() {}

@@ -19,6 +19,9 @@ constexpr uint32_t kMsgDoubleSelect = FourCC("DSLT");
 
 class PopupMenuButton;
 
+// The band behind a list's selected row: a light blue, half covering, under light or dark text.
+constexpr float kSelectionBand[4] = {0.35f, 0.55f, 0.95f, 0.55f};
+
 class ListView : public View {
 public:
     struct Row {
@@ -30,6 +33,9 @@ public:
     ListView();
     ~ListView() override;
 
+    // The list's own look, then a band behind the selected row (a selectable row only), so the
+    // chosen row shows; the rows draw over it.
+    void Draw() override;
     void ScrollTo(float x, float y) override;
     void ScrollBy(float dx, float dy) override;
     bool MouseDown(float x, float y, int button) override;

@@ -30,7 +30,7 @@ Message pointerMessage(uint32_t what, float x, float y) {
 
 Viewport::Viewport(GraphicsContext* context, float x, float y, float width, float height)
     : mouseDownView_(nullptr), dragView_(nullptr), popup_(nullptr), popupParent_(nullptr),
-      tooltipTime_(0), tooltip_(nullptr), tooltipsEnabled_(true), showIds_(false) {
+      tooltipTime_(0), tooltip_(nullptr), tipOwner_(nullptr), tooltipsEnabled_(true), showIds_(false) {
     viewport_ = this;
     context_ = context;
     x_ = x;
@@ -55,6 +55,13 @@ int32_t Viewport::Post(Message* message, View* target) {
 
 // The viewport itself does not count.
 bool Viewport::InTree(const View* view) const { return view && IsDescendant(view); }
+
+bool Viewport::ShownInTree(const View* view) const {
+    if (!InTree(view)) return false;
+    for (const View* v = view; v && v != this; v = v->Parent())
+        if (!v->IsVisible() || v->IsClosing()) return false;
+    return true;
+}
 
 uint32_t Viewport::LoopTime() const { return Looper() ? Looper()->CurrentTime() : 0; }
 
@@ -179,6 +186,8 @@ void Viewport::ShowTooltip(float x, float y, View* view) {
     if (!tooltipsEnabled_ || !view) return;
     const wchar_t* tip = view->GetTip();
     if (!tip || !*tip) return;
+    // A pointer message that reaches a view of a screen already gone shows nothing.
+    if (!ShownInTree(view)) return;
     if (tooltip_ && !InTree(tooltip_)) {
         tooltip_ = nullptr;
         tooltipTime_ = 0;
@@ -199,6 +208,7 @@ void Viewport::ShowTooltip(float x, float y, View* view) {
         }
         if (TextView* text = dynamic_cast<TextView*>(found)) {
             tooltip_ = text;
+            tipOwner_ = view;
             text->SetText(tip);
             text->ResizeToText();
             const int32_t delay = view->TooltipDelay() ? view->TooltipDelay() : TooltipDelay();
@@ -223,6 +233,7 @@ void Viewport::ShowTooltip(float x, float y, View* view) {
 void Viewport::HideTooltip() {
     if (tooltip_ && InTree(tooltip_)) tooltip_->Hide();
     tooltip_ = nullptr;
+    tipOwner_ = nullptr;
     tooltipTime_ = 0;
 }
 
@@ -245,14 +256,14 @@ void Viewport::Draw() {
     if (!tooltipsEnabled_ || !tooltip_) return;
     if (!InTree(tooltip_)) {
         tooltip_ = nullptr;
+        tipOwner_ = nullptr;
         tooltipTime_ = 0;
         return;
     }
     const uint32_t t = LoopTime();
-    if (t >= tooltipTime_ + kTooltipShowTime) {
-        tooltip_->Hide();
-        tooltip_ = nullptr;
-        tooltipTime_ = 0;
+    // Expired, or its view went with a screen change while the pointer stood still.
+    if (t >= tooltipTime_ + kTooltipShowTime || !ShownInTree(tipOwner_)) {
+        HideTooltip();
     } else if (t >= tooltipTime_) {
         tooltip_->Show();
     }

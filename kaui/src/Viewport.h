@@ -40,7 +40,8 @@ public:
     void FocusNext();
 
     // The tooltip of `view` at its local point: prepared (pending until its delay has passed)
-    // or moved when one is current.
+    // or moved when one is current. It goes with its view: once the view leaves the tree or it
+    // or one of its ancestors is hidden (a screen change), the next draw hides the tooltip.
     void ShowTooltip(float x, float y, View* view);
     void HideTooltip();
     TextView* Tooltip() const { return tooltip_; }
@@ -68,6 +69,8 @@ private:
     int32_t Post(Message* message, View* target);
     // Whether the view is still somewhere below the viewport.
     bool InTree(const View* view) const;
+    // Whether the view is in the tree and it and its ancestors are shown.
+    bool ShownInTree(const View* view) const;
     uint32_t LoopTime() const;
 
     View* mouseDownView_;
@@ -76,6 +79,8 @@ private:
     View* popupParent_;
     uint32_t tooltipTime_;
     TextView* tooltip_;
+    // The view whose tip the tooltip shows (compared only, never dereferenced once gone).
+    const View* tipOwner_;
     bool tooltipsEnabled_;
     bool showIds_;
     ViewList hovered_;

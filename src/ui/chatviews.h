@@ -22,10 +22,13 @@ public:
     int Icon() const { return icon_; }
     void SetIcon(int icon) { icon_ = icon; }
     drawIcon* Sheet() const { return sheet_; }
+    // How opaque the icon draws (a chat line fading out).
+    void SetAlpha(float alpha) { alpha_ = alpha; }
 
 private:
     drawIcon* sheet_;
     int icon_;
+    float alpha_ = 1.0f;
 };
 
 // The chat icon sheet "ui/uidata/chat/commicons3", created on first use; freed by
@@ -39,6 +42,22 @@ int uiChatChannelIcon(const std::wstring& name);
 
 // The chat window made of the "chat" layout: its list, say control and input.
 ChatWindowView* uiChatToolkitWindow();
+
+// How the chat window keeps out of the way while the world is in view (the HUD stands over it):
+// its height shrinks to a share of its menu height, its backdrop shows faintly and only behind
+// lines still shown, and each line shows for a while after it came, then fades out, unless the
+// chat line is open (then every line shows, on the full backdrop). On the menu screens all of it
+// shows as laid out.
+constexpr float kChatWorldHeightShare = 0.55f;
+constexpr float kChatWorldBackdropAlpha = 0.45f;
+constexpr uint32_t kChatLineShowMs = 10000;
+constexpr uint32_t kChatLineFadeMs = 2000;
+// A line's opacity `age` ms after it came, in the world with the chat line closed: 1 while it
+// shows, falling to 0 over the fade.
+float uiChatLineOpacity(uint32_t age);
+// Brings the window's look up to date for the frame time `now` (ms): the world's or the menus'
+// size and backdrop, each line's fade. Runs every frame from the interface's pulse.
+void uiChatUpdateLook(uint32_t now);
 
 // Registers the "chat" and "chaticon" elements and the "chaticon" element class, gives chat
 // inputs the dot-command completion and the reply shortcut, and installs the toolkit window as

@@ -29,6 +29,17 @@ kaui::ListView* gBuiltList = nullptr;
 
 class ToolkitChatWindow;
 
+// A row of the chat list: when its line came (the frame time, ms) and the text's own colour, which
+// the fade scales.
+class ChatRow : public kaui::View {
+public:
+    uint32_t arrived = 0;
+    float colour[4] = {1, 1, 1, 1};
+};
+
+// The last frame time the window's look was brought up to date with: a new row's arrival.
+uint32_t gLookTime = 0;
+
 // Held by the window and each of its parts as user data: when one of these views goes (closed or
 // deleted by a script, or with the viewport) the chat forgets it.
 class PartAnchor : public kaui::Referenced {
@@ -94,7 +105,8 @@ public:
         kaui::GraphicsContext* gc = list_->GetGraphicsContext();
         const float h = gc ? gc->FontHeight(unsigned(list_->Font())) : 12.0f;
         const float width = std::max(0.0f, list_->Width() - list_->LeftIndent() - list_->RightIndent());
-        kaui::View* row = new kaui::View;
+        ChatRow* row = new ChatRow;
+        row->arrived = gLookTime;
         row->ResizeTo(width, h);
         kaui::TextView* text = new kaui::TextView;
         text->SetFont(list_->Font());
@@ -108,8 +120,11 @@ public:
         text->SetText(line.text.c_str());
         list_->RemoveChild(row);
         const uint32_t c = line.colour;
-        text->SetTextColor(float(c & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f,
-                           float((c >> 16) & 0xff) / 255.0f, float(c >> 24) / 255.0f);
+        row->colour[0] = float(c & 0xff) / 255.0f;
+        row->colour[1] = float((c >> 8) & 0xff) / 255.0f;
+        row->colour[2] = float((c >> 16) & 0xff) / 255.0f;
+        row->colour[3] = float(c >> 24) / 255.0f;
+        text->SetTextColor(row->colour[0], row->colour[1], row->colour[2], row->colour[3]);
         const float rowHeight = h * float(std::max<int32_t>(1, text->LineCount()));
         text->ResizeTo(text->Width(), rowHeight);
         row->ResizeTo(width, rowHeight);
@@ -142,6 +157,45 @@ public:
     }
     void RunWindowScript(const char* script) override { uiRunViewScript(window_, script); }
 
+    void UpdateLook(uint32_t now) {
+        gLookTime = now;
+        if (!window_) return;
+        // The world is in view while the HUD stands (the start view and play).
+        const bool world = uiFindView("hud") != nullptr;
+        if (world != world_) {
+            if (!world_) window_->GetBackgroundColor(&backdrop_[0], &backdrop_[1], &backdrop_[2], &backdrop_[3]);
+            const float share = world ? kChatWorldHeightShare : 1.0f / kChatWorldHeightShare;
+            window_->ResizeTo(window_->Width(), window_->Height() * share);
+            world_ = world;
+        }
+        const bool open = InputHasFocus();
+        bool shown = false;
+        for (int32_t i = 0; list_ && i < list_->CountRows(); ++i) {
+            ChatRow* row = dynamic_cast<ChatRow*>(list_->RowAt(uint32_t(i)));
+            if (!row) continue;
+            // A clock set back makes no line older than new.
+            const uint32_t age = int32_t(now - row->arrived) < 0 ? 0u : now - row->arrived;
+            const float alpha = world && !open ? uiChatLineOpacity(age) : 1.0f;
+            if (alpha <= 0.0f) {
+                if (row->IsVisible()) row->Hide();
+                continue;
+            }
+            if (!row->IsVisible()) row->Show();
+            shown = true;
+            for (int32_t k = 0; k < row->CountChildren(); ++k) {
+                kaui::View* part = row->ChildAt(k);
+                if (DrawIconView* icon = dynamic_cast<DrawIconView*>(part)) icon->SetAlpha(alpha);
+                else part->SetTextColor(row->colour[0], row->colour[1], row->colour[2], row->colour[3] * alpha);
+            }
+        }
+        if (world_) {
+            const float a = open ? backdrop_[3] : shown ? backdrop_[3] * kChatWorldBackdropAlpha : 0.0f;
+            window_->SetBackgroundColor(backdrop_[0], backdrop_[1], backdrop_[2], a);
+        } else if (backdrop_[3] > 0.0f) {
+            window_->SetBackgroundColor(backdrop_[0], backdrop_[1], backdrop_[2], backdrop_[3]);
+        }
+    }
+
     // An anchor's call: the window or one of its parts is going away.
     void PartGone(kaui::View* view) {
         if (view == window_) Forget();
@@ -151,18 +205,29 @@ public:
     }
 
 private:
-    void Forget() { window_ = nullptr, list_ = nullptr, say_ = nullptr, input_ = nullptr; }
+    void Forget() {
+        window_ = nullptr, list_ = nullptr, say_ = nullptr, input_ = nullptr;
+        // A window loaded anew comes in its laid-out size and colours.
+        world_ = false;
+        backdrop_[3] = 0.0f;
+    }
 
     kaui::View* window_ = nullptr;
     kaui::ListView* list_ = nullptr;
     kaui::Control* say_ = nullptr;
     kaui::Control* input_ = nullptr;
     std::unique_ptr<kaui::TextControl::History> saved_;
+    // Whether the window has its world look, and its laid-out backdrop (alpha 0: not read yet).
+    bool world_ = false;
+    float backdrop_[4] = {0, 0, 0, 0};
 };
 
 PartAnchor::~PartAnchor() { owner_->PartGone(view_); }
 
 ToolkitChatWindow gWindow;
+
+// Brings the window's look up to date every frame while the interface runs.
+kaui::Periodical gLookPulse([](kaui::Periodical*, unsigned now, void*) { gWindow.UpdateLook(now); }, nullptr);
 
 // ---- elements ----
 
@@ -229,7 +294,7 @@ void DrawIconView::Draw() {
     if (!gc || texture < 0 || !piIsTextureValid(texture, 0)) return;
     gc->EnableTexture();
     gc->BindTexture(texture);
-    gc->SetColor(1, 1, 1, 1);
+    gc->SetColor(1, 1, 1, alpha_);
     float u1, v1, u2, v2;
     drawIconGetRect(sheet_, icon_, &u1, &v1, &u2, &v2);
     const kaui::Quad corners = kaui::CornerQuad(0, 0, Width(), Height());
@@ -261,6 +326,14 @@ int uiChatChannelIcon(const std::wstring& name) {
 
 ChatWindowView* uiChatToolkitWindow() { return &gWindow; }
 
+float uiChatLineOpacity(uint32_t age) {
+    if (age <= kChatLineShowMs) return 1.0f;
+    if (age >= kChatLineShowMs + kChatLineFadeMs) return 0.0f;
+    return 1.0f - float(age - kChatLineShowMs) / float(kChatLineFadeMs);
+}
+
+void uiChatUpdateLook(uint32_t now) { gWindow.UpdateLook(now); }
+
 void uiChatRegisterElements() {
     kaui::RegisterElement("chat", buildChatList);
     kaui::RegisterElement("chaticon", buildChatIcon);
@@ -268,4 +341,6 @@ void uiChatRegisterElements() {
     kaui::ChatInput::SetDefaultCompletion(uiDotCmdComplete);
     kaui::ChatInput::SetRewrite(uiChatExpandReply);
     if (!uiChatWindowView()) uiChatSetWindowView(&gWindow);
+    gLookPulse.SetInterval(0);
+    gLookPulse.StartExecuting();
 }

@@ -204,19 +204,25 @@ public:
             const float fh = gc->FontHeight(font);
             const float w = gc->TextWidth(font, label.c_str());
             const float top = size + fh + 8;
-            const float callout[10] = {-w / 2 - 4, top, -w / 2 - 4, size, 0, 0,
-                                       w / 2 + 4,  size, w / 2 + 4, top};
+            // The label's box stays inside the view (the window) however near its edge the point
+            // lies: it slides sideways and down, the callout still pointing at the point.
+            const float half = w / 2 + 4;
+            const float ox = std::max(half - sx, std::min(0.0f, Width() - half - sx));
+            const float oy = std::min(0.0f, Height() - sy - top);
+            const float l = ox - half, r = ox + half, b = size + oy, t = top + oy;
+            labelBox_[0] = sx + l, labelBox_[1] = sy + b, labelBox_[2] = sx + r, labelBox_[3] = sy + t;
+            const float callout[10] = {l, t, l, b, 0, 0, r, b, r, t};
             gc->SetColor(bg[0], bg[1], bg[2], bg[3]);
             gc->FillPolygon(5, callout);
             gc->SetColor(border[0], border[1], border[2], border[3]);
             gc->DrawWideLines(5, callout, true, 3);
-            const float box[8] = {-w / 2 - 4, size, w / 2 + 4, size, w / 2 + 4, top, -w / 2 - 4, top};
+            const float box[8] = {l, b, r, b, r, t, l, t};
             gc->DrawWideLines(4, box, true, 4);
             gc->EnableTexture();
             gc->SetColor(tc[0], tc[1], tc[2], tc[3]);
-            gc->Translate(-w / 2, size + 4);
+            gc->Translate(l + 4, b + 4);
             gc->DrawText(font, label.c_str());
-            gc->Translate(w / 2, -(size + 4));
+            gc->Translate(-(l + 4), -(b + 4));
             gc->Translate(-sx, -sy);
         }
         const float hw = Width() / 2, hh = Height() / 2;
@@ -246,9 +252,12 @@ public:
     }
 
     bool ArrowDrawn() const { return arrowDrawn_; }
+    const float* LabelBox() const { return labelBox_; }
 
 private:
     bool arrowDrawn_ = false;
+    // The label box's corners (left, bottom, right, top) at the last draw with the point ahead.
+    float labelBox_[4] = {0, 0, 0, 0};
 };
 
 kaui::View* buildTarget(const _xmlNode* node, kaui::View* parent) {
@@ -505,6 +514,13 @@ std::string jsTargetLabel(kaui::View* view) {
 bool jsTargetArrowDrawn(kaui::View* view) {
     TargetView* t = dynamic_cast<TargetView*>(view);
     return t && t->ArrowDrawn();
+}
+
+bool jsTargetLabelBox(kaui::View* view, float box[4]) {
+    TargetView* t = dynamic_cast<TargetView*>(view);
+    if (!t) return false;
+    std::copy(t->LabelBox(), t->LabelBox() + 4, box);
+    return true;
 }
 
 int jsIconIndex(kaui::View* view) {

@@ -70,6 +70,9 @@ void jsUpdateTargets();
 std::string jsTargetLabel(kaui::View* view);
 // Whether a target view drew its edge arrow at its last draw.
 bool jsTargetArrowDrawn(kaui::View* view);
+// The corners (left, bottom, right, top, in the view's coordinates) of the label box a target
+// view drew at its last draw with its point ahead; false for another view.
+bool jsTargetLabelBox(kaui::View* view, float box[4]);
 // The icon index of an icon view (-1 for another view).
 int jsIconIndex(kaui::View* view);
 

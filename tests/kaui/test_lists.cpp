@@ -92,6 +92,40 @@ TEST(ListView, ClicksSelectAndQuickSecondClicksDoubleSelect) {
     }
 }
 
+// The chosen row shows: nothing is selected at first, a click puts the selection band behind the
+// clicked row (where it stands after scrolling, cut to the list), and a row that is not
+// selectable takes no choice.
+TEST(ListView, TheSelectedRowHasABandBehindIt) {
+    ListTree t;
+    for (int i = 0; i < 6; i++) t.row(20, i != 4);
+    EXPECT_EQ(t.list->SelectedIndex(), -1);
+    auto bands = [&] {
+        t.gc->fills.clear();
+        t.vp->DrawAll();
+        std::vector<std::pair<float, float>> found;
+        for (const auto& f : t.gc->fills)
+            if (f.color == std::vector<float>(kSelectionBand, kSelectionBand + 4))
+                found.push_back({f.y0, f.y1});
+        return found;
+    };
+    EXPECT_TRUE(bands().empty()) << "a band before any choice";
+    struct Case {
+        float clickY, scroll;
+        std::vector<std::pair<float, float>> bands;
+    } cases[] = {
+        {65, 0, {{60, 80}}},    // row 1
+        {65, 20, {{80, 100}}},  // row 1 moved up by the scroll
+        {85, 20, {}},           // row 0, scrolled out of the list
+        {15, 0, {{80, 100}}},   // row 4 is not selectable: row 0 stays chosen
+    };
+    for (const Case& c : cases) {
+        t.list->ScrollTo(0, 0);
+        t.list->MouseDown(10, c.clickY, 0);
+        t.list->ScrollTo(0, c.scroll);
+        EXPECT_EQ(bands(), c.bands) << c.clickY << " " << c.scroll;
+    }
+}
+
 TEST(ListView, ScrollToRowAndWheel) {
     ListTree t;
     View* a = t.row(20);

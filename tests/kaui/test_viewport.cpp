@@ -238,6 +238,37 @@ TEST(Viewport, TooltipShowsAfterItsDelayAndExpires) {
     }
 }
 
+// A tooltip goes with its screen: when the screen holding its view is hidden, or closed and
+// deleted, while the pointer stands still, the next draw hides it; a late pointer message for a
+// view of a hidden screen shows none.
+TEST(Viewport, TooltipGoesWithTheScreenOfItsView) {
+    for (bool deleted : {false, true}) {
+        TipTree tree;
+        View* screen = tree.add(0, 0, 1024, 768);
+        View* button = tree.add(100, 300, 100, 100, screen);
+        button->SetTip(L"Play");
+        tree.vp->PostMouseMove(150, 350);
+        tree.dispatch(1000);
+        tree.dispatch(1600);
+        tree.vp->DrawAll();
+        ASSERT_TRUE(tree.tip->IsVisible()) << deleted;
+        if (deleted) {
+            tree.vp->RemoveChild(screen);
+            delete screen;
+        } else {
+            screen->Hide();
+        }
+        tree.dispatch(1700);
+        tree.vp->DrawAll();
+        EXPECT_FALSE(tree.tip->IsVisible()) << deleted;
+        EXPECT_EQ(tree.vp->Tooltip(), nullptr) << deleted;
+        if (!deleted) {
+            tree.vp->ShowTooltip(150, 350, button);
+            EXPECT_EQ(tree.vp->Tooltip(), nullptr);
+        }
+    }
+}
+
 TEST(Viewport, TooltipPlacementKeepsInsideTheViewport) {
     TipTree tree;
     View* v = tree.add(0, 0, 1024, 768);

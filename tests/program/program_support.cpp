@@ -304,6 +304,26 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
+bool altClickDesignUntil(Child& child, const std::string& window, int width, int height, int x, int yFromTop,
+                         const std::string& line, int tries)
+{
+    const size_t from = child.text.size();
+    const std::string at = std::to_string(x * width / 1024) + " " + std::to_string(yFromTop * height / 768);
+    for (int i = 0; i < tries; ++i) {
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + at +
+            " keydown Alt_L sleep " + std::to_string(0.5 + 0.1 * i) + " click 1 sleep 0.3 keyup Alt_L 2>/dev/null");
+        if (child.waitFor(line, 4, from))
+            return true;
+    }
+    return false;
+}
+
+bool leaveByHudMenu(Child& child, const std::string& window, int width, int height)
+{
+    return altClickDesignUntil(child, window, width, height, 892 + 60, 768 - 740, "[exitvehicle] asked") &&
+           altClickDesignUntil(child, window, width, height, 382 + 60, 768 - 366, "[hud] leaving the vehicle");
+}
+
 bool waitForFrames(Child& child, size_t from, int frames)
 {
     return child.waitUntil(

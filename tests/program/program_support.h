@@ -185,6 +185,17 @@ bool sayInChat(Child& host, const std::string& window, const std::string& said, 
 bool holdUntil(Child& watched, const std::string& window, const std::string& key, const std::string& line,
                double hold = 0.2, int tries = 20);
 
+// Clicks a point of the 1024 x 768 design screen (counted from its top left) with the cursor key
+// (Left Alt) held, as a person clicks the HUD's buttons in play, until the program logs `line`
+// after the first click, at most `tries` clicks, each held longer than the one before (a slow
+// frame must see the key down); true then.
+bool altClickDesignUntil(Child& child, const std::string& window, int width, int height, int x, int yFromTop,
+                         const std::string& line, int tries = 15);
+// Leaves the vehicle by the HUD's "Menu" button (120 x 32 at (892, 724) of the design screen),
+// clicked with Left Alt held: it asks first, and the question's "Leave" (120 x 32 at (382, 350))
+// is clicked the same way until the program logs "[hud] leaving the vehicle"; true then.
+bool leaveByHudMenu(Child& child, const std::string& window, int width, int height);
+
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);
 // Clicks a point of the window (pixels from its top left corner).

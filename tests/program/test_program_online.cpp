@@ -203,22 +203,14 @@ protected:
         keepOnFailure(picture, home.path(), name);
     }
 
-    // The HUD's menu button (892, 724 of the design screen, 120 x 32), clicked while the cursor
-    // key (left Alt) shows the cursor, leaves the vehicle: the host takes the world exit and sends
-    // the mission results, and the results screen comes.
+    // The HUD's menu button asks, and the question's "Leave" (each clicked while the cursor key,
+    // left Alt, shows the cursor) leaves the vehicle: the host takes the world exit and sends the
+    // mission results, and the results screen comes.
     void leave()
     {
         ++sorties;
         const size_t from = child.text.size();
-        const int mx = (892 + 60) * 640 / 1024, my = (768 - 740) * 480 / 768;
-        // The cursor key is held longer before each new click: a slow frame must see it down.
-        for (int i = 0; i < 20 && !child.waitFor("[hud] leaving the vehicle", 0, from); ++i) {
-            run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(mx) +
-                " " + std::to_string(my) + " keydown alt sleep " + std::to_string(0.5 + 0.25 * i) +
-                " click 1 2>/dev/null");
-            child.waitFor("[hud] leaving the vehicle", 4, from);
-        }
-        ASSERT_NE(child.text.find("[hud] leaving the vehicle", from), std::string::npos) << child.text.substr(from);
+        ASSERT_TRUE(leaveByHudMenu(child, window, kWindowWidth, kWindowHeight)) << child.text.substr(from);
         // The host answers each world exit with the results, takes the player out of the world and
         // moves him back to the game host; once moved, the client tells it he is back in the menus.
         for (const char* line : {"mission results sent to 1 connections", "the player is back in the menus"}) {

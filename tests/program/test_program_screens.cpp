@@ -73,10 +73,14 @@ bool altClickUntil(Child& child, const std::string& window, Point p, const std::
 
 // Leaves the vehicle by a button clicked with Left Alt held (once it answered: the screen that
 // follows has buttons of its own where this one was) and waits for the despawn screen `screen`.
+// The HUD's menu button asks first: its question's "Leave" is clicked the same way.
 bool leaveBy(Child& child, const std::string& window, Point button, const std::string& screen)
 {
     const size_t from = child.text.size();
-    return altClickUntil(child, window, button, "[hud] leaving the vehicle") &&
+    if (button.x == kHudMenu.x && button.y == kHudMenu.y &&
+        !altClickUntil(child, window, button, "[exitvehicle] asked"))
+        return false;
+    return altClickUntil(child, window, kExitLeave, "[hud] leaving the vehicle") &&
            child.waitFor("[uiShowDespawnScreen] " + screen, 60, from);
 }
 
@@ -168,7 +172,7 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     EXPECT_NE(child.text.find("[settings] boxes: tooltips 1, showreadout 1\n"), std::string::npos)
         << child.text;
     ASSERT_TRUE(clickOnceUntil(child, window, kTooltipsBox, "[settings] tooltips off")) << child.text;
-    // The About tab has its text: dark lines on the blue page.
+    // The About tab has its text: dark lines on the light page.
     {
         auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
         const int x0 = 342 * kScreensWidth / 1024, x1 = 682 * kScreensWidth / 1024;

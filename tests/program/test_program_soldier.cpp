@@ -25,15 +25,11 @@ using namespace qx3prog;
 namespace {
 
 
-// Out of the world by the HUD's menu button (892, 724 of the design screen, 120 x 32), clicked
-// with the cursor key (left Alt) held: the offline screen is back.
+// Out of the world by the HUD's menu button, which asks first, and the question's "Leave", both
+// clicked with the cursor key (left Alt) held: the offline screen is back.
 void leaveByMenu(Child& child, const std::string& window) {
     const size_t from = child.text.size();
-    const std::string mx = std::to_string((892 + 60) * kWindowWidth / 1024),
-                      my = std::to_string((768 - 740) * kWindowHeight / 768);
-    for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 2, from); ++i)
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + mx + " " + my +
-            " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+    ASSERT_TRUE(leaveByHudMenu(child, window, kWindowWidth, kWindowHeight)) << child.text.substr(from);
     ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30, from)) << child.text.substr(from);
 }
 

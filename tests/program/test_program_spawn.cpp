@@ -524,24 +524,20 @@ void checkLaunch(Child& child, const std::string& window) {
     EXPECT_TRUE(pressUntil(child, window, "t", "[mlToggleCargo] no hoist above the vehicle")) << child.text;
 }
 
-// The HUD's menu button at (892, 724) of the design screen, 120 x 32, clicked while the cursor
-// key (left Alt, "guicursor") shows the cursor, leaves the vehicle: it goes a few seconds later and
-// the offline screen is back, ready for the next spawn. With `byKey` the exit key (left Ctrl+E)
-// asks first, and the question's "Leave" button (120 x 32 at (382, 350)) is clicked the same way.
+// Out of the vehicle as a person leaves it: the HUD's menu button, or with `byKey` the exit key
+// (left Ctrl+E), asks first, and the question's "Leave" is clicked with the cursor key (left Alt,
+// "guicursor") held: the vehicle goes a few seconds later and the offline screen is back, ready
+// for the next spawn.
 void leaveVehicle(Child& child, const std::string& window, bool byKey = false) {
     const size_t from = child.text.size();
-    const std::string leaving = "[hud] leaving the vehicle";
     if (byKey) {
         ASSERT_TRUE(pressUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text.substr(from);
+        ASSERT_TRUE(altClickDesignUntil(child, window, kWindowWidth, kWindowHeight, 382 + 60, 768 - 366,
+                                        "[hud] leaving the vehicle"))
+            << child.text.substr(from);
+    } else {
+        ASSERT_TRUE(leaveByHudMenu(child, window, kWindowWidth, kWindowHeight)) << child.text.substr(from);
     }
-    const int x = (byKey ? 382 + 60 : 892 + 60) * kWindowWidth / 1024,
-              y = (768 - (byKey ? 366 : 740)) * kWindowHeight / 768;
-    for (int i = 0; i < 10 && child.text.find(leaving, from) == std::string::npos; ++i) {
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
-            " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child.waitFor(leaving, 2, from);
-    }
-    ASSERT_NE(child.text.find(leaving, from), std::string::npos) << child.text.substr(from);
     const std::string offline = "[uiShowDespawnScreen] offline";
     ASSERT_TRUE(child.waitFor(offline, 30, from)) << child.text.substr(from);
 }
@@ -952,8 +948,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheFighterTheGunTheLaunchAndTheRifleman) {
         EXPECT_NE(child.text.find(", the torso keeps its own axes", from), std::string::npos) << child.text.substr(from);
     }
     // The rifleman leaves by the exit key, and the offline screen is back.
+    const size_t leaving = child.text.size();
     leaveVehicle(child, window, true);
-    EXPECT_EQ(child.text.find("[exitvehicle]", child.text.find("[exitvehicle] asked") + 1), std::string::npos)
+    EXPECT_EQ(child.text.find("[exitvehicle]", child.text.find("[exitvehicle] asked", leaving) + 1), std::string::npos)
         << "asked once";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;

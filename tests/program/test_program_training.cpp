@@ -43,17 +43,12 @@ bool runNextLesson(Child& child, const std::string& window, const std::string& l
     return child.text.find(greeting) != std::string::npos;
 }
 
-// Out of the vehicle through the HUD's menu button (120 x 32 at (892, 724), clicked while left
+// Out of the vehicle through the HUD's menu button and the question's "Leave" (clicked while left
 // Alt shows the cursor); the lesson left the offline screen to come back.
 void leaveLessonVehicle(Child& child, const std::string& window)
 {
     const size_t from = child.text.size();
-    const int x = (892 + 60) * kWindowWidth / 1024, y = (768 - 740) * kWindowHeight / 768;
-    for (int i = 0; i < 20 && child.text.find("[hud] leaving the vehicle", from) == std::string::npos; ++i) {
-        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) +
-            " " + std::to_string(y) + " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
-        child.waitFor("[hud] leaving the vehicle", 4, from);
-    }
+    ASSERT_TRUE(leaveByHudMenu(child, window, kWindowWidth, kWindowHeight)) << child.text.substr(from);
     ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 60, from)) << child.text.substr(from);
 }
 

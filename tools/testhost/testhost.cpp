@@ -14,7 +14,8 @@
 // its first own state), as another player's fire (ordnance.cpp).
 // Once the client sends its own vehicle's state, other players' vehicles move near it (a tank and
 // a fighter; -players N moves N vehicles, the rest tanks on loops; with -target the tanks after the
-// first stand in a ring of 15 m around each new vehicle of the player, to be shot at; with -parked a
+// first stand in a ring of 15 m around each new vehicle of the player, to be shot at (eight of them
+// without -players, at least one with it); with -parked a
 // friendly lorry stands beside it, for a soldier to ride; with -moored H a friendly launch lies
 // beside it, its origin H metres higher, to board, and comes and goes (vehtraffic.h), with
 // -deckhand a soldier of the host standing on its deck; with -target
@@ -284,8 +285,11 @@ int main(int argc, char** argv)
   vehtraffic::Script traffic;
   traffic.hitAfterMs = argValue(argc, argv, "-hitafter", 30) * 1000;
   traffic.exitAfterMs = argValue(argc, argv, "-exitafter", 45) * 1000;
-  traffic.players = std::max(1, std::min(argValue(argc, argv, "-players", 2), 500));
   for (int i = 1; i < argc; ++i) traffic.target = traffic.target || std::strcmp(argv[i], "-target") == 0;
+  // The ring of targets is made of the vehicles after the tank and the fighter: -target alone
+  // brings eight of them, and a -players count that leaves none brings one.
+  const int players = argValue(argc, argv, "-players", traffic.target ? 10 : 2);
+  traffic.players = std::max(traffic.target ? 3 : 1, std::min(players, 500));
   for (int i = 1; i < argc; ++i) traffic.parked = traffic.parked || std::strcmp(argv[i], "-parked") == 0;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-moored") != 0) continue;

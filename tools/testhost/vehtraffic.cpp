@@ -375,7 +375,8 @@ bool install(qx3test::GameHost& host, const Script& script) {
       if (gState.script.owners) sendOwners(self, endpoint);
       if (gState.script.target) {
         const Pose p = poseOf(2, 0);
-        std::printf("[testhost] target tanks stand around it, the first at %.1f %.1f\n", p.x, p.y);
+        std::printf("[testhost] %d target tanks stand around it, the first at %.1f %.1f\n",
+                    std::max(1, gState.script.players) - 2, p.x, p.y);
       }
       std::fflush(stdout);
     }

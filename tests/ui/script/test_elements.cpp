@@ -231,6 +231,40 @@ TEST(Elements, TargetFollowsTheCameraAtEachDrawWithoutAnUpdateCall) {
     closeView(view);
 }
 
+// The label's box stays inside the window wherever the point lies ahead: beside the right or
+// left edge it slides inwards, under the top edge it slides down; in the middle it stands
+// centred above the point.
+TEST(Elements, TargetLabelStaysInsideTheWindowAtItsEdges) {
+    NEED_GAME();
+    kaui::View* view = show("<target id=\"town\" class=\"target\" label=\"Ashford\" x=\"0\" y=\"0\" "
+                            "width=\"1024\" height=\"768\" asrc=\"green.png\" ts=\"20\"/>");
+    ASSERT_NE(view, nullptr);
+    const float w = view->Width(), h = view->Height();
+    struct Case {
+        double x, y;
+        bool centred;
+    } cases[] = {
+        {w - 3, h / 2, false}, {2, h / 2, false}, {w / 2, h - 4, false}, {w / 2, h / 2, true},
+    };
+    for (const Case& c : cases) {
+        char script[120];
+        std::snprintf(script, sizeof script, "var t = game.findview('town'); t.tx = %g; t.ty = %g; true", c.x, c.y);
+        flatCamera();
+        EXPECT_EQ(eval(script), "true");
+        drawAndRead(0, 0);
+        float box[4];
+        ASSERT_TRUE(jsTargetLabelBox(view, box));
+        EXPECT_GT(box[2] - box[0], 40) << "no label drawn at " << c.x << "," << c.y;
+        EXPECT_GE(box[0], 0) << c.x << "," << c.y;
+        EXPECT_LE(box[2], w) << c.x << "," << c.y;
+        EXPECT_LE(box[3], h) << c.x << "," << c.y;
+        if (c.centred) {
+            EXPECT_NEAR((box[0] + box[2]) / 2, c.x, 1);
+        }
+    }
+    closeView(view);
+}
+
 // The label names the point by the layout's "label" attribute, never by the element's id (the
 // layout's handle, which means nothing to the player); without one the range stands alone.
 TEST(Elements, TargetLabelNamesThePointByItsLabelNeverByItsId) {

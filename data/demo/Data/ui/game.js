@@ -443,8 +443,18 @@ function resultsContinue() {
     game.consoleprint("[results] back to the persona screen\n");
 }
 
-// The HUD's menu button: in play the player leaves the vehicle (the despawn screen follows);
-// on the camera-only "Play" the overlay simply goes.
+// The HUD's menu button: in play it asks first, as the exit key does (the question's "Leave"
+// leaves the vehicle, "Stay" keeps the sortie); on the camera-only "Play" the overlay simply goes.
+function hudMenu() {
+    if (!game.ingame) {
+        backToMenu();
+        return;
+    }
+    if (!game.findview("exitvehicle")) game.loadscreen("exitvehicle");
+}
+
+// Out of the world: in play the player leaves the vehicle (the despawn screen follows); on the
+// camera-only "Play" the overlay goes and the offline screen comes back.
 function backToMenu() {
     if (game.ingame) {
         game.consoleprint("[hud] leaving the vehicle\n");
@@ -465,6 +475,10 @@ function backToMenu() {
 function exitVehicleStay() {
     var dialog = game.findview("exitvehicle");
     if (dialog) dialog.close();
+}
+function exitVehicleKeep() {
+    exitVehicleStay();
+    game.consoleprint("[exitvehicle] stay\n");
 }
 function exitVehicleLeave() {
     exitVehicleStay();
