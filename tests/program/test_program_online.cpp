@@ -357,9 +357,9 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     EXPECT_EQ(preferences, 1u) << host.text;
 
 
-    // Its refresh button (200 x 36 at (412, 110) of the design screen) asks the game host for the
+    // Its refresh button (200 x 36 at (560, 110) of the design screen) asks the game host for the
     // persona list again, which the host answers.
-    const int x = 320, y = 480 - (110 + 18) * 480 / 768;
+    const int x = (560 + 100) * 640 / 1024, y = 480 - (110 + 18) * 480 / 768;
     for (int i = 0; i < 20 && !host.waitFor("map request 1", 4); ++i)
         run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " sleep 0.3 click 1 2>/dev/null");
