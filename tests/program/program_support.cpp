@@ -703,4 +703,25 @@ bool spawnThroughHost(Child& child, const std::string& window, int width, int he
     return clickSpawnUntil(child, window, width, height, vehicle, "[spawn] reserved ");
 }
 
+bool backToOfflineScreen(Child& child, const std::string& window, int width, int height)
+{
+    const size_t from = child.text.size();
+    const std::string x = std::to_string((892 + 60) * width / 1024), y = std::to_string((768 - 740) * height / 768);
+    for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 3, from); ++i)
+        run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + x + " " + y +
+            " keydown alt sleep 0.5 click 1 sleep 0.3 keyup alt 2>/dev/null");
+    return child.waitFor("[uiShowDespawnScreen] offline", 60, from);
+}
+
+bool stepTownUntil(Child& child, const std::string& window, const std::string& chosen, int width, int height)
+{
+    const size_t from = child.text.size();
+    for (int i = 0; i < 10; ++i) {
+        clickDesign(window, width, height, 20 + 10 + 84, 768 - (200 + 370 + 14));
+        if (child.waitFor(chosen, 3, from))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace qx3prog
