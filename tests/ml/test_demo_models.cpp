@@ -888,6 +888,47 @@ TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
     }
 }
 
+// The launch turns as a boat does: under way in first gear at half throttle, its coxswain holds
+// the left brake (A) until the bow has come round 90 degrees, which takes a few seconds of game
+// time (a turn of at least 10 degrees a second), not minutes; the other brake turns it back.
+TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
+{
+    vehanimSetControlActions(mlControlActions());
+    for (const char* id : {"Harbour_Launch", "Hafenboot_1"}) {
+        SCOPED_TRACE(id);
+        DemoVehicle d(id);
+        ASSERT_TRUE(d.loaded);
+        mlVEHICLE& v = *d.model;
+        localModel = &v;
+        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+        mlResetControlInputs();
+        v.position = {0, 0, v.centreOfMass[2] + 0.2};
+        v.automaticMode = 1;
+        d.runWithControls(3000);
+        TankKeys::key(kShiftUp, 1);
+        TankKeys::key(kGas, 500);
+        d.runWithControls(8000);
+        for (const auto& [brake, sense] : {std::pair{kLeftBrake, 1}, std::pair{kRightBrake, -1}}) {
+            const double heading = v.attitude.a2;
+            TankKeys::key(brake, 1000);
+            int held = 0;
+            double turned = 0;
+            while (held < 30000 && std::fabs(turned) < M_PI / 2) {
+                d.runWithControls(100);
+                held += 100;
+                turned = std::remainder(v.attitude.a2 - heading, 2 * M_PI);
+            }
+            TankKeys::key(brake, 0);
+            const double rate = turned * 180 / M_PI / (held / 1000.0);
+            std::printf("[ %s: %.0f deg in %.1f s of the brake, %.1f deg/s ]\n", id, turned * 180 / M_PI, held / 1000.0,
+                        rate);
+            EXPECT_GT(sense * rate, 10) << (brake == kLeftBrake ? "left" : "right") << " brake";
+            EXPECT_LT(sense * rate, 60) << "a boat, not a top";
+        }
+        localModel = nullptr;
+    }
+}
+
 // Keys the crew position may not use move nothing; a key without the control file's permission
 // leaves the tank's values alone.
 TEST_F(TankKeys, KeysOutsideTheControlSetDoNothing)
