@@ -842,6 +842,25 @@ TEST_F(TankKeys, TrackClutchesSteer)
     EXPECT_LT(right * left, 0) << "the other clutch turns it the other way";
 }
 
+namespace {
+// The vehicle settled on flat ground with its own control file, then run in first gear with the
+// gas at `gas` (0..1000) for `ms`: under way, its model the one the keys reach.
+void underWay(DemoVehicle& d, int gas, int ms)
+{
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    localModel = &v;
+    ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+    mlResetControlInputs();
+    v.position = {0, 0, v.centreOfMass[2] + 0.2};
+    v.automaticMode = 1;
+    d.runWithControls(3000);
+    TankKeys::key(kShiftUp, 1);
+    TankKeys::key(kGas, gas);
+    d.runWithControls(ms);
+}
+}  // namespace
+
 // A side's brake turns a running vehicle toward that side: heading north, the left brake takes
 // the lorry, the tank and the launch west and turns them anticlockwise, the right brake east and
 // clockwise.
@@ -864,17 +883,8 @@ TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + (c.brake == kLeftBrake ? " left brake" : " right brake"));
         DemoVehicle d(c.id);
-        ASSERT_TRUE(d.loaded);
+        ASSERT_NO_FATAL_FAILURE(underWay(d, 1000, 5000));
         mlVEHICLE& v = *d.model;
-        localModel = &v;
-        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
-        mlResetControlInputs();
-        v.position = {0, 0, v.centreOfMass[2] + 0.2};
-        v.automaticMode = 1;
-        d.runWithControls(3000);
-        TankKeys::key(kShiftUp, 1);
-        TankKeys::key(kGas, 1000);
-        d.runWithControls(5000);
         const WorldPosition_m start = v.position;
         const double heading = v.attitude.a2;
         TankKeys::key(c.brake, 1000);
@@ -897,17 +907,8 @@ TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
     for (const char* id : {"Harbour_Launch", "Hafenboot_1"}) {
         SCOPED_TRACE(id);
         DemoVehicle d(id);
-        ASSERT_TRUE(d.loaded);
+        ASSERT_NO_FATAL_FAILURE(underWay(d, 500, 8000));
         mlVEHICLE& v = *d.model;
-        localModel = &v;
-        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
-        mlResetControlInputs();
-        v.position = {0, 0, v.centreOfMass[2] + 0.2};
-        v.automaticMode = 1;
-        d.runWithControls(3000);
-        TankKeys::key(kShiftUp, 1);
-        TankKeys::key(kGas, 500);
-        d.runWithControls(8000);
         for (const auto& [brake, sense] : {std::pair{kLeftBrake, 1}, std::pair{kRightBrake, -1}}) {
             const double heading = v.attitude.a2;
             TankKeys::key(brake, 1000);

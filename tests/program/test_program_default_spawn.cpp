@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -55,6 +56,14 @@ void checkTankSeenFromOutside(Child& child, const std::string& window, const std
     EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
 }
 
+// The program started offline, its world loaded and the offline screen's vehicle buttons made.
+void startAtOfflineScreen(Child& child, const std::vector<std::string>& env, std::string* window) {
+    *window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
+    ASSERT_FALSE(window->empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    ASSERT_TRUE(child.waitFor(" vehicle types: ", 60)) << child.text;
+}
+
 }  // namespace
 
 // The town menu opened and read for longer than a menu once stayed open untouched (5.5 s): it is
@@ -63,10 +72,8 @@ void checkTankSeenFromOutside(Child& child, const std::string& window, const std
 TEST_F(Program, TheTownMenuWaitsForTheChoiceAndItsItemTakesTheClickAlone) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    ASSERT_TRUE(child.waitFor(" vehicle types: ", 60)) << child.text;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startAtOfflineScreen(child, env, &window));
     Picture open, closed;
     const std::string opened = "[spawn] town menu of ";
     for (int i = 0; i < 5 && child.text.find(opened) == std::string::npos; ++i) {
@@ -108,10 +115,8 @@ TEST_F(Program, TheTownMenuWaitsForTheChoiceAndItsItemTakesTheClickAlone) {
 TEST_F(Program, TheOwnTankIsDrawnAtTheTrainingGroundAndAtTheTown) {
     QX3_NEEDS_X();
     Child child;
-    const std::string window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
-    ASSERT_FALSE(window.empty()) << child.text;
-    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
-    ASSERT_TRUE(child.waitFor(" vehicle types: ", 60)) << child.text;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startAtOfflineScreen(child, env, &window));
     ASSERT_TRUE(stepTownUntil(child, window, "[spawn] no town chosen: the default spawn point")) << child.text;
     checkTankSeenFromOutside(child, window, home.path(), "at-the-training-ground",
                              "spawn object 289 of cell -25, 281, on its spawn point");
