@@ -907,7 +907,7 @@ TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
     for (const char* id : {"Harbour_Launch", "Hafenboot_1"}) {
         SCOPED_TRACE(id);
         DemoVehicle d(id);
-        ASSERT_NO_FATAL_FAILURE(underWay(d, 500, 8000));
+        ASSERT_NO_FATAL_FAILURE(underWay(d, 0, 8000));  // the lever's middle: half throttle
         mlVEHICLE& v = *d.model;
         for (const auto& [brake, sense] : {std::pair{kLeftBrake, 1}, std::pair{kRightBrake, -1}}) {
             const double heading = v.attitude.a2;
@@ -919,7 +919,7 @@ TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
                 held += 100;
                 turned = std::remainder(v.attitude.a2 - heading, 2 * M_PI);
             }
-            TankKeys::key(brake, 0);
+            TankKeys::key(brake, -1000);  // let go: the brake's lever at its end
             const double rate = turned * 180 / M_PI / (held / 1000.0);
             std::printf("[ %s: %.0f deg in %.1f s of the brake, %.1f deg/s ]\n", id, turned * 180 / M_PI, held / 1000.0,
                         rate);
