@@ -198,6 +198,7 @@ CtxMenu::CtxMenu()
     : itemsOpen_(false),
       savedTooltips_(true),
       hoverTime_(0),
+      touched_(false),
       lastMoveState_(2),
       placement_(kRight | kDown),
       parentMenu_(nullptr),
@@ -319,7 +320,10 @@ void CtxMenu::Layout() {
 }
 
 void CtxMenu::SetHoverTime(int32_t time) {
-    for (CtxMenu* m = this; m; m = m->parentMenu_) m->hoverTime_ = time;
+    for (CtxMenu* m = this; m; m = m->parentMenu_) {
+        m->hoverTime_ = time;
+        m->touched_ = true;
+    }
 }
 
 void CtxMenu::ShowSelf() {
@@ -395,12 +399,11 @@ bool CtxMenu::MouseMoved(float x, float y, int moveState) {
 void CtxMenu::Draw() {
     if (!visible_) return;
     const int32_t t = int32_t(Now());
-    if (lastMoveState_ < 2) {
-        hoverTime_ = t;
-        if (parentMenu_) parentMenu_->SetHoverTime(t);
-    }
-    // Times compare by their difference, which stays right when the clock wraps.
-    if (int32_t(uint32_t(t) - uint32_t(hoverTime_)) < 500) {
+    if (lastMoveState_ < 2) SetHoverTime(t);  // the pointer is over this item
+    // Times compare by their difference, which stays right when the clock wraps. A menu the
+    // pointer has not reached yet stays open: a person may read it for a while, and one that
+    // vanished on its own would leave his click to whatever lay under it.
+    if (int32_t(uint32_t(t) - uint32_t(hoverTime_)) < 500 || (IsRoot() && !touched_)) {
         ShowItems();
         if (IsRoot()) return;
     } else {

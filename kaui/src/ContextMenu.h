@@ -1,7 +1,9 @@
 // Pop-up menus built from captions, each item itself a menu of the same kind so items can carry
 // submenus. kaui::ContextMenu is shown and hidden by the program and closes 300 time units after
 // the pointer left every item; kaui::CtxMenu is a one-use cascading menu that keeps inside the
-// viewport and closes itself when the pointer has been away for a while.
+// viewport and, once the pointer has been over it, closes itself when the pointer has been away
+// for a while; a menu the pointer never reached waits for a choice or a press elsewhere (which
+// the viewport gives to the menu alone).
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,7 @@ public:
     void Show() override;
     void Hide() override;
     void Close() override;
+    View* PopupMenuRoot() override { return FindRoot(); }
 
     bool IsRoot() const { return parentMenu_ == nullptr; }
     CtxMenu* FindRoot();
@@ -100,6 +103,7 @@ private:
     bool itemsOpen_;
     bool savedTooltips_;
     int32_t hoverTime_;
+    bool touched_;  // the pointer has been over the menu or one of its items since it was shown
     int32_t lastMoveState_;
     int32_t placement_;
     CtxMenu* parentMenu_;

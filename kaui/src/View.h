@@ -140,6 +140,8 @@ public:
     virtual void Moved();
     // Closes the view once: hidden and removed by its parent, or deleted without one.
     virtual void Close();
+    // The pop-up menu this view is part of (the menu's root), or null for a view that is none.
+    virtual View* PopupMenuRoot() { return nullptr; }
 
     // ---- tree ---------------------------------------------------------------------------
 

@@ -29,7 +29,7 @@ Message pointerMessage(uint32_t what, float x, float y) {
 }  // namespace
 
 Viewport::Viewport(GraphicsContext* context, float x, float y, float width, float height)
-    : mouseDownView_(nullptr), dragView_(nullptr), popup_(nullptr), popupParent_(nullptr),
+    : mouseDownView_(nullptr), dragView_(nullptr), pressTaken_(false), popup_(nullptr), popupParent_(nullptr),
       tooltipTime_(0), tooltip_(nullptr), tipOwner_(nullptr), tooltipsEnabled_(true), showIds_(false) {
     viewport_ = this;
     context_ = context;
@@ -65,9 +65,38 @@ bool Viewport::ShownInTree(const View* view) const {
 
 uint32_t Viewport::LoopTime() const { return Looper() ? Looper()->CurrentTime() : 0; }
 
+// The open pop-up menus (their roots) below `view`, in drawing order.
+static void collectOpenMenus(View* view, ViewList* menus) {
+    if (!view->IsVisible()) return;
+    if (view->PopupMenuRoot() == view) menus->push_back(view);
+    if (view->Children())
+        for (View* child : *view->Children()) collectOpenMenus(child, menus);
+}
+
+bool Viewport::DismissMenusOutside(View* target) {
+    ViewList open;
+    collectOpenMenus(this, &open);
+    View* own = target ? target->PopupMenuRoot() : nullptr;
+    bool dismissed = false;
+    for (View* menu : open) {
+        if (menu == own) continue;
+        menu->Hide();
+        dismissed = true;
+    }
+    return dismissed && !own;
+}
+
 bool Viewport::PostMouseDown(float x, float y, int button) {
     HideTooltip();
     View* target = ViewAt(x - x_, y - y_, true);
+    // A press while a pop-up menu is open belongs to the menu: on one of its items it goes to the
+    // item; anywhere else it only closes the menu, and neither it nor its release reaches the
+    // view under the pointer (a button there would act on a click meant to leave the menu).
+    if (DismissMenusOutside(target)) {
+        mouseDownView_ = nullptr;
+        pressTaken_ = true;
+        return true;
+    }
     if (popup_ && target != popup_) SetPopup(nullptr, nullptr);
     if (target) {
         target->MakeFocus(true);
@@ -83,6 +112,11 @@ bool Viewport::PostMouseDown(float x, float y, int button) {
 
 bool Viewport::PostMouseUp(float x, float y, int button) {
     dragView_ = nullptr;
+    if (pressTaken_) {
+        // The release of a press that closed a menu.
+        pressTaken_ = false;
+        return true;
+    }
     if (!mouseDownView_) return false;
     if (InTree(mouseDownView_)) {
         Message m = pointerMessage(kMsgMouseUp, x, y);

@@ -72,9 +72,13 @@ private:
     // Whether the view is in the tree and it and its ancestors are shown.
     bool ShownInTree(const View* view) const;
     uint32_t LoopTime() const;
+    // Hides every open pop-up menu that `target` is no part of; true when one was open and
+    // `target` is in no menu (the press then only closed it).
+    bool DismissMenusOutside(View* target);
 
     View* mouseDownView_;
     View* dragView_;
+    bool pressTaken_;  // the press being held closed a menu: its release goes nowhere
     View* popup_;
     View* popupParent_;
     uint32_t tooltipTime_;

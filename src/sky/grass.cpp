@@ -17,6 +17,7 @@
 #include "trn/trn.h"
 #include "ogl/dds.h"
 #include "ogl/frustum.h"
+#include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "sky/sky.h"
@@ -365,12 +366,10 @@ static void occlusionPass() {
     }
     piSetWorldMatrix(&h->matrix);
     const unsigned query = g.queries[asked.size()];
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, box->second.data());
+    ogl::VertexPointer(3, GL_FLOAT, 0, box->second.data());
     glBeginQueryARB(GL_SAMPLES_PASSED_ARB, query);
-    glDrawElements(GL_TRIANGLES, GLsizei(f.boxIndices.size()), GL_UNSIGNED_SHORT, f.boxIndices.data());
+    ogl::DrawElements(GL_TRIANGLES, int(f.boxIndices.size()), GL_UNSIGNED_SHORT, f.boxIndices.data());
     glEndQueryARB(GL_SAMPLES_PASSED_ARB);
-    glDisableClientState(GL_VERTEX_ARRAY);
     asked.push_back(h);
   }
   g.queriesIssued = int(asked.size());
@@ -441,23 +440,12 @@ int grassDraw() {
     }
     setLights(g.program, h);
     g.program.SetModelViewProjMatrix("modelviewproj");
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, q->second.data());
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, 0, f.normals.data());
-    glClientActiveTexture(GL_TEXTURE1);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(1, GL_FLOAT, 0, f.sway.data());
-    glClientActiveTexture(GL_TEXTURE0);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, f.texCoords.data());
-    glDrawArrays(GL_QUADS, 0, vertices);
-    glClientActiveTexture(GL_TEXTURE1);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glClientActiveTexture(GL_TEXTURE0);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    // Through the client-state cache, which the objects drawn next rely on.
+    ogl::VertexPointer(3, GL_FLOAT, 0, q->second.data());
+    ogl::NormalPointer(GL_FLOAT, 0, f.normals.data());
+    ogl::TexCoordPointer(GL_TEXTURE1, 1, GL_FLOAT, 0, f.sway.data());
+    ogl::TexCoordPointer(GL_TEXTURE0, 2, GL_FLOAT, 0, f.texCoords.data());
+    ogl::DrawArrays(GL_QUADS, 0, vertices);
   }
   if (program) g.program.Unbind();
   for (int i = 0; i < 6; ++i) piSetRenderState(kStates[i], saved[i]);

@@ -15,6 +15,7 @@
 #include "app/mathutil.h"
 #include "ogl/dds.h"
 #include "ogl/frustum.h"
+#include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
@@ -330,21 +331,15 @@ int CRadClutter::Draw() {
   m_program.SetParameter4f("TimeAndPeriod", m_time, (0.5f * m_wind + 1.0f) * 0.05f, 0, 0);
   const GLboolean lighting = glIsEnabled(GL_LIGHTING);
   glDisable(GL_LIGHTING);
+  // The cards' arrays go through the client-state cache, as every other draw's do: arrays set
+  // behind its back would leave the next drawn object (the player's own vehicle, the buildings
+  // round it) with a disabled vertex array or a pointer into this list, and nothing drawn.
   auto flush = [this]() {
     if (m_vertices.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 36, m_vertices.data());
-    glClientActiveTexture(GL_TEXTURE0);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 36, m_vertices.data() + 3);
-    glClientActiveTexture(GL_TEXTURE1);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(4, GL_FLOAT, 36, m_vertices.data() + 5);
-    glDrawArrays(GL_QUADS, 0, GLsizei(m_vertices.size() / 9));
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glClientActiveTexture(GL_TEXTURE0);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    ogl::VertexPointer(3, GL_FLOAT, 36, m_vertices.data());
+    ogl::TexCoordPointer(GL_TEXTURE0, 2, GL_FLOAT, 36, m_vertices.data() + 3);
+    ogl::TexCoordPointer(GL_TEXTURE1, 4, GL_FLOAT, 36, m_vertices.data() + 5);
+    ogl::DrawArrays(GL_QUADS, 0, int(m_vertices.size() / 9));
     m_vertices.clear();
   };
   m_vertices.reserve(4000);

@@ -204,6 +204,10 @@ struct Frame {
   float right[3], up[3], eye[3];
 };
 
+// The labels' vertices lie in the world (format 1, drawn through the camera's matrices), not in
+// window pixels (format 2, which would put them off the screen).
+constexpr int kWorldLitVertices = 1;
+
 void put(piLVERTEX& out, const float at[3], const Frame& f, float x, float y, piRGBA colour, float u, float v) {
   for (int i = 0; i < 3; ++i) (&out.x)[i] = at[i] + f.right[i] * x + f.up[i] * y;
   out.reserved = 0;
@@ -236,7 +240,7 @@ void drawText(const float anchor[3], float size, float line, const wchar_t* text
     put(placed[i], anchor, f, x, y, colour, glyphs[i].u, glyphs[i].v);
   }
   piSetTexture(fontGetTexture(0), 0);
-  piDrawPrimitive(4, 2, placed, n);
+  piDrawPrimitive(4, kWorldLitVertices, placed, n);
 }
 
 void drawRing(const float anchor[3], float size, float fill, piRGBA colour, const Frame& f) {
@@ -257,7 +261,7 @@ void drawRing(const float anchor[3], float size, float fill, piRGBA colour, cons
     put(v[n++], anchor, f, x * r, y * r, colour, cu[q] + (cu[q + 1] - cu[q]) * k, cv[q] + (cv[q + 1] - cv[q]) * k);
   }
   if (gRingTexture >= 0) piSetTexture(gRingTexture, 0);
-  piDrawPrimitive(4, 2, v, n);
+  piDrawPrimitive(4, kWorldLitVertices, v, n);
 }
 
 // A square icon of the rank strip, one text line high, centred at a sideways offset from the

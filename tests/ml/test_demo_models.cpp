@@ -842,6 +842,25 @@ TEST_F(TankKeys, TrackClutchesSteer)
     EXPECT_LT(right * left, 0) << "the other clutch turns it the other way";
 }
 
+namespace {
+// The vehicle settled on flat ground with its own control file, then run in first gear with the
+// gas at `gas` (0..1000) for `ms`: under way, its model the one the keys reach.
+void underWay(DemoVehicle& d, int gas, int ms)
+{
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    localModel = &v;
+    ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
+    mlResetControlInputs();
+    v.position = {0, 0, v.centreOfMass[2] + 0.2};
+    v.automaticMode = 1;
+    d.runWithControls(3000);
+    TankKeys::key(kShiftUp, 1);
+    TankKeys::key(kGas, gas);
+    d.runWithControls(ms);
+}
+}  // namespace
+
 // A side's brake turns a running vehicle toward that side: heading north, the left brake takes
 // the lorry, the tank and the launch west and turns them anticlockwise, the right brake east and
 // clockwise.
@@ -864,17 +883,8 @@ TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + (c.brake == kLeftBrake ? " left brake" : " right brake"));
         DemoVehicle d(c.id);
-        ASSERT_TRUE(d.loaded);
+        ASSERT_NO_FATAL_FAILURE(underWay(d, 1000, 5000));
         mlVEHICLE& v = *d.model;
-        localModel = &v;
-        ASSERT_EQ(vehanimLoadControlFile(d.type), 0);
-        mlResetControlInputs();
-        v.position = {0, 0, v.centreOfMass[2] + 0.2};
-        v.automaticMode = 1;
-        d.runWithControls(3000);
-        TankKeys::key(kShiftUp, 1);
-        TankKeys::key(kGas, 1000);
-        d.runWithControls(5000);
         const WorldPosition_m start = v.position;
         const double heading = v.attitude.a2;
         TankKeys::key(c.brake, 1000);
@@ -884,6 +894,38 @@ TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
         EXPECT_GT(c.east * east, 0.2);
         EXPECT_LT(c.east * turn, -0.01) << "yaw counts anticlockwise";
         EXPECT_GT(v.position.y - start.y, 8) << "still running ahead";
+        localModel = nullptr;
+    }
+}
+
+// The launch turns as a boat does: under way in first gear at half throttle, its coxswain holds
+// the left brake (A) until the bow has come round 90 degrees, which takes a few seconds of game
+// time (a turn of at least 10 degrees a second), not minutes; the other brake turns it back.
+TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
+{
+    vehanimSetControlActions(mlControlActions());
+    for (const char* id : {"Harbour_Launch", "Hafenboot_1"}) {
+        SCOPED_TRACE(id);
+        DemoVehicle d(id);
+        ASSERT_NO_FATAL_FAILURE(underWay(d, 0, 8000));  // the lever's middle: half throttle
+        mlVEHICLE& v = *d.model;
+        for (const auto& [brake, sense] : {std::pair{kLeftBrake, 1}, std::pair{kRightBrake, -1}}) {
+            const double heading = v.attitude.a2;
+            TankKeys::key(brake, 1000);
+            int held = 0;
+            double turned = 0;
+            while (held < 30000 && std::fabs(turned) < M_PI / 2) {
+                d.runWithControls(100);
+                held += 100;
+                turned = std::remainder(v.attitude.a2 - heading, 2 * M_PI);
+            }
+            TankKeys::key(brake, -1000);  // let go: the brake's lever at its end
+            const double rate = turned * 180 / M_PI / (held / 1000.0);
+            std::printf("[ %s: %.0f deg in %.1f s of the brake, %.1f deg/s ]\n", id, turned * 180 / M_PI, held / 1000.0,
+                        rate);
+            EXPECT_GT(sense * rate, 10) << (brake == kLeftBrake ? "left" : "right") << " brake";
+            EXPECT_LT(sense * rate, 60) << "a boat, not a top";
+        }
         localModel = nullptr;
     }
 }

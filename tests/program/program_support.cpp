@@ -759,4 +759,21 @@ std::vector<std::string> atTheDockBesideALaunch(const std::vector<std::string>& 
     return args;
 }
 
+bool backToOfflineScreen(Child& child, const std::string& window, int width, int height)
+{
+    const size_t from = child.text.size();
+    return leaveByHudMenu(child, window, width, height) && child.waitFor("[uiShowDespawnScreen] offline", 60, from);
+}
+
+bool stepTownUntil(Child& child, const std::string& window, const std::string& chosen, int width, int height)
+{
+    const size_t from = child.text.size();
+    for (int i = 0; i < 10; ++i) {
+        clickDesign(window, width, height, 20 + 10 + 84, 768 - (200 + 370 + 14));
+        if (child.waitFor(chosen, 3, from))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace qx3prog

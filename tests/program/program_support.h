@@ -249,6 +249,15 @@ bool tankPaint(const uint8_t* p);
 // and into the folder QX3_PICTURES names whenever that is set (to look at the screens).
 void keepOnFailure(const Picture& picture, const std::string& folder, const char* name);
 
+// Out of the world through the HUD's "Menu" button (120 x 32 at (892, 724) of the design screen,
+// clicked with left Alt held for the cursor) until the offline screen is back; true then.
+bool backToOfflineScreen(Child& child, const std::string& window, int width = kWindowWidth,
+                         int height = kWindowHeight);
+// Steps the offline screen's town button (168 x 28 at (10, 370) of the spawn panel) until the
+// program logs `chosen` (e.g. "[spawn] town Ashford chosen"); true then.
+bool stepTownUntil(Child& child, const std::string& window, const std::string& chosen, int width = kWindowWidth,
+                   int height = kWindowHeight);
+
 // The fixture: its own settings and documents folders; skips when the program is not built.
 class Program : public ::testing::Test {
 protected:

@@ -627,8 +627,8 @@ void checkSecondaryGroups(Child& child, const std::string& window) {
 // The button beside the town button ("...", 28 x 28 at (182, 370) of the spawn panel) opens the
 // town menu the script built with `addmenu`: one item per town, 20 high, drawn downwards from
 // (5, 325) of the panel over the vehicle buttons. Each item's row shows its town's name: the
-// picture differs in every row from the one after the menu closed by itself (5.5 s after it
-// opened, the pointer away from it).
+// picture differs in every row from the one after a press beside the items closed the menu (a
+// press on the first vehicle button's right end, which spawns nothing: it only closes the menu).
 void checkTownMenu(Child& child, const std::string& window, const std::string& folder) {
     Picture before, menu, closed;
     ASSERT_TRUE(grabWindow(window, before));
@@ -661,9 +661,13 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
             if (changedIn(a, b, n) <= 10) return false;
         return true;
     };
-    // The menu, once drawn over the panel; then the panel once the menu has closed by itself.
+    // The menu, once drawn over the panel; then the panel once a press beside it has closed it.
     grabUntil(child, window, menu, [&](const Picture& p) { return allRowsDiffer(p, before); }, 5);
+    const size_t pressed = child.text.size();
+    clickDesign(window, kWindowWidth, kWindowHeight, 20 + 10 + 190, 768 - (200 + 330 + 12));
     grabUntil(child, window, closed, [&](const Picture& p) { return allRowsDiffer(p, menu); }, 60);
+    EXPECT_EQ(child.text.find("[spawn] vehicle type ", pressed), std::string::npos)
+        << "the press that closed the menu spawned a vehicle:\n" << child.text.substr(pressed);
     keepOnFailure(menu, folder, "town-menu.ppm");
     keepOnFailure(closed, folder, "town-menu-closed.ppm");
     ASSERT_EQ(menu.rgb.size(), closed.rgb.size());

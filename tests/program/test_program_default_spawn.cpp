@@ -1,0 +1,128 @@
+// Where the offline screen sends the player: its town menu picks a town and nothing else, however
+// long the person reads it first; and the own vehicle is drawn where it enters the world, at the
+// training ground (no town chosen, the ground there covered in the radial clutter's grass) as at
+// the first town.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "program_support.h"
+
+using namespace qx3prog;
+
+namespace {
+
+// The spawn panel's "..." button (28 x 28 at (182, 370) of the panel at (20, 200) of the design
+// screen) and the town menu's item n (20 high, drawn downwards from (5, 325) of the panel).
+constexpr int kMenuButtonX = 20 + 182 + 14, kMenuButtonY = 768 - (200 + 370 + 14);
+int itemY(int n) { return 768 - (200 + 325 + 20) + 20 * n + 10; }
+
+// Whether the town menu shows: its items' light grey (#d8d8d8, lighter than the vehicle buttons
+// under them) fills much of its first two rows.
+bool menuShown(const Picture& p) {
+    const int x0 = (20 + 5) * p.width / 1024, x1 = (20 + 5 + 50) * p.width / 1024;
+    const int y0 = (itemY(0) - 7) * p.height / 768, y1 = (itemY(1) + 7) * p.height / 768;
+    const int grey = p.count(x0, y0, x1, y1, [](const uint8_t* c) {
+        return std::abs(c[0] - 216) <= 4 && std::abs(c[1] - 216) <= 4 && std::abs(c[2] - 216) <= 4;
+    });
+    return grey > (x1 - x0) * (y1 - y0) / 4;
+}
+
+// The tank's paint, told from the training ground's grass, which is greener than it is red (the
+// paint's green is within a little of its red).
+bool paintNotGrass(const uint8_t* p) { return tankPaint(p) && p[1] < p[0] + 15; }
+
+// Spawns the tank from the offline screen (its town chosen before), waits for the HUD, turns to
+// the outside view (F9) and looks for the tank's olive paint in the middle of the picture, behind
+// which the outside camera stands (at the town the range wall stands between, over its middle).
+void checkTankSeenFromOutside(Child& child, const std::string& window, const std::string& folder, const char* where,
+                              const std::string& placed) {
+    const size_t from = child.text.size();
+    ASSERT_TRUE(spawnOffline(child, window, kWindowWidth, kWindowHeight, kSpawnTank)) << child.text.substr(from);
+    ASSERT_TRUE(child.waitFor(placed, 120, from)) << where << "\n" << child.text.substr(from);
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text.substr(from);
+    ASSERT_TRUE(pressUntil(child, window, "F9", "[persEnterExternalView] external view")) << child.text.substr(from);
+    auto paintInMiddle = [](const Picture& p) {
+        const int w = p.width, h = p.height;
+        return p.count(w / 2 - 120, h / 2 - 60, w / 2 + 120, h / 2 + 60, paintNotGrass);
+    };
+    Picture outside;
+    grabUntil(child, window, outside, [&](const Picture& p) { return paintInMiddle(p) > 240 * 120 / 10; }, 60);
+    EXPECT_GT(paintInMiddle(outside), 240 * 120 / 10) << "the own tank is not drawn " << where;
+    keepOnFailure(outside, folder, (std::string("tank-outside-") + where + ".ppm").c_str());
+    EXPECT_TRUE(pressUntil(child, window, "F9", "[persSelectCrewView] back to the crew view")) << child.text;
+}
+
+// The program started offline, its world loaded and the offline screen's vehicle buttons made.
+void startAtOfflineScreen(Child& child, const std::vector<std::string>& env, std::string* window) {
+    *window = startOfflineWindow(child, env, kWindowWidth, kWindowHeight);
+    ASSERT_FALSE(window->empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    ASSERT_TRUE(child.waitFor(" vehicle types: ", 60)) << child.text;
+}
+
+}  // namespace
+
+// The town menu opened and read for longer than a menu once stayed open untouched (5.5 s): it is
+// still there, and its second item chooses Brecken; the click spawns nothing (the vehicle button
+// under the item never sees it) and closes the menu.
+TEST_F(Program, TheTownMenuWaitsForTheChoiceAndItsItemTakesTheClickAlone) {
+    QX3_NEEDS_X();
+    Child child;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startAtOfflineScreen(child, env, &window));
+    Picture open, closed;
+    const std::string opened = "[spawn] town menu of ";
+    for (int i = 0; i < 5 && child.text.find(opened) == std::string::npos; ++i) {
+        clickDesign(window, kWindowWidth, kWindowHeight, kMenuButtonX, kMenuButtonY);
+        child.waitFor(opened, 3);
+    }
+    ASSERT_NE(child.text.find(opened), std::string::npos) << child.text;
+    // The person reads it for 8 s with the pointer still on the "..." button: once drawn, it shows
+    // in every picture of that time.
+    ASSERT_TRUE(grabUntil(child, window, open, menuShown, 30)) << "the menu is not drawn";
+    const auto start = std::chrono::steady_clock::now();
+    bool vanished = false;
+    grabUntil(
+        child, window, open,
+        [&](const Picture& p) {
+            vanished = !menuShown(p);
+            return vanished || std::chrono::steady_clock::now() - start > std::chrono::seconds(8);
+        },
+        30);
+    keepOnFailure(open, home.path(), "town-menu-read.ppm");
+    ASSERT_FALSE(vanished) << "the menu closed while the person was reading it";
+    // Its second item, over the second vehicle button.
+    const size_t clicked = child.text.size();
+    const std::string chosen = "[spawn] town Brecken chosen";
+    clickDesign(window, kWindowWidth, kWindowHeight, 20 + 5 + 25, itemY(1));
+    EXPECT_TRUE(child.waitFor(chosen, 20, clicked)) << child.text.substr(clicked);
+    // Once the menu is gone from the picture (the click has been handled), nothing has spawned.
+    EXPECT_TRUE(grabUntil(child, window, closed, [](const Picture& p) { return !menuShown(p); }, 30));
+    keepOnFailure(closed, home.path(), "town-menu-chosen.ppm");
+    EXPECT_EQ(child.text.find("[spawn] vehicle type ", clicked), std::string::npos) << child.text.substr(clicked);
+    EXPECT_FALSE(child.text.find("[hud] shown in play", clicked) != std::string::npos) << child.text.substr(clicked);
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The tank spawned without a town stands in the training ground's hangar for ground vehicles, the
+// radial clutter's grass on the ground around it: the outside view shows it, as it does at the
+// first town's hangar.
+TEST_F(Program, TheOwnTankIsDrawnAtTheTrainingGroundAndAtTheTown) {
+    QX3_NEEDS_X();
+    Child child;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startAtOfflineScreen(child, env, &window));
+    ASSERT_TRUE(stepTownUntil(child, window, "[spawn] no town chosen: the default spawn point")) << child.text;
+    checkTankSeenFromOutside(child, window, home.path(), "at-the-training-ground",
+                             "spawn object 289 of cell -25, 281, on its spawn point");
+    ASSERT_TRUE(backToOfflineScreen(child, window)) << child.text;
+    ASSERT_TRUE(stepTownUntil(child, window, "[spawn] town Ashford chosen")) << child.text;
+    checkTankSeenFromOutside(child, window, home.path(), "at-Ashford", "spawn object 20 of cell 13, 235");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
