@@ -634,8 +634,13 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
   handOff(gHandlers.objectEvents, *this, list);
   if (list.flags & VUPD_MSG_WORLDTIME) {
     // The server's time is applied as it comes, but a second beyond the day's last (the field
-    // holds up to 262143) is no time of day: that block's clock (second and rate) is refused.
-    if (list.secondOfDay <= CLOCK_LAST_SECOND_OF_DAY) {
+    // holds up to 262143) is no time of day, and a list whose records failed their checks is
+    // no good witness of the time either (a corrupted list's flag and block set the clock to
+    // anything): that block's clock (second and rate) is refused.
+    if (list.refused > 0) {
+      std::fprintf(stderr, "[clock] world time of second %u (rate %u) in a list with %d refused record(s); not taken\n",
+                   unsigned(list.secondOfDay), unsigned(list.clockRate), int(list.refused));
+    } else if (list.secondOfDay <= CLOCK_LAST_SECOND_OF_DAY) {
       clockSetSecondOfDay(list.secondOfDay);
       clockSetRate(float(list.clockRate));
     } else {

@@ -2,6 +2,7 @@
 #include "client/chat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -9,6 +10,7 @@
 
 #include "app/cfg.h"
 #include "app/sys.h"
+#include "base/utf8.h"
 #include "client/GameClient.h"
 #include "client/gamehandlers.h"
 #include "client/netmsg.h"
@@ -62,9 +64,36 @@ int sendAws(ACTION_OBJECT* action)
   return handlers.airWarningSend ? handlers.airWarningSend(action) : -DORV_EINVAL;
 }
 
+// Host lines dropped for a sender or text that is not valid: counted, and told in one log line a
+// minute (the first at once), so that a peer sending junk never floods the log.
+struct BadLines {
+  int count = 0;
+  bool told = false;
+  std::chrono::steady_clock::time_point since;
+};
+BadLines gBadLines;
+
+void dropBadLine()
+{
+  ++gBadLines.count;
+  const auto now = std::chrono::steady_clock::now();
+  if (gBadLines.told && now - gBadLines.since < std::chrono::minutes(1))
+    return;
+  std::printf("[chat] %d host line(s) with a sender or text that is not valid dropped%s\n", gBadLines.count,
+              gBadLines.told ? " in the last minute" : "");
+  gBadLines.count = 0;
+  gBadLines.told = true;
+  gBadLines.since = now;
+}
+
 int recvHostMessage(ACTION_OBJECT* action)
 {
-  return receiveRecord<Chat::HostMessage>(action, "host message", routeChatHostMessage);
+  return receiveRecord<Chat::HostMessage>(action, "host message", [](int connection, Chat::HostMessage& line) {
+    if (line.Showable())
+      routeChatHostMessage(connection, line);
+    else
+      dropBadLine();
+  });
 }
 
 int recvTune(ACTION_OBJECT* action)
@@ -256,6 +285,24 @@ int HostMessage::packer(int direction, ACTION_OBJECT* action)
   return f.position();
 }
 
+bool HostMessage::Showable() const
+{
+  if (sender != 0 && !nameIsValid(sender))
+    return false;
+  const size_t n = strnlen(text, sizeof text);
+  if (n == 0 || n != std::min<size_t>(length, kTextMax))
+    return false;
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < n;) {
+    uint32_t cp = 0;
+    const int used = utf8Decode(s + i, &cp);
+    if (used <= 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xFFFE || cp == 0xFFFF)
+      return false;
+    i += size_t(used);
+  }
+  return true;
+}
+
 int UserNLA::packer(int direction, ACTION_OBJECT* action)
 {
   DorvFields f(direction, action);
@@ -369,6 +416,8 @@ void holdFallShow(const HoldFallVote& vote)
 }  // namespace Chat
 
 // ---- registration ---------------------------------------------------------------------------------
+
+void chatForgetDroppedLines() { gBadLines = BadLines{}; }
 
 int chatInstallClientCallbacks()
 {

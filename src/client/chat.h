@@ -59,6 +59,10 @@ struct HostMessage {
   char text[kTextBuffer] = {};
 
   int packer(int direction, ACTION_OBJECT* action);
+  // Whether the line may be shown: its sender is none (0, a line of the host) or a valid packed
+  // name, and its text is not empty, strictly UTF-8 throughout and free of control characters
+  // (U+0000-U+001F, U+007F-U+009F) and of the non-characters U+FFFE and U+FFFF.
+  bool Showable() const;
 };
 
 // Message 208, received: a player left a channel slot.
@@ -132,6 +136,8 @@ void holdFallShow(const HoldFallVote& vote);
 
 // Registers service 205's messages; 0, or -22 when a registration threw.
 int chatInstallClientCallbacks();
+// Forgets the count of dropped host lines and when it was last told (tests).
+void chatForgetDroppedLines();
 // Forgets the service's message handles after the library was shut down, so that a restarted
 // library can be installed again (tests).
 void chatForgetHandles();

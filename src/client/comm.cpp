@@ -350,8 +350,8 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
   }
   for (int i = 0; i < list.decoded; ++i) {
     noteRemoteVehicle(list.entries[i]);
-    if (gCommHandlers.vehicleState)
-      gCommHandlers.vehicleState(list.entries[i]);
+    if (gCommHandlers.vehicleState && !gCommHandlers.vehicleState(list.entries[i]))
+      ++list.refused;
   }
   for (int i = 0; i < list.removalCount; ++i)
     if (gCommHandlers.vehicleRemoved)

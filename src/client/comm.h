@@ -126,7 +126,7 @@ struct VEHICLE_UPDATE_HEADER;
 // is refused.
 struct CommHandlers {
   void (*vehicleHit)(const VEHICLE_HIT& hit) = nullptr;                  // 43
-  void (*vehicleState)(const VEHICLE_UPDATE_HEADER& update) = nullptr;   // 35, each entry
+  bool (*vehicleState)(const VEHICLE_UPDATE_HEADER& update) = nullptr;   // 35, each entry; false: refused
   void (*vehicleRemoved)(int handle, int reason) = nullptr;              // 35, each removal
   void (*deathByBuilding)() = nullptr;                                   // 65
   void (*resupply)(const wchar_t* supplier) = nullptr;                   // 67

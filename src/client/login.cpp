@@ -157,23 +157,33 @@ void chatWaitPump()
     throw ClientNetError(gLogin.chatLoginFailure, "Network error during chat login");
 }
 
-// The chat login's redirect callbacks are in force while it waits; however it ends (an error
-// thrown out of the login included) the callbacks before it come back.
+void redirectDone(const DorvRedirectInfo* info);
+void redirectFailed(int handle, const void*, int, DorvPublicBlock*, int);
+
+// How many chat logins are waiting, one inside the other (a reconnect runs inside the pump).
+int gChatLoginDepth = 0;
+
+// The chat login's redirect callbacks are in force while it waits. However it ends (an error
+// thrown out of the login included), the callbacks of a logged-in client follow it, whatever was
+// in force before the login began: a later redirect failure on a connection the login left open
+// reaches the client. Inside an outer chat login that login's own callbacks come back.
 class ChatLoginCallbacks {
  public:
   ChatLoginCallbacks()
   {
-    dorvGetAuthCallbacks(&done_, &failure_);
+    ++gChatLoginDepth;
     gLogin.chatLoginFailure = 0;
     dorvSetAuthCallbacks(nullptr, chatLoginFailure);
   }
-  ~ChatLoginCallbacks() { dorvSetAuthCallbacks(done_, failure_); }
+  ~ChatLoginCallbacks()
+  {
+    if (--gChatLoginDepth > 0)
+      dorvSetAuthCallbacks(nullptr, chatLoginFailure);
+    else
+      dorvSetAuthCallbacks(redirectDone, redirectFailed);
+  }
   ChatLoginCallbacks(const ChatLoginCallbacks&) = delete;
   ChatLoginCallbacks& operator=(const ChatLoginCallbacks&) = delete;
-
- private:
-  DorvRedirectDoneFn done_ = nullptr;
-  DorvErrorFn failure_ = nullptr;
 };
 
 void redirectDone(const DorvRedirectInfo* info)

@@ -124,6 +124,7 @@ struct VEHICLE_UPDATE_LIST {
   const CP_EVENT_NODE* events;
   int32_t eventCount;
   int8_t trailer[2];        // -1 when absent; the first is the despawn timer
+  int32_t refused;          // entries whose checks failed where they were applied (set by the receiver)
 };
 
 // Message 63's entry and list.

@@ -168,11 +168,6 @@ const wchar_t* uiChatLocalize(const char* key)
     return missing.c_str();
 }
 
-const wchar_t* uiChatLocalizeOptional(const char* key)
-{
-    return localizer ? localizer(key ? key : "") : uiLocalizeOptional(key ? key : "");
-}
-
 const std::deque<ChatLine>& uiChatLines() { return lines; }
 
 void uiChatReset()
@@ -458,8 +453,14 @@ void uiChatActivate()
     window->Activate();
 }
 
+// Set by a chat key that started chat, until the next chat key.
+static bool startedByKey = false;
+
+bool uiChatKeyStartedChat() { return startedByKey; }
+
 int uiChatKey(int key)
 {
+    startedByKey = false;
     const bool channelKey = key >= 2 && key <= 7;
     const bool enter = key == 71;
     if ((enter || channelKey) && hooks.inGame && hooks.inGame())
@@ -467,16 +468,14 @@ int uiChatKey(int key)
     if (!window || !window->Exists() || !window->Visible())
         return 0;
     if (enter || channelKey) {
-        int started = 0;
         if (!(hooks.viewHasFocus && hooks.viewHasFocus())) {
             if (hooks.setOpenedWithEnter)
                 hooks.setOpenedWithEnter(enter);
             uiChatActivate();
-            started = 1;
+            startedByKey = true;
         }
         if (channelKey)
             channels[key - 2].transmit = !channels[key - 2].transmit;
-        return started;
     } else if (key == 1 && window->InputHasFocus()) {
         for (ChatChannel& c : channels)
             c.transmit = false;

@@ -86,8 +86,6 @@ typedef const wchar_t* (*ChatLocalizer)(const char* key);
 void uiChatSetLocalizer(ChatLocalizer localizer);
 // The text of a key; "?key?" when the table lacks it (the string table logs that as a fault).
 const wchar_t* uiChatLocalize(const char* key);
-// The text of a key, or null (and no fault) when the table lacks it.
-const wchar_t* uiChatLocalizeOptional(const char* key);
 
 // ---- store and output -----------------------------------------------------------------------
 
@@ -128,9 +126,12 @@ std::wstring uiChatFillTemplate(const std::wstring& templ, const wchar_t* const 
 void uiChatOpen();
 void uiChatClose(bool close);
 void uiChatActivate();
-// The chat keys of the input feed (game key codes: escape 1, F1..F6 2..7, enter 71); 1 when the
-// key started chat (the say control invoked to give the entry line the keys), else 0.
+// The chat keys of the input feed (game key codes: escape 1, F1..F6 2..7, enter 71); always 0:
+// a chat key never consumes the press.
 int uiChatKey(int key);
+// Whether the last chat key started chat (the say control invoked to give the entry line the
+// keys): the input feed then delivers the queued messages before the frame's later characters.
+bool uiChatKeyStartedChat();
 void uiChatMessageTo(const wchar_t* name);
 // Sends what the player typed: a dot command goes to the dispatcher (a result of 0 or less sends
 // nothing; 2 while online sends the rewritten text); everything else goes to the chat host on

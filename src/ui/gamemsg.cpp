@@ -214,12 +214,11 @@ void uiChatShowGameMessage(int table, int kind, int number, const wchar_t* text1
     if (kind == 253 && number != 20 && gMessageHooks.setOrders)
         gMessageHooks.setOrders(text);
 
-    // The prefix is the kind's name in the host table; a kind the table has no name for (one the
-    // client does not know, or a host's number out of any range) shows its text alone.
+    // The prefix is the kind's name in the host table; a kind the table has no name for shows its
+    // key between question marks, as every missing text does.
     std::wstring prefix;
     if (style->prefix)
-        if (const wchar_t* name = uiChatLocalizeOptional(locKey(kHostTable, kind)))
-            prefix = std::wstring(name).substr(0, 28) + L": ";
+        prefix = std::wstring(uiChatLocalize(locKey(kHostTable, kind))).substr(0, 28) + L": ";
     uiChatAddLine(style->icons[0], style->icons[1], style->icons[2], style->colour, prefix + text);
 }
 

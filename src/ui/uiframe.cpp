@@ -180,7 +180,11 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
     // at the end for a key that typed nothing.
     bool startedChat = false;
     auto feedKey = [&](const INPUT_EVENT& e) {
-        const bool starts = e.down && uiChatKey(int(e.code));
+        bool starts = false;
+        if (e.down) {
+            uiChatKey(int(e.code));
+            starts = uiChatKeyStartedChat();
+        }
         const int key = toolkitKey(e.code);
         if (key >= 0) consumed |= e.down ? vp->PostKeyDown(key, 0) : vp->PostKeyUp(key, 0);
         return starts;

@@ -100,8 +100,10 @@ int vehcommRequestVehicle(int typeIndex, const void* spawnData);
 // Checks a vehicle request reply and latches it for the next manager frame.
 void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply);
 
-// Applies one decoded remote-vehicle record, creating the vehicle when needed.
-void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& update);
+// Applies one decoded remote-vehicle record, creating the vehicle when needed; false when the
+// record was refused (an id of the local mirrors, an altitude at the end of its range, an identity
+// of no country or type).
+bool vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& update);
 // Removes a remote vehicle by id; nothing when absent (the reason is not used).
 void vehRemoveVehicle(int handle, int reason);
 // Applies a received hit to the player's own vehicle (others are ignored) and keeps it.

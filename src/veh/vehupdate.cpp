@@ -124,12 +124,12 @@ void vehApplyRelationFlags(vehVehicle* v, uint32_t flags) {
   }
 }
 
-void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
+bool vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   const int32_t now = vehNow();
   const uint32_t flags = u.flags;
   const bool identity = flags & VUPD_IDENTITY;
   // Negative ids belong to the local mirrors of server-tracked objects; no record may reach them.
-  if (int32_t(u.handle) < 0) return;
+  if (int32_t(u.handle) < 0) return false;
   // An altitude at either end of its field or beyond is where the sender put one it could not
   // carry: no vehicle is there, and the record is refused.
   if (flags & VUPD_MOTION) {
@@ -137,7 +137,7 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     if (p[2] <= 0 || p[2] >= VUPD_ALTITUDE_TOP_CM) {
       std::printf("[vehupdate] vehicle %u at %.0f m altitude, the end of the range, refused\n", u.handle,
                   recordAltitude(p[2]));
-      return;
+      return false;
     }
   }
   // 1-3. The vehicle, created from an identity record when needed.
@@ -150,12 +150,14 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     }
     if (v) vehApplyRelationFlags(v, u.relationFlags);
   }
-  if (!v) return;
+  // An identity that made no vehicle was refused; a state of a vehicle not known yet waits for
+  // its identity.
+  if (!v) return !identity;
   // 4-6. Timing of any record; a repeated record stops here.
   v->fullUpdateInterval = now - v->fullUpdateTime;
   v->fullUpdateTime = now;
   // A repeated record stops here; before the first one every id is new, 0 included.
-  if ((v->flags & VEH_FLAG_UPDATE_SEEN) && u.timeStamp == v->updateId) return;
+  if ((v->flags & VEH_FLAG_UPDATE_SEEN) && u.timeStamp == v->updateId) return true;
   v->stale = 0;
   v->updateId = u.timeStamp;
   v->flags |= VEH_FLAG_UPDATE_SEEN;
@@ -333,6 +335,7 @@ void vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   // 22.
   v->updateInterval = now - v->lastUpdateTime;
   v->lastUpdateTime = now;
+  return true;
 }
 
 void vehRemoveVehicle(int handle, int) {

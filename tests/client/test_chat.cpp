@@ -302,6 +302,56 @@ TEST_F(ChatLoop, HostileRecordsAreDroppedAndTheClientKeepsRunning)
   EXPECT_EQ(recorder_.motds, 0);
 }
 
+// A host line whose sender is not a packed name, or whose text is empty, not UTF-8 or holds
+// control characters, is dropped before any handler sees it; the drops are told in one log line
+// a minute, the first at once. Good lines from the host and from players still come through.
+TEST_F(ChatLoop, HostLinesWithABadSenderOrTextAreDroppedAndCounted)
+{
+  const uint64_t player = nameEncode("Ab-9");
+  const struct {
+    uint64_t sender;
+    const char* text;
+    bool shown;
+  } cases[] = {
+      {0, "Welcome to the front", true},               // a line of the host
+      {player, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},  // UTF-8 of every length
+      {1ull << 60 | 1, "hello", false},                // bits no name has
+      {1ull << 63 | 0x3FFF, "hello", false},           // a glyph code beyond the set
+      {player, "", false},                             // nothing said
+      {player, "a\x01\x1B[2Jb", false},                // control characters
+      {player, "tab\there", false},
+      {player, "del\x7F", false},
+      {player, "\xC2\x85next line", false},            // a control character of the second block
+      {player, "\xFF\xFEx", false},                    // bytes of no character
+      {player, "\xC0\xAF", false},                     // an overlong form
+      {player, "\xED\xA0\x80", false},                 // a surrogate
+      {player, "cut \xE2\x82", false},                 // a character cut short
+      {player, "\xEF\xBF\xBF", false},                 // a non-character
+  };
+  chatForgetDroppedLines();
+  testing::internal::CaptureStdout();
+  int shown = 0;
+  for (const auto& c : cases) {
+    Chat::HostMessage m;
+    std::snprintf(m.text, sizeof m.text, "%s", c.text);
+    m.sender = c.sender;
+    ASSERT_GT(hostSend(205, 203, payloadOf(m)), 0) << c.text;
+    shown += c.shown ? 1 : 0;
+  }
+  // A last good line: everything before it has been handled once it arrives.
+  Chat::HostMessage last;
+  std::strcpy(last.text, "last");
+  ASSERT_GT(hostSend(205, 203, payloadOf(last)), 0);
+  ASSERT_TRUE(pumpUntil([&] { return std::strcmp(recorder_.lastHost.text, "last") == 0; }));
+  settle();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(recorder_.hostMessages, shown + 1);
+  const std::string told = "[chat] 1 host line(s) with a sender or text that is not valid dropped\n";
+  EXPECT_NE(out.find(told), std::string::npos) << out;
+  EXPECT_EQ(out.find("not valid dropped", out.find(told) + told.size()), std::string::npos)
+      << "more than one line within the minute:\n" << out;
+}
+
 TEST_F(ChatLoop, MissionMembersReachTheClientWholeOnly)
 {
   dorv_network_array<MissionMember> members(1, 0, 522);

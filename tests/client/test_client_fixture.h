@@ -43,9 +43,11 @@ class RecordingClient : public qx3::Client {
   std::vector<std::string> lost;
   int reconnected = 0;
   int redirected = 0;
+  int redirectFailed = 0;
 
   void Reconnected() override { ++reconnected; }
   void Redirected() override { ++redirected; }
+  void RedirectFailed() override { ++redirectFailed; }
   void ConnectionLost(const char* text, int code) override { lost.push_back(text); }
   void ProcessEmptyChatWhoList(uint32_t arrayId) override { calls.push_back("emptywho:" + std::to_string(arrayId)); }
   void ProcessChatWho(uint32_t arrayId, const ChatWho& who) override { calls.push_back("who"); }

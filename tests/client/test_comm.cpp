@@ -246,9 +246,11 @@ TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
     ++gSeen.hits;
     gSeen.hitPart = hit.part[0];
   };
+  // Odd handles are refused where they are applied.
   h.vehicleState = [](const VEHICLE_UPDATE_HEADER& u) {
     ++gSeen.states;
     gSeen.lastHandle = int(u.handle);
+    return u.handle % 2 == 0;
   };
   h.vehicleRemoved = [](int handle, int) {
     ++gSeen.removals;
@@ -289,6 +291,16 @@ TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
   EXPECT_EQ(gSeen.states, 1);
   EXPECT_EQ(gSeen.lastHandle, 12);
   EXPECT_EQ(gSeen.removedHandle, 31);
+  EXPECT_EQ(recorder_.updateRefused, 0);
+  // The list tells its receiver how many of its entries were refused.
+  const int lists = recorder_.updateLists;
+  list.entries.push_back(e);
+  list.entries.back().handle = 13;
+  list.removals.clear();
+  ASSERT_GT(hostSend(140, 35, updateMessage(list)), 0);
+  ASSERT_TRUE(pumpUntil([&] { return recorder_.updateLists == lists + 1; }));
+  EXPECT_EQ(recorder_.updateEntries, 2);
+  EXPECT_EQ(recorder_.updateRefused, 1);
   EXPECT_DOUBLE_EQ(gSeen.at[0], 10.0);
   EXPECT_DOUBLE_EQ(gSeen.at[1], -20.0);
   EXPECT_DOUBLE_EQ(gSeen.at[2], 30.0);

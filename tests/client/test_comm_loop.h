@@ -28,6 +28,7 @@ struct RecordingClient : GameClient {
   int localized = 0;
   int motds = 0;
   int updateLists = 0;
+  int updateRefused = 0;
   int updateEntries = 0;
   int replies = 0;
   VEHICLE_REQUEST lastReply;
@@ -53,6 +54,7 @@ struct RecordingClient : GameClient {
   {
     ++updateLists;
     updateEntries = list.decoded;
+    updateRefused = list.refused;
   }
   void ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) override
   {

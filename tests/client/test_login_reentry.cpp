@@ -172,6 +172,40 @@ TEST_F(LoginReentry, FailedRedirectDuringTheChatLoginEndsTheLoginAndLeavesTheLib
   letGo(client);
 }
 
+// A login whose chat step fails leaves the callbacks of a logged-in client in force, whatever was
+// in force before it: a redirect of a kind the library cannot open, ordered later on a connection
+// the client still has, reaches the client as a failed redirect. After a failed reconnect (no
+// chat redirect came, so the reconnect's chat login timed out) and after a first login that
+// failed the same way while the library had no callbacks yet.
+TEST_F(LoginReentry, AFailedRedirectAfterAFailedChatLoginReachesTheClient)
+{
+  enum Sequence { kFailedReconnect, kFailedFirstLogin };
+  for (Sequence sequence : {kFailedReconnect, kFailedFirstLogin}) {
+    SCOPED_TRACE(sequence == kFailedReconnect ? "after a failed reconnect" : "after a failed first login");
+    RecordingClient client;
+    if (sequence == kFailedReconnect) {
+      host.redirectToChat = true;
+      ASSERT_EQ(login(client), 0);
+      host.redirectToChat = false;
+      ASSERT_TRUE(loseHost(client));
+      ASSERT_EQ(client.reconnected, 0);
+      ASSERT_EQ(client.lost.back(), "Host connection lost, reconnect failed");
+    } else {
+      dorvSetAuthCallbacks(nullptr, nullptr);
+      host.redirectToChat = false;
+      clientLoginTimes().longWaitMs = 300;
+      EXPECT_THROW(login(client), ClientNetError);
+    }
+    for (const char* listener : {"game", "chat"})
+      for (int c : host.connections(listener))
+        orderRedirect(host, c, 1, 3);
+    EXPECT_TRUE(host.pumpUntil([&] { return client.redirectFailed > 0; }, 400)) << reportsText();
+    letGo(client);
+    host.drop("game");
+    host.drop("chat");
+  }
+}
+
 TEST_F(LoginReentry, RedirectBeforeTheAuthenticationReplyIsUsedAfterIt)
 {
   host.redirectFirst = true;

@@ -129,7 +129,30 @@ TEST(Names, Folding)
     EXPECT_EQ(nameFold(nameEncodeWide(mixed)), nameEncodeWide(mixed_lower));
     EXPECT_EQ(nameEncodeLower("AbC"), nameEncode("abc"));
     EXPECT_EQ(nameEncodeWideLower(L"AbC"), nameEncode("abc"));
-    EXPECT_EQ(nameEncodeLower("ABCDEFGHIJK"), 0u);  // too long: refused, not cut
+}
+
+// The lower-case encoders take a name of up to ten letters (five characters with glyphs) and
+// refuse longer text rather than cut it: a cut name would be another player's.
+TEST(Names, LowerCaseEncodersRefuseTextLongerThanAName)
+{
+    const wchar_t glyphs5[] = {0x4E00, 0x4E01, 0x4E03, 0x9FA0, L'X', 0};
+    const wchar_t glyphs5lower[] = {0x4E00, 0x4E01, 0x4E03, 0x9FA0, L'x', 0};
+    const struct {
+        const char* utf8;
+        const wchar_t* wide;
+        uint64_t code;
+    } cases[] = {
+        {"ABCDEFGHIJ", L"ABCDEFGHIJ", nameEncode("abcdefghij")},
+        {"ABCDEFGHIJK", L"ABCDEFGHIJK", 0},
+        {"\xE4\xB8\x80\xE4\xB8\x81\xE4\xB8\x83\xE9\xBE\xA0X", glyphs5, nameEncodeWide(glyphs5lower)},
+        {"\xE4\xB8\x80\xE4\xB8\x81\xE4\xB8\x83\xE9\xBE\xA0XY", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameEncodeLower(c.utf8), c.code) << c.utf8;
+        if (c.wide) {
+            EXPECT_EQ(nameEncodeWideLower(c.wide), c.code) << c.utf8;
+        }
+    }
 }
 
 TEST(Names, Validation)

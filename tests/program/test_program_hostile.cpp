@@ -1,8 +1,9 @@
 // The running program against a hostile test host: for two minutes the host sends bad records
 // between its good ones (random bytes, cut and bit-flipped position lists, vehicles of no country
 // or type, positions at the edge of the range, impossible hits, overlong chat lines, fired objects
-// of no ammunition); the client logs what it drops, each kind with its own line, keeps running and
-// quits cleanly, and its resident memory stays flat after the first half-minute.
+// of no ammunition); the client logs what it drops, each kind with its own line (the chat lines of
+// a bad sender or text counted once a minute), keeps running and quits cleanly, and its resident
+// memory stays flat after the first half-minute.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +107,10 @@ TEST_F(Program, AHostileHostsBadRecordsAreDroppedAndMemoryStaysFlat)
             std::printf("dropped: %s\n", kind.second.c_str());
         for (const char* line : dropped)
             EXPECT_NE(child.text.find(line), std::string::npos) << line;
+        // Chat lines of a bad sender or text are dropped too, counted in one line a minute.
+        const int told = countOf(child.text, " with a sender or text that is not valid dropped");
+        EXPECT_GE(told, 1) << child.text;
+        EXPECT_LE(told, 1 + int(seconds() / 60)) << child.text;
     }
     {
         SCOPED_TRACE("memory stays flat against the hostile host");

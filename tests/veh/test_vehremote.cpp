@@ -80,7 +80,9 @@ TEST_F(RemoteVehicles, IdentityRecordsCreateVehiclesAndOthersAreDropped) {
   VEHICLE_UPDATE_HEADER atTop = identity(34, "Falke_A", "x"), atBottom = identity(35, "Falke_A", "x");
   atTop.flags = atBottom.flags = VUPD_IDENTITY | VUPD_MOTION;
   atTop.absolute[2] = atTop.relative[2] = VUPD_ALTITUDE_TOP_CM;
-  for (const auto& r : {badCountry, badSpec, noIdentity, mirrorId, atTop, atBottom}) vehProcessPositionUpdate(r);
+  // Each is refused but the state of a vehicle not known yet, which waits for its identity.
+  for (const auto& r : {badCountry, badSpec, mirrorId, atTop, atBottom}) EXPECT_FALSE(vehProcessPositionUpdate(r));
+  EXPECT_TRUE(vehProcessPositionUpdate(noIdentity));
   EXPECT_EQ(vehmainVehicleCount(), 1);
   // An identity record about the player's own vehicle changes nothing.
   vehVehicle* mine = own("Warden_Mk1");

@@ -357,20 +357,24 @@ TEST_F(GameClientStrategic, OwnerChangeEventsOfAPositionUpdateSetOwnerAndFlags)
   }
 }
 
-// The world-time block sets the clock as it comes unless its second lies beyond the day's last.
-TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayIsRefusedAndTheRestApplied)
+// The world-time block sets the clock as it comes unless its second lies beyond the day's last,
+// or its list held records that were refused (a corrupted list is no witness of the time).
+TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayOrInAListWithRefusedRecordsIsNotTaken)
 {
   static VEHICLE_UPDATE_LIST list;
   rnOnline = 1;
   const struct {
     uint32_t second, rate;
+    int refused;
     uint32_t secondAfter;
     float rateAfter;
   } cases[] = {
-      {0, 1, 0, 1.0f},
-      {86399, 28, 86399, 28.0f},  // within the range: applied, however odd
-      {86400, 5, 500, 2.0f},      // refused: the clock keeps what it had
-      {262143, 63, 500, 2.0f},
+      {0, 1, 0, 0, 1.0f},
+      {86399, 28, 0, 86399, 28.0f},  // within the range: applied, however odd
+      {86400, 5, 0, 500, 2.0f},      // refused: the clock keeps what it had
+      {262143, 63, 0, 500, 2.0f},
+      {600, 1, 1, 500, 2.0f},        // a list with a refused record: not taken
+      {0, 63, 3, 500, 2.0f},
   };
   for (const auto& c : cases) {
     clockSetSecondOfDay(500);
@@ -379,6 +383,7 @@ TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayIsRefusedAndTheRestApplied)
     list.flags = VUPD_MSG_WORLDTIME;
     list.secondOfDay = c.second;
     list.clockRate = c.rate;
+    list.refused = c.refused;
     client->ProcessUpdateList(list);
     uint32_t second = 0;
     float rate = 0;

@@ -179,6 +179,30 @@ TEST_F(ChatTest, ChatKeys)
     EXPECT_EQ("toggleChatHeight()", window.scripts.back());
 }
 
+// A chat key never consumes the press (0 for every key); whether it started chat is told apart.
+TEST_F(ChatTest, ChatKeysNeverConsumeThePress)
+{
+    inGame = true;
+    const struct {
+        int key;
+        bool viewFocus;
+        bool starts;
+    } cases[] = {
+        {71, false, true},   // Enter opens chat
+        {4, false, true},    // F3 too
+        {71, true, false},   // a view has the keys already
+        {4, true, false},
+        {1, false, false},   // Escape
+        {45, false, false},  // any other key
+    };
+    for (const auto& c : cases) {
+        focus = c.viewFocus;
+        EXPECT_EQ(0, uiChatKey(c.key)) << c.key;
+        EXPECT_EQ(c.starts, uiChatKeyStartedChat()) << c.key << (c.viewFocus ? " with a view focused" : "");
+    }
+    focus = false;
+}
+
 }  // namespace
 
 namespace {

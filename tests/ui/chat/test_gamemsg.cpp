@@ -52,14 +52,14 @@ TEST_F(GameMessages, PlaceholdersOfUiAndHostTexts)
 
 TEST_F(GameMessages, MultiPartHostText)
 {
+    texts["loc.host.49"] = L"Mission";
     uiChatShowGameMessage(3, 49, -1000, L"a", nullptr);
     uiChatShowGameMessage(3, 49, -999, L"b", nullptr);
     uiChatShowGameMessage(3, 49, -998, L"c", nullptr);
     EXPECT_TRUE(window.rows.empty());
     uiChatShowGameMessage(3, 49, -997, L"d", nullptr);
     ASSERT_EQ(1u, window.rows.size());
-    texts["loc.host.49"] = L"Mission";
-    EXPECT_EQ(L"a\nb c d", last().text);
+    EXPECT_EQ(L"Mission: a\nb c d", last().text);
     uiChatShowGameMessage(3, 49, -999, L"e", nullptr);
     uiChatShowGameMessage(3, 49, -997, L"f", nullptr);
     EXPECT_EQ(L"Mission: e f", last().text);
@@ -84,8 +84,8 @@ TEST_F(GameMessages, KindStyles)
 }
 
 // The prefix is the kind's name from the host table: a kind the table names nothing for shows
-// its text alone, never the key (a host may send any kind).
-TEST_F(GameMessages, KindPrefixIsTheKindsNameOrNothing)
+// the key between question marks, as every missing text does.
+TEST_F(GameMessages, KindPrefixIsTheKindsNameOrItsKey)
 {
     texts["loc.host.2"] = L"Notice";
     texts["loc.host.46"] = L"Cyan";
@@ -94,10 +94,10 @@ TEST_F(GameMessages, KindPrefixIsTheKindsNameOrNothing)
         int kind;
         const wchar_t* line;
     } cases[] = {
-        {2, L"Notice: text"},  // a prefixed kind with a name
-        {242, L"text"},        // a prefixed kind the table does not name
-        {255, L"text"},        // a kind the client does not know, unnamed
-        {46, L"text"},         // a kind shown without prefix, though named
+        {2, L"Notice: text"},           // a prefixed kind with a name
+        {242, L"?loc.host.242?: text"},  // a prefixed kind the table does not name
+        {255, L"?loc.host.255?: text"},  // a kind the client does not know, unnamed
+        {46, L"text"},                  // a kind shown without prefix, though named
     };
     for (const auto& c : cases) {
         uiChatShowGameMessage(3, c.kind, 5, nullptr, nullptr);
