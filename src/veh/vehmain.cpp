@@ -237,10 +237,11 @@ int updateOwnVehicle(vehVehicle* v) {
 }
 
 // Whether a remote vehicle takes its full update this frame, its sight just judged: one that may not
-// wait for its pose (mayPoseLater), a rider, the carrier the player rides and one with a shot
-// waiting always do; the rest on their turn by distance (vehFullUpdateDue).
+// wait for its pose (mayPoseLater), a rider, the carrier the player rides, one with a shot waiting
+// and one with hits to report always do; the rest on their turn by distance (vehFullUpdateDue).
 bool fullUpdateDue(const vehVehicle* v, float distance, bool wasOutOfSight) {
   if (!v->model || !v->model->root || !mayPoseLater(v) || v->carrierId != 0) return true;
+  if (v->hitFirstTime != 0 || v->hitSendNow) return true;
   const vehVehicle* own = vehOwnVehicle();
   if (own && own->carrierId == v->id) return true;
   for (uint8_t waiting : v->stationShotWaiting)

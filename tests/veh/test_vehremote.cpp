@@ -977,18 +977,24 @@ TEST_F(DeadReckoning, FarTanksArePosedOnTheirTurnsAndATankComingIntoSightAtOnce)
   }
   EXPECT_GT(std::fabs(placed[0]->anim.trackPhase[0]), 0.01f) << "the tracks ran";
   // The camera turns south on a frame that is not the tank behind's turn: it is posed all the same.
+  // The same for a far tank with a hit to report, and it reports it.
   vehVehicle* behind = placed.back();
+  vehVehicle* hit = placed[3];
   while (true) {
     gameloopTime += 16;
     vehmainUpdate();
     if (behind->lastStepTime == gameloopTime) break;
   }
+  ASSERT_EQ(hit->hitFirstTime, 0);
+  hit->hitFirstTime = gameloopTime - 1000;
   ASSERT_EQ(behind->outOfSight, 1);
   look(-1.0f);
   gameloopTime += 16;
   vehmainUpdate();
   EXPECT_EQ(behind->outOfSight, 0);
   EXPECT_EQ(behind->lastStepTime, gameloopTime);
+  EXPECT_EQ(hit->lastStepTime, gameloopTime);
+  EXPECT_EQ(hit->hitFirstTime, 0) << "the hit was reported";
   EXPECT_FALSE(obTreePoseWaits(behind->model->root));
   for (vehVehicle* v : placed) vehmainFreeVehicle(v);
   vehSetGroundProbe(nullptr);
