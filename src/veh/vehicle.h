@@ -269,6 +269,10 @@ struct vehVehicle {
   // for the camera's turn): its ground is found again every few frames only, and its hit geometry
   // is posed when a test asks for it. Set by each frame's update of the vehicle.
   uint8_t outOfSight;
+  // The vehicle manager's frame of a remote vehicle's last full update (dead reckoning, joints,
+  // pose and geometry): far from the eye it comes on staggered frames only (vehFullUpdateDue).
+  uint32_t stepFrame;
+  int32_t stepFrameTime;  // its game time (ms)
   // Frames for which the ground last found under a vehicle out of sight still serves, and that
   // ground's height (m).
   uint8_t groundHoldFrames;

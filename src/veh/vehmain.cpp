@@ -36,6 +36,7 @@ namespace {
 vehVehicle* gOwn = nullptr;          // the vehicle the last granted reply created
 const StratDB::StratObject* gInteriorPosted = nullptr;  // the building last posted as entered
 int32_t gLastHulkStep = 0;           // game ms of the last hulk-queue step
+uint32_t gFrame = 0;                 // frames of the vehicle manager since its start
 constexpr int kDespawnDelayMs = 4000;
 constexpr int kInteriorCheckMs = 500;
 constexpr int kHulkStepMs = 500;
@@ -113,16 +114,19 @@ SightPlanes sightPlanes(float fieldOfView, float horizontalAngle) {
   return {std::sin(across), std::cos(across), std::sin(up), std::cos(up)};
 }
 
-// Whether a remote vehicle may be seen this frame: near the eye, or its sphere inside the widened
-// side planes of the last frame's camera (the view's rectangle, not a cone around its corners:
-// a cone holds a wide band above and below a view on the ground). Before the camera is known every
-// vehicle counts as seen.
-bool mayBeSeen(const vehVehicle* v, const SightPlanes& sight) {
-  if (rnCamera.position[0] == 0.0f && rnCamera.position[1] == 0.0f && rnCamera.position[2] == 0.0f) return true;
-  float dir[3];
-  vehEyeOffset(v, dir);
+// Whether the camera is known: before the first frame is drawn it stands at the origin.
+bool cameraKnown() {
+  return rnCamera.position[0] != 0.0f || rnCamera.position[1] != 0.0f || rnCamera.position[2] != 0.0f;
+}
+
+// Whether a remote vehicle may be seen this frame, its way from the eye given: near the eye, or its
+// sphere inside the widened side planes of the last frame's camera (the view's rectangle, not a
+// cone around its corners: a cone holds a wide band above and below a view on the ground). Before
+// the camera is known every vehicle counts as seen.
+bool mayBeSeen(const vehVehicle* v, const SightPlanes& sight, const float dir[3], float distance) {
+  if (!cameraKnown()) return true;
   const float radius = v->model && v->model->hitRadius > 0.0f ? v->model->hitRadius : 10.0f;
-  if (std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]) <= radius + kSightNear) return true;
+  if (distance <= radius + kSightNear) return true;
   // The way in the camera's frame: across, up and forward.
   float view[3];
   for (int k = 0; k < 3; ++k)
@@ -232,8 +236,36 @@ int updateOwnVehicle(vehVehicle* v) {
   return 0;
 }
 
+// Whether a remote vehicle takes its full update this frame, its sight just judged: one that may not
+// wait for its pose (mayPoseLater), a rider, the carrier the player rides, one with a shot waiting
+// and one with hits to report always do; the rest on their turn by distance (vehFullUpdateDue).
+bool fullUpdateDue(const vehVehicle* v, float distance, bool wasOutOfSight) {
+  if (!v->model || !v->model->root || !mayPoseLater(v) || v->carrierId != 0) return true;
+  if (v->hitFirstTime != 0 || v->hitSendNow) return true;
+  const vehVehicle* own = vehOwnVehicle();
+  if (own && own->carrierId == v->id) return true;
+  for (uint8_t waiting : v->stationShotWaiting)
+    if (waiting) return true;
+  const VEH_UPDATE_TURN turn{gFrame,          v->id,          vehFullUpdateEvery(distance, !v->outOfSight),
+                             v->stepFrame,    vehNow(),       v->stepFrameTime,
+                             wasOutOfSight && !v->outOfSight};
+  return vehFullUpdateDue(turn);
+}
+
 void updateRemoteVehicle(vehVehicle* v, const SightPlanes& sight) {
-  v->outOfSight = mayBeSeen(v, sight) ? 0 : 1;
+  float dir[3];
+  vehEyeOffset(v, dir);
+  // Before the camera is known every vehicle is near.
+  const float distance = cameraKnown() ? std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]) : 0.0f;
+  const bool wasOutOfSight = v->outOfSight != 0;
+  v->outOfSight = mayBeSeen(v, sight, dir, distance) ? 0 : 1;
+  // Between its turns a far vehicle stands as it was last drawn, its hit tests where it last stood.
+  if (!fullUpdateDue(v, distance, wasOutOfSight)) return;
+  // After frames without its update, its wheels, tracks and smoothed states move on over the time
+  // since its last one, not since the last drawn frame.
+  if (v->stepFrame != 0 && gFrame - v->stepFrame > 1) v->drawnTime = v->stepFrameTime;
+  v->stepFrame = gFrame;
+  v->stepFrameTime = vehNow();
   vehDeadReckon(v);
   // Out of sight the model's nodes wait for whatever reads them first (the drawer among them).
   // The model's bounds are not brought along: only the own vehicle's are read (the automatic
@@ -470,6 +502,20 @@ void vehRankForDetail(vehVehicle* own) {
   }
 }
 
+int vehFullUpdateEvery(float distance, bool inSight) {
+  // In sight a far vehicle moves a pixel or two between its turns; out of sight only its sounds,
+  // its hit tests and the moment it comes into view read it.
+  if (!inSight) return 4;
+  if (distance <= 80.0f) return 1;
+  return distance <= 160.0f ? 2 : 3;
+}
+
+bool vehFullUpdateDue(const VEH_UPDATE_TURN& t) {
+  if (t.every <= 1 || t.cameIntoSight) return true;
+  if (t.frame - t.lastFrame >= uint32_t(t.every) || t.now - t.lastTime >= VEH_FULL_UPDATE_MAX_AGE_MS) return true;
+  return (t.frame + uint32_t(t.id)) % uint32_t(t.every) == 0;
+}
+
 int vehClockHour(double viewerX, double viewerY, double heading, double x, double y) {
   // Single precision, as the angle constants are.
   const float angle = std::atan2(float(x - viewerX), float(y - viewerY));
@@ -492,6 +538,7 @@ int vehmainInit() {
   gOwn = nullptr;
   gInteriorPosted = nullptr;
   gLastHulkStep = 0;
+  gFrame = 0;
   vehcommClearLatch();
   vehResetOwnStateClock();
   vehForgetHulkQueue();
@@ -553,6 +600,7 @@ int vehmainUpdate() {
     }
   }
   // 5. Pending models and remote vehicles.
+  ++gFrame;
   const SightPlanes sight = sightPlanes(piGetFieldOfView(), piGetHorizontalViewAngle());
   vehmainGetFirstVehicle(&first);
   for (vehVehicle* v = first; v; v = v->next) {

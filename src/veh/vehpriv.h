@@ -121,6 +121,27 @@ bool vehObjectGroundHeight(const double position[3], double out[3], bool* onObje
 typedef bool (*VehGroundProbe)(const double position[3], double out[3]);
 void vehSetGroundProbe(VehGroundProbe probe);
 
+// How often a remote vehicle takes its full update (dead reckoning, its joints driven, its model
+// posed, its hit and collision geometry placed): every frame near the eye, every second or third
+// frame farther out in sight, every fourth out of sight. Between them it stands as last posed.
+int vehFullUpdateEvery(float distance, bool inSight);
+// One remote vehicle's turn on a frame of the vehicle manager: the frames its full updates come
+// apart (vehFullUpdateEvery), its last full update's frame and game time, and whether it came into
+// sight this frame.
+struct VEH_UPDATE_TURN {
+  uint32_t frame;
+  int32_t id;
+  int every;
+  uint32_t lastFrame;
+  int32_t now, lastTime;
+  bool cameIntoSight;
+};
+// Whether the vehicle takes its full update on this frame: on its own frame among every `every`
+// (by its id, so that the vehicles' updates spread over the frames), when its last one is `every`
+// frames or VEH_FULL_UPDATE_MAX_AGE_MS old, and at once when it comes into sight.
+constexpr int32_t VEH_FULL_UPDATE_MAX_AGE_MS = 100;
+bool vehFullUpdateDue(const VEH_UPDATE_TURN& turn);
+
 // The LOD tables of a vehicle's model: gathers them from its tree (model creation), gives the
 // chains their ranges back or hides them (ranges 0), and the draw-distance test (the farthest
 // range against the squared distance from the eye, height counted at half, scaled by the zoom).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -866,6 +867,138 @@ TEST_F(DeadReckoning, ATankIsInSightWithinTheViewsWidenedSides) {
     EXPECT_EQ(tank->outOfSight, c.seen ? 0 : 1) << "east " << c.east << " north " << c.north << " eye " << c.eyeUp;
   }
   vehmainFreeVehicle(tank);
+  vehSetGroundProbe(nullptr);
+  rnCamera = savedCamera;
+}
+
+// A remote vehicle takes its full update every frame near the eye, every second or third frame
+// farther out in sight and every fourth out of sight, on its own turn by its id: the updates of many
+// vehicles spread over the frames. It is never further behind than that many frames, nor
+// VEH_FULL_UPDATE_MAX_AGE_MS, and one that comes into sight takes it at once.
+TEST(RemoteVehicleTurns, FarVehiclesTakeTheirTurnsSpreadOverTheFrames) {
+  const struct {
+    float distance;
+    bool inSight;
+    int every;
+  } rates[] = {{10, true, 1}, {80, true, 1}, {81, true, 2}, {160, true, 2}, {161, true, 3}, {3000, true, 3},
+               {60, false, 4}, {3000, false, 4}};
+  for (const auto& r : rates)
+    EXPECT_EQ(vehFullUpdateEvery(r.distance, r.inSight), r.every) << r.distance << " m, in sight " << r.inSight;
+  // Twelve vehicles, all updated on frame 10, then frames 16 ms apart: from their first turns on,
+  // each comes every `every` frames and as many on each frame.
+  for (int every = 1; every <= 4; ++every) {
+    uint32_t last[12];
+    int32_t lastTime[12];
+    for (int id = 0; id < 12; ++id) last[id] = 10, lastTime[id] = 160;
+    for (uint32_t frame = 11; frame <= 34; ++frame) {
+      const int32_t now = int32_t(frame) * 16;
+      int due = 0;
+      for (int id = 0; id < 12; ++id) {
+        if (!vehFullUpdateDue({frame, id, every, last[id], now, lastTime[id], false})) continue;
+        ++due;
+        if (frame > 10u + uint32_t(every)) {
+          EXPECT_EQ(frame - last[id], uint32_t(every)) << "vehicle " << id << " frame " << frame;
+        }
+        last[id] = frame;
+        lastTime[id] = now;
+      }
+      EXPECT_EQ(due, 12 / every) << "frame " << frame << " every " << every;
+    }
+  }
+  // Frame 10 is not vehicle 0's turn among every 3.
+  const struct {
+    int every;
+    uint32_t lastFrame;
+    int32_t age;
+    bool cameIntoSight, due;
+  } cases[] = {
+      {3, 9, 16, false, false},  // between its turns
+      {3, 9, 16, true, true},    // it came into sight
+      {3, 7, 48, false, true},   // three frames behind
+      {3, 9, VEH_FULL_UPDATE_MAX_AGE_MS, false, true},
+      {1, 9, 16, false, true},   // near
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vehFullUpdateDue({10, 0, c.every, c.lastFrame, 1000, 1000 - c.age, c.cameIntoSight}), c.due)
+        << "every " << c.every << " last " << c.lastFrame << " age " << c.age << " came " << c.cameIntoSight;
+}
+
+// In the manager's frames (16 ms apart) the tanks near the eye are posed every frame, the far ones
+// in sight every second or third, the one behind the eye every fourth; their tracks run as far on
+// each of their turns as the near tank's have by then. When the camera turns to the one behind, it
+// is posed on that very frame.
+TEST_F(DeadReckoning, FarTanksArePosedOnTheirTurnsAndATankComingIntoSightAtOnce) {
+  vehSetGroundProbe(groundAtZero);
+  const RNCAMERA savedCamera = rnCamera;
+  // The eye 2 m up over the origin looking north: across is east, up is up.
+  auto look = [](float north) {
+    rnCamera = RNCAMERA{};
+    rnCamera.position[2] = 2.0f;
+    rnCamera.axes[0][0] = north;
+    rnCamera.axes[1][2] = -1.0f;
+    rnCamera.axes[2][1] = north;
+  };
+  look(1.0f);
+  const struct {
+    double north;
+    int every;
+  } tanks[] = {{40, 1}, {120, 2}, {121, 2}, {250, 3}, {251, 3}, {252, 3}, {-200, 4}};
+  std::vector<vehVehicle*> placed;
+  for (const auto& t : tanks) {
+    vehVehicle* v = remote(int32_t(30 + placed.size()), "Warden_Mk1");
+    ASSERT_EQ(vehCreateModelInstance(v, 0), 0);
+    v->rebuildModel = 0;
+    v->target[1] = v->blendPosition[1] = t.north;
+    v->velocity[1] = v->blendVelocity[1] = 2.0;
+    v->drawnTime = gameloopTime;
+    placed.push_back(v);
+  }
+  std::vector<int> posed(placed.size(), 0), gap(placed.size(), 0), widest(placed.size(), 0);
+  std::map<uint32_t, float> nearTracks;  // the near tank's track phase by the frame it was posed on
+  for (int frame = 0; frame < 13; ++frame) {
+    gameloopTime += 16;
+    vehmainUpdate();
+    vehmainPostRender();
+    nearTracks[placed[0]->stepFrame] = placed[0]->anim.trackPhase[0];
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const bool now = placed[i]->lastStepTime == gameloopTime;
+      if (frame == 0) {
+        EXPECT_TRUE(now) << "a new model is posed in full at once";
+        continue;
+      }
+      gap[i] = now ? 0 : gap[i] + 1;
+      widest[i] = std::max(widest[i], gap[i] + 1);
+      posed[i] += now ? 1 : 0;
+    }
+  }
+  for (size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_EQ(posed[i], 12 / tanks[i].every) << "north " << tanks[i].north;
+    EXPECT_EQ(widest[i], tanks[i].every) << "north " << tanks[i].north;
+    ASSERT_EQ(nearTracks.count(placed[i]->stepFrame), 1u);
+    EXPECT_NEAR(placed[i]->anim.trackPhase[0], nearTracks[placed[i]->stepFrame], 1e-4) << "north " << tanks[i].north;
+  }
+  EXPECT_GT(std::fabs(placed[0]->anim.trackPhase[0]), 0.01f) << "the tracks ran";
+  // The camera turns south on a frame that is not the tank behind's turn: it is posed all the same.
+  // The same for a far tank with a hit to report, and it reports it.
+  vehVehicle* behind = placed.back();
+  vehVehicle* hit = placed[3];
+  while (true) {
+    gameloopTime += 16;
+    vehmainUpdate();
+    if (behind->lastStepTime == gameloopTime) break;
+  }
+  ASSERT_EQ(hit->hitFirstTime, 0);
+  hit->hitFirstTime = gameloopTime - 1000;
+  ASSERT_EQ(behind->outOfSight, 1);
+  look(-1.0f);
+  gameloopTime += 16;
+  vehmainUpdate();
+  EXPECT_EQ(behind->outOfSight, 0);
+  EXPECT_EQ(behind->lastStepTime, gameloopTime);
+  EXPECT_EQ(hit->lastStepTime, gameloopTime);
+  EXPECT_EQ(hit->hitFirstTime, 0) << "the hit was reported";
+  EXPECT_FALSE(obTreePoseWaits(behind->model->root));
+  for (vehVehicle* v : placed) vehmainFreeVehicle(v);
   vehSetGroundProbe(nullptr);
   rnCamera = savedCamera;
 }
