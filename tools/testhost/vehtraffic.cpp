@@ -275,6 +275,23 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     host.sendBytes(gState.endpoint, COMM_SERVICE, 35, bytes);
   }
   ++gState.sent;
+  // The shot strikes the player's vehicle: the host tells its client of the hit, as the game host
+  // relays the firer's hit report. One hit on the hull (zone 1) of about 500 J, a round that
+  // glances off: the player hears and sees it without losing his vehicle (a tank's hull takes
+  // some forty of them before its first damage). The killing hit of -hitafter stands alone.
+  if (gState.shooting && !gState.hit && gState.ownId != 0) {
+    VEHICLE_HIT hit;
+    hit.value = int32_t(t);
+    hit.value2 = kOtherId;
+    hit.value3 = gState.ownId;
+    hit.count = 1;
+    hit.part[0] = uint8_t(0x80 | 1);
+    hit.hits[0] = 1;
+    hit.amount[0] = 11;  // 11^2.6, about 510 J
+    host.sendRecord(gState.endpoint, COMM_SERVICE, 43, hit);
+    std::printf("[testhost] the round strikes vehicle %u's hull\n", gState.ownId);
+    std::fflush(stdout);
+  }
 }
 
 // A hit on a vehicle that already lost its turret destroys it: its hulk state goes out with its
