@@ -278,10 +278,10 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
   }
   ++gState.sent;
   // The shot strikes the player's ground vehicle: the host tells its client of the hit, as the
-  // game host relays the firer's hit report. One hit on the hull (zone 1) of about 500 J, a round
-  // that glances off: the player hears and sees it without losing his vehicle (a tank's hull takes
-  // some forty of them before its first damage). A soldier, an aircraft or a ship is missed. The
-  // killing hit of -hitafter stands alone.
+  // game host relays the firer's hit report. One hit on the hull (zone 1) that glances off and
+  // leaves no energy: the player hears and sees it, and his vehicle takes no damage however long
+  // he stays. A soldier, an aircraft or a ship is missed. The killing hit of -hitafter stands
+  // alone.
   if (gState.shooting && !gState.hit && gState.ownId != 0 && vehgrant::grantedCategory(gState.ownId) == 2) {
     VEHICLE_HIT hit;
     hit.value = int32_t(t);
@@ -290,7 +290,7 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     hit.count = 1;
     hit.part[0] = uint8_t(0x80 | 1);
     hit.hits[0] = 1;
-    hit.amount[0] = 11;  // 11^2.6, about 510 J
+    hit.amount[0] = 0;
     host.sendRecord(gState.endpoint, COMM_SERVICE, 43, hit);
     std::printf("[testhost] the round strikes vehicle %u's hull\n", gState.ownId);
     std::fflush(stdout);
