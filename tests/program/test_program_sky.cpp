@@ -3,6 +3,7 @@
 // opened by their developer variable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -181,6 +182,43 @@ TEST_F(Program, OfflineWaterThroughItsPrograms)
     EXPECT_GT(waterIn(picture), 400);
     EXPECT_GT(cloudIn(picture), 1000);
     EXPECT_EQ(child.text.find("Shader program failed to compile"), std::string::npos) << child.text;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The start view looks north-east over the demo's burning farm: its smoke stands over it as a soft
+// grey column that thins with height and lets the sky through, never a dark solid disc in the sky.
+TEST_F(Program, TheStartViewsBurningFarmSmokesAsASoftColumn)
+{
+    QX3_NEEDS_X();
+    const int width = 640, height = 480;
+    Child child;
+    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
+                             std::to_string(height)},
+                            env));
+    std::string window = startOffline(child);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    Picture view;
+    ASSERT_TRUE(playOffline(child, window, width, height, view)) << "the offline screen's menu did not go\n"
+                                                                 << child.text;
+    // The middle half of the view, where the farm stands (the demo cloud lies further left).
+    const int x0 = width / 4, x1 = width * 3 / 4;
+    // High above the horizon, the column's top: sky-lit grey, less blue than the clear sky around
+    // it (whose blue stands 50 or more over its red).
+    auto smoke = [](const uint8_t* c) { return c[0] > 150 && int(c[2]) - int(c[0]) < 40; };
+    // Down to the horizon: nothing much darker than the sky (the dark disc's pixels summed to
+    // under 540).
+    auto dark = [](const uint8_t* c) { return int(c[0]) + int(c[1]) + int(c[2]) < 540; };
+    const bool drawn = grabUntil(child, window, view, [&](const Picture& p) {
+        return p.width == width && means(p, width - 150, 10, width - 10, height / 4).sum() > 300 &&
+               p.count(x0, 40, x1, height / 4, smoke) > 400;
+    });
+    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
+    keepOnFailure(view, home.path(), "start_view_smoke.ppm");
+    ASSERT_EQ(view.width, width);
+    EXPECT_TRUE(drawn) << "no smoke column rises over the farm in the start view";
+    EXPECT_LT(view.count(x0, 40, x1, height * 2 / 5, dark), 60) << "a dark shape stands in the sky";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
