@@ -194,10 +194,7 @@ TEST_F(Program, TheStartViewsBurningFarmSmokesAsASoftColumn)
     QX3_NEEDS_X();
     const int width = 640, height = 480;
     Child child;
-    ASSERT_TRUE(child.start({QX3_PROGRAM, "-window", "1", "-width", std::to_string(width), "-height",
-                             std::to_string(height)},
-                            env));
-    std::string window = startOffline(child);
+    const std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     Picture view;
