@@ -1,14 +1,17 @@
 // Burning spots placed by the world's data: "fx\spots.txt" lists points on the ground around the
-// start point that burn for as long as the world is loaded: a steady fire glow under a smoke cloud
-// (long-lived sprites that stand still while the sprite list is not stepped, in the menus), and,
+// start point that burn for as long as the world is loaded: a steady fire glow under a column of
+// soft smoke puffs that widen, lean with the wind and thin out with height (long-lived sprites
+// that stand still while the sprite list is not stepped, in the menus), and,
 // while the player is in the game, an explosion burst of the builder repeated at the spot's own
 // period (before a spawn only the spot's named effect flares up). One spot a line: "x y energy
 // period [effect [sound]]", x metres east and y metres north of the world origin at load time, the
 // burst's energy in joules and the period in ms, and optionally a named particle effect started
 // and a sound played at each flare-up; "//" lines and blank lines are skipped, a malformed line is
 // logged and skipped.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,12 +23,28 @@
 
 namespace {
 
+// The smoke column over a spot: puffs from low to high, each wider and fainter than the one below
+// and carried a little further downwind, in the sprite texture's light grey smoke cells (the
+// 64 x 64 cells 0..3) so that the sky shows through the column's thin edges.
+constexpr int kSmokePuffs = 6;
+struct SmokePuff {
+  float east, north, up;  // metres from the ground point
+  float size, alpha;
+  int cell;
+};
+constexpr SmokePuff kSmokeColumn[kSmokePuffs] = {
+    {0.0f, 0.0f, 10.0f, 9.0f, 0.55f, 0},   {0.6f, 0.8f, 16.0f, 13.0f, 0.5f, 1},
+    {1.8f, -0.6f, 23.0f, 17.0f, 0.42f, 2}, {3.6f, 1.0f, 31.0f, 21.0f, 0.34f, 3},
+    {6.0f, -0.4f, 40.0f, 26.0f, 0.24f, 0}, {9.0f, 0.8f, 50.0f, 31.0f, 0.14f, 1},
+};
+
 struct Spot {
   double x, y;
   double energy;
   int period;
   int next;
-  int glowSlot, smokeSlot;  // the steady sprites, -1 before they are added
+  int glowSlot;                 // the steady sprites, -1 before they are added
+  int smokeSlots[kSmokePuffs];
   std::string effect, sound;
   bool toldOutside, toldInPlay;  // the first flare-up with an effect outside and in play is logged
 };
@@ -65,7 +84,9 @@ int fxSpotsLoad()
       fprintf(stderr, "fx: fx\\spots.txt holds more than %d spots; the rest are skipped\n", kMaxSpots);
       break;
     }
-    gSpots.push_back(Spot{origin.x + x, origin.y + y, energy, period, 0, -1, -1, effect, sound, false, false});
+    Spot spot{origin.x + x, origin.y + y, energy, period, 0, -1, {}, effect, sound, false, false};
+    std::fill(std::begin(spot.smokeSlots), std::end(spot.smokeSlots), -1);
+    gSpots.push_back(spot);
   }
   fileClose(f);
   fprintf(stderr, "fx: %d burning spots\n", int(gSpots.size()));
@@ -112,11 +133,14 @@ void fxSpotsUpdate()
       continue;
     ground.z += 1.0;  // fxGroundPoint answers a metre below the surface
     const FLOAT64VECTOR glow{ground.x, ground.y, ground.z + 7.0};
-    const FLOAT64VECTOR smoke{ground.x, ground.y, ground.z + 22.0};
     if (!steadyAlive(s.glowSlot, glow))
       s.glowSlot = addSteady(glow, 0.9f, 15.0f, 29);
-    if (!steadyAlive(s.smokeSlot, smoke))
-      s.smokeSlot = addSteady(smoke, 0.6f, 26.0f, 27);
+    for (int i = 0; i < kSmokePuffs; i++) {
+      const SmokePuff& puff = kSmokeColumn[i];
+      const FLOAT64VECTOR at{ground.x + puff.east, ground.y + puff.north, ground.z + puff.up};
+      if (!steadyAlive(s.smokeSlots[i], at))
+        s.smokeSlots[i] = addSteady(at, puff.alpha, puff.size, puff.cell);
+    }
     // Outside play (the start view before a spawn) only the named particle effect flares up: the
     // builder's burst would stand still there and no sound source is given.
     if (now - s.next < 0 || (!inGame && s.effect.empty()))

@@ -417,6 +417,7 @@ int fxSpriteListDraw(FXSPRITELIST* l, int pass)
   for (int i = 0; i < 4; i++)
     identity.m[i][i] = 1.0f;
   piSetWorldMatrix(&identity);
+  const uint32_t depthWrites = piGetRenderState(PI_RS_ZWRITEENABLE);
   piSetRenderState(kDepthBiasState, 3);
   piSetTexture(l->textureA, 0);
   piSetDefaultMaterial();
@@ -431,6 +432,10 @@ int fxSpriteListDraw(FXSPRITELIST* l, int pass)
       piSetRenderState(PI_RS_ALPHAREF, 128);
       piSetRenderState(PI_RS_SRCBLEND, kGlOne);
       piSetRenderState(PI_RS_DESTBLEND, kGlZero);
+    } else {
+      // Blended sprites test the depth but write none: a puff's faint rim would otherwise hide
+      // the sprites drawn after it with a hard edge.
+      piSetRenderState(PI_RS_ZWRITEENABLE, 0);
     }
     piMATRIX savedView{};
     if (pass == 1) {
@@ -505,6 +510,7 @@ int fxSpriteListDraw(FXSPRITELIST* l, int pass)
     }
   }
   piSetRenderState(kDepthBiasState, 0);
+  piSetRenderState(PI_RS_ZWRITEENABLE, depthWrites);
   piSetRenderState(PI_RS_LIGHTING, 1);
   piSetWorldMatrix(&world);
   return 1;

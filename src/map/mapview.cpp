@@ -293,6 +293,7 @@ void SuperCellMapView::Draw() {
     nextKeyZoom_ = now() + 50;
   }
   UpdatePan();
+  labels_.Clear();
   kaui::View::Draw();
   const float w = Width(), h = Height();
   if (w <= 0 || h <= 0)

@@ -13,6 +13,7 @@
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Referenced.h"
 #include "kaui/src/View.h"
+#include "map/maplabels.h"
 
 namespace kaui {
 class GraphicsContext;
@@ -78,6 +79,8 @@ class SuperCellMapView : public kaui::View {
   void AddRenderer(Renderer* renderer);
   const std::vector<kaui::ref_ptr<Renderer>>& Renderers() const { return layers_; }
   MapObjectList* Objects() const { return objects_.get(); }
+  // The labels placed so far in the frame being drawn.
+  MapLabelPlacer& Labels() { return labels_; }
   void SetSelected(MapObject* object);
   void SetHover(MapObject* object);
   MapObject* Selected() const { return selected_.get(); }
@@ -135,6 +138,7 @@ class SuperCellMapView : public kaui::View {
   kaui::ref_ptr<MapObject> selected_;
   kaui::ref_ptr<MapObject> hovered_;
   kaui::ref_ptr<MapObjectList> objects_;
+  MapLabelPlacer labels_;
 };
 
 // A map symbol.

@@ -340,6 +340,9 @@ void CPMapObject::DrawFull(SuperCellMapView* view) {
   float colour[3];
   renderer_->SideColour(object_.country, colour);
 
+  // The town's label box keeps its place; waypoint labels drawn later keep clear of it.
+  const float left = AnchorX() - s / 2 + box[0] / p8, top = AnchorY() - s / 2 + box[1] / p8;
+  view->Labels().Reserve({left, top, left + box[2] / p8, top + box[3] / p8});
   gc->PushState();
   mapTranslate(AnchorX() - s / 2, AnchorY() - s / 2);
   // The label box and the name in the pixel frame.

@@ -210,11 +210,19 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
     mapDrawTexture(gc, t, x, y, x + s, y + s);
   }
   const char* name = label ? nameToNarrow(waypoint_.firstName) : nullptr;
+  // The name right of the symbol, else below or above its point when a label placed before
+  // (a town's) stands there; left out at this zoom when all three places are taken.
+  float dy = 0;
+  if (name && *name) {
+    const float w = gc->TextWidth(0u, name) / p, h = gc->FontHeight(0u) / p;
+    if (!view->Labels().Place({x + s, y, x + s + w, y + h}, s + h, -(s + h), &dy))
+      name = nullptr;
+  }
   if (name && *name) {
     const bool active = client() && client()->GetActiveWaypointId() == waypoint_.firstName;
     gc->SetColor(active ? 0.0f : 1.0f, 1, active ? 0.0f : 1.0f, 1);
     gc->PushState();
-    mapTranslate(x + s, y);
+    mapTranslate(x + s, y + dy);
     glScalef(1.0f / p, 1.0f / p, 1.0f);
     gc->DrawText(0u, name);
     gc->PopState();

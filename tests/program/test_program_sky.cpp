@@ -3,6 +3,7 @@
 // opened by their developer variable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -181,6 +182,53 @@ TEST_F(Program, OfflineWaterThroughItsPrograms)
     EXPECT_GT(waterIn(picture), 400);
     EXPECT_GT(cloudIn(picture), 1000);
     EXPECT_EQ(child.text.find("Shader program failed to compile"), std::string::npos) << child.text;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The start view looks north-east over the demo's burning farm: its smoke stands over it as a soft
+// grey column that thins with height and lets the sky through, with no hard edge and no dark solid
+// disc in the sky.
+TEST_F(Program, TheStartViewsBurningFarmSmokesAsASoftColumn)
+{
+    QX3_NEEDS_X();
+    const int width = 640, height = 480;
+    Child child;
+    const std::string window = startOfflineWindow(child, env, width, height);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    Picture view;
+    ASSERT_TRUE(playOffline(child, window, width, height, view)) << "the offline screen's menu did not go\n"
+                                                                 << child.text;
+    // The middle half of the view, where the farm stands (the demo cloud lies further left).
+    const int x0 = width / 4, x1 = width * 3 / 4;
+    // High above the horizon, the column's top: sky-lit grey, less blue than the clear sky around
+    // it (whose blue stands 50 or more over its red).
+    auto smoke = [](const uint8_t* c) { return c[0] > 150 && int(c[2]) - int(c[0]) < 40; };
+    // Near black: no solid dark shape stands in the sky.
+    auto nearBlack = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
+    // Soft: the sky band above the horizon holds hardly any sharp steps between neighbouring pixels
+    // (a puff whose rim hid the sprites drawn after it showed as a stepped edge; the clear sky
+    // here gives some 40 of them, from the far cloud's edge).
+    auto steps = [&](const Picture& p) {
+        int n = 0;
+        for (int y = 40; y < height * 3 / 8; ++y)
+            for (int x = x0; x + 1 < x1; ++x) {
+                const uint8_t *a = p.at(x, y), *b = p.at(x + 1, y);
+                n += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) >= 15;
+            }
+        return n;
+    };
+    const bool drawn = grabUntil(child, window, view, [&](const Picture& p) {
+        return p.width == width && means(p, width - 150, 10, width - 10, height / 4).sum() > 300 &&
+               p.count(x0, 40, x1, height / 4, smoke) > 400;
+    });
+    ASSERT_FALSE(findWindow(child.pid, ".").empty()) << child.text;
+    keepOnFailure(view, home.path(), "start_view_smoke.ppm");
+    ASSERT_EQ(view.width, width);
+    EXPECT_TRUE(drawn) << "no smoke column rises over the farm in the start view";
+    EXPECT_LT(view.count(x0, 40, x1, height * 2 / 5, nearBlack), 200) << "a dark shape stands in the sky";
+    EXPECT_LT(steps(view), 100) << "the smoke shows hard, stepped edges";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
