@@ -160,10 +160,14 @@ TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
     // Its backdrop is faint: the view shows through it.
     EXPECT_LT(hint.count(kChatArea.x0, kChatArea.y0, kChatArea.x1, kChatArea.y1, chatBackdrop), 200);
 
-    // Some seconds on, the line fades away and nothing of the chat stands over the view.
+    // Some seconds on, the line fades away and nothing of the chat stands over the view. Counted
+    // where every shown line has text, its start at the left of the chat window: the tank driver's
+    // panel, whose lit needles swing as he drives, stands from a quarter of the window on (and the
+    // "Chat" button below the window's start).
+    const Box lines{kChatArea.x0, kHeight - y1, std::min(x1, kWidth / 4 - 5), kHeight - y0};
     Picture faded;
-    EXPECT_TRUE(grabUntil(child, window, faded, [](const Picture& p) {
-        return p.count(kChatArea.x0, kChatArea.y0, kChatArea.x1, kChatArea.y1, lightText) < 5;
+    EXPECT_TRUE(grabUntil(child, window, faded, [&](const Picture& p) {
+        return p.count(lines.x0, lines.y0, lines.x1, lines.y1, lightText) < 5;
     }, 60)) << "the chat line stays over the view";
     keepOnFailure(faded, home.path(), "layout-chat-faded.ppm");
 
