@@ -199,7 +199,11 @@ struct DemoWorld : ::testing::Test {
         ASSERT_EQ(vehLoadTypes(), 0);
         mlSetGroundProbe(mltest::flatGround);
     }
-    void TearDown() override { mlSetGroundProbe(nullptr); }
+    void TearDown() override
+    {
+        mlSetGroundProbe(nullptr);
+        mltest::groundRow = nullptr;
+    }
     qx3test::LooseDemoData demo;
 };
 
@@ -900,34 +904,39 @@ TEST_F(DemoWorld, EachSidesBrakeTurnsTowardItsSide)
 
 // The launch turns as a boat does: under way in first gear at half throttle, its coxswain holds
 // the left brake (A) until the bow has come round 90 degrees, which takes a few seconds of game
-// time (a turn of at least 10 degrees a second), not minutes; the other brake turns it back.
+// time (a turn of at least 10 degrees a second), not minutes; the other brake turns it back. On
+// the test's firm plane and on the water as the ground-surface table gives it to a ship (the
+// floats' grip and friction 0.2, the factor 1 that means water to a ship).
 TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
 {
     vehanimSetControlActions(mlControlActions());
-    for (const char* id : {"Harbour_Launch", "Hafenboot_1"}) {
-        SCOPED_TRACE(id);
-        DemoVehicle d(id);
-        ASSERT_NO_FATAL_FAILURE(underWay(d, 0, 8000));  // the lever's middle: half throttle
-        mlVEHICLE& v = *d.model;
-        for (const auto& [brake, sense] : {std::pair{kLeftBrake, 1}, std::pair{kRightBrake, -1}}) {
-            const double heading = v.attitude.a2;
-            TankKeys::key(brake, 1000);
-            int held = 0;
-            double turned = 0;
-            while (held < 30000 && std::fabs(turned) < M_PI / 2) {
-                d.runWithControls(100);
-                held += 100;
-                turned = std::remainder(v.attitude.a2 - heading, 2 * M_PI);
+    for (const char* surface : {"firm", "water1"})
+        for (const char* id : {"Harbour_Launch", "Hafenboot_1"}) {
+            SCOPED_TRACE(std::string(id) + " on " + surface);
+            mltest::groundRow = std::string(surface) == "firm" ? nullptr : surface;
+            DemoVehicle d(id);
+            ASSERT_NO_FATAL_FAILURE(underWay(d, 0, 8000));  // the lever's middle: half throttle
+            mlVEHICLE& v = *d.model;
+            for (const auto& [brake, sense] : {std::pair{kLeftBrake, 1}, std::pair{kRightBrake, -1}}) {
+                const double heading = v.attitude.a2;
+                TankKeys::key(brake, 1000);
+                int held = 0;
+                double turned = 0;
+                while (held < 30000 && std::fabs(turned) < M_PI / 2) {
+                    d.runWithControls(100);
+                    held += 100;
+                    turned = std::remainder(v.attitude.a2 - heading, 2 * M_PI);
+                }
+                TankKeys::key(brake, -1000);  // let go: the brake's lever at its end
+                const double rate = turned * 180 / M_PI / (held / 1000.0);
+                std::printf("[ %s on %s: %.0f deg in %.1f s of the brake, %.1f deg/s ]\n", id, surface,
+                            turned * 180 / M_PI, held / 1000.0, rate);
+                EXPECT_GT(sense * rate, 10) << (brake == kLeftBrake ? "left" : "right") << " brake";
+                EXPECT_LT(sense * rate, 60) << "a boat, not a top";
             }
-            TankKeys::key(brake, -1000);  // let go: the brake's lever at its end
-            const double rate = turned * 180 / M_PI / (held / 1000.0);
-            std::printf("[ %s: %.0f deg in %.1f s of the brake, %.1f deg/s ]\n", id, turned * 180 / M_PI, held / 1000.0,
-                        rate);
-            EXPECT_GT(sense * rate, 10) << (brake == kLeftBrake ? "left" : "right") << " brake";
-            EXPECT_LT(sense * rate, 60) << "a boat, not a top";
+            localModel = nullptr;
         }
-        localModel = nullptr;
-    }
+    mltest::groundRow = nullptr;
 }
 
 // Keys the crew position may not use move nothing; a key without the control file's permission

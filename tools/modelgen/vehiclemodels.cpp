@@ -660,9 +660,11 @@ std::vector<std::pair<std::string, FltWriter>> vehicleModels()
   // The pilot's air speed, height (a turn a 1000 m), engine speed and oil pressure.
   fighterShape.gauges = {{"asikph", 700}, {"alt1m", 1000}, {"rpm1", 3500}, {"oilpress1", 1}};
   both("air/fighter", "kestrel", "falke", fighterShape, {0.5f, 0.52f, 0.48f});
+  // The boats' stern floats (gear 3 and 4) stand 1.5 m abaft the middle, near the pivot a boat
+  // turns about, so that their brakes steer it on water (boat.cmp says more).
   both("sea/boat", "launch", "hafenboot",
        {box(0, 0, 0.9, 1.3, 4.0, 0.7), {"hull", "engine", "bowfloat", "sternfloat"},
-        {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -3, 0.5}, {4, 1.1, -3, 0.5}}, false, false, 1.9,
+        {{1, -1.1, 3, 0.5}, {2, 1.1, 3, 0.5}, {3, -1.1, -1.5, 0.5}, {4, 1.1, -1.5, 0.5}}, false, false, 1.9,
         {{"exhaust", {0, -1.0, 2.2}}, {"hfire1", {0, 0, 1.6}}, {"wake_l", {-1.0, -4.0, 0.3}}, {"wake_r", {1.0, -4.0, 0.3}},
          {"lscrew", {-0.5, -4.1, 0.1}}, {"rscrew", {0.5, -4.1, 0.1}}, {"fpsseat1", {-0.8, -1.0, 1.7}},
          {"fpsseat2", {0.8, -1.0, 1.7}}}, false, 2, true, false, true, true},
