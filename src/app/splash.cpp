@@ -37,7 +37,8 @@ constexpr int kSplashMs = 5000;
 // must not take longer than the loading it shows: the loading screen redraws at most every 50 ms,
 // and no sooner than four times as long as its last frame took (a software renderer on a busy
 // machine may need tens of milliseconds a frame), so that drawing stays within a fifth of the
-// loading time.
+// loading time. A new stage is always shown (and its frame logged once it is on the screen): on a
+// busy machine the spacing alone could leave a whole short loading with only its first frame.
 constexpr int kPumpFrameMs = 50;
 constexpr int kPumpDrawShare = 4;
 
@@ -45,6 +46,7 @@ kaui::View* gLoading = nullptr;
 kaui::View* gStatus = nullptr;
 kaui::View* gProgress = nullptr;
 wchar_t gStatusText[128] = L"";
+char gShownStage[64] = "";  // the stage whose frame was drawn last
 float gProgressValue = 0;
 int gLoadStart = 0;
 bool gStartupShown = false;  // from the intro to the first game frame
@@ -165,6 +167,7 @@ int rnLogoShow()
   gLoadStart = int(gameloopGetTime());
   gProgressValue = 0;
   gStatusText[0] = 0;
+  gShownStage[0] = 0;
   gLoading = uiLoadScreen("loading", true, true);
   gStatus = gLoading ? gLoading->FindView("status") : nullptr;
   gProgress = gLoading ? gLoading->FindView("progress") : nullptr;
@@ -182,24 +185,35 @@ int rnLogoShow()
 
 namespace {
 
+// Redraws the loading screen with the bar at the time spent: when the last frame is old enough,
+// or at once with `stage` (a stage not shown yet), which is then logged as drawn.
+void pumpFrame(const char* stage)
+{
+  gameloopTick();
+  gProgressValue = float(int(gameloopGetTime()) - gLoadStart) / float(expectedLoadTime(gExpectedLoadTime));
+  gProgress->SetValue(kaui::Scalar(gProgressValue));
+  const int now = int(gameloopGetTime());
+  if (!stage && now - gLastPumpFrame < gPumpInterval && now >= gLastPumpFrame)
+    return;
+  showFrame();
+  // The clock as the frame ends: a frame that took long (the swap waits for the renderer)
+  // spaces the next one out.
+  gameloopTick();
+  gLastPumpFrame = int(gameloopGetTime());
+  gPumpInterval = std::max(kPumpFrameMs, kPumpDrawShare * (gLastPumpFrame - now));
+  if (stage) {
+    snprintf(gShownStage, sizeof gShownStage, "%s", stage);
+    fprintf(stdout, "[loading] %s drawn, bar at %d%%\n", stage, int(std::min(gProgressValue, 1.0f) * 100));
+    fflush(stdout);
+  }
+}
+
 void loadingPump()
 {
   if (rnOnline)
     dorvPump(0);
-  if (gProgress) {
-    gameloopTick();
-    gProgressValue = float(int(gameloopGetTime()) - gLoadStart) / float(expectedLoadTime(gExpectedLoadTime));
-    gProgress->SetValue(kaui::Scalar(gProgressValue));
-    const int now = int(gameloopGetTime());
-    if (now - gLastPumpFrame >= gPumpInterval || now < gLastPumpFrame) {
-      showFrame();
-      // The clock as the frame ends: a frame that took long (the swap waits for the renderer)
-      // spaces the next one out.
-      gameloopTick();
-      gLastPumpFrame = int(gameloopGetTime());
-      gPumpInterval = std::max(kPumpFrameMs, kPumpDrawShare * (gLastPumpFrame - now));
-    }
-  }
+  if (gProgress)
+    pumpFrame(nullptr);
   rnAnyInput();
   // Quitting is noticed while the start-up runs (the start-up drives the screen), with or
   // without a loading layout.
@@ -219,6 +233,9 @@ void loadingStatus(const char* key)
   if (gStatus)
     gStatus->SetValue(kaui::Scalar(gStatusText));
   fprintf(stdout, "[loading] %s\n", key);
+  fflush(stdout);
+  if (gProgress && strncmp(key, gShownStage, sizeof gShownStage - 1) != 0)
+    pumpFrame(key);
   loadingPump();
 }
 

@@ -605,6 +605,19 @@ bool grabWindow(const std::string& windowId, Picture& picture)
     return ok && xErrors == 0;
 }
 
+bool grabHeld(Child& child, const std::string& windowId, Picture& picture)
+{
+    if (child.pid <= 0 || kill(child.pid, SIGSTOP) != 0)
+        return false;
+    // Stopped once the system says so; then whatever it printed is in the pipe.
+    int status = 0;
+    const bool held = waitpid(child.pid, &status, WUNTRACED) == child.pid && WIFSTOPPED(status);
+    child.waitFor("\x01", 0);
+    const bool grabbed = held && grabWindow(windowId, picture);
+    kill(child.pid, SIGCONT);
+    return grabbed;
+}
+
 void Program::SetUp()
 {
     if (std::string(QX3_PROGRAM).empty() || access(QX3_PROGRAM, X_OK) != 0)

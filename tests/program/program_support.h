@@ -223,6 +223,11 @@ struct Picture {
 // window is gone or cannot be read (an X error is reported, never fatal to the test).
 bool grabWindow(const std::string& windowId, Picture& picture);
 
+// Reads the window while the program is held still (stopped, then let go again): the picture is
+// the last frame it drew before it stopped, and `child.text` then holds all it printed before.
+// For a frame that stays on the screen only briefly (a short loading's stages).
+bool grabHeld(Child& child, const std::string& windowId, Picture& picture);
+
 // Grabs the window again and again (reading the program's output meanwhile) until `done` holds
 // for the picture or `seconds` have passed; true when it held. `picture` is the last one grabbed,
 // for the checks and the failure message. For what the program draws a while after an event (a

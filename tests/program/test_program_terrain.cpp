@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,37 +26,46 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
 {
     QX3_NEEDS_X();
     const int width = 640, height = 480;
-    // The last start took 20 seconds: the loading screen's bar is scaled to that.
+    // The last start took two seconds: the loading screen's bar is scaled to that.
     const std::string config = home.path() + "/config";
     ASSERT_TRUE(writeSettings(config, 27015));
-    ASSERT_TRUE(addSetting(config, "app.loadtime", "long", "20000"));
+    ASSERT_TRUE(addSetting(config, "app.loadtime", "long", "2000"));
     // Normal-mapped geometry through its programs.
     ASSERT_TRUE(addSetting(config, "app.normalmaps", "bool", "true"));
     Child child;
     std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
 
-    // The loading layout: its version field, and its progress bar growing as the world loads.
-    ASSERT_TRUE(child.waitFor("[loading] loading.objects", 300)) << child.text;
-    EXPECT_NE(child.text.find("[loading] version 1.29.3.255"), std::string::npos) << child.text;
-    Picture early;
-    ASSERT_TRUE(grabWindow(window, early));
-    const int earlyBar = early.count(0, 0, width, height, barGreen);
-    // The loading screen, while the strategic data of the map loads: its background and status
-    // text, more than a cleared window, and the bar grown since (drawn with a frame after the
-    // step's line, so the picture is taken until it shows or the loading is over).
-    ASSERT_TRUE(child.waitFor("[loading] loading.sdms", 300)) << child.text;
+    // The loading layout: its version field, its status text, and its progress bar growing as the
+    // world loads. Each stage's frame is logged once it is on the screen; at each such line the
+    // program is held still while the window is read, so that the picture is that stage's frame or
+    // a later one of the loading (a short loading is over in a fraction of a second). A picture
+    // taken after the loading's end may show the next screen: it does not count.
+    const std::string stageDrawn = " drawn, bar at ";
+    const std::string finished = "[loading] finished";
+    std::vector<int> bars;
     Picture loading;
-    const bool grew = grabUntil(child, window, loading, [&](const Picture& p) {
-        return p.count(0, 0, width, height, barGreen) > earlyBar + 20 ||
-               child.text.find("[loading] finished") != std::string::npos;
-    });
+    size_t seen = 0;
+    auto next = [&] {
+        return child.text.find(finished) != std::string::npos || child.text.find(stageDrawn, seen) != std::string::npos;
+    };
+    while (child.waitUntil(next, 300) && child.text.find(finished) == std::string::npos) {
+        Picture p;
+        ASSERT_TRUE(grabHeld(child, window, p)) << child.text;
+        if (child.text.find(finished) != std::string::npos) break;
+        bars.push_back(p.count(0, 0, width, height, barGreen));
+        loading = p;
+        seen = child.text.rfind(stageDrawn) + stageDrawn.size();
+    }
+    EXPECT_NE(child.text.find("[loading] version 1.29.3.255"), std::string::npos) << child.text;
+    ASSERT_GE(bars.size(), 2u) << "loading frames seen\n" << child.text;
     EXPECT_EQ(loading.width, width);
     EXPECT_GT(loading.colours(0, 0, loading.width, loading.height), 4) << child.text;
-    const int laterBar = loading.count(0, 0, width, height, barGreen);
-    EXPECT_TRUE(grew && laterBar > earlyBar + 20)
-        << "the loading bar did not grow: " << earlyBar << " green pixels at loading.objects, " << laterBar
-        << " by the end of the loading";
+    std::string grown;
+    for (int bar : bars) grown += " " + std::to_string(bar);
+    std::printf("[ the loading bar's green pixels, stage by stage:%s ]\n", grown.c_str());
+    EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end())) << "green pixels of the bar:" << grown;
+    EXPECT_GT(bars.back(), bars.front() + 20) << "the loading bar did not grow; its green pixels:" << grown;
 
     ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
     EXPECT_EQ(child.text.find("does not read"), std::string::npos) << child.text;
