@@ -312,7 +312,15 @@ bool altClickDesignUntil(Child& child, const std::string& window, int width, int
     for (int i = 0; i < tries; ++i) {
         run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + at +
             " keydown Alt_L sleep " + std::to_string(0.5 + 0.1 * i) + " click 1 sleep 0.3 keyup Alt_L 2>/dev/null");
-        if (child.waitFor(line, 4, from))
+        // The click is given again only once the program has surely passed it by: three lines of
+        // its step log after it (each flushes what was printed before it; the frames between them
+        // read the input) without the line, or a minute without a step log. A click given again
+        // after a slow frame took the first would land on the screen that came next.
+        const size_t clicked = child.text.size();
+        child.waitUntil(
+            [&] { return child.text.find(line, from) != std::string::npos || stepLines(child.text, clicked).size() >= 3; },
+            60);
+        if (child.waitFor(line, 0, from))
             return true;
     }
     return false;
@@ -772,10 +780,20 @@ std::vector<std::string> atTheDockBesideALaunch(const std::vector<std::string>& 
     return args;
 }
 
+bool backOnOfflineScreen(Child& child, size_t from, int seconds)
+{
+    const std::string mouse = "[mouse] ";
+    return child.waitFor("[uiShowDespawnScreen] offline", seconds, from) && child.waitUntil([&] {
+        const size_t last = child.text.rfind(mouse);
+        return last == std::string::npos || (child.text.compare(last + mouse.size(), 12, "pointer free") == 0 &&
+                                             child.text.find('\n', last) != std::string::npos);
+    }, seconds);
+}
+
 bool backToOfflineScreen(Child& child, const std::string& window, int width, int height)
 {
     const size_t from = child.text.size();
-    return leaveByHudMenu(child, window, width, height) && child.waitFor("[uiShowDespawnScreen] offline", 60, from);
+    return leaveByHudMenu(child, window, width, height) && backOnOfflineScreen(child, from);
 }
 
 bool stepTownUntil(Child& child, const std::string& window, const std::string& chosen, int width, int height)

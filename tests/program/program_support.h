@@ -188,13 +188,20 @@ bool holdUntil(Child& watched, const std::string& window, const std::string& key
 // Clicks a point of the 1024 x 768 design screen (counted from its top left) with the cursor key
 // (Left Alt) held, as a person clicks the HUD's buttons in play, until the program logs `line`
 // after the first click, at most `tries` clicks, each held longer than the one before (a slow
-// frame must see the key down); true then.
+// frame must see the key down) and given only once the game has run three seconds past the last
+// without the line; true then.
 bool altClickDesignUntil(Child& child, const std::string& window, int width, int height, int x, int yFromTop,
                          const std::string& line, int tries = 15);
 // Leaves the vehicle by the HUD's "Menu" button (120 x 32 at (892, 724) of the design screen),
 // clicked with Left Alt held: it asks first, and the question's "Leave" (120 x 32 at (382, 350))
 // is clicked the same way until the program logs "[hud] leaving the vehicle"; true then.
 bool leaveByHudMenu(Child& child, const std::string& window, int width, int height);
+
+// Waits until the offline screen is back after `from` and the program has freed the pointer
+// (its last "[mouse]" line says so), at most `seconds`; true then. Freeing it puts the pointer back
+// where the X server had it just before: a click given earlier can be put back onto the spot of the
+// last click in the world (the question's "Leave" lies over the offline screen's "Settings").
+bool backOnOfflineScreen(Child& child, size_t from, int seconds = 60);
 
 // Sends the window the user's quit request (Super+Q) until "QX3OL Quit" is printed; true then.
 bool quitProgram(Child& child, const std::string& window);

@@ -454,7 +454,7 @@ TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
                               " sleep 0.3 click 1 sleep 0.2 keyup Alt_L 2>/dev/null";
     for (int i = 0; i < 10 && !child.waitFor("[hud] leaving the vehicle", 3, from); ++i)
         run(leave);
-    EXPECT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 60, from)) << child.text.substr(from);
+    EXPECT_TRUE(backOnOfflineScreen(child, from)) << child.text.substr(from);
 }
 
 // The launch at the dock: gear up (R) and the throttle (W, a quarter a press) run it; D turns it

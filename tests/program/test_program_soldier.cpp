@@ -30,7 +30,7 @@ namespace {
 void leaveByMenu(Child& child, const std::string& window) {
     const size_t from = child.text.size();
     ASSERT_TRUE(leaveByHudMenu(child, window, kWindowWidth, kWindowHeight)) << child.text.substr(from);
-    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 30, from)) << child.text.substr(from);
+    ASSERT_TRUE(backOnOfflineScreen(child, from, 30)) << child.text.substr(from);
 }
 
 // Without a town (the town button stepped past the last one) the rifleman enters the world at the

@@ -538,8 +538,7 @@ void leaveVehicle(Child& child, const std::string& window, bool byKey = false) {
     } else {
         ASSERT_TRUE(leaveByHudMenu(child, window, kWindowWidth, kWindowHeight)) << child.text.substr(from);
     }
-    const std::string offline = "[uiShowDespawnScreen] offline";
-    ASSERT_TRUE(child.waitFor(offline, 30, from)) << child.text.substr(from);
+    ASSERT_TRUE(backOnOfflineScreen(child, from, 30)) << child.text.substr(from);
 }
 
 // The physics model keeps its 50 steps in a game second when the program draws about 10 frames a

@@ -31,16 +31,20 @@ bool stepLesson(Child& child, const std::string& window, const std::string& less
     return child.waitFor(step + lesson + "\n", 0, from);
 }
 
-// Steps to the lesson, then presses "Training" (200 x 40 at (412, 270)) until the lesson's
-// greeting is logged.
+// Steps to the lesson, then presses "Training" (200 x 40 at (412, 270)) until the script logs the
+// lesson's start (a click a busy machine loses is given again, one it took is not: a second
+// click would reach the world it opens), and waits for the lesson's greeting.
 bool runNextLesson(Child& child, const std::string& window, const std::string& lesson, const std::string& greeting)
 {
     if (!stepLesson(child, window, lesson)) return false;
-    for (int i = 0; i < 20 && child.text.find(greeting) == std::string::npos; ++i) {
+    const size_t from = child.text.size();
+    const std::string started = "[training] " + lesson + "\n";
+    for (int i = 0; i < 10 && !child.waitFor(started, 0, from); ++i) {
         clickDesign(window, kWindowWidth, kWindowHeight, 512, 768 - (140 + 130 + 20));
-        child.waitFor(greeting, 6);
+        child.waitFor(started, 30, from);
     }
-    return child.text.find(greeting) != std::string::npos;
+    EXPECT_TRUE(child.waitFor(started, 0, from)) << "\"Training\" did not start " << lesson;
+    return child.waitFor(started, 0, from) && child.waitFor(greeting, 120, from);
 }
 
 // Out of the vehicle through the HUD's menu button and the question's "Leave" (clicked while left
@@ -49,7 +53,7 @@ void leaveLessonVehicle(Child& child, const std::string& window)
 {
     const size_t from = child.text.size();
     ASSERT_TRUE(leaveByHudMenu(child, window, kWindowWidth, kWindowHeight)) << child.text.substr(from);
-    ASSERT_TRUE(child.waitFor("[uiShowDespawnScreen] offline", 60, from)) << child.text.substr(from);
+    ASSERT_TRUE(backOnOfflineScreen(child, from)) << child.text.substr(from);
 }
 
 // Reads the step log from `from` on until `done` holds for its lines or `seconds` have passed;
