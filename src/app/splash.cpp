@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "app/startup.h"
 
@@ -37,8 +39,9 @@ constexpr int kSplashMs = 5000;
 // must not take longer than the loading it shows: the loading screen redraws at most every 50 ms,
 // and no sooner than four times as long as its last frame took (a software renderer on a busy
 // machine may need tens of milliseconds a frame), so that drawing stays within a fifth of the
-// loading time. A new stage is always shown (and its frame logged once it is on the screen): on a
-// busy machine the spacing alone could leave a whole short loading with only its first frame.
+// loading time. Each stage is shown at once the first time it comes (and its frame logged once it
+// is on the screen): on a busy machine the spacing alone could leave a whole short loading with
+// only its first frame; stages that come back (a sound between two vehicles) wait their turn.
 constexpr int kPumpFrameMs = 50;
 constexpr int kPumpDrawShare = 4;
 
@@ -46,7 +49,7 @@ kaui::View* gLoading = nullptr;
 kaui::View* gStatus = nullptr;
 kaui::View* gProgress = nullptr;
 wchar_t gStatusText[128] = L"";
-char gShownStage[64] = "";  // the stage whose frame was drawn last
+std::vector<std::string> gShownStages;  // the stages drawn in this loading
 float gProgressValue = 0;
 int gLoadStart = 0;
 bool gStartupShown = false;  // from the intro to the first game frame
@@ -167,7 +170,7 @@ int rnLogoShow()
   gLoadStart = int(gameloopGetTime());
   gProgressValue = 0;
   gStatusText[0] = 0;
-  gShownStage[0] = 0;
+  gShownStages.clear();
   gLoading = uiLoadScreen("loading", true, true);
   gStatus = gLoading ? gLoading->FindView("status") : nullptr;
   gProgress = gLoading ? gLoading->FindView("progress") : nullptr;
@@ -186,7 +189,7 @@ int rnLogoShow()
 namespace {
 
 // Redraws the loading screen with the bar at the time spent: when the last frame is old enough,
-// or at once with `stage` (a stage not shown yet), which is then logged as drawn.
+// or at once with `stage` (a stage not shown yet in this loading), which is then logged as drawn.
 void pumpFrame(const char* stage)
 {
   gameloopTick();
@@ -202,7 +205,7 @@ void pumpFrame(const char* stage)
   gLastPumpFrame = int(gameloopGetTime());
   gPumpInterval = std::max(kPumpFrameMs, kPumpDrawShare * (gLastPumpFrame - now));
   if (stage) {
-    snprintf(gShownStage, sizeof gShownStage, "%s", stage);
+    gShownStages.emplace_back(stage);
     fprintf(stdout, "[loading] %s drawn, bar at %d%%\n", stage, int(std::min(gProgressValue, 1.0f) * 100));
     fflush(stdout);
   }
@@ -234,7 +237,7 @@ void loadingStatus(const char* key)
     gStatus->SetValue(kaui::Scalar(gStatusText));
   fprintf(stdout, "[loading] %s\n", key);
   fflush(stdout);
-  if (gProgress && strncmp(key, gShownStage, sizeof gShownStage - 1) != 0)
+  if (gProgress && std::find(gShownStages.begin(), gShownStages.end(), key) == gShownStages.end())
     pumpFrame(key);
   loadingPump();
 }
