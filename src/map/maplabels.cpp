@@ -8,15 +8,19 @@ bool MapLabelPlacer::Place(const MapLabelBox& box, float first, float second, fl
   const float shifts[3] = {0.0f, first, second};
   for (float shift : shifts) {
     const MapLabelBox moved{box.x0, box.y0 + shift, box.x1, box.y1 + shift};
-    bool clear = true;
-    for (const MapLabelBox& other : placed_)
-      clear = clear && !moved.Overlaps(other);
-    if (clear) {
+    if (!Taken(moved)) {
       placed_.push_back(moved);
       if (dy)
         *dy = shift;
       return true;
     }
   }
+  return false;
+}
+
+bool MapLabelPlacer::Taken(const MapLabelBox& box) const {
+  for (const MapLabelBox& other : placed_)
+    if (box.Overlaps(other))
+      return true;
   return false;
 }

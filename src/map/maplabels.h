@@ -21,6 +21,8 @@ class MapLabelPlacer {
   // (below and above its point) that keeps it clear of the labels placed before; that shift, or
   // false when none does (the label is then not drawn).
   bool Place(const MapLabelBox& box, float first, float second, float* dy);
+  // Whether a label placed in this frame overlaps `box` (a symbol drawn over it would hide it).
+  bool Taken(const MapLabelBox& box) const;
 
  private:
   std::vector<MapLabelBox> placed_;

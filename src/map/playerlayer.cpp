@@ -28,6 +28,9 @@
 
 namespace {
 
+// The own arrow over a town's or a waypoint's name: faint enough that the name reads through it.
+constexpr float kArrowOverLabelAlpha = 0.35f;
+
 // Stored player icon states: a player's blink end time (game clock, ms).
 std::map<uint64_t, int32_t>& iconStates() {
   static auto* states = new std::map<uint64_t, int32_t>;
@@ -319,6 +322,18 @@ float PlayerMapObject::RingSide(float width, float scale) {
   return float(0.15625 / std::pow(10.0, e + 1));
 }
 
+MapLabelBox PlayerMapObject::ArrowBox(const SuperCellMapView* view) const {
+  double vx, vy;
+  viewer(&vx, &vy);
+  const float sx = float(vx / kSuperCellSize), sy = float(vy / kSuperCellSize);
+  const float half = view->Scale() * size_ / 2;
+  return {sx - half, sy - half, sx + half, sy + half};
+}
+
+float PlayerMapObject::ArrowAlpha(SuperCellMapView* view) const {
+  return view->Labels().Taken(ArrowBox(view)) ? kArrowOverLabelAlpha : 1.0f;
+}
+
 void PlayerMapObject::Draw(SuperCellMapView* view) {
   kaui::GraphicsContext* gc = view->GetGraphicsContext();
   const float width = view->Width(), scale = view->Scale();
@@ -327,6 +342,7 @@ void PlayerMapObject::Draw(SuperCellMapView* view) {
   double vx, vy;
   viewer(&vx, &vy);
   const float sx = float(vx / kSuperCellSize), sy = float(vy / kSuperCellSize);
+  const float alpha = ArrowAlpha(view);
   const double heading = std::atan2(rnCamera.axes[2][0], rnCamera.axes[2][1]) * 180.0 / M_PI;
   // The marker's first drawing of a session is logged with where it stands.
   static bool logged = false;
@@ -343,8 +359,11 @@ void PlayerMapObject::Draw(SuperCellMapView* view) {
   gc->SetColor(1, 1, 1, 1);
   if (ringShown_ && ringTexture_ >= 0)
     drawSquare(gc, ringTexture_, 0, 0, 1, 1, 0, 0, RingSide(width, scale));
-  if (arrowTexture_ >= 0)
+  if (arrowTexture_ >= 0) {
+    gc->SetColor(1, 1, 1, alpha);
     drawSquare(gc, arrowTexture_, 0, 0, 1, 1, 0, 0, scale * size_);
+    gc->SetColor(1, 1, 1, 1);
+  }
   glPopMatrix();
   // The arrow towards the active waypoint.
   const uint64_t active = GameClient::Instance()->GetActiveWaypointId();

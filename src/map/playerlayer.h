@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include "map/map.h"
+#include "map/maplabels.h"
 #include "map/mapview.h"
 
 class PlayerLayer;
@@ -66,6 +67,11 @@ class PlayerMapObject : public SuperCellMapView::MapObject {
   void Draw(SuperCellMapView* view) override;
   // The side of the range ring in supercell units for a view.
   static float RingSide(float width, float scale);
+  // The arrow's square around the player in supercell units for a view.
+  MapLabelBox ArrowBox(const SuperCellMapView* view) const;
+  // The arrow's opacity: faint where it stands over a label placed in the frame (the spawn
+  // town's name under the player stays readable), else full.
+  float ArrowAlpha(SuperCellMapView* view) const;
 
   int ringTexture_, homeTexture_, arrowTexture_;
   float size_ = 0.25f;

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/missionrecords.h"
 #include "map/playerlayer.h"
+#include "rn/rn.h"
+#include "support/data_dir.h"
 
 namespace {
 
@@ -134,6 +139,53 @@ TEST(PlayerIcons, RangeRingFollowsTheScale) {
   EXPECT_FLOAT_EQ(PlayerMapObject::RingSide(800, 1), 0.15625f);  // 2000 world units
   EXPECT_FLOAT_EQ(PlayerMapObject::RingSide(800, 10), 1.5625f);
   EXPECT_FLOAT_EQ(PlayerMapObject::RingSide(1280, 1), 0.15625f);
+}
+
+// The own arrow on the in-game map, standing at the spawn town: no bigger than the towns' symbols
+// (24 of the map's 800 design pixels; it was 64, over the town's whole name), and faint where it
+// covers a name placed in the frame so that the name reads through it.
+TEST(PlayerIcons, TheOwnArrowLetsTheSpawnTownsNameRead) {
+  SuperCellMapView view;
+  view.ResizeTo(800, 600);
+  view.SetScale(4);  // 200 pixels a supercell
+  const std::string path = qx3test::demoDataRoot() + "ui/xml/ingamemap.uixml";
+  // Read as text: the map's loaders replace the parser's loader of outside files.
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "ingamemap.uixml", nullptr, XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr) << path;
+  for (xmlNode* n = xmlDocGetRootElement(doc)->children; n; n = n->next)
+    uiMapAddObjectElement(&view, n);
+  xmlFreeDoc(doc);
+  auto* marker = dynamic_cast<PlayerMapObject*>(view.Objects()->back().get());
+  ASSERT_NE(marker, nullptr);
+  // The player 700 m east and 500 m north of the town's anchor at the middle of supercell (13, 235).
+  rnCamera.position[0] = -(13.5f * 12800 + 700);
+  rnCamera.position[1] = -(235.5f * 12800 + 500);
+  const MapLabelBox arrow = marker->ArrowBox(&view);
+  EXPECT_LE((arrow.x1 - arrow.x0) * 200, 24.5f) << "pixels";
+  // The town's name box (in supercells) right of its anchor, as the towns reserve it.
+  const float ax = 13.5f, ay = 235.5f;
+  const struct {
+    const char* what;
+    MapLabelBox name;
+    bool faint;
+  } cases[] = {
+      {"no name placed", {0, 0, 0, 0}, false},
+      {"the town's name under the arrow", {ax + 0.035f, ay - 0.04f, ax + 0.35f, ay + 0.04f}, true},
+      {"a name clear of the arrow", {ax + 0.5f, ay - 0.04f, ax + 0.8f, ay + 0.04f}, false},
+  };
+  for (const auto& c : cases) {
+    view.Labels().Clear();
+    if (c.name.x1 > c.name.x0) view.Labels().Reserve(c.name);
+    const float alpha = marker->ArrowAlpha(&view);
+    if (c.faint) {
+      EXPECT_LT(alpha, 0.5f) << c.what;
+    } else {
+      EXPECT_FLOAT_EQ(alpha, 1.0f) << c.what;
+    }
+  }
+  rnCamera.position[0] = rnCamera.position[1] = 0;
 }
 
 TEST(PlayerIcons, NamedViewsThatDoNotExistChangeNothing) {
