@@ -78,15 +78,30 @@ void hoistTheGun(Child& child, const std::string& window, const std::string& fol
     run("xdotool windowfocus --sync " + window + " key F9 2>/dev/null");
     ASSERT_TRUE(holdUntil(child, window, "y", "[mlToggleCargo] loaded on the hoist of vehicle -1000", 0.4, 15)) << child.text;
     const std::string moved = "[mlStepHangingLoad] the winch moved the load ";
-    auto travel = [&](size_t from) {  // metres (up positive), from the winch's line after `from`
-        const size_t at = child.text.find(moved, from);
-        return at == std::string::npos ? 0.0 : std::atof(child.text.c_str() + at + moved.size());
+    // Metres (up positive) the winch moved the load from `from` on, to its first line after `end`
+    // (each run of the winch logs its travel as it stops; a slow frame may split a hold in runs).
+    auto travel = [&](size_t from, size_t end) {
+        double sum = 0;
+        for (size_t at = child.text.find(moved, from); at != std::string::npos; at = child.text.find(moved, at + 1)) {
+            sum += std::atof(child.text.c_str() + at + moved.size());
+            if (at >= end) break;
+        }
+        return sum;
     };
+    // U held as a person holds it: until the gun has come half a metre up with the hook (its step
+    // log's height); the winch's line after the release is waited for.
     const size_t up = child.text.size();
-    // A person's 3 s hold of U; the winch's line is waited for.
-    run("xdotool windowfocus --sync " + window + " keydown u sleep 3 keyup u 2>/dev/null");
-    ASSERT_TRUE(child.waitFor(moved, 10, up)) << child.text.substr(up);
-    EXPECT_GT(travel(up), 0.3) << "the gun rises with the hook\n" << child.text.substr(up);
+    const std::vector<StepLine> hanging = stepLines(child.text, 0);
+    ASSERT_FALSE(hanging.empty()) << child.text;
+    const double low = hanging.back().z;
+    const bool rose = holdKeysUntil(child, window, {"u"}, [&] {
+        const std::vector<StepLine> l = stepLines(child.text, up);
+        return !l.empty() && l.back().z > low + 0.5;
+    }, 60);
+    const size_t upLet = child.text.size();
+    child.waitFor(moved, 10, upLet);  // the winch's last run ends with the key
+    EXPECT_TRUE(rose) << child.text.substr(up);
+    EXPECT_GT(travel(up, upLet), 0.3) << "the gun rises with the hook\n" << child.text.substr(up);
     Picture lifted;
     if (grabWindow(window, lifted)) keepOnFailure(lifted, folder, "training_gun_hoisted.ppm");
 
@@ -95,10 +110,11 @@ void hoistTheGun(Child& child, const std::string& window, const std::string& fol
     const bool landed = child.waitFor("[mlStepHangingLoad] the load stands on the ground: the winch stops", 30, down);
     run("xdotool windowfocus --sync " + window + " keyup j 2>/dev/null");
     ASSERT_TRUE(landed) << child.text.substr(down);
+    const size_t downLet = child.text.size();
     EXPECT_TRUE(child.waitFor(moved, 60, down)) << child.text.substr(down);
-    EXPECT_LT(travel(down), -0.3) << "the gun came down with the hook\n" << child.text.substr(down);
-    std::printf("[ the gun rose %.2f m on the launch's hook and came down %.2f m onto the ground ]\n", travel(up),
-                -travel(down));
+    EXPECT_LT(travel(down, downLet), -0.3) << "the gun came down with the hook\n" << child.text.substr(down);
+    std::printf("[ the gun rose %.2f m on the launch's hook and came down %.2f m onto the ground ]\n",
+                travel(up, upLet), -travel(down, downLet));
 
     const size_t setting = child.text.size();
     EXPECT_TRUE(holdUntil(child, window, "y", "[mlToggleCargo] set down", 0.4, 15)) << child.text.substr(setting);
@@ -142,11 +158,10 @@ void flyTheLesson(Child& child, const std::string& window, const std::string& fo
         << "the lesson spoke before the engine ran\n" << child.text.substr(starting);
 
     // The stick back (keeping the tail down on the run, then through the lift-off and the climb),
-    // then full throttle (W raises it by half a second).
+    // then full throttle (W held 3 s raises it all the way); W again if the lesson did not hear it.
     const size_t rolling = child.text.size();
-    // A person's hold of these lengths; the lesson's line is waited for.
-    run("xdotool windowfocus --sync " + window + " keydown Down sleep 0.2 keydown w sleep 3 keyup w 2>/dev/null");
-    EXPECT_TRUE(child.waitFor("Throttle open.", 60, rolling)) << child.text.substr(rolling);
+    run("xdotool windowfocus --sync " + window + " keydown Down 2>/dev/null");
+    EXPECT_TRUE(holdUntil(child, window, "w", "Throttle open.", 3, 5)) << child.text.substr(rolling);
     // Off the ground: the first game second that rises 1.5 m over the one before (on the wheels
     // the field rises by a few centimetres a second); the height before it is the take-off height.
     auto liftOff = [](const std::vector<StepLine>& l) {
