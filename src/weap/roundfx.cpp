@@ -360,15 +360,12 @@ int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* mu
   const double ev = double(t->weight) * t->velocity * t->velocity;
   float u[3];
   unitVelocity(r, u);
-  // The muzzle in the world: the point on its object (z turned down first), else the round.
+  // The muzzle in the world, else the round. Every firer (a vehicle's weapon mount, a remote
+  // vehicle's station, an automatic gun, a soldier) hands its muzzle already placed in the world
+  // beside the barrel object, so the point is taken as it is: placed again by the barrel's matrix
+  // it would land at twice the world coordinates, kilometres away, and no flash would be seen.
   double muzzle[3] = {r->position[0], r->position[1], r->position[2]};
-  if (muzzlePoint && muzzleObject) {
-    const float* m = muzzleObject->matrix.e;
-    const float l[3] = {float(muzzlePoint->x), float(muzzlePoint->y), float(-muzzlePoint->z)};
-    float p[3];
-    for (int c = 0; c < 3; ++c) p[c] = l[0] * m[c] + l[1] * m[4 + c] + l[2] * m[8 + c] + m[12 + c];
-    weapRenderToWorld(muzzle, p);
-  } else if (muzzlePoint) {
+  if (muzzlePoint) {
     muzzle[0] = muzzlePoint->x;
     muzzle[1] = muzzlePoint->y;
     muzzle[2] = muzzlePoint->z;

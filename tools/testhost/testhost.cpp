@@ -20,7 +20,8 @@
 // beside it, its origin H metres higher, to board, and comes and goes (vehtraffic.h), with
 // -deckhand a soldier of the host standing on its deck; with -target
 // -wrecked the first tank of the ring is a hulk from its first record on, as a destroyed vehicle
-// arrives); -hitafter seconds later the player's vehicle takes a killing hit, -exitafter seconds
+// arrives; the first tank fires at the player's vehicle now and then, and each shot strikes a
+// ground vehicle's hull lightly); -hitafter seconds later the player's vehicle takes a killing hit, -exitafter seconds
 // later it is forced out of the world (0: never). With -hostile it sends every client bad records
 // between the good ones (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
 // spawn point in place of the spawn building for the weapon's kind. With -standahead N the first
