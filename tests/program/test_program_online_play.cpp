@@ -333,8 +333,8 @@ namespace {
 // The red rim a hit flashes round the view (the right edge's middle, clear of the HUD).
 bool redRim(const uint8_t* p) { return p[0] > p[1] + 40 && p[0] > p[2] + 40; }
 
-// The host's first tank fires at the player's tank now and then, and the host reports each shot
-// as a light hit on its hull: each is heard (the armour's hit sound) and seen (a red flash round
+// The host's first tank fires at the player's tank now and then, and the host (with -strikes)
+// reports each shot as a light hit on its hull: each is heard (the armour's hit sound) and seen (a red flash round
 // the view).
 TEST_F(Program, AHitOnThePlayersTankIsSeenAndHeard)
 {
@@ -342,7 +342,7 @@ TEST_F(Program, AHitOnThePlayersTankIsSeenAndHeard)
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
-    const std::string window = spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0"});
+    const std::string window = spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0", "-strikes"});
     ASSERT_FALSE(window.empty()) << host.text << child.text;
     const int w = kPlayWidth, h = kPlayHeight;
     const int x0 = w - 30, y0 = h / 2 - 60, x1 = w - 5, y1 = h / 2 + 60, area = (x1 - x0) * (y1 - y0);
