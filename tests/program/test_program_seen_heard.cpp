@@ -115,14 +115,21 @@ TEST_F(Program, TheTankGunsFlashAndItsStrikeAFewHundredMetresOffAreSeenInTheSigh
         Picture before, after;
         grabSettled(child, window, before, middle.x0, middle.y0, middle.x1, middle.y1, 30);
         keepOnFailure(before, home.path(), "sight-before.ppm");
+        // The flash shows for a few frames only: the press runs on its own while the window is
+        // grabbed a frame or so apart from the moment the key goes down.
         const size_t from = child.text.size();
-        ASSERT_TRUE(holdUntil(child, window, "space", "[mlWeaponMountUpdate] maingun fired at ", 0.2, 10))
-            << child.text.substr(from);
-        // The flash lasts a tenth of a second or two: the pictures are taken from the shot on.
-        flashed = grabUntil(child, window, after,
-                            [&](const Picture& p) { return p.count(middle.x0, middle.y0, middle.x1, middle.y1, muzzleWhite) > middleArea / 4; },
-                            2) ||
-                  flashed;
+        bool fired = false;
+        for (int press = 0; press < 3 && !fired; ++press) {
+            run("(xdotool windowfocus --sync " + window + " keydown space sleep 0.2 keyup space >/dev/null 2>&1 &)");
+            flashed = grabUntil(child, window, after,
+                                [&](const Picture& p) {
+                                    return p.count(middle.x0, middle.y0, middle.x1, middle.y1, muzzleWhite) > middleArea / 4;
+                                },
+                                2, 20) ||
+                      flashed;
+            fired = child.waitFor("[mlWeaponMountUpdate] maingun fired at ", 5, from);
+        }
+        ASSERT_TRUE(fired) << child.text.substr(from);
         keepOnFailure(after, home.path(), "sight-flash.ppm");
         ASSERT_TRUE(child.waitFor(" strikes ", 30, from)) << child.text.substr(from);
         distance = shotStrikeDistance(child.text, from);
