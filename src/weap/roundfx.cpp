@@ -2,6 +2,7 @@
 // torpedo engine, impacts chosen by what was struck, detonations with their explosion slot and
 // near or far sound, water splashes and spouts, the smoke of a smoke grenade and knife sounds.
 // Everything here only starts effects and sounds; nothing changes damage or flight.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -380,9 +381,13 @@ int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* mu
     return 0;
   }
   const float dir[3] = {u[0], u[1], -u[2]};
-  static bool shown = false;
-  if (!shown && t->muzzleflash != 0 && muzzleObject) {
-    shown = true;
+  // The first flash of each kind of round is logged (the first 16 kinds), so a person can tell
+  // that his own gun flashed as well as another player's.
+  static const weapAmmoType* shown[16];
+  static int shownCount = 0;
+  if (t->muzzleflash != 0 && muzzleObject && shownCount < 16 &&
+      std::find(shown, shown + shownCount, t) == shown + shownCount) {
+    shown[shownCount++] = t;
     std::printf("[weapMuzzleEffect] the first gun flash: %s, flash kind %d\n", t->name, t->muzzleflash);
     std::fflush(stdout);
   }
