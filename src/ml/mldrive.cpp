@@ -3,6 +3,7 @@
 // rotation speed flows back, and each stage smooths what it receives.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 
 #include "app/loc.h"
@@ -10,6 +11,7 @@
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
 #include "ml/mluplinks.h"
+#include "veh/veh.h"
 
 namespace {
 
@@ -79,6 +81,14 @@ void torqueGenerator(mlENGINEPART* p, const mlENGINE_INPUT& in)
         P *= divide(r, E.milRpm);
     N->power = P;
     N->overspeed = r > 1.2 * E.maxSafeRpm ? 1 : N->rpm < 0.5 * E.idleRpm ? -1 : 0;
+    // The engine's sound state, once a frame, as an aircraft engine sets its own: on while the
+    // crankshaft turns at half its idle or more (a stalled engine falls silent).
+    mlVEHICLE* vehicle = in.vehicle;
+    if (vehicle && vehicle->firstSubStep && vehicle->vehicle) {
+        char name[32];
+        std::snprintf(name, sizeof name, "enginesound%d", p->engineNumber);
+        vehSetState(vehicle->vehicle, name, r >= 0.5 * E.idleRpm);
+    }
 }
 
 void clutch(mlENGINEPART* p, const mlENGINE_INPUT& in)

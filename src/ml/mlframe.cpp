@@ -592,9 +592,14 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     const int crew = v->crewPosition;
     const int category = vehicleCategory(v);
     const int stepFrom = v->simClock;
+    // The parts set the vehicle's named states (engine sound and fire, leaks, exhaust) once a
+    // frame, in its first step.
     if (v->components || category == VEH_TYPE_PERSON)
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            v->firstSubStep = i == 0;
             step(v, now, crew);
+        }
+    v->firstSubStep = 0;
 
     if (v->carrierHandle != 0 && v->riderPosition != 254)
         mlStepRider(v);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -132,6 +133,16 @@ std::string hitSoundFile(const char* name)
   return std::string("sounds\\") + name + ".wav";
 }
 
+// The first hits of a session are logged, so a person (and a test) can tell they were heard.
+void logHit(const vehType* type, const char* file)
+{
+  static int logged = 0;
+  if (logged >= 8) return;
+  ++logged;
+  std::printf("[persona] a hit on the player's %s sounds %s and flashes the view\n", type->Id, file);
+  std::fflush(stdout);
+}
+
 void playDueHits()
 {
   persPersonaState& s = S();
@@ -147,7 +158,19 @@ void playDueHits()
       fxSoundSetPitch(slot, 0.8f + 0.4f * unitRandom());
       fxSoundSetVolume(slot, near ? 1.0f : h.volume);
       fxSoundSetPriority(slot, 8);
-      fxSoundSetName(slot, hitSoundFile(type->HitSounds[std::rand() % 3]).c_str());
+      // One of the type's hit sounds at random, among those it names (a type may name fewer
+      // than three: an empty name would play nothing).
+      int named = 0;
+      for (const auto& n : type->HitSounds) named += n[0] != 0;
+      int pick = named > 0 ? std::rand() % named : 0;
+      const char* name = type->HitSounds[0];
+      for (const auto& n : type->HitSounds)
+        if (n[0] && pick-- == 0) {
+          name = n;
+          break;
+        }
+      fxSoundSetName(slot, hitSoundFile(name).c_str());
+      logHit(type, hitSoundFile(name).c_str());
       fxSoundSetPlayMode(slot, 200);
       if (near) {
         fxSoundSetPositionMode(slot, -102);
@@ -167,7 +190,9 @@ void playDueHits()
   const bool person = type->Type == VEH_TYPE_PERSON;
   if (s.heartSound <= 0 && person) persStartHeartbeat(3000, 1.0f);
   else if (s.heartSound > 0) fxSoundSetVolumeClamped(s.heartSound, 1.0f);
-  if (person) persHitFlash(1.0f, 1000);
+  // The view flashes a second: a soldier's, and a vehicle crew's too, so that a hit on a closed
+  // tank is seen as well as heard.
+  persHitFlash(1.0f, 1000);
 }
 
 }  // namespace

@@ -32,6 +32,25 @@ double speedOf(const vehVehicle* v) { return vehGetSpeed(v); }
 // the own vehicle when the player is not its driver.
 bool networkDriven(const vehVehicle* v) { return !v->ml || vehPhysics().crewPosition(v->ml) >= 2; }
 
+// The own ground vehicle or ship sounds its engine from its type too: its physics model drives
+// the tracks, wheels or screws through a drive train, which has no engine sound of its own (the
+// physics model sounds only an aircraft's engine), so without this its driver would hear only
+// the rolling noise.
+bool ownDriveTrain(const vehVehicle* v) {
+  return v->ml && (v->type->Type == VEH_TYPE_GROUND || v->type->Type == VEH_TYPE_SEA);
+}
+
+// The first starts and pitch steps of engine sounds are logged, so a person (and a test) can tell
+// the engines sound and follow the speed; a few lines a session, never one a frame.
+void logEngine(const vehVehicle* v, const char* what, const char* name, float pitch) {
+  static int logged = 0;
+  if (logged >= 16) return;
+  ++logged;
+  std::printf("[vehsnd] vehicle %d's engine sound %s %s, pitch %.2f at %.1f m/s\n", int(v->id), name, what, pitch,
+              speedOf(v));
+  std::fflush(stdout);
+}
+
 OBJECT* effectRoot(const vehVehicle* v) {
   if (!v->model) return nullptr;
   return v->model->root;
@@ -98,6 +117,7 @@ void engineSound(vehVehicle* v, const VEHICLE_STATE& e, uint32_t value, uint32_t
       if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] <= 0.0001) break;
       handles[k] = startAttached(t->EngineSounds[k], effectRoot(v), at, v->ml ? 201 : 203, 3, air ? 100.0f : 25.0f,
                                  air ? 3218.0f : 1609.0f, 1.0f, &handles[k], markEnded);
+      if (k == 0) logEngine(v, handles[k] > 0 ? "starts" : "does not start", t->EngineSounds[k], 1.0f);
     }
   } else if (previous != 0) {
     // A ship's smokestacks go out with its engine.
@@ -108,13 +128,21 @@ void engineSound(vehVehicle* v, const VEHICLE_STATE& e, uint32_t value, uint32_t
   const double speed = speedOf(v);
   v->anim.enginePitchStamp = vehNow();
   const float s0 = t->EngineSpeedStart[0], s1 = t->EngineSpeedEnd[0];
-  const float p0 = t->EnginePitchStart[0], p1 = t->EnginePitchEnd[0];
+  float pitch = -1;
   if (speed < s0) {
-    fxSoundSetPitchClamped(handles[0], p0);
+    pitch = t->EnginePitchStart[0];
+    fxSoundSetPitchClamped(handles[0], pitch);
   } else if (speed < s1 && s1 - s0 >= 0.0001f) {
-    const float pitch = p0 + float(1.0 - (s1 - speed) / (s1 - s0)) * (p1 - p0);
+    // Within the range the engine pitches as the rolling noise does.
+    pitch = vehsndRollPitch(v);
     for (int k = 0; k < VEH_ANIM_SOUNDS; ++k)
       if (handles[k] > 0) fxSoundSetPitchClamped(handles[k], pitch);
+  }
+  // The own engine's pitch is logged at each tenth it passes.
+  static float logged = 1.0f;
+  if (v->ml && pitch >= 0 && std::fabs(pitch - logged) >= 0.1f) {
+    logged = pitch;
+    logEngine(v, "pitches", t->EngineSounds[0], pitch);
   }
 }
 
@@ -266,8 +294,8 @@ void vehsndBrake(vehVehicle* vehicle, int on) { treadSounds(vehicle, on, true); 
 
 void vehsndStateHandler(vehVehicle* v, const VEHICLE_STATE& e, uint32_t value, uint32_t previous) {
   if (!v || !v->type) return;
+  if (e.SubKind == VEH_SUB_ENGINESOUND && (networkDriven(v) || ownDriveTrain(v))) engineSound(v, e, value, previous);
   if (networkDriven(v)) {
-    if (e.SubKind == VEH_SUB_ENGINESOUND) engineSound(v, e, value, previous);
     if (value != 0 && previous == 0 && (v->anim.stateFlags & VEH_ANIM_STATES_RUN)) v->anim.exhaustStart = vehNow();
     if (v->type->Type == VEH_TYPE_GROUND) {
       const double s = speedOf(v);

@@ -2,6 +2,7 @@
 // torpedo engine, impacts chosen by what was struck, detonations with their explosion slot and
 // near or far sound, water splashes and spouts, the smoke of a smoke grenade and knife sounds.
 // Everything here only starts effects and sounds; nothing changes damage or flight.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -360,15 +361,12 @@ int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* mu
   const double ev = double(t->weight) * t->velocity * t->velocity;
   float u[3];
   unitVelocity(r, u);
-  // The muzzle in the world: the point on its object (z turned down first), else the round.
+  // The muzzle in the world, else the round. Every firer (a vehicle's weapon mount, a remote
+  // vehicle's station, an automatic gun, a soldier) hands its muzzle already placed in the world
+  // beside the barrel object, so the point is taken as it is: placed again by the barrel's matrix
+  // it would land at twice the world coordinates, kilometres away, and no flash would be seen.
   double muzzle[3] = {r->position[0], r->position[1], r->position[2]};
-  if (muzzlePoint && muzzleObject) {
-    const float* m = muzzleObject->matrix.e;
-    const float l[3] = {float(muzzlePoint->x), float(muzzlePoint->y), float(-muzzlePoint->z)};
-    float p[3];
-    for (int c = 0; c < 3; ++c) p[c] = l[0] * m[c] + l[1] * m[4 + c] + l[2] * m[8 + c] + m[12 + c];
-    weapRenderToWorld(muzzle, p);
-  } else if (muzzlePoint) {
+  if (muzzlePoint) {
     muzzle[0] = muzzlePoint->x;
     muzzle[1] = muzzlePoint->y;
     muzzle[2] = muzzlePoint->z;
@@ -383,9 +381,13 @@ int weapMuzzleEffect(weapAmmo* r, const WorldPosition_m* muzzlePoint, OBJECT* mu
     return 0;
   }
   const float dir[3] = {u[0], u[1], -u[2]};
-  static bool shown = false;
-  if (!shown && t->muzzleflash != 0 && muzzleObject) {
-    shown = true;
+  // The first flash of each kind of round is logged (the first 16 kinds), so a person can tell
+  // that his own gun flashed as well as another player's.
+  static const weapAmmoType* shown[16];
+  static int shownCount = 0;
+  if (t->muzzleflash != 0 && muzzleObject && shownCount < 16 &&
+      std::find(shown, shown + shownCount, t) == shown + shownCount) {
+    shown[shownCount++] = t;
     std::printf("[weapMuzzleEffect] the first gun flash: %s, flash kind %d\n", t->name, t->muzzleflash);
     std::fflush(stdout);
   }

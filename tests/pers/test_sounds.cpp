@@ -1,5 +1,9 @@
 // Persona sounds: hit-sound queuing, the master volume factor and the concussion of a blast.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "pers/persprivate.h"
 #include "pers_fixture.h"
@@ -135,6 +139,49 @@ TEST_F(Sounds, ABlastFlashesByClosenessAndFarOnesDoNot) {
   type.explosive = 0.0f;
   persExplosionNearby(&round);
   EXPECT_EQ(persCurrentFlash(), nullptr);
+}
+
+}  // namespace
+
+// Sound slots without a sound device, while a test asks for them: slot 1000 (which the real
+// setters ignore) always starts, and the names given to it are kept.
+namespace {
+bool gFakeSlots = false;
+std::vector<std::string> gNamesPlayed;
+}  // namespace
+extern "C" int __real__Z12fxSoundAllocv();
+extern "C" int __wrap__Z12fxSoundAllocv() { return gFakeSlots ? 1000 : __real__Z12fxSoundAllocv(); }
+extern "C" void __real__Z14fxSoundSetNameiPKc(int, const char*);
+extern "C" void __wrap__Z14fxSoundSetNameiPKc(int slot, const char* name) {
+  if (slot == 1000) gNamesPlayed.push_back(name ? name : "");
+  else __real__Z14fxSoundSetNameiPKc(slot, name);
+}
+extern "C" int __real__Z12fxSoundStarti(int);
+extern "C" int __wrap__Z12fxSoundStarti(int slot) { return slot == 1000 ? 1 : __real__Z12fxSoundStarti(slot); }
+
+namespace {
+
+// A hit that comes due on the player's vehicle sounds one of the hit sounds its type names and
+// flashes the view for a second: a soldier's, and a vehicle crew's too, so that a hit on a closed
+// tank is seen. A type that names one hit sound always sounds that one.
+TEST_F(Sounds, ADueHitSoundsAndFlashesTheViewOfEveryCrew) {
+  gFakeSlots = true;
+  for (const int category : {VEH_TYPE_PERSON, VEH_TYPE_GROUND, VEH_TYPE_AIR, VEH_TYPE_SEA}) {
+    persBlackoutReset();
+    TestVehicle& v = vehicleWithEye(category);
+    std::snprintf(v.type->HitSounds[0], sizeof v.type->HitSounds[0], "hit_armour_1");
+    persEnterVehicle(asVehicle(&v), 0);
+    for (int i = 0; i < 3; ++i) persAddHitSounds(tree_.node("hull", v.root), 1, 10.0f);
+    gNamesPlayed.clear();
+    persSoundTick();
+    // (A soldier's heartbeat starts with them.)
+    EXPECT_EQ(std::count(gNamesPlayed.begin(), gNamesPlayed.end(), "sounds\\hit_armour_1.wav"), 3) << category;
+    const persFlash* flash = persCurrentFlash();
+    ASSERT_NE(flash, nullptr) << category;
+    EXPECT_EQ(flash->duration, 1000) << category;
+    persEnterVehicle(nullptr, 0);
+  }
+  gFakeSlots = false;
 }
 
 }  // namespace

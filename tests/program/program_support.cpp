@@ -500,7 +500,7 @@ bool Picture::save(const std::string& path) const
 }
 
 bool grabUntil(Child& child, const std::string& window, Picture& picture,
-               const std::function<bool(const Picture&)>& done, int seconds)
+               const std::function<bool(const Picture&)>& done, int seconds, int gapMs)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
@@ -509,7 +509,7 @@ bool grabUntil(Child& child, const std::string& window, Picture& picture,
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        child.read(300);
+        child.read(gapMs);
     }
 }
 

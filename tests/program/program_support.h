@@ -238,9 +238,10 @@ bool grabHeld(Child& child, const std::string& windowId, Picture& picture);
 // Grabs the window again and again (reading the program's output meanwhile) until `done` holds
 // for the picture or `seconds` have passed; true when it held. `picture` is the last one grabbed,
 // for the checks and the failure message. For what the program draws a while after an event (a
-// screen change, a world that streams in, a moved clock) on a machine of any speed.
+// screen change, a world that streams in, a moved clock) on a machine of any speed. `gapMs` is the
+// most it reads between two grabs: a short gap for what shows only a few frames (a gun's flash).
 bool grabUntil(Child& child, const std::string& window, Picture& picture,
-               const std::function<bool(const Picture&)>& done, int seconds = 120);
+               const std::function<bool(const Picture&)>& done, int seconds = 120, int gapMs = 300);
 // Grabs the window until two pictures a second apart agree within the rectangle (fewer than one
 // pixel in a hundred differs by more than `tolerance` in a channel) or `seconds` have passed;
 // true when they agreed. The drawing there has settled: what streams in has come.

@@ -68,7 +68,7 @@ void checkDemoDataLoads(Child& child)
     EXPECT_NE(child.text.find("[loading] loading.trees"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("tree: "), std::string::npos) << child.text;  // every kind loaded
     EXPECT_NE(child.text.find("fx: 64 atlas rectangles, 4 surface materials"), std::string::npos) << child.text;
-    EXPECT_NE(child.text.find("fx: 40 particle effects, 4 particle rectangles"), std::string::npos) << child.text;
+    EXPECT_NE(child.text.find("fx: 41 particle effects, 4 particle rectangles"), std::string::npos) << child.text;
     EXPECT_NE(child.text.find("fx: 2 burning spots"), std::string::npos) << child.text;
     EXPECT_EQ(child.text.find("sprites1.bmp does not load"), std::string::npos) << child.text;
 }

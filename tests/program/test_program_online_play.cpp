@@ -327,3 +327,44 @@ TEST_F(Program, TheBritishPersonaSpawnsOnlyBritishVehiclesOnline)
 }
 
 }  // namespace
+
+namespace {
+
+// The red rim a hit flashes round the view (the right edge's middle, clear of the HUD).
+bool redRim(const uint8_t* p) { return p[0] > p[1] + 40 && p[0] > p[2] + 40; }
+
+// The host's first tank fires at the player's tank now and then, and the host (with -strikes)
+// reports each shot as a light hit on its hull: each is heard (the armour's hit sound) and seen (a red flash round
+// the view).
+TEST_F(Program, AHitOnThePlayersTankIsSeenAndHeard)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    const std::string window = spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0", "-strikes"});
+    ASSERT_FALSE(window.empty()) << host.text << child.text;
+    const int w = kPlayWidth, h = kPlayHeight;
+    const int x0 = w - 30, y0 = h / 2 - 60, x1 = w - 5, y1 = h / 2 + 60, area = (x1 - x0) * (y1 - y0);
+    Picture before, flash;
+    ASSERT_TRUE(grabWindow(window, before));
+    EXPECT_LT(before.count(x0, y0, x1, y1, redRim), area / 10) << "red at the rim before any hit";
+    // The flash fades within a second: a busy machine may miss one in its pictures, so up to
+    // three strikes are watched.
+    bool seen = false;
+    for (int strike = 0; strike < 3 && !seen; ++strike) {
+        const size_t hostFrom = host.text.size();
+        ASSERT_TRUE(host.waitFor("[testhost] the round strikes vehicle 5001's hull", 60, hostFrom)) << host.text;
+        seen = grabUntil(child, window, flash, [&](const Picture& p) { return p.count(x0, y0, x1, y1, redRim) > area / 3; }, 3);
+    }
+    keepOnFailure(before, home.path(), "hit-before.ppm");
+    keepOnFailure(flash, home.path(), "hit-flash.ppm");
+    EXPECT_TRUE(seen) << "red pixels at the rim: " << flash.count(x0, y0, x1, y1, redRim) << " of " << area;
+    EXPECT_TRUE(child.waitFor("[vehhit] vehicle 5001 hit on 1 zones", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("[persona] a hit on the player's Warden_Mk1 sounds sounds\\hit_armour_", 30)) << child.text;
+    EXPECT_TRUE(child.waitFor("snd: sounds/hit_armour_", 30)) << child.text;
+    // A hit that glances off the hull leaves the tank alive.
+    EXPECT_EQ(child.text.find("You were killed"), std::string::npos) << child.text;
+}
+
+}  // namespace

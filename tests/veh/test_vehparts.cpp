@@ -371,7 +371,7 @@ TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
   vehVehicle* v = remote(73, "Warden_Mk1");
   giveModel(v);
   node(v->model->root, "exhaust");
-  const int engine = vehtypeFindStateIndex(v->type, "engine1");
+  const int engine = vehtypeFindStateIndex(v->type, "enginesound1");
   ASSERT_GE(engine, 0);
   v->drawnTime = gameloopTime;
   vehanimUpdateStates(v);  // the first pass: nothing counts as a start
@@ -386,10 +386,50 @@ TEST_F(Parts, AnEngineStartMakesTheExhaustsSmokeForTwoSeconds) {
   vehanimUpdateStates(v);
   EXPECT_EQ(slot->exhaustOn[0], 0);
   EXPECT_EQ(v->anim.exhaustStart, 0);
-  // The rolling pitch follows the first speed range.
+  // The rolling pitch follows the first speed range (0 to 10 m/s, pitch 0.8 to 1.3).
   EXPECT_NEAR(vehsndRollPitch(v), 0.8f, 1e-5f);
-  v->velocity[0] = 300;
-  EXPECT_NEAR(vehsndRollPitch(v), 0.9f, 1e-5f);
+  v->velocity[0] = 5;
+  EXPECT_NEAR(vehsndRollPitch(v), 1.05f, 1e-5f);
+}
+
+// The own ground vehicle or ship sounds its engine from its type's sound file while its engine
+// state is on: its drive train has no engine sound of its own. An own aircraft leaves it to its
+// physics model's engine. (No sound system runs: a sound asked for leaves the handle at -1.)
+TEST_F(Parts, TheOwnGroundVehicleOrShipSoundsItsEngineWhileItRuns) {
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  giveModel(v);
+  // The engine's sound stands at the exhaust joint, 3.2 m behind the middle.
+  OBJECT* exhaust = node(v->model->root, "exhaust", OBJECT_DOF);
+  OBDOFDEF definition{};
+  definition.v[3] = -0.6f;
+  definition.v[4] = -3.2f;
+  definition.v[5] = 1.6f;
+  OBDOF joint{};
+  joint.definition = &definition;
+  exhaust->dof = &joint;
+  const int engine = vehtypeFindStateIndex(v->type, "enginesound1");
+  ASSERT_GE(engine, 0);
+  vehType* t = v->type;
+  const int32_t kind = t->Type;
+  const struct {
+    int32_t type;
+    uint32_t state;
+    bool asked;
+  } cases[] = {{VEH_TYPE_GROUND, 1, true}, {VEH_TYPE_SEA, 1, true}, {VEH_TYPE_GROUND, 0, false}, {VEH_TYPE_AIR, 1, false}};
+  for (const auto& c : cases) {
+    t->Type = c.type;
+    v->anim.engineSound[0][0] = 0;
+    v->states[engine] = c.state;
+    // The engine's joint is found in the state pass; the sound starts in that pass or the next.
+    vehanimUpdateStates(v);
+    vehanimUpdateStates(v);
+    EXPECT_EQ(v->anim.engineSound[0][0] == -1, c.asked) << "type " << c.type << ", state " << c.state;
+  }
+  t->Type = kind;
+  v->states[engine] = 0;
+  vehanimUpdateStates(v);
+  exhaust->dof = nullptr;  // the joint is the test's, not the model's to free
 }
 
 TEST_F(Parts, AShipsStoppedEngineEndsItsSmokestacks) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/gameloop.h"
 #include "trn/model_fixture.h"
@@ -116,6 +117,19 @@ extern "C" void __wrap__Z13fxCameraFramePfS_S_S_(float* p, float* r, float* u, f
   if (!fxSpy().placeCamera) return;
   memcpy(p, fxSpy().camera, 3 * sizeof(float));
   memcpy(f, fxSpy().forward, 3 * sizeof(float));
+}
+
+// The gun flashes: where each one was started.
+namespace {
+std::vector<FLOAT64VECTOR> gGunFlashes;
+}  // namespace
+extern "C" int __wrap__Z14fxTankGunFlashPK13FLOAT64VECTORPKf(const FLOAT64VECTOR* at, const float*) {
+  gGunFlashes.push_back(*at);
+  return 1;
+}
+extern "C" int __wrap__Z13fxBigGunFlashPK13FLOAT64VECTORPKf(const FLOAT64VECTOR* at, const float*) {
+  gGunFlashes.push_back(*at);
+  return 1;
 }
 
 namespace {
@@ -466,6 +480,32 @@ TEST_F(RoundEffects, RelayedShellsBurstWithTheirSlotOrEffectAndSound) {
   }
   fxScorchShutdown();
   fxHitShutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// A gun's flash stands at its muzzle: the firer hands the muzzle in the world beside the barrel's
+// object (placed far from the origin, as a barrel in the world is), and the flash is started
+// there, for the tank guns and the big guns alike.
+TEST_F(RoundEffects, AGunFlashesAtItsMuzzleInTheWorld) {
+  OBJECT* barrel = obNewObject();
+  const float placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5000, 3000, -4, 1};
+  std::memcpy(barrel->matrix.e, placed, sizeof placed);
+  const WorldPosition_m muzzle{173500.0, 3014903.5, 3.6};
+  for (const int flash : {3, 2}) {
+    type_.muzzleflash = flash;
+    type_.velocity = 792;
+    round_.velocity[1] = 792;
+    gGunFlashes.clear();
+    weapMuzzleEffect(&round_, &muzzle, barrel, nullptr, 1.0);
+    ASSERT_EQ(gGunFlashes.size(), 1u) << "flash kind " << flash;
+    EXPECT_NEAR(gGunFlashes[0].x, muzzle.x, 1e-6) << "flash kind " << flash;
+    EXPECT_NEAR(gGunFlashes[0].y, muzzle.y, 1e-6) << "flash kind " << flash;
+    EXPECT_NEAR(gGunFlashes[0].z, muzzle.z, 1e-6) << "flash kind " << flash;
+  }
+  obFreeObject(barrel);
 }
 
 }  // namespace

@@ -247,6 +247,22 @@ TEST(WeaponTypes, DemoData) {
     EXPECT_NE(t->GhostAmmoType, nullptr) << name;
     EXPECT_GT(t->RateOfFire, 0.0f) << name;
   }
+  // Every round a gun loads, its own and the one other players see, shows the gun's flash: the
+  // tank and field guns' large flash, the machine guns' small one.
+  const struct {
+    const char* weapon;
+    int flash;
+  } flashes[] = {{"gun_2pdr", 3}, {"gun_37mm", 3}, {"field_gun", 3}, {"mg_303", 1}, {"mg_792", 1}};
+  for (const auto& c : flashes) {
+    weaponType* t = nullptr;
+    ASSERT_EQ(weapGetWeaponType(&t, c.weapon), 0) << c.weapon;
+    for (const weapAmmoType* a : t->AmmoTypes) {
+      if (a) {
+        EXPECT_EQ(a->muzzleflash, c.flash) << c.weapon << ": " << a->name;
+      }
+    }
+    EXPECT_EQ(t->GhostAmmoType->muzzleflash, c.flash) << c.weapon << ": " << t->GhostAmmoType->name;
+  }
   EXPECT_GT(weapDragTable[0], 0.0f);
   EXPECT_GT(weapDragTable[1000], 0.0f);
   weapShutdown();

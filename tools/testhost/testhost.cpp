@@ -20,8 +20,9 @@
 // beside it, its origin H metres higher, to board, and comes and goes (vehtraffic.h), with
 // -deckhand a soldier of the host standing on its deck; with -target
 // -wrecked the first tank of the ring is a hulk from its first record on, as a destroyed vehicle
-// arrives); -hitafter seconds later the player's vehicle takes a killing hit, -exitafter seconds
-// later it is forced out of the world (0: never). With -hostile it sends every client bad records
+// arrives); the first tank fires at the player's vehicle now and then, and with -strikes each shot
+// strikes a ground vehicle's hull lightly; -hitafter seconds later the player's vehicle takes a
+// killing hit, -exitafter seconds later it is forced out of the world (0: never). With -hostile it sends every client bad records
 // between the good ones (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
 // spawn point in place of the spawn building for the weapon's kind. With -standahead N the first
 // of its soldiers stands still N metres into the view of the player's vehicle, as a target, once
@@ -31,7 +32,7 @@
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target [-wrecked]] [-parked] [-moored H [-deckhand]] [-hostile] [-spawnbuilding N] [-standahead N]
+//            [-players N] [-target [-wrecked]] [-strikes] [-parked] [-moored H [-deckhand]] [-hostile] [-spawnbuilding N] [-standahead N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -311,6 +312,7 @@ int main(int argc, char** argv)
     }
   }
   for (int i = 1; i < argc; ++i) traffic.wrecked = traffic.wrecked || std::strcmp(argv[i], "-wrecked") == 0;
+  for (int i = 1; i < argc; ++i) traffic.strikes = traffic.strikes || std::strcmp(argv[i], "-strikes") == 0;
   vehtraffic::install(host, traffic);
   // A second soldier walks near the start; captures are answered; the client's word is logged.
   soldierfeed::standAhead(argValue(argc, argv, "-standahead", 0));

@@ -2,6 +2,7 @@
 #include "vehgrant.h"
 
 #include <cstdio>
+#include <map>
 
 #include "client/comm.h"
 #include "support/gamehost.h"
@@ -20,6 +21,17 @@ VEHICLE_REQUEST grantOf(const VEHICLE_REQUEST& request, uint32_t id)
   return reply;
 }
 
+namespace {
+// The categories of the vehicles granted, by id: the newest 1024.
+std::map<uint32_t, int> gCategories;
+}  // namespace
+
+int grantedCategory(uint32_t id)
+{
+  const auto it = gCategories.find(id);
+  return it == gCategories.end() ? 0 : it->second;
+}
+
 bool install(qx3test::GameHost& host)
 {
   return host.onReceive(COMM_SERVICE, 44, [](qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action) {
@@ -30,6 +42,8 @@ bool install(qx3test::GameHost& host)
       return;
     }
     VEHICLE_REQUEST reply = grantOf(request, nextId++);
+    if (gCategories.size() >= 1024) gCategories.erase(gCategories.begin());
+    gCategories[reply.ref.serial] = request.ref.spec.wCategory;
     std::printf("[testhost] vehicle request for type %d.%d.%d.%d granted as vehicle %u\n", request.ref.spec.wCountry,
                 request.ref.spec.wCategory, request.ref.spec.wClass, request.ref.spec.wType, reply.ref.serial);
     std::fflush(stdout);

@@ -1,8 +1,9 @@
 // The test host's vehicle traffic: vehicles of the other side that first come with their identity
 // and then move near the player's vehicle (a tank on a line 60 m north of it, a fighter on a
 // circuit of 600 m 250 m above it, further tanks on loops around it), the first tank's gun fired
-// at the player's vehicle now and then, a killing hit on the player's vehicle after one of its
-// shots and a forced exit, each at a scripted time after the client's first own state;
+// at the player's vehicle now and then (with `strikes` each shot striking a ground vehicle's hull
+// lightly), a killing hit on the player's vehicle after one of its shots and a forced exit, each at
+// a scripted time after the client's first own state;
 // a vehicle the player hits loses its turret, and a second hit destroys it.
 #include "vehtraffic.h"
 
@@ -23,6 +24,7 @@
 #include "support/action_stream.h"
 #include "support/posfixture.h"
 #include "soldierfeed.h"
+#include "vehgrant.h"
 
 namespace vehtraffic {
 
@@ -306,6 +308,25 @@ void sendUpdate(qx3test::GameHost& host, int64_t t) {
     host.sendBytes(gState.endpoint, COMM_SERVICE, 35, bytes);
   }
   ++gState.sent;
+  // With `strikes` the shot strikes the player's ground vehicle: the host tells its client of the hit, as the
+  // game host relays the firer's hit report. One hit on the hull (zone 1) that glances off and
+  // leaves no energy: the player hears and sees it, and his vehicle takes no damage however long
+  // he stays. A soldier, an aircraft or a ship is missed. The killing hit of -hitafter stands
+  // alone.
+  if (gState.script.strikes && gState.shooting && !gState.hit && gState.ownId != 0 &&
+      vehgrant::grantedCategory(gState.ownId) == 2) {
+    VEHICLE_HIT hit;
+    hit.value = int32_t(t);
+    hit.value2 = kOtherId;
+    hit.value3 = gState.ownId;
+    hit.count = 1;
+    hit.part[0] = uint8_t(0x80 | 1);
+    hit.hits[0] = 1;
+    hit.amount[0] = 0;
+    host.sendRecord(gState.endpoint, COMM_SERVICE, 43, hit);
+    std::printf("[testhost] the round strikes vehicle %u's hull\n", gState.ownId);
+    std::fflush(stdout);
+  }
 }
 
 // A hit on a vehicle that already lost its turret destroys it: its hulk state goes out with its

@@ -40,6 +40,9 @@ struct Script {
   // facilities (and so their buildings and the guns on them) belong to the first country.
   bool owners = false;
   bool wrecked = false;     // the first tank of the ring comes destroyed (its hulk) from its first record
+  // With `strikes` each shot of the first tank strikes the player's ground vehicle lightly on its
+  // hull (a hit that takes no damage), for the crew to see and hear.
+  bool strikes = false;
 };
 
 // Listens for the client's own state (message 34); register after the host has started.

@@ -285,7 +285,7 @@ TEST(ParticleDemoData, EffectsAndRectanglesAgree) {
     size_t parts;
   } cases[] = {{"smokegrenade", 1}, {"smokepuff", 1}, {"genericbuildingexplosion", 3}, {"sparktrail", 1},
                {"watersplash", 1}, {"genericbullethit", 1}, {"waterhit", 1}, {"genericsmallexplosion", 3},
-               {"shell_hit", 2}, {"planecrashfire", 1}, {"muzzlesmoke", 1}};
+               {"shell_hit", 3}, {"planecrashfire", 1}, {"muzzlesmoke", 1}};
   for (const Case& c : cases) {
     const EFFECT* e = fxFindEffect(c.name);
     ASSERT_NE(e, nullptr) << c.name;
