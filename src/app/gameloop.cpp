@@ -488,6 +488,8 @@ int gameloopPostRender()
 int gameloopSortedPassHook(int before)
 {
     if (before) {
+        // The clouds with the sky, behind everything blended that follows.
+        cloudsDraw();
         treesDraw();
         gr2AnimDrawCorpses();  // the soldiers' bodies lying in the world
         grassDraw();

@@ -1,11 +1,17 @@
-// Clouds: the set of cloud objects placed with the terrain, and the mist released around the eye
-// while it is inside (or within 50 units of) one of their geometry nodes.
+// Clouds: the set of cloud objects placed with the terrain, drawn with the sky right after the
+// opaque world, and the mist released around the eye while it is inside (or within 50 units of)
+// one of their geometry nodes.
+#include <GL/glew.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "app/frameclock.h"
 #include "ob/ob.h"
+#include "ogl/pi.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "sky/skyuplinks.h"
@@ -53,10 +59,69 @@ float treeShare(const OBJECT* node, const float eye[3], int depth) {
   return s;
 }
 
+// Cloud pieces never enter the object passes' draw lists: sorted there by their centre's depth, a
+// puff overhead sorts nearer than a gun's flash a few metres ahead and would be blended over it.
+int drawnWithTheSky(OBJECT*) { return 1; }
+
+// Every node of a tree (node, LOD chain, children, siblings; depth-bounded against cycles).
+template <class F> void eachNode(OBJECT* node, int depth, F f) {
+  for (; node && depth < 256; node = node->sibling) {
+    f(node);
+    eachNode(node->lodNext, depth + 1, f);
+    eachNode(node->child, depth + 1, f);
+  }
+}
+
 }  // namespace
 
 void cloudsAddObject(OBJECT* object) {
-  if (object) g_clouds.insert(object);
+  if (!object) return;
+  g_clouds.insert(object);
+  // Soft-edged and see-through: a cloud writes no depth, so whatever stands in front of it and is
+  // blended later still shows over it.
+  eachNode(object, 0, [](OBJECT* n) {
+    n->cullFn = drawnWithTheSky;
+    n->flags |= OBJECT_ZWRITEOFF;
+  });
+}
+
+void cloudsDrawFrom(const float eye[3]) {
+  struct Piece {
+    OBJECT* node;
+    float distanceSq;
+  };
+  std::vector<Piece> pieces;
+  for (OBJECT* o : g_clouds)
+    eachNode(o, 0, [&](OBJECT* n) {
+      const bool hidden = !(n->flags & OBJECT_VISIBLE) || (n->flags & OBJECT_SKIPDRAWING) || (n->flags2 & 0x4000);
+      if ((n->flags & OBJECT_NOTOBJECT) || hidden) return;
+      float c[3];
+      transform(n->matrix, n->centre, c);
+      const float d[3] = {c[0] - eye[0], c[1] - eye[1], c[2] - eye[2]};
+      pieces.push_back({n, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]});
+    });
+  // Far to near, so nearer puffs blend over farther ones.
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.distanceSq > b.distanceSq; });
+  if (pieces.empty()) return;
+  const piMATRIX world = *piGetWorldMatrix();
+  const uint32_t blend = piGetRenderState(PI_RS_ALPHABLENDENABLE), src = piGetRenderState(PI_RS_SRCBLEND),
+                 dst = piGetRenderState(PI_RS_DESTBLEND);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
+  piSetRenderState(PI_RS_SRCBLEND, GL_SRC_ALPHA);
+  piSetRenderState(PI_RS_DESTBLEND, GL_ONE_MINUS_SRC_ALPHA);
+  obDrawObject(nullptr);  // a fresh material run
+  for (const Piece& p : pieces) obDrawObject(p.node);
+  obResetDrawState(pieces.back().node);
+  piSetRenderState(PI_RS_SRCBLEND, src);
+  piSetRenderState(PI_RS_DESTBLEND, dst);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, blend);
+  piSetWorldMatrix(&world);
+}
+
+void cloudsDraw() {
+  const float eye[3] = {-rnCamera.translation[0], -rnCamera.translation[1], -rnCamera.translation[2]};
+  cloudsDrawFrom(eye);
 }
 
 void cloudsRemoveObject(OBJECT* object) { g_clouds.erase(object); }

@@ -16,8 +16,7 @@ extern int treeShaderEnabled;
 int trnSkyUpdate();
 // Draws the sky dome and stars; non-zero when it drew.
 int trnSkyDraw();
-// Further sky passes. (Cloud models are ordinary models of the cloud kind: the object passes
-// draw them with the rest of the world.)
+// Further sky passes. (Cloud models are models of the cloud kind: cloudsDraw draws them.)
 int trnSkyDrawStars();
 // Selects a fog set and option (0-based); recomputes the fog when they change or when forced.
 int trnSetFog(int set, int option, int force);
@@ -329,6 +328,12 @@ struct OBJECT;
 void cloudsAddObject(OBJECT* object);
 void cloudsRemoveObject(OBJECT* object);
 int cloudsGetObjectCount();
+// Draws every visible piece of the cloud objects, far to near from the eye (render coordinates),
+// blended and without depth writes. The objects' own passes leave them out, so the frame draws
+// them once, after the opaque world and before anything blended near the eye (effects, flashes).
+void cloudsDrawFrom(const float eye[3]);
+// The same from the camera's eye.
+void cloudsDraw();
 // Simulation stage: the mist of the cloud the eye is in, at most every 100 ms. 1.
 int cloudsUpdate();
 // The mist strength at an eye position (render coordinates): the sum over every geometry node of

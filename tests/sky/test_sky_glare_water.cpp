@@ -2,7 +2,9 @@
 // the sun glare with its depth blocks and overlay, and the grass holders' occlusion queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../ogl/tex_fixture.h"
@@ -122,6 +124,49 @@ TEST_F(SkyDraw, DemoCloudFloatsAboveItsOrigin) {
   glFinish();
   EXPECT_EQ(10, puffs);  // five, each seen from both sides
   EXPECT_GT(brightness(), 0);
+  obDeleteDeferred(root);
+}
+
+std::vector<std::string> g_drawn;
+void noteDrawn(const char* name) { g_drawn.push_back(name); }
+
+// The demo cloud's pieces stay out of the object passes (where each would sort by its centre's
+// depth, and a puff overhead would blend over a flash near the eye); the sky's cloud pass draws
+// every one of them, soft-edged: a puff fades out well before its quad's rim.
+TEST_F(SkyDraw, CloudsDrawInTheirOwnPassWithSoftEdges) {
+  obMgrLoadModel("terrain\\cloud\\cloud1.flt", 1);
+  OBJECT* root = obMgrNewInstance("cloud1");
+  ASSERT_NE(root, nullptr);
+  cloudsAddObject(root);
+  piSetRenderState(PI_RS_FOGEND, piFloatToDword(5000.0f));  // the far culling distance
+  obSetPassTrace(noteDrawn);
+  g_drawn.clear();
+  EXPECT_EQ(1, obDrawObjects(1));
+  const auto puffsIn = [] {
+    return std::count_if(g_drawn.begin(), g_drawn.end(), [](const std::string& n) { return n.rfind("puff", 0) == 0; });
+  };
+  EXPECT_EQ(0, puffsIn());
+  g_drawn.clear();
+  const float eye[3] = {0, 0, 0};
+  clearBlack();
+  cloudsDrawFrom(eye);
+  obSetPassTrace(nullptr);
+  EXPECT_EQ(10, puffsIn());
+
+  // The middle puff alone, from below: bright in the middle, half as far out nearly as bright, and
+  // at nine tenths of the way to its rim almost nothing.
+  for (OBJECT* puff = root->child; puff; puff = puff->sibling)
+    if (std::string(puff->name).find('0') == std::string::npos) puff->flags2 |= 0x4000;
+  clearBlack();
+  cloudsDrawFrom(eye);
+  glFinish();
+  const auto green = [](int x) { return int((pixel(x, 240) >> 8) & 0xFF); };
+  const int halfWidth = int(320.0f * 420.0f / 500.0f);
+  const int middle = green(320), half = green(320 + halfWidth / 2), rim = green(320 + halfWidth * 9 / 10);
+  EXPECT_GT(middle, 150);
+  EXPECT_GT(half, middle / 2);
+  EXPECT_LT(rim, middle / 4);
+  cloudsRemoveObject(root);
   obDeleteDeferred(root);
 }
 

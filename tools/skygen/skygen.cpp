@@ -13,7 +13,8 @@
 //   textures/cloud1.dds                           a soft white cloud puff
 //   horizon1.dds                                  the horizon band: opaque around the horizon line
 //   models/sunglare1.flt, models/fullmoon1.flt    the sun and moon disks (one quad under a group)
-//   terrain/cloud/cloud1.flt, cloud1.bmp          a cloud of five soft puffs 500 units up
+//   terrain/cloud/cloud1.flt, cloud1.bmp,         a cloud of five soft puffs 500 units up, each
+//     cloud1_alpha.bmp                            fading out towards its rim
 //   vehicles/ground.csv                           the ground surfaces of the demo terrain textures
 //                                                 with their clutter: the surface-to-clutter table
 // Usage: skygen [data folder]
@@ -281,6 +282,7 @@ std::string cloudModel() {
     for (int k = 0; k < 4; ++k)
       for (int c = 0; c < 3; ++c) q.corners[k][c] = corners[k][c];
     q.texture = 0;
+    q.templ = 1;  // blended by the texture's alpha: soft rims, no hard edges
     q.comment = "place 3";  // kept where the model puts it, not lifted onto the ground
     quads.push_back(q);
     // The same puff wound the other way: seen from above and from below.
@@ -305,6 +307,22 @@ std::string cloudBmp() {
       bgr.insert(bgr.end(), {uint8_t(std::min(255, v + 4)), uint8_t(v), uint8_t(v)});
     }
   return bmp24(n, n, bgr);
+}
+
+// The cloud's alpha: opaque in the middle, falling smoothly to nothing at the rim of the inscribed
+// circle (corners and edge middles alike), so no puff shows the outline of its quad.
+std::string cloudAlphaBmp() {
+  const int n = 32;
+  std::vector<uint8_t> alpha;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
+      const double a = std::max(0.0, 1.0 - (dx * dx + dy * dy));
+      alpha.push_back(uint8_t(255 * a * a * (3 - 2 * a)));
+    }
+  std::vector<uint32_t> grey;
+  for (uint32_t i = 0; i < 256; i++) grey.push_back(i | i << 8 | i << 16);
+  return qx3test::bmp8(n, n, grey, alpha, 0);
 }
 
 std::string groundCsv() {
@@ -383,6 +401,7 @@ int main(int argc, char** argv) {
   write(root, "models/fullmoon1.flt", diskModel("fullmoon1", 220.0, 0xE8ECF4));
   write(root, "terrain/cloud/cloud1.flt", cloudModel());
   write(root, "terrain/cloud/cloud1.bmp", cloudBmp());
+  write(root, "terrain/cloud/cloud1_alpha.bmp", cloudAlphaBmp());
   write(root, "vehicles/ground.csv", groundCsv());
   return g_ok ? 0 : 1;
 }
