@@ -296,33 +296,37 @@ std::string cloudModel() {
   return std::string(w.bytes.begin(), w.bytes.end());
 }
 
+// The cloud texture's size, and the square of a texel's distance from its middle (1 at the middle
+// of an edge).
+constexpr int kCloudTexels = 32;
+double cloudRadiusSq(int x, int y) {
+  const double dx = (x + 0.5) / kCloudTexels * 2 - 1, dy = (y + 0.5) / kCloudTexels * 2 - 1;
+  return dx * dx + dy * dy;
+}
+
 // The cloud's texture: white in the middle, greying towards the rim.
 std::string cloudBmp() {
-  const int n = 32;
   std::vector<uint8_t> bgr;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
-      const int v = int(255 - 60 * std::min(1.0, dx * dx + dy * dy));
+  for (int y = 0; y < kCloudTexels; ++y)
+    for (int x = 0; x < kCloudTexels; ++x) {
+      const int v = int(255 - 60 * std::min(1.0, cloudRadiusSq(x, y)));
       bgr.insert(bgr.end(), {uint8_t(std::min(255, v + 4)), uint8_t(v), uint8_t(v)});
     }
-  return bmp24(n, n, bgr);
+  return bmp24(kCloudTexels, kCloudTexels, bgr);
 }
 
 // The cloud's alpha: opaque in the middle, falling smoothly to nothing at the rim of the inscribed
 // circle (corners and edge middles alike), so no puff shows the outline of its quad.
 std::string cloudAlphaBmp() {
-  const int n = 32;
   std::vector<uint8_t> alpha;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
-      const double a = std::max(0.0, 1.0 - (dx * dx + dy * dy));
+  for (int y = 0; y < kCloudTexels; ++y)
+    for (int x = 0; x < kCloudTexels; ++x) {
+      const double a = std::max(0.0, 1.0 - cloudRadiusSq(x, y));
       alpha.push_back(uint8_t(255 * a * a * (3 - 2 * a)));
     }
   std::vector<uint32_t> grey;
   for (uint32_t i = 0; i < 256; i++) grey.push_back(i | i << 8 | i << 16);
-  return qx3test::bmp8(n, n, grey, alpha, 0);
+  return qx3test::bmp8(kCloudTexels, kCloudTexels, grey, alpha, 0);
 }
 
 std::string groundCsv() {
