@@ -1,5 +1,6 @@
 // Drawing over the demo data: water through its programs and through the fixed-function passes,
-// the sun glare with its depth blocks and overlay, and the grass holders' occlusion queries.
+// the sun glare with its depth blocks and overlay, the grass holders' occlusion queries and the
+// demo cloud in its own pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
