@@ -33,7 +33,8 @@ for f in "$PROGRAM" "$HOST"; do
   [ -x "$f" ] || { echo "memgrowth: $f is not built (bash scripts/run.sh --build-only)" >&2; exit 2; }
 done
 command -v xdotool >/dev/null || { echo "memgrowth: needs xdotool" >&2; exit 2; }
-export QX3_DATA_DIR="${QX3_DATA_DIR:-$PWD/data/demo}"
+# The demo data the build packed, as scripts/run.sh starts the program on it.
+export QX3_DATA_DIR="${QX3_DATA_DIR:-$BUILD/AppData}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}" NO_AT_BRIDGE=1 LIBGL_ALWAYS_SOFTWARE=1
 OUT=$(mktemp -d /tmp/memgrowth.XXXXXX)
 echo "memgrowth: logs in $OUT" >&2
@@ -106,11 +107,19 @@ run_one() {
     sleep 3
   done
   grep -qF "[spawn] reserved " "$clientlog" || { echo "memgrowth: $name: the tank was not spawned" >&2; return 1; }
-  echo "memgrowth: $name: spawned; sampling for $MINUTES minutes" >&2
+  # Under QX3_MEM_WRAP the process started is the wrapper: the program is the first process named
+  # qx3ol below it.
+  local program=$clientpid
+  for _ in 1 2 3 4; do
+    [ "$(cat "/proc/$program/comm" 2>/dev/null)" = qx3ol ] && break
+    program=$(pgrep -P "$program" | head -n 1 || true)
+    [ -n "$program" ] || { program=$clientpid; break; }
+  done
+  echo "memgrowth: $name: spawned; sampling process $program for $MINUTES minutes" >&2
   local start=$SECONDS
   while [ $((SECONDS - start)) -le $((MINUTES * 60)) ]; do
-    kill -0 "$clientpid" 2>/dev/null || { echo "memgrowth: $name: the program ended" >&2; return 1; }
-    echo "$((SECONDS - start)) $(awk '/^VmRSS:/ { print $2 }' "/proc/$clientpid/status")" >>"$rss"
+    kill -0 "$program" 2>/dev/null || { echo "memgrowth: $name: the program ended" >&2; return 1; }
+    echo "$((SECONDS - start)) $(awk '/^VmRSS:/ { print $2 }' "/proc/$program/status")" >>"$rss"
     sleep 30
   done
 }

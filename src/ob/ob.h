@@ -241,9 +241,10 @@ int obmainUpdate();
 int obmainInit();
 // The store alone: object count 0 and the first 40960 records (once).
 int obStoreInit();
-// Adds n zero-filled records to the back of the free queue.
+// Adds a block of n zero-filled records, handed out after those of earlier blocks that no one has
+// held yet (records given back are reused first once 1024 of them wait in the free queue).
 void obGrowPool(int n);
-// Free records in the queue and records allocated in all blocks.
+// Records free to hand out (given back or never held yet), and records allocated in all blocks.
 int obPoolFreeCount();
 int obPoolCapacity();
 OBJECT* obAllocObject();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "app/cfg.h"
@@ -20,8 +21,17 @@ namespace {
 
 OB_WORLD_HOOKS gHooks;
 
-// The free queue (FIFO), the live set, the allocated capacity and the object count.
+// The free queue (FIFO) of records given back, the runs of records no one has held yet (each
+// [first, end) of a block), the live set, the allocated capacity and the object count.
 std::deque<OBJECT*> freeQueue;
+std::deque<std::pair<OBJECT*, OBJECT*>> unusedRuns;
+int unusedCount = 0;
+// A record given back rests in the free queue until this many wait there; until then the records
+// no one has held yet are handed out. A freed record is so reused only after at least 1023 later
+// frees (a pointer kept to it meets a blank record for that long), while a steady turnover (the
+// models of vehicles that come and go) keeps to the records already in use instead of walking
+// the whole pool: the pool's untouched pages cost no memory until a record on them is handed out.
+constexpr size_t kRestingRecords = 1024;
 // Every block of records: never returned to the system; the list itself is never destroyed, so
 // the blocks stay reachable to the end of the process.
 std::vector<OBJECT*>& blocks = *new std::vector<OBJECT*>;
@@ -286,7 +296,8 @@ void obGrowPool(int n)
   if (n <= 0) return;
   auto* block = static_cast<OBJECT*>(memAlloc(int(size_t(n) * sizeof(OBJECT))));
   blocks.push_back(block);
-  for (int i = 0; i < n; i++) freeQueue.push_back(block + i);
+  unusedRuns.emplace_back(block, block + n);
+  unusedCount += n;
   capacity += n;
 }
 
@@ -296,15 +307,23 @@ void obCountObject(int delta)
   if (objectCount < 0) objectCount = 0;
 }
 
-int obPoolFreeCount() { return int(freeQueue.size()); }
+int obPoolFreeCount() { return int(freeQueue.size()) + unusedCount; }
 int obPoolCapacity() { return capacity; }
 
 OBJECT* obAllocObject()
 {
   storeReady = true;
-  if (freeQueue.empty()) obGrowPool(4096);
-  OBJECT* r = freeQueue.front();
-  freeQueue.pop_front();
+  if (freeQueue.empty() && unusedCount == 0) obGrowPool(4096);
+  OBJECT* r = nullptr;
+  if (freeQueue.size() < kRestingRecords && unusedCount > 0) {
+    auto& run = unusedRuns.front();
+    r = run.first++;
+    if (run.first == run.second) unusedRuns.pop_front();
+    --unusedCount;
+  } else {
+    r = freeQueue.front();
+    freeQueue.pop_front();
+  }
   memset(static_cast<void*>(r), 0, sizeof *r);
   r->materialId = r->texture = r->envTexture = -1;
   r->materialName = r->textureName = "";

@@ -223,6 +223,9 @@ struct vehVehicle {
   uint32_t rebuildModel;
   int32_t updateFormat;
   int32_t fullUpdateInterval, fullUpdateTime;
+  // Position records applied (repeats not counted), held at 2: a vehicle heard only once is told
+  // apart from one that is followed.
+  int32_t recordsApplied;
   int32_t lastShotTime;
   // Hit reports: last report sent, first unsent hit, last check, send-now flag.
   int32_t hitReportTime, hitFirstTime, hitCheckTime, hitSendNow;

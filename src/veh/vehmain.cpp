@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frameclock.h"
@@ -42,6 +43,10 @@ constexpr int kInteriorCheckMs = 500;
 constexpr int kHulkStepMs = 500;
 // A networked vehicle that has had no position record for this long is gone.
 constexpr int32_t kSilentVehicleMs = 60000;
+// A vehicle heard once and then not for this long goes sooner: a followed vehicle's records come
+// every 115-460 ms, so one that never had a second is no vehicle the host follows (a record whose
+// handle was damaged on the way makes one), and its model is not kept for the whole minute.
+constexpr int32_t kLoneRecordSilenceMs = 10000;
 constexpr double kPi = 3.1415927410125732;
 constexpr double kTwoPi = 6.2831854820251465;
 
@@ -619,16 +624,19 @@ int vehmainUpdate() {
   // 5b. Online, a networked vehicle without a position record for a minute is removed as a removal
   // record would remove it: the host removes the vehicles it stops sending, so one it never
   // removes (a record whose handle was damaged on the way makes a vehicle of a handle nobody has)
-  // would otherwise stay, with its model, for the rest of the session. Hulks stay.
+  // would otherwise stay, with its model, for the rest of the session. One heard only once goes
+  // after 10 s. Hulks stay.
   if (vehOnline()) {
-    std::vector<int> silent;
+    std::vector<std::pair<int, int32_t>> silent;
     vehmainGetFirstVehicle(&first);
-    for (vehVehicle* v = first; v; v = v->next)
+    for (vehVehicle* v = first; v; v = v->next) {
+      const int32_t limit = v->recordsApplied == 1 ? kLoneRecordSilenceMs : kSilentVehicleMs;
       if (!v->ml && v != own && v->stoId == 0 && v->id >= 0 && !v->crashed && v->lastUpdateTime != 0 &&
-          now - v->lastUpdateTime > kSilentVehicleMs)
-        silent.push_back(v->id);
-    for (int id : silent) {
-      std::printf("[vehupdate] vehicle %d sent nothing for %d s; removed\n", id, int(kSilentVehicleMs / 1000));
+          now - v->lastUpdateTime > limit)
+        silent.emplace_back(v->id, limit);
+    }
+    for (const auto& [id, limit] : silent) {
+      std::printf("[vehupdate] vehicle %d sent nothing for %d s; removed\n", id, int(limit / 1000));
       vehRemoveVehicle(id, 0);
     }
   }

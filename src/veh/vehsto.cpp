@@ -1,9 +1,12 @@
 // Server-tracked vehicles and hulks: each active one is mirrored as a local vehicle with a
 // negative id, so that it is drawn and can be hit; hulks wait in a queue and are mirrored one per
 // manager service.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 
+#include "client/poscodec.h"
 #include "client/sto.h"
 #include "dorv/names.h"
 #include "veh/vehfx.h"
@@ -22,6 +25,24 @@ std::set<VehicleSTO*> gHulkQueue;
 bool leavingVehicle() {
   const vehVehicle* own = vehOwnVehicle();
   return own && own->despawnTime != 0;
+}
+
+// Where an object may stand: the ground range and altitudes a position record can carry
+// (centimetres in 32 bits across, an altitude field from 2000 m below sea level).
+constexpr double kGroundRangeM = INT32_MAX / 100.0;
+constexpr double kLowestM = -2000.0;
+constexpr double kHighestM = VUPD_ALTITUDE_TOP_CM / 100.0 - 2000.0;
+
+// Why a vehicle or hulk object cannot be mirrored as a vehicle of this world; null when it can.
+const char* unplaceable(const VehicleSTO& object) {
+  if (!vehtypeGetByIndex(object.value)) return "of no vehicle type";
+  const WorldPosition_m& at = object.position;
+  if (!(std::fabs(at.x) <= kGroundRangeM && std::fabs(at.y) <= kGroundRangeM && at.z >= kLowestM &&
+        at.z <= kHighestM))
+    return "placed outside the world";
+  for (float angle : object.attitude)
+    if (!std::isfinite(angle)) return "turned by an angle that is not a number";
+  return nullptr;
 }
 
 }  // namespace
@@ -48,6 +69,13 @@ vehVehicle* vehMirrorSTO(VehicleSTO& object) {
 bool vehActivateSTO(VehicleSTO& object) {
   const bool hulk = object.type == STO_TYPE_HULK;
   if (hulk && leavingVehicle()) return false;
+  // An object no vehicle can stand for is refused: kept, it would hold a table entry, and a mirror
+  // with its model, until a removal that a host which sent it so would never send.
+  if (const char* why = unplaceable(object)) {
+    std::printf("[sto] %s object %u (vehicle type %u) %s; refused\n", hulk ? "hulk" : "vehicle", object.id,
+                unsigned(object.value), why);
+    return false;
+  }
   object.mirrorId = gNextMirrorId--;
   if (hulk)
     gHulkQueue.insert(&object);

@@ -159,6 +159,7 @@ bool vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   // A repeated record stops here; before the first one every id is new, 0 included.
   if ((v->flags & VEH_FLAG_UPDATE_SEEN) && u.timeStamp == v->updateId) return true;
   v->stale = 0;
+  if (v->recordsApplied < 2) ++v->recordsApplied;
   v->updateId = u.timeStamp;
   v->flags |= VEH_FLAG_UPDATE_SEEN;
   if (!v->ml) v->flags |= VEH_FLAG_MOTION_SEEN;

@@ -1,8 +1,9 @@
-// The object store: pool growth, FIFO reuse, world lists and name lookup, flags over trees,
-// description-text tags, copies and meshes.
+// The object store: pool growth, FIFO reuse and turnover, world lists and name lookup, flags over
+// trees, description-text tags, copies and meshes.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "memmac/mem.h"
@@ -55,6 +56,34 @@ TEST(ObjectStore, AFreedRecordWaitsBehindOlderFreeRecords)
   again.push_back(marker);
   for (OBJECT* o : again) obFreeObject(o);
   for (size_t i = 11; i < drained.size(); i++) obFreeObject(drained[i]);
+}
+
+// Vehicles that come and go free their models' records and take new ones: the turnover keeps to
+// a small set of records instead of walking the whole pool (each record of which costs memory once
+// handed out), and a freed record still rests behind 1023 later frees before it is reused.
+TEST(ObjectStore, TurnoverKeepsToAFewRecordsAndAFreedOneRests)
+{
+  obStoreInit();
+  std::vector<OBJECT*> drained;
+  while (obPoolFreeCount() > 0) drained.push_back(obAllocObject());
+  obGrowPool(40960);
+  OBJECT* marker = obAllocObject();
+  obFreeObject(marker);
+  std::set<OBJECT*> used;
+  int freesBeforeMarker = -1, frees = 0;
+  for (int round = 0; round < 2000; round++) {
+    std::vector<OBJECT*> model;
+    for (int i = 0; i < 50; i++) {
+      model.push_back(obAllocObject());
+      if (model.back() == marker && freesBeforeMarker < 0) freesBeforeMarker = frees;
+    }
+    used.insert(model.begin(), model.end());
+    for (OBJECT* o : model) obFreeObject(o);
+    frees += 50;
+  }
+  EXPECT_LE(used.size(), 1024u + 50u);
+  EXPECT_GE(freesBeforeMarker, 1023);
+  for (OBJECT* o : drained) obFreeObject(o);
 }
 
 TEST(ObjectStore, KindCheckAcceptsOneKindWithOtherBits)

@@ -95,6 +95,26 @@ TEST_F(RemoteVehicles, IdentityRecordsCreateVehiclesAndOthersAreDropped) {
   EXPECT_EQ(vehmainFindVehicle(30), nullptr);
 }
 
+// Online, a vehicle heard once (a record whose handle was damaged on the way makes one) goes after
+// 10 s of silence, where one whose records follow each other keeps the minute.
+TEST_F(RemoteVehicles, OnlineAVehicleHeardOnceGoesAfterTenSeconds) {
+  rnOnline = 1;
+  gameloopTime = 1000;
+  vehProcessPositionUpdate(identity(50, "Warden_Mk1", "lone"));
+  vehProcessPositionUpdate(identity(51, "Warden_Mk1", "followed"));
+  gameloopTime = 1200;
+  vehProcessPositionUpdate(motion(51, 2, 10, 20, 30));
+  vehmainFindVehicle(51)->lastUpdateTime = 1000;
+  gameloopTime = 11000;
+  vehmainUpdate();
+  EXPECT_NE(vehmainFindVehicle(50), nullptr) << "ten seconds are not over";
+  gameloopTime = 11001;
+  vehmainUpdate();
+  EXPECT_EQ(vehmainFindVehicle(50), nullptr);
+  EXPECT_NE(vehmainFindVehicle(51), nullptr);
+  rnOnline = 0;
+}
+
 TEST_F(RemoteVehicles, HandlesGiveRanks) {
   const struct {
     const char* handle;

@@ -1,5 +1,7 @@
 // Server-tracked vehicles and hulks: their mirrors, the hulk queue served one per 500 ms, script
 // targets and removal.
+#include <limits>
+
 #include "client/sto.h"
 #include "lua/gamehooks.h"
 #include "vehfixture.h"
@@ -121,6 +123,42 @@ TEST_F(TrackedVehicles, NoHulkWhileThePlayerLeavesHisVehicle) {
   auto* hulk = new HulkSTO(0, number("Warden_Mk1"), WorldPosition_m{}, STOFloat3{});
   EXPECT_EQ(stoRegister(hulk), -1);
   delete hulk;
+}
+
+// A host's object that no vehicle of this world can stand for is refused whole: no mirror, and
+// nothing kept in the table (a host that sent it so would never remove it).
+TEST_F(TrackedVehicles, ObjectsNoVehicleCanStandForAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const uint16_t tank = number("Warden_Mk1");
+  const struct {
+    const char* what;
+    uint16_t kind, value;
+    WorldPosition_m at;
+    STOFloat3 angles;
+  } cases[] = {
+      {"no such type", STO_TYPE_VEHICLE, 0xFFFF, {0, 0, 50}, {}},
+      {"hulk of no such type", STO_TYPE_HULK, 60000, {0, 0, 50}, {}},
+      {"x not a number", STO_TYPE_VEHICLE, tank, {nan, 0, 50}, {}},
+      {"y beyond the range", STO_TYPE_HULK, tank, {0, -3e7, 50}, {}},
+      {"below the lowest altitude", STO_TYPE_VEHICLE, tank, {0, 0, -2500}, {}},
+      {"above the highest altitude", STO_TYPE_VEHICLE, tank, {0, 0, 1e9}, {}},
+      {"turned by infinity", STO_TYPE_VEHICLE, tank, {0, 0, 50}, {0, inf, 0}},
+  };
+  for (const auto& c : cases) {
+    VehicleSTO* object = c.kind == STO_TYPE_HULK ? new HulkSTO(0, c.value, c.at, c.angles)
+                                                 : new VehicleSTO(0, c.value, c.at, c.angles);
+    const int registered = stoRegister(object);
+    EXPECT_EQ(registered, -1) << c.what;
+    if (registered != 0) delete object;  // a registered object is the table's
+  }
+  gameloopTime = 5000;
+  vehmainUpdate();
+  EXPECT_EQ(stoCount(), 0u);
+  EXPECT_EQ(vehmainVehicleCount(), 0);
+  // The edges of the range still hold a vehicle.
+  add(new VehicleSTO(0, tank, WorldPosition_m{-21474836.0, 21474836.0, -1999.0}, STOFloat3{}));
+  EXPECT_EQ(vehmainVehicleCount(), 1);
 }
 
 TEST_F(TrackedVehicles, ScriptTargetsStandRelativeToThePlayerWithoutAName) {
