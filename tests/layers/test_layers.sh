@@ -95,5 +95,32 @@ for c in "${symbol_cases[@]}"; do
     failed=1
   fi
 done
-[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]})) cases pass"
+# A module in two folders (qx3_module PART): a part may include its other part's headers, and
+# each part's include of a higher module fails, named by its own folder's file.
+# case: what the second part's source includes, expected exit, expected text
+part_cases=(
+  "low/low.h|0|every module depends downward only"
+  "high/high.h|1|src/lowpart/part.cpp:1: low (base) includes high/high.h of high (mid)"
+)
+for c in "${part_cases[@]}"; do
+  IFS='|' read -r inc want text <<<"$c"
+  root="$work/p"
+  rm -rf "$root"
+  mkdir -p "$root/cmake" "$root/src/low" "$root/src/lowpart" "$root/src/high"
+  printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\n' >"$root/cmake/layers.cmake"
+  echo "qx3_module(NAME low PART one)" >"$root/src/low/CMakeLists.txt"
+  echo "qx3_module(NAME low PART two)" >"$root/src/lowpart/CMakeLists.txt"
+  echo "qx3_module(NAME high DEPS low)" >"$root/src/high/CMakeLists.txt"
+  echo "int low();" >"$root/src/low/low.h"
+  echo "int high();" >"$root/src/high/high.h"
+  printf '#include "%s"\nint part() { return 0; }\n' "$inc" >"$root/src/lowpart/part.cpp"
+  out=$(bash "$CHECK" --root "$root" --no-symbols 2>&1)
+  got=$?
+  if [ "$got" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL: a part including $inc: exit $got (want $want), expected \"$text\" in:"
+    echo "$out"
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]} + ${#part_cases[@]})) cases pass"
 exit "$failed"
