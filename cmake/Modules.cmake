@@ -1,6 +1,6 @@
 # One static library per module. Sources are every .cpp/.c in the module's folder (main.cpp
 # excepted), so adding a file needs no edit here. Headers are included by their path from src/
-# ("app/file.h") or from the top ("kaui/src/Message.h", "platform/sys/sys.h").
+# ("app/core/file.h") or from the top ("kaui/src/Message.h", "platform/sys/sys.h").
 #
 #   qx3_module(NAME app DEPS memmac str platform_sys PRIVATE_DEPS LibXml2::LibXml2)
 #
@@ -130,6 +130,25 @@ function(qx3_path_source TARGET)
   target_sources(${TARGET} PRIVATE ${_file})
 endfunction()
 
+# How a module's sources compile (TARGET: the module's library, or a part's objects), with the
+# module's dependencies.
+function(qx3_module_compile TARGET DEPS PRIVATE_DEPS)
+  target_compile_options(${TARGET} PRIVATE ${QX3_WARNINGS})
+  target_include_directories(${TARGET} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${TARGET} PUBLIC ${DEPS} PRIVATE ${PRIVATE_DEPS})
+  set_target_properties(${TARGET} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Batched build: QX3_UNITY sources share one compile, so the headers they include are read
+  # once per batch. A plain configure compiles each file on its own, which a file that does
+  # not include what it uses fails.
+  if(QX3_UNITY)
+    qx3_batch_later(${TARGET} ${QX3_UNITY})
+    # A batch includes its sources, so a class holding a member of a type from a source's
+    # anonymous namespace would count as one declared in a header.
+    target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
+  endif()
+  qx3_use_std_pch(${TARGET} qx3_module_pch)
+endfunction()
+
 # A module may span several folders: each folder's part is named by PART, compiles as a collection
 # of objects of its own (NAME_PART, batched by itself) and goes into the one static library NAME,
 # made by the first part the build reads. The parts of one module call each other freely.
@@ -152,20 +171,7 @@ function(qx3_module)
     qx3_module_part(${M_NAME} ${M_PART} "${_src}" "${M_DEPS}" "${M_PRIVATE_DEPS}")
   elseif(_src)
     add_library(${M_NAME} STATIC ${_src})
-    target_compile_options(${M_NAME} PRIVATE ${QX3_WARNINGS})
-    target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
-    set_target_properties(${M_NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    # Batched build: QX3_UNITY sources share one compile, so the headers they include are read
-    # once per batch. A plain configure compiles each file on its own, which a file that does
-    # not include what it uses fails.
-    if(QX3_UNITY)
-      qx3_batch_later(${M_NAME} ${QX3_UNITY})
-      # A batch includes its sources, so a class holding a member of a type from a source's
-      # anonymous namespace would count as one declared in a header.
-      target_compile_options(${M_NAME} PRIVATE -Wno-subobject-linkage)
-    endif()
-    qx3_use_std_pch(${M_NAME} qx3_module_pch)
+    qx3_module_compile(${M_NAME} "${M_DEPS}" "${M_PRIVATE_DEPS}")
     set(QX3_ALL_MODULES ${QX3_ALL_MODULES} ${M_NAME} CACHE INTERNAL "")
   else()
     add_library(${M_NAME} INTERFACE)
@@ -179,15 +185,7 @@ endfunction()
 function(qx3_module_part NAME PART SRC DEPS PRIVATE_DEPS)
   set(_part ${NAME}_${PART})
   add_library(${_part} OBJECT ${SRC})
-  target_compile_options(${_part} PRIVATE ${QX3_WARNINGS})
-  target_include_directories(${_part} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${_part} PUBLIC ${DEPS} PRIVATE ${PRIVATE_DEPS})
-  set_target_properties(${_part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  if(QX3_UNITY)
-    qx3_batch_later(${_part} ${QX3_UNITY})
-    target_compile_options(${_part} PRIVATE -Wno-subobject-linkage)
-  endif()
-  qx3_use_std_pch(${_part} qx3_module_pch)
+  qx3_module_compile(${_part} "${DEPS}" "${PRIVATE_DEPS}")
   if(NOT TARGET ${NAME})
     add_library(${NAME} STATIC)
     target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
