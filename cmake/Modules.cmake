@@ -1,6 +1,6 @@
 # One static library per module. Sources are every .cpp/.c in the module's folder (main.cpp
 # excepted), so adding a file needs no edit here. Headers are included by their path from src/
-# ("app/file.h") or from the top ("kaui/src/Message.h", "platform/sys/sys.h").
+# ("app/core/file.h") or from the top ("kaui/src/Message.h", "platform/sys/sys.h").
 #
 #   qx3_module(NAME app DEPS memmac str platform_sys PRIVATE_DEPS LibXml2::LibXml2)
 #
@@ -130,8 +130,32 @@ function(qx3_path_source TARGET)
   target_sources(${TARGET} PRIVATE ${_file})
 endfunction()
 
+# How a module's sources compile (TARGET: the module's library, or a part's objects), with the
+# module's dependencies.
+function(qx3_module_compile TARGET DEPS PRIVATE_DEPS)
+  target_compile_options(${TARGET} PRIVATE ${QX3_WARNINGS})
+  target_include_directories(${TARGET} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${TARGET} PUBLIC ${DEPS} PRIVATE ${PRIVATE_DEPS})
+  set_target_properties(${TARGET} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Batched build: QX3_UNITY sources share one compile, so the headers they include are read
+  # once per batch. A plain configure compiles each file on its own, which a file that does
+  # not include what it uses fails.
+  if(QX3_UNITY)
+    qx3_batch_later(${TARGET} ${QX3_UNITY})
+    # A batch includes its sources, so a class holding a member of a type from a source's
+    # anonymous namespace would count as one declared in a header.
+    target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
+  endif()
+  qx3_use_std_pch(${TARGET} qx3_module_pch)
+endfunction()
+
+# A module may span several folders: each folder's part is named by PART, compiles as a collection
+# of objects of its own (NAME_PART, batched by itself) and goes into the one static library NAME,
+# made by the first part the build reads. The parts of one module call each other freely.
+#
+#   qx3_module(NAME sim PART veh DEPS appcore client)
 function(qx3_module)
-  cmake_parse_arguments(M "" "NAME" "DEPS;PRIVATE_DEPS;SOURCES;FILES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;PART" "DEPS;PRIVATE_DEPS;SOURCES;FILES;EXCLUDE" ${ARGN})
   if(M_FILES)
     list(TRANSFORM M_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _src)
   else()
@@ -143,22 +167,11 @@ function(qx3_module)
     endforeach()
   endif()
   list(APPEND _src ${M_SOURCES})
-  if(_src)
+  if(M_PART)
+    qx3_module_part(${M_NAME} ${M_PART} "${_src}" "${M_DEPS}" "${M_PRIVATE_DEPS}")
+  elseif(_src)
     add_library(${M_NAME} STATIC ${_src})
-    target_compile_options(${M_NAME} PRIVATE ${QX3_WARNINGS})
-    target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
-    set_target_properties(${M_NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    # Batched build: QX3_UNITY sources share one compile, so the headers they include are read
-    # once per batch. A plain configure compiles each file on its own, which a file that does
-    # not include what it uses fails.
-    if(QX3_UNITY)
-      qx3_batch_later(${M_NAME} ${QX3_UNITY})
-      # A batch includes its sources, so a class holding a member of a type from a source's
-      # anonymous namespace would count as one declared in a header.
-      target_compile_options(${M_NAME} PRIVATE -Wno-subobject-linkage)
-    endif()
-    qx3_use_std_pch(${M_NAME} qx3_module_pch)
+    qx3_module_compile(${M_NAME} "${M_DEPS}" "${M_PRIVATE_DEPS}")
     set(QX3_ALL_MODULES ${QX3_ALL_MODULES} ${M_NAME} CACHE INTERNAL "")
   else()
     add_library(${M_NAME} INTERFACE)
@@ -166,6 +179,28 @@ function(qx3_module)
     target_link_libraries(${M_NAME} INTERFACE ${M_DEPS} ${M_PRIVATE_DEPS})
     set(QX3_ALL_HEADER_MODULES ${QX3_ALL_HEADER_MODULES} ${M_NAME} CACHE INTERNAL "")
   endif()
+endfunction()
+
+# The part PART of module NAME from the sources SRC (see qx3_module).
+function(qx3_module_part NAME PART SRC DEPS PRIVATE_DEPS)
+  set(_part ${NAME}_${PART})
+  add_library(${_part} OBJECT ${SRC})
+  qx3_module_compile(${_part} "${DEPS}" "${PRIVATE_DEPS}")
+  if(NOT TARGET ${NAME})
+    add_library(${NAME} STATIC)
+    target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    set_target_properties(${NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set(QX3_ALL_MODULES ${QX3_ALL_MODULES} ${NAME} CACHE INTERNAL "")
+  endif()
+  target_sources(${NAME} PRIVATE $<TARGET_OBJECTS:${_part}>)
+  # The library's users get each part's public dependencies; its own parts are no dependency.
+  set(_deps "")
+  foreach(_d ${DEPS})
+    if(NOT _d MATCHES "^${NAME}$")
+      list(APPEND _deps ${_d})
+    endif()
+  endforeach()
+  target_link_libraries(${NAME} PUBLIC ${_deps} PRIVATE ${PRIVATE_DEPS})
 endfunction()
 
 # One test executable per module, linking only what it needs. Each executable runs as one CTest

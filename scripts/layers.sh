@@ -51,8 +51,9 @@ for i, name in enumerate(layers):
         if name in table.get("QX3_ORDERED_LAYERS", []):
             rank[mod] = j
 
-# Modules, their folders, their declared dependencies and the sources of split folders.
-modules = {}          # name -> {"dir", "deps": [(dep, line)], "files": set or None, "exclude": set}
+# Modules, their folders, their declared dependencies and the sources of split folders. A module
+# that spans several folders (qx3_module PART) has one part in each.
+modules = {}          # name -> {"deps": [(dep, line)], "parts": [{"dir", "files": set or None, "cmake"}]}
 problems = []
 for root in ROOTS:
     for d, _, files in os.walk(root):
@@ -68,7 +69,7 @@ for root in ROOTS:
             toks = m.group(1).split()
             name, section, deps, files_, excl = None, None, [], None, set()
             for t in toks:
-                if t in ("NAME", "DEPS", "PRIVATE_DEPS", "SOURCES", "FILES", "EXCLUDE"):
+                if t in ("NAME", "PART", "DEPS", "PRIVATE_DEPS", "SOURCES", "FILES", "EXCLUDE"):
                     section = t
                     continue
                 if section == "NAME":
@@ -82,37 +83,38 @@ for root in ROOTS:
                         files_ = (files_ or set()) | set(vals)
                     else:
                         excl |= set(vals)
-            modules[name] = {"dir": d, "deps": [(x, line) for x in deps], "files": files_,
-                             "exclude": excl, "cmake": path}
+            m = modules.setdefault(name, {"deps": [], "parts": []})
+            m["deps"] += [(x, line, path) for x in deps if x != name]
+            m["parts"].append({"dir": d, "files": files_, "cmake": path})
 
-for name in modules:
+for name, m in modules.items():
     if name not in layer_of:
-        problems.append(f"{modules[name]['cmake']}: module {name} is in no layer of cmake/layers.cmake")
+        problems.append(f"{m['parts'][0]['cmake']}: module {name} is in no layer of cmake/layers.cmake")
 
 def module_of_file(path):
     d, base = os.path.split(path)
     stem = os.path.splitext(base)[0]
-    cands = [n for n, m in modules.items() if m["dir"] == d]
+    cands = [(n, p) for n, m in modules.items() for p in m["parts"] if p["dir"] == d]
     if not cands:
         return None
     if len(cands) == 1:
-        return cands[0]
+        return cands[0][0]
     # A folder holding two modules: the one whose FILES list names the file (headers may be
     # named there), else for a header the one whose FILES list has its source of the same name;
     # otherwise the folder's globbing module.
-    for n in cands:
-        fl = modules[n]["files"]
+    for n, p in cands:
+        fl = p["files"]
         if fl and base in fl:
             return n
     if base.endswith((".h", ".hpp", ".inl")):
-        for n in cands:
-            fl = modules[n]["files"]
+        for n, p in cands:
+            fl = p["files"]
             if fl and any(os.path.splitext(f)[0] == stem for f in fl):
                 return n
-    for n in cands:
-        if modules[n]["files"] is None:
+    for n, p in cands:
+        if p["files"] is None:
             return n
-    return cands[0]
+    return cands[0][0]
 
 def resolve(inc, src):
     for c in (os.path.join(os.path.dirname(src), inc), os.path.join("src", inc), inc):
@@ -149,11 +151,11 @@ def problem(text, *mods):
 
 edges = {}   # (a, b) -> first place
 for name, m in modules.items():
-    for dep, line in m["deps"]:
+    for dep, line, path in m["deps"]:
         if dep in layer_of:
-            edges.setdefault((name, dep), f"{m['cmake']}:{line}")
+            edges.setdefault((name, dep), f"{path}:{line}")
             if upward(name, dep):
-                problem(f"{m['cmake']}:{line}: module {name} ({lname(name)}) declares {dep} ({lplace(name, dep)})",
+                problem(f"{path}:{line}: module {name} ({lname(name)}) declares {dep} ({lplace(name, dep)})",
                         name, dep)
 
 inc_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -187,9 +189,10 @@ notes = []
 def symbol_pass(build):
     libs = {}
     for name, m in modules.items():
-        lib = os.path.join(build, m["dir"], f"lib{name}.a")
-        if os.path.isfile(lib):
-            libs[name] = lib
+        for p in m["parts"]:
+            lib = os.path.join(build, p["dir"], f"lib{name}.a")
+            if os.path.isfile(lib):
+                libs[name] = lib
     if not libs:
         return False
     defined, used = {}, {}

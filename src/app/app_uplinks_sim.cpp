@@ -24,8 +24,6 @@ const VEH_INPUT_MAP_OPS kInputMapForVehicles = {
 }  // namespace
 
 void startupInstallSimulationUplinks() {
-  startupInstallSimulationInnerUplinks();
-  startupInstallVehicleUplinks();
   persInstallMlUplinks();
   uiInstallMlUplinks();
   persInstallFpUplinks();

@@ -30,18 +30,6 @@ const wchar_t* rnLogoStatus();
 // interface, the lessons and the input map through (at start-up, and in the tests of the code
 // that calls up through them).
 void startupInstallSimulationUplinks();
-// The tables a simulation module reaches the simulation modules above it through (fx/fxuplinks.h
-// and the others named in docs/architecture.md); called by startupInstallSimulationUplinks.
-void startupInstallSimulationInnerUplinks();
-// The tables the vehicles reach the physics module and the infantry through (veh/vehuplinks_sim.h);
-// called by startupInstallSimulationUplinks.
-void startupInstallVehicleUplinks();
-// The tables the weapons reach the vehicles, the automatic guns and the vehicle physics through
-// (weap/weapuplinks.h); called by startupInstallSimulationInnerUplinks.
-void startupInstallWeaponUplinks();
-// The table the animated-model layer reaches the vehicles through (gr2/gr2uplinks.h); called by
-// startupInstallSimulationInnerUplinks.
-void startupInstallAnimationUplinks();
 // Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
 // objects' (client/sto.h), filled before the first connection.
 void startupInstallClientHandlers();

@@ -31,6 +31,7 @@ uint32_t pick(bool firstHeld, bool secondHeld, uint32_t old, uint32_t first, uin
 }  // namespace
 
 fpInfantryBlock* fpFPSLocalBlock() { return localBlock; }
+bool fpFPSLocalThirdPerson() { return localBlock && (localBlock->flags & FPS_BLOCK_THIRD_PERSON); }
 void fpFPSSetLocalBlock(fpInfantryBlock* block) { localBlock = block; }
 
 void fpFPSDeriveStateFlags() {

@@ -91,6 +91,8 @@ extern double fpFPSLookSmoothing[7];
 
 // The block of the local soldier's body, null while there is none.
 fpInfantryBlock* fpFPSLocalBlock();
+// Whether the local soldier's body is in the third-person view.
+bool fpFPSLocalThirdPerson();
 // Hangs the block of the local body (null: no body).
 void fpFPSSetLocalBlock(fpInfantryBlock* block);
 
@@ -113,6 +115,8 @@ struct fpFPSBody {
 };
 // The local body, null while there is none.
 const fpFPSBody* fpFPSLocalBody();
+// The local soldier's vehicle record; null when there is none.
+vehVehicle* fpFPSLocalSoldier();
 // Hangs the local body (copied; null: none).
 void fpFPSSetLocalBody(const fpFPSBody* body);
 

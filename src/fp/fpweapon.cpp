@@ -72,6 +72,7 @@ const weapAmmoType* fpFPSSlotAmmo(const weapWeapon* instance, int ammoSlot) {
 }
 
 const fpFPSBody* fpFPSLocalBody() { return haveBody ? &localBody : nullptr; }
+vehVehicle* fpFPSLocalSoldier() { return haveBody ? localBody.vehicle : nullptr; }
 void fpFPSSetLocalBody(const fpFPSBody* body) {
   haveBody = body != nullptr;
   localBody = body ? *body : fpFPSBody{};

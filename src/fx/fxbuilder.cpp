@@ -7,6 +7,7 @@
 #include "fx/fxinternal.h"
 #include "fx/fxfamily.h"
 #include "fx/fxuplinks.h"
+#include "ml/ml.h"
 
 using namespace fxlocal;
 
@@ -77,7 +78,7 @@ int fxExplosionEffect(const FLOAT64VECTOR* position, double energy, const float*
     return 0;
   const double E = std::max(energy, 200.0);
   int c1 = 0, c2 = 0, c3 = 0;
-  if (fxSimulation().surfaceEffects(&c1, &c2, &c3, surface && surface[0] ? surface : "default") != 0)
+  if (mlGetSurfaceEffects(&c1, &c2, &c3, surface && surface[0] ? surface : "default") != 0)
     return 1;  // no row for the surface nor a default one: nothing is drawn
   const int now = fxNow();
   const double L = std::log(E);

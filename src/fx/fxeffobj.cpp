@@ -16,6 +16,8 @@
 #include "fx/fxquad.h"
 #include "fx/fxuplinks.h"
 #include "trn/trn.h"
+#include "fx/fxsimulation.h"
+#include "veh/veh.h"
 
 using namespace fxlocal;
 
@@ -262,14 +264,14 @@ void fxObjMove(FXOBJECT* o) {
     double v[3];
     if (!o->owner) {
       for (int k = 0; k < 3; ++k) o->emitVelocity[k] = d[k] * o->velocity[k];
-    } else if (fxSimulation().vehicleLive(o->owner) && fxGetVehicleVelocity(o->owner, v) == 0) {
+    } else if (vehIsLiveVehicle(o->owner) && fxGetVehicleVelocity(o->owner, v) == 0) {
       const float speed = float(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
       for (int k = 0; k < 3; ++k) o->emitVelocity[k] = d[k] * speed;
     }
   }
   if ((o->flags & kFollowsBody) && o->body) {
     double p[3], v[3];
-    fxSimulation().roundMotion(static_cast<const weapAmmo*>(o->body), p, v);
+    fxRoundMotion(static_cast<const weapAmmo*>(o->body), p, v);
     o->position = FLOAT64VECTOR{p[0], p[1], p[2]};
     for (int k = 0; k < 3; ++k) o->velocity[k] = float(v[k]);
     updateRender(o);

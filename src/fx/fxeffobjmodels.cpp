@@ -13,6 +13,10 @@
 #include "ogl/pi.h"
 #include "client/vehcategory.h"
 #include "fx/fxuplinks.h"
+#include "fp/fpsoldier.h"
+#include "fx/fxsimulation.h"
+#include "gr2/gr2anim.h"
+#include "veh/veh.h"
 
 using namespace fxlocal;
 
@@ -192,9 +196,8 @@ void drawCase(FXOBJECT* o) {
 // object; it ends with its owner's body.
 void updateMuzzle(FXOBJECT* o) {
   vehVehicle* owner = o->owner;
-  const FX_SIMULATION_OPS& sim = fxSimulation();
-  if (!owner || !sim.vehicleLive(owner)) return;
-  const int category = sim.vehicleCategory(owner);
+  if (!owner || !vehIsLiveVehicle(owner)) return;
+  const int category = fxVehicleCategory(owner);
   if (category < 0) {
     o->active = 0;
     return;
@@ -205,13 +208,13 @@ void updateMuzzle(FXOBJECT* o) {
     // point placed by his body (the animated layer's point has its height axis mirrored against
     // the body's matrix).
     double p[3], v[3];
-    sim.vehicleMotion(owner, p, v);
+    fxVehicleMotion(owner, p, v);
     float fire[16];
-    if (!(o->flags2 & kThirdPersonGun) && sim.soldierFirePoint(owner, fire))
+    if (!(o->flags2 & kThirdPersonGun) && fpFPSGetFirePoint(owner, fire))
       for (int k = 0; k < 3; ++k) p[k] += fire[12 + k];
     o->position = FLOAT64VECTOR{p[0], p[1], p[2]};
-    OBJECT* body = sim.vehicleModelRoot(owner);
-    if ((o->flags2 & kThirdPersonGun) && body && sim.bodyFirePoint(body, fire)) {
+    OBJECT* body = vehGetModelRoot(owner);
+    if ((o->flags2 & kThirdPersonGun) && body && gr2AnimGetFirepoint(body, fire)) {
       const float local[3] = {fire[12], fire[13], -fire[14]};
       o->position = fxObjectPointToWorld(body, local);
     }

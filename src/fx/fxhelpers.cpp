@@ -10,6 +10,7 @@
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "fx/fxuplinks.h"
+#include "fx/fxsimulation.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool objectBelow(const float start[3], const float end[3], float out[3])
 {
   mlVEHICLE* model = fxPersona().localModel();
   trnCDTerrainObject** candidates = nullptr;
-  const int length = model ? fxSimulation().modelCandidates(model, &candidates) : 0;
+  const int length = model ? fxModelCandidates(model, &candidates) : 0;
   if (!candidates || length <= 0)
     return false;
   COLLISION_HIT hits[32] = {};
@@ -174,7 +175,7 @@ int fxGetVehicleVelocity(const vehVehicle* vehicle, double out[3])
   if (!vehicle || !out)
     return -1;
   double position[3];
-  return fxSimulation().vehicleMotion(vehicle, position, out) ? 0 : -1;
+  return fxVehicleMotion(vehicle, position, out) ? 0 : -1;
 }
 
 void fxGroundPoint(const piVECTOR* p, FLOAT64VECTOR* out)

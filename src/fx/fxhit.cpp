@@ -11,6 +11,9 @@
 #include "base/fastroot.h"
 #include "fx/fxinternal.h"
 #include "fx/fxuplinks.h"
+#include "fx/fxsimulation.h"
+#include "ml/ml.h"
+#include "veh/veh.h"
 
 namespace {
 
@@ -127,7 +130,7 @@ void cameraShake(FXEXPLOSION* e)
     mlVEHICLE* model = fxPersona().localModel();
     if (!model)
       return;
-    const double mass = fxSimulation().modelMass(model);
+    const double mass = mlGetTotalMass(model);
     if (mass > 100.0) {
       const float c = float(std::pow(mass, 0.2));
       if (c >= 1.0f)
@@ -314,7 +317,7 @@ void fxHitStart(int slot)
     } else if (e->type == kBomb || e->type == kNuke) {
       shockRing(e);
       explosionLight(e);
-      const char* named = e->round ? fxSimulation().roundTypeName(e->round) : nullptr;
+      const char* named = e->round ? fxRoundTypeName(e->round) : nullptr;
       if (e->water)
         fxWaterExplosion(&e->position, e->energy);
       else if (named && named[0])
@@ -331,7 +334,7 @@ void fxHitStart(int slot)
     break;
   case 3: {
     fxCannonExplosion(&e->position, e->energy);
-    if (OBJECT* root = e->vehicle ? fxSimulation().vehicleModelRoot(e->vehicle) : nullptr) {
+    if (OBJECT* root = e->vehicle ? vehGetModelRoot(e->vehicle) : nullptr) {
       const piVECTOR down{0, 0, -1};
       for (const char* node : {"efire", "efire1", "efire2"}) {
         OBJECT* found = nullptr;

@@ -17,6 +17,9 @@
 #include "trn/trn.h"
 #include "client/vehcategory.h"
 #include "fx/fxuplinks.h"
+#include "fx/fxsimulation.h"
+#include "ml/ml.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -177,7 +180,7 @@ struct MarkPool {
     idx.reserve(drawn.size() * size_t(indicesPerMark));
     for (Mark* m : drawn) {
       if (m->vehicle && m->object) {
-        fxSimulation().vehicleUpdateTransforms(m->vehicle);
+        vehUpdateModelTransforms(m->vehicle);
         for (int k = 0; k < points; ++k) {
           const WorldPosition_m p{m->local[k][0], m->local[k][1], m->local[k][2]};
           WorldPosition_m r;
@@ -208,14 +211,14 @@ MarkPool gBullets;
 MarkPool gScorch;
 
 int vehicleCategory(const vehVehicle* v) {
-  const int category = v ? fxSimulation().vehicleCategory(v) : -1;
+  const int category = v ? fxVehicleCategory(v) : -1;
   return category < 0 ? 0 : category;
 }
 
 float surfaceKind(OBJECT* object) {
   float a = 0, b = 0, c = 0, d = 0, k = 0;
   int id = 0;
-  fxSimulation().surfaceProperties(&a, &b, &c, &d, &k, &id, object);
+  mlGetSurfaceProperties(&a, &b, &c, &d, &k, &id, object);
   return k;
 }
 
@@ -223,7 +226,7 @@ float surfaceKind(OBJECT* object) {
 bool waterByKind(OBJECT* object, bool noTypeIsDry) {
   const float k = surfaceKind(object);
   const vehVehicle* own = fxPersona().vehicle();
-  const int category = own ? fxSimulation().vehicleCategory(own) : -1;
+  const int category = own ? fxVehicleCategory(own) : -1;
   if (own && category < 0 && noTypeIsDry) return false;
   if (category == VEH_TYPE_SEA) return k > 0.999f && k < 1.001f;
   return k > 198.99f && k < 199.001f;
@@ -244,7 +247,7 @@ bool project(Mark& m, const float M[16], const float (*offsets)[2], int count) {
     COLLISION_HIT* cursor = hits;
     int freeCount = kMaxHits;
     // Both sides count: the segment's axis may point either way through the surface.
-    fxSimulation().segmentHitObject(&cursor, &freeCount, m.object, m.vehicle, start, end, 1, 1);
+    weapSegmentHitObject(&cursor, &freeCount, m.object, m.vehicle, start, end, 1, 1);
     const int n = int(cursor - hits);
     if (n <= 0) return false;
     std::stable_sort(hits, hits + n, [](const COLLISION_HIT& x, const COLLISION_HIT& y) { return x.distance < y.distance; });
@@ -371,7 +374,7 @@ void holeSound(const Mark& m) {
     if (name.empty() && m.object->textureName && *m.object->textureName) {
       const char* pick = nullptr;
       float a = 0, b = 0;
-      if (fxSimulation().surfaceByTexture(&pick, &a, &b, m.object->textureName) == 0 && pick) name = pick;
+      if (mlGetSurfaceByTexture(&pick, &a, &b, m.object->textureName) == 0 && pick) name = pick;
     }
   }
   if (name.empty()) return;
@@ -486,7 +489,7 @@ int fxBulletHitEffect(const FLOAT64VECTOR* position, double vx, double vy, doubl
 int fxBulletSurfaceSound(const FLOAT64VECTOR* position, const char* texture) {
   const char* name = nullptr;
   float a = 0, b = 0;
-  if (!position || !texture || fxSimulation().surfaceByTexture(&name, &a, &b, texture) != 0 || !name || !*name) return 1;
+  if (!position || !texture || mlGetSurfaceByTexture(&name, &a, &b, texture) != 0 || !name || !*name) return 1;
   const int s = fxSoundAlloc();
   if (s < 0) return 2;
   playIn(s, name, *position, 1.0f, 0.8f + 0.2f * (2.0f * mathRandUnit() - 1.0f), 50.0f);
@@ -496,7 +499,7 @@ int fxBulletSurfaceSound(const FLOAT64VECTOR* position, const char* texture) {
 int fxSurfaceImpactSound(const FLOAT64VECTOR* position, float energy, const char* surface) {
   const char* name = nullptr;
   float minVolume = 0, fullEnergy = 0;
-  if (!position || !surface || fxSimulation().surfaceByTexture(&name, &minVolume, &fullEnergy, surface) != 0) return 0;
+  if (!position || !surface || mlGetSurfaceByTexture(&name, &minVolume, &fullEnergy, surface) != 0) return 0;
   const float volume =
       (energy >= fullEnergy || fullEnergy == 0.0f) ? 1.0f : minVolume + energy * (1.0f - minVolume) / fullEnergy;
   if (volume < 0.01f || !name || !*name) return 1;

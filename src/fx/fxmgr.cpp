@@ -14,6 +14,7 @@
 #include "fx/fxparticle.h"
 #include "sky/radclutter.h"
 #include "fx/fxuplinks.h"
+#include "weap/weap.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ int fxObjectFreed(OBJECT* object)
   if (!object || !(object->flags2 & FX_OBJECT_FOLLOWED))
     return 1;
   fxReleaseObjectEffects(object);
-  fxSimulation().freeRoundsOfObject(object);
+  weapAmmoFreeForObject(object);
   fxSpriteListKillByObject(&gManager.sprites, object);
   fxStreamKillByObject(object);
   return 1;

@@ -17,6 +17,7 @@
 #include "fx/fxattach.h"
 #include "fx/fxquad.h"
 #include "fx/fxuplinks.h"
+#include "fx/fxsimulation.h"
 
 ParticleManager gParticles;
 
@@ -222,7 +223,7 @@ int spawn(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const
 
 FLOAT64VECTOR bodyPosition(const weapAmmo* body) {
   double p[3], v[3];
-  fxSimulation().roundMotion(body, p, v);
+  fxRoundMotion(body, p, v);
   return FLOAT64VECTOR{p[0], p[1], p[2]};
 }
 
@@ -274,7 +275,7 @@ int fxSpawnEffectOnObject(const char* name, OBJECT* object, const piVECTOR* dire
 int fxSpawnEffectOnBody(const char* name, weapAmmo* body, const piVECTOR* direction, int durationMs) {
   if (!fxFindEffect(name) || !body) return 0;
   const FLOAT64VECTOR at = bodyPosition(body);
-  return spawn(name, &at, fxSimulation().roundAttachedObject(body), direction, durationMs, 0, 0, body);
+  return spawn(name, &at, fxRoundAttachedObject(body), direction, durationMs, 0, 0, body);
 }
 
 void fxKillEffectsOnBody(const weapAmmo* body) {
@@ -302,7 +303,7 @@ void fxEmitterUpdate(EMITTER* e) {
     return;
   }
   const weapAmmo* body = static_cast<const weapAmmo*>(e->body);
-  if (body && fxSimulation().roundFinished(body)) {
+  if (body && fxRoundFinished(body)) {
     e->finished = true;
     return;
   }

@@ -20,6 +20,7 @@
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "fx/fxuplinks.h"
+#include "fx/fxsimulation.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ bool renderPosition(const FXSOUND* r, float out[3]) {
     case POS_ROUND: {
       if (!r->round) return false;
       double p[3], v[3];
-      fxSimulation().roundMotion(r->round, p, v);
+      fxRoundMotion(r->round, p, v);
       worldToRender(p, out);
       return true;
     }
@@ -218,7 +219,7 @@ bool pushPlacement(FXSOUND* r) {
   float v[3] = {0.0f, 0.0f, 0.0f};
   if (r->positionMode == POS_ROUND) {
     double p[3], velocity[3];
-    fxSimulation().roundMotion(r->round, p, velocity);
+    fxRoundMotion(r->round, p, velocity);
     v[0] = float(velocity[0]);
     v[1] = float(velocity[1]);
     v[2] = -float(velocity[2]);
@@ -686,7 +687,7 @@ void fxSoundKillByObject(OBJECT* object) {
 int fxSoundReleaseVehicleSounds(vehVehicle* vehicle) {
   if (!vehicle) return 0;
   int count = 0;
-  int* slots = fxSimulation().vehicleEngineSounds(vehicle, &count);
+  int* slots = fxVehicleEngineSounds(vehicle, &count);
   for (int i = 0; i < count; ++i)
     if (slots[i] > 0) {
       fxSoundRelease(slots[i]);
@@ -699,7 +700,7 @@ int fxSoundBusyCount() { return int(busySnapshot().size()); }
 
 void fxSoundReleaseRoundSound(weapAmmo* round) {
   // Only a source that still follows this round: the slot may have ended and been taken since.
-  const int slot = round ? fxSimulation().roundSoundSlot(round) : -1;
+  const int slot = round ? fxRoundSoundSlot(round) : -1;
   const FXSOUND* r = round ? soundRecord(slot) : nullptr;
   if (r && r->busy && r->round == round) fxSoundRelease(slot);
 }

@@ -13,6 +13,7 @@
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
 #include "fx/fxuplinks.h"
+#include "fx/fxsimulation.h"
 
 using namespace fxlocal;
 
@@ -99,7 +100,7 @@ bool trailSource(const Stream& s, FLOAT64VECTOR* out) {
   }
   if (s.body) {
     double p[3], v[3];
-    fxSimulation().roundMotion(s.body, p, v);
+    fxRoundMotion(s.body, p, v);
     *out = FLOAT64VECTOR{p[0], p[1], p[2]};
     return true;
   }

@@ -42,61 +42,8 @@ void noScript(const char*) {}
 
 const FX_INTERFACE_OPS kNoInterface = {.inGame = notInGame, .runScript = noScript};
 
-bool notLive(const vehVehicle*) { return false; }
-int noCategoryOf(const vehVehicle*) { return -1; }
-bool noMotion(const vehVehicle*, double[3], double[3]) { return false; }
-OBJECT* noRoot(const vehVehicle*) { return nullptr; }
-void noTransforms(vehVehicle*) {}
-int* noEngineSounds(vehVehicle*, int* count) {
-  if (count) *count = 0;
-  return nullptr;
-}
-bool noSoldierFirePoint(const vehVehicle*, float[16]) { return false; }
-bool noBodyFirePoint(OBJECT*, float[16]) { return false; }
-int noCandidates(mlVEHICLE*, trnCDTerrainObject*** out) {
-  if (out) *out = nullptr;
-  return 0;
-}
-double noMass(const mlVEHICLE*) { return 0.0; }
-int noSurfaceByTexture(const char**, float*, float*, const char*) { return -1; }
-int noSurfaceEffects(int*, int*, int*, const char*) { return -1; }
-int noSurfaceProperties(float*, float*, float*, float*, float*, int*, OBJECT*) { return -1; }
-bool roundNotFinished(const weapAmmo*) { return false; }
-void roundStill(const weapAmmo*, double position[3], double velocity[3]) {
-  for (int k = 0; k < 3; ++k) position[k] = velocity[k] = 0.0;
-}
-const char* noTypeName(const weapAmmo*) { return nullptr; }
-OBJECT* noObject(const weapAmmo*) { return nullptr; }
-int noSlot(const weapAmmo*) { return -1; }
-void noRounds(OBJECT*) {}
-int noHits(COLLISION_HIT**, int*, OBJECT*, vehVehicle*, const float[3], const float[3], int, int) { return 0; }
-
-const FX_SIMULATION_OPS kNoSimulation = {
-    .vehicleLive = notLive,
-    .vehicleCategory = noCategoryOf,
-    .vehicleMotion = noMotion,
-    .vehicleModelRoot = noRoot,
-    .vehicleUpdateTransforms = noTransforms,
-    .vehicleEngineSounds = noEngineSounds,
-    .soldierFirePoint = noSoldierFirePoint,
-    .bodyFirePoint = noBodyFirePoint,
-    .modelCandidates = noCandidates,
-    .modelMass = noMass,
-    .surfaceByTexture = noSurfaceByTexture,
-    .surfaceEffects = noSurfaceEffects,
-    .surfaceProperties = noSurfaceProperties,
-    .roundFinished = roundNotFinished,
-    .roundMotion = roundStill,
-    .roundTypeName = noTypeName,
-    .roundAttachedObject = noObject,
-    .roundSoundSlot = noSlot,
-    .freeRoundsOfObject = noRounds,
-    .segmentHitObject = noHits,
-};
-
 const FX_PERSONA_OPS* gPersona = &kNoPersona;
 const FX_INTERFACE_OPS* gInterface = &kNoInterface;
-const FX_SIMULATION_OPS* gSimulation = &kNoSimulation;
 
 }  // namespace
 
@@ -104,5 +51,3 @@ void fxSetPersonaOps(const FX_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPer
 const FX_PERSONA_OPS& fxPersona() { return *gPersona; }
 void fxSetInterfaceOps(const FX_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
 const FX_INTERFACE_OPS& fxInterface() { return *gInterface; }
-void fxSetSimulationOps(const FX_SIMULATION_OPS* ops) { gSimulation = ops ? ops : &kNoSimulation; }
-const FX_SIMULATION_OPS& fxSimulation() { return *gSimulation; }

@@ -29,6 +29,12 @@
 #include "ogl/pi.h"
 #include "trn/trn.h"
 #include "gr2/gr2uplinks.h"
+#include "gr2/gr2vehicle.h"
+#include "veh/veh.h"
+#include "veh/vehanim.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
 
 float gr2BodyPartArmour[GR2_BODY_PARTS] = {};
 
@@ -39,7 +45,7 @@ const char kAnimSource[] = "src/gr2/gr2Anim";
 // A vehicle's id for the log, -1 for none.
 int vehicleId(vehVehicle* vehicle) {
   GR2_VEHICLE_VIEW view{};
-  return gr2Vehicles().view(vehicle, &view) ? view.id : -1;
+  return gr2ViewVehicle(vehicle, &view) ? view.id : -1;
 }
 constexpr uint32_t kTrooperObject = 0x400;  // second flag word: a soldier's trooper object
 constexpr int kDefaultCorpseDelay = 120000;
@@ -155,8 +161,8 @@ void soundEnded(void* data) {
 void announceEmote(const gr2AnimModel* m, int emote) {
   vehVehicle* const local = gr2Persona().vehicle();
   GR2_VEHICLE_VIEW mine{}, his{};
-  if (!local || !m->owner || m->owner == local || !gr2Vehicles().view(local, &mine)) return;
-  if (!gr2Vehicles().view(m->owner, &his) || !his.handle[0] || his.side != mine.side) return;
+  if (!local || !m->owner || m->owner == local || !gr2ViewVehicle(local, &mine)) return;
+  if (!gr2ViewVehicle(m->owner, &his) || !his.handle[0] || his.side != mine.side) return;
   const GR2_VEHICLE_VIEW* v = &his;
   const bool combat = emote <= 6;
   const double limit = combat ? fpTPSParams.emoteCombatMaxDistance : fpTPSParams.emoteFullBodyMaxDistance;
@@ -170,7 +176,7 @@ void announceEmote(const gr2AnimModel* m, int emote) {
   line += L' ';
   line += text;
   gr2Interface().chatLine(0xFF00FF00u, line.c_str());
-  if (combat) gr2Infantry().processEmote(v->chatHandle, emote - 1);
+  if (combat) fpFPSProcessTPSEmote(v->chatHandle, emote - 1);
 }
 
 // Draws the pieces of the soldier visible at his detail level.
@@ -188,10 +194,10 @@ bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == gr2Persona().
 // which the own-state record sends; another soldier's are the pairs received for him.
 bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
   if (own) {
-    return gr2Physics().modelAim(gr2Persona().localModel(), out);
+    return gr2ModelAim(gr2Persona().localModel(), out);
   }
   GR2_VEHICLE_VIEW view{};
-  if (!gr2Vehicles().view(m->owner, &view)) return false;
+  if (!gr2ViewVehicle(m->owner, &view)) return false;
   for (int k = 0; k < 3; ++k) out[k] = view.aim[k];
   return true;
 }
@@ -287,13 +293,13 @@ int gr2AnimInit() {
   if (running) return 1;
   // The tables load what the data holds; a missing model, animation or blend is a log line and
   // leaves its entry empty.
-  gr2Infantry().loadThirdPersonData();
+  fpTPSLoadData();
   gr2Init();
   fallbackBlend = stance(TPS_POSETYPE_STAND, TPS_MOVETYPE_IDLE, TPS_WEAPONTYPE_RIFLE, TPS_POINTTYPE_RELAXED);
   // The shell casings the soldiers' weapons throw.
-  if (!gr2Infantry().loadCasings()) {
+  if (!fpLoadCasings()) {
     std::printf("[gr2AnimInit] the shell casings cannot be made\n");
-    gr2Infantry().freeThirdPersonData();
+    fpTPSFreeData();
     gr2Shutdown();
     return 0;
   }
@@ -313,9 +319,9 @@ void gr2AnimShutdown() {
   if (!running) return;
   for (Corpse& c : corpses) gr2AnimReleaseModel(c.model);
   corpses.clear();
-  gr2Infantry().freeThirdPersonData();
+  fpTPSFreeData();
   gr2Shutdown();
-  gr2Infantry().freeCasings();
+  fpFreeCasings();
   for (gr2AnimModel* m : freeRecords) delete m;
   freeRecords.clear();
   fallbackBlend = nullptr;
@@ -379,7 +385,7 @@ int gr2AnimCreateModel(vehVehicle* vehicle, const vehType* type, OBJECT* object)
   m->inUse = 1;
   int32_t kind = 0;
   uint32_t para = 0;
-  gr2Infantry().applyLoadout(vehicle, gr2Vehicles().typeNumber(type), 1, m->slotWeapon, &kind, nullptr, &para);
+  fpFPSApplyLoadout(vehicle, gr2TypeNumber(type), 1, m->slotWeapon, &kind, nullptr, &para);
   if (kind < 0 || kind >= NUM_INFANTRY_TYPES) kind = 0;
   m->kind = kind;
 
@@ -427,7 +433,7 @@ void gr2AnimApplyFaces(OBJECT* object, const char* name) {
   GameClient* client = GameClient::Instance();
   const bool online = client && client->GetWorldConnection() >= 0;
   GR2_VEHICLE_VIEW owner{};
-  const int unit = online && gr2Vehicles().view(m->owner, &owner) ? owner.unitNumber : 0;
+  const int unit = online && gr2ViewVehicle(m->owner, &owner) ? owner.unitNumber : 0;
   for (int l = 0; l < 3; ++l) {
     gr2ApplyFace(m->body[l], online ? m->kind : 0, 1, name, unit);
     int altKind = m->kind;
@@ -604,7 +610,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
     if (t - m->raiseStart > int(fpTPSParams.fireSnapUpTime * 1000) && !m->raiseDone) {
       // The weapon is up: the deferred shot shows now, through the owner's fire display.
       m->raised = 1;
-      if (m->owner) gr2Vehicles().showDeferredShot(m->owner);
+      if (m->owner) vehUpdateWeaponFire(m->owner);
       m->raiseDone = 1;
       m->lastShotHeld = t;
     }
@@ -619,7 +625,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
     if (chuteOpen) {
       m->parachuteHidden = 0;
       point = TPS_POINTTYPE_RELOAD;
-      if (isOwn(m) && !gr2Infantry().ownModelVisible()) m->bodyFlags |= GR2_BODY_SPECIAL;
+      if (isOwn(m) && !fpFPSIsOwnModelVisible()) m->bodyFlags |= GR2_BODY_SPECIAL;
     } else {
       m->parachuteHidden = 1;
     }
@@ -657,8 +663,8 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
       gr2HoldBlendedAnimation(sk, dying);
       gr2BlendSetLoopCount(sk, dying, 1);
       int which = std::clamp(int(random01() * 10 - 0.5f), 0, 9);
-      if (OBJECT* body = gr2Vehicles().modelRoot(m->owner); body && fpTPSParams.deathSounds[which])
-        gr2Infantry().playObjectSound(fpTPSParams.deathSounds[which], body, fpTPSParams.deathSoundFMin,
+      if (OBJECT* body = vehGetModelRoot(m->owner); body && fpTPSParams.deathSounds[which])
+        fpPlayObjectSound(fpTPSParams.deathSounds[which], body, fpTPSParams.deathSoundFMin,
                           fpTPSParams.deathSoundFMax);
       m->death = death;
       std::printf("[gr2AnimSetState] the soldier of vehicle %d dies (%d)\n", vehicleId(m->owner), death);
@@ -764,7 +770,7 @@ int gr2AnimSetState(OBJECT* object, int detailLevel, int pose, int move, int poi
 void gr2AnimSetRandomSource(float (*source)()) { randomSource = source ? source : randomRand; }
 
 int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
-  gr2AnimModel* m = recordOf(gr2Vehicles().modelRoot(vehicle));
+  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
   if (!m) return 0;
   if (m->raised) {
     m->lastShotHeld = now();
@@ -782,15 +788,15 @@ int gr2AnimBeginFireSnap(vehVehicle* vehicle) {
 }
 
 void gr2AnimEndFireSnap(vehVehicle* vehicle) {
-  gr2AnimModel* m = recordOf(gr2Vehicles().modelRoot(vehicle));
+  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
   if (m) m->aiming = m->raised = m->raiseDone = m->raiseStart = m->lastShotHeld = 0;
 }
 
 int gr2AnimIsFireSnapReady(vehVehicle* vehicle) {
-  gr2AnimModel* m = recordOf(gr2Vehicles().modelRoot(vehicle));
+  gr2AnimModel* m = recordOf(vehGetModelRoot(vehicle));
   if (!m) return 0;
   GR2_VEHICLE_VIEW view{};
-  const int pending = gr2Vehicles().view(vehicle, &view) && view.shotPending;
+  const int pending = gr2ViewVehicle(vehicle, &view) && view.shotPending;
   return m->aiming ? (m->raised && (!m->raiseDone || pending)) : pending;
 }
 
@@ -847,7 +853,7 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
   if (t == m->lastUpdate) return 1;
   // 1. Names and faces.
   GR2_VEHICLE_VIEW owner{};
-  const bool owned = gr2Vehicles().view(m->owner, &owner);
+  const bool owned = gr2ViewVehicle(m->owner, &owner);
   if (owned && !owner.handle[0]) std::snprintf(owner.handle, size_t(owner.handleSize), "self");
   if (owned && owner.handle[0] && !m->facesApplied) {
     gr2AnimApplyFaces(object, owner.handle);
@@ -933,9 +939,9 @@ int gr2AnimUpdateSoldier(OBJECT* object, int own) {
       if (name && *name) {
         if (own) {
           const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
-          m->movementSound = gr2Infantry().playSoundAt(name, kSoundKind, kLoop, p, object);
+          m->movementSound = fpPlaySoundAt(name, kSoundKind, kLoop, p, object);
         } else {
-          m->movementSound = gr2Infantry().playObjectSoundLoop(name, object, half, max, m, soundEnded);
+          m->movementSound = fpPlayObjectSoundLoop(name, object, half, max, m, soundEnded);
         }
         if (m->movementSound >= 1) m->movementSoundName = name;
       }
@@ -1022,13 +1028,13 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   int result = 1;
   bool draw = true;
   if (isOwn(m)) {
-    const bool shown = gr2Persona().inDeathView() || gr2Infantry().localThirdPerson() ||
+    const bool shown = gr2Persona().inDeathView() || fpFPSLocalThirdPerson() ||
                        (m->bodyFlags & GR2_BODY_CHUTE_OPEN);
-    result = gr2Infantry().updateModels(object, shown ? 0 : 1);
+    result = fpFPSUpdateModels(object, shown ? 0 : 1);
     draw = shown;
   }
   GR2_VEHICLE_VIEW owner{};
-  const bool owned = gr2Vehicles().view(m->owner, &owner);
+  const bool owned = gr2ViewVehicle(m->owner, &owner);
   gr2Model* sk = m->skeleton;
   gr2SetModelTwist(sk, 0, 0);
   gr2SetModelBend(sk, 0);
@@ -1037,7 +1043,7 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   if (owned && (m->pose == TPS_POSETYPE_STAND || m->pose == TPS_POSETYPE_CROUCH)) {
     double v[3], h;
     double p[3];
-    if (owner.model && gr2Physics().modelMotion(owner.model, p, v)) {
+    if (owner.model && gr2ModelMotion(owner.model, p, v)) {
       h = owner.attitude[2];
     } else {
       v[0] = -owner.velocity[0];
@@ -1105,7 +1111,7 @@ int gr2AnimGetSurface(vehVehicle* vehicle, const float position[3]) {
   void* owner = nullptr;
   trnCDTerrainObject* record = nullptr;
   if (trncdRayCast(start, end, local, &hit, &triangle, &owner, &record, 0, 1, 0) <= 0 || !hit) return -1;
-  const int surface = gr2Physics().surfaceOf(hit);
+  const int surface = gr2SurfaceOf(hit);
   return surface < 0 ? 0 : surface;
 }
 
@@ -1128,9 +1134,9 @@ void gr2AnimFootstep(OBJECT* object, gr2Model* model, const char* bone, int foot
   if (!sound || !*sound) return;
   if (isOwn(m)) {
     const double p[3] = {object->matrix.m[3][0], object->matrix.m[3][1], object->matrix.m[3][2]};
-    gr2Infantry().playSoundAt(sound, kSoundKind, kOnce, p, object);
+    fpPlaySoundAt(sound, kSoundKind, kOnce, p, object);
   } else {
-    gr2Infantry().playObjectSound(sound, object, half, max);
+    fpPlayObjectSound(sound, object, half, max);
   }
 }
 
@@ -1260,7 +1266,7 @@ int gr2AnimGetTrooperPosition(const OBJECT* root) {
 
 namespace {
 gr2AnimModel* ownRecord(vehVehicle* vehicle) {
-  return recordOf(gr2Vehicles().modelRoot(vehicle));
+  return recordOf(vehGetModelRoot(vehicle));
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "gr2/gr2uplinks.h"
 #include "gr2/gr2model.h"
 #include "ogl/ldpix.h"
+#include "veh/vehdecal.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void gr2ApplyFace(gr2Model* model, int kind, int variant, const char* name, int 
     gr2HidePatches(model, kind);
     return;
   }
-  const int decal = gr2Vehicles().personalTexture(unit);
+  const int decal = vehdecalGetPersonalTexture(unit);
   if (decal >= 0) {
     gr2ReplaceTexture(model, first, decal);
     piAddRefTexture(decal);

@@ -90,6 +90,16 @@ int mlReadComponentSummary(mlCOMPONENT_LIST** out, const char* path, const char*
                            vehType* type);
 // Frees each component's type record and the array; the list record stays with the caller. 0.
 int mlFreeComponentList(mlCOMPONENT_LIST* list);
+// Marks in the type the damage zones that an airfoil, engine, gear, weapon mount or crew
+// component of the component file "folder\\name" lies in (nothing when the file cannot be read).
+void mlMarkComponentZones(vehType* type, int typeIndex, const char* name, const char* folder);
+// Every live component of the model that has a visual-damage part is destroyed, in order, and
+// its first part's name handed to `each`; nothing without a model or components.
+void mlDestroyDamageableComponents(mlVEHICLE* model, void (*each)(void* context, const char* part), void* context);
+// The physics model lets go of the model instance it was bound to, when it is that one.
+void mlForgetModel(mlVEHICLE* model, const mlObjectData* data);
+// The game time (ms) the physics model started; 0 without a model.
+int32_t mlSpawnTime(const mlVEHICLE* model);
 // The first component (live or not) named exactly so, or null; 1 for a null argument, else 0.
 int mlFindComponent(mlCOMPONENT** out, mlCOMPONENT_LIST* list, const char* name);
 

@@ -416,3 +416,34 @@ int mlFindComponent(mlCOMPONENT** out, mlCOMPONENT_LIST* list, const char* name)
     }
     return 0;
 }
+
+void mlMarkComponentZones(vehType* type, int typeIndex, const char* name, const char* folder) {
+  mlCOMPONENT_LIST* list = nullptr;
+  if (mlReadComponentSummary(&list, name, folder, typeIndex, type) != 0 || !list) return;
+  mlCOMPONENT_ITER it;
+  for (mlFirstComponent(list, &it); it.current; mlNextComponent(&it)) {
+    const mlCOMPONENT* c = it.current;
+    if (c->type < ML_COMP_AIRFOIL || c->type > ML_COMP_CREW) continue;
+    for (int zone : c->hitZones)
+      if (zone >= 1 && zone <= VEH_MAX_ZONES) type->ZoneHasComponent[zone - 1] = 1;
+  }
+  mlFreeComponentList(list);
+  memFree(list);
+}
+
+void mlDestroyDamageableComponents(mlVEHICLE* model, void (*each)(void* context, const char* part), void* context) {
+  if (!model || !model->components) return;
+  mlCOMPONENT_ITER it;
+  for (mlFirstComponent(model->components, &it); it.current; mlNextComponent(&it)) {
+    mlCOMPONENT* c = it.current;
+    if (!c->visualDamage[0][0] || c->state == ML_STATE_DESTROYED) continue;
+    c->state = ML_STATE_DESTROYED;
+    each(context, c->visualDamage[0]);
+  }
+}
+
+void mlForgetModel(mlVEHICLE* model, const mlObjectData* data) {
+  if (model && model->objectData == data) model->objectData = nullptr;
+}
+
+int32_t mlSpawnTime(const mlVEHICLE* model) { return model ? model->spawnTime : 0; }

@@ -7,6 +7,8 @@
 #include "ml/mlstep.h"
 #include "ml/mluplinks.h"
 #include "veh/veh.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
 
 void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
 {
@@ -16,10 +18,10 @@ void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
         if (v->zoneHits[zone] == 0)
             continue;
         mlPersona().applyWound(v->zoneDamage[zone], 0, gr2AnimGetHitLocation(zone), 0);
-        mlInfantry().clearMountFlags();
+        fpFPSClearMountFlags();
     }
     // 2. The body moves.
-    mlInfantry().updateBody(v, stepMs / 1000.0);
+    fpFPSUpdateBody(v, stepMs / 1000.0);
     // 3. The step's hits are used up.
     if (v->zoneDamageNew) {
         std::memset(v->zoneDamage, 0, sizeof v->zoneDamage);

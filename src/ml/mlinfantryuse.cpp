@@ -19,6 +19,8 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
 
 namespace {
 
@@ -137,15 +139,15 @@ void useObject(OBJECT* part, OBJECT* placed, trnCDTerrainObject* record)
   StratDB::StratObject* strategic = trnCDTerrainObject::StratObj(record);
   if (strategic && record->objectId - kCaptureBuilding < 0x10000u) {
     used = record->object;
-    mlInfantry().setCaptureTarget(strategic);
+    fpFPSSetCaptureTarget(strategic);
   } else if (strategic && record->object && (record->object->flags & 0x1u)) {
     used = record->object;
-    mlInfantry().setFacilityTarget(strategic);
+    fpFPSSetFacilityTarget(strategic);
   } else if (OBJECT* object = popupText(part) ? part : popupText(placed) ? placed : nullptr) {
     used = object;
     if (object != gLastUsed) {
       popupAddMessage(popupText(object), object);  // the rest of the popup's line
-      mlInfantry().setUseTarget(object);
+      fpFPSSetUseTarget(object);
     }
   }
   if (!used) {
@@ -303,7 +305,7 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
       if (other->type && other->type->Type == VEH_TYPE_PERSON)
         continue;
       if (!runOver) {
-        mlInfantry().setEnemyInView(1);
+        fpFPSSetEnemyInView(1);
         continue;
       }
       float p[3];
@@ -316,13 +318,13 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
     }
     // 5. The walkable and outer parts of the vehicles' models, while room remains.
     if (used > 0 && freeCount > 0) {
-      mlInfantry().segmentHitsVehicles(&cursor, &freeCount, starts[i], ends[i]);
+      fpFPSSegmentHitsVehicles(&cursor, &freeCount, starts[i], ends[i]);
       used = int(cursor - gHits) < kHits ? int(cursor - gHits) : kHits;
     }
     // 6. The nearest accepted hit is the segment's result. Some while after his last use, an
     // object of the terrain that he touches may be used.
     trncdSortHits(gHits, used);
-    const bool mayUse = int64_t(gameloopTime) - mlInfantry().lastUseTime() > 2500;
+    const bool mayUse = int64_t(gameloopTime) - fpFPSGetLastUseTime() > 2500;
     bool accepted = false;
     for (int h = 0; h < used; ++h) {
       if (!(gHits[h].weight > 0.5f))
@@ -449,7 +451,7 @@ int mlCheckInfantrySegment(mlVEHICLE* soldier)
   if (!soldier || !soldier->vehicle || !soldier->vehicle->model || !soldier->vehicle->model->root)
     return 0;
   double from[3], to[3];
-  if (!mlInfantry().useSegment(from, to))
+  if (!fpFPSGetUseSegment(from, to))
     return -1;
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
@@ -458,7 +460,7 @@ int mlCheckInfantrySegment(mlVEHICLE* soldier)
   placeBody(end, soldier, to, origin);
   if (!trncdRayCast(start, end, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0))
     return -1;
-  mlInfantry().clearMountFlags();
+  fpFPSClearMountFlags();
   return 0;
 }
 
@@ -480,7 +482,7 @@ int mlGetWaterBelow(mlVEHICLE* model, int* water)
   float factor = 0.0f;
   int surface = -1;
   mlGetSurfaceProperties(nullptr, nullptr, nullptr, nullptr, &factor, &surface, object);
-  mlInfantry().setGroundContact(surface, object);
+  fpFPSSetGroundContact(surface, object);
   const int wet = mlIsWaterFactor(factor) ? 1 : 0;
   if (water)
     *water = wet;

@@ -16,6 +16,7 @@
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "fp/fpsoldier.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int mlLookViewAction(int value, uint32_t code, const imapHandlerInfo*)
 int mlMouseLookAction(int value, uint32_t code, const imapHandlerInfo* info)
 {
     if (localCategory() == VEH_TYPE_PERSON)
-        return mlInfantry().controlInput(value, code, info ? uint32_t(info->sourceKind) : 0);
+        return fpFPSControlInput(value, code, info ? uint32_t(info->sourceKind) : 0);
     if (!look.mouseLook)
         return 0;
     // A relative movement comes from the mouse; every other input places the look absolutely.

@@ -46,37 +46,9 @@ const ML_INTERFACE_OPS kNoInterface = {
 const ML_PERSONA_OPS* gPersona = &kNoPersona;
 const ML_INTERFACE_OPS* gInterface = &kNoInterface;
 
-int noBodyStep(mlVEHICLE*, double) { return 0; }
-void noMount() {}
-int32_t neverUsed() { return 0; }
-int noUseSegment(double[3], double[3]) { return 0; }
-int noVehicleHits(COLLISION_HIT**, int*, const float[3], const float[3]) { return 0; }
-void noStrategicTarget(StratDB::StratObject*) {}
-void noObjectTarget(OBJECT*) {}
-void noEnemy(int) {}
-void noContact(int, OBJECT*) {}
-int keyNotTaken(int, uint32_t, uint32_t) { return 0; }
-
-const ML_INFANTRY_OPS kNoInfantry = {
-    .updateBody = noBodyStep,
-    .clearMountFlags = noMount,
-    .lastUseTime = neverUsed,
-    .useSegment = noUseSegment,
-    .segmentHitsVehicles = noVehicleHits,
-    .setCaptureTarget = noStrategicTarget,
-    .setFacilityTarget = noStrategicTarget,
-    .setUseTarget = noObjectTarget,
-    .setEnemyInView = noEnemy,
-    .setGroundContact = noContact,
-    .controlInput = keyNotTaken,
-};
-const ML_INFANTRY_OPS* gInfantry = &kNoInfantry;
-
 }  // namespace
 
 void mlSetPersonaOps(const ML_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
-void mlSetInfantryOps(const ML_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
-const ML_INFANTRY_OPS& mlInfantry() { return *gInfantry; }
 void mlSetInterfaceOps(const ML_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
 const ML_PERSONA_OPS& mlPersona() { return *gPersona; }
 const ML_INTERFACE_OPS& mlInterface() { return *gInterface; }

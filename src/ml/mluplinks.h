@@ -53,32 +53,7 @@ struct ML_INTERFACE_OPS {
   void (*lessonVehicleState)();                // and that the vehicle's state changed
 };
 
-struct COLLISION_HIT;
-namespace StratDB {
-class StratObject;
-}
-
-// What the physics asks of the infantry above it: the soldier's body steps, his use trace, the
-// targets it finds and the contacts it makes.
-struct ML_INFANTRY_OPS {
-  int (*updateBody)(mlVEHICLE* model, double dt);  // steps the soldier's body; 0
-  void (*clearMountFlags)();                       // the soldier leaves his mount's hold
-  int32_t (*lastUseTime)();                        // when the soldier last used something (ms)
-  int (*useSegment)(double start[3], double end[3]);  // the use trace; 0 without one
-  // Appends the hits of the vehicles along a segment; 0.
-  int (*segmentHitsVehicles)(COLLISION_HIT** cursor, int* freeCount, const float start[3], const float end[3]);
-  void (*setCaptureTarget)(StratDB::StratObject* object);
-  void (*setFacilityTarget)(StratDB::StratObject* object);
-  void (*setUseTarget)(OBJECT* object);
-  void (*setEnemyInView)(int value);
-  void (*setGroundContact)(int surface, OBJECT* object);
-  // A soldier's control key; 1 when he took it.
-  int (*controlInput)(int value, uint32_t functionCode, uint32_t bindingInfo);
-};
-
 // Null puts back the neutral table. The table is kept by address: it must outlive its use.
-void mlSetInfantryOps(const ML_INFANTRY_OPS* ops);
-const ML_INFANTRY_OPS& mlInfantry();
 void mlSetPersonaOps(const ML_PERSONA_OPS* ops);
 void mlSetInterfaceOps(const ML_INTERFACE_OPS* ops);
 // The installed tables (the neutral ones when none is).

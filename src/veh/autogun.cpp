@@ -26,7 +26,10 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "veh/vehuplinks.h"
+#include "ml/ml.h"
+#include "fp/fpqueries.h"
+#include "fp/fpsoldier.h"
 
 namespace {
 
@@ -269,7 +272,7 @@ void autogunUnlink(AUTOGUN* g) { unlinkGun(g); }
 
 int autogunLoadAmmoList(weapWeapon* w, const char* list) {
   // The ammunition list file of the gun's first slot, read as the vehicles' mounts read theirs.
-  if (list && list[0]) vehModelOps().readAmmoFile(w, list, 0);
+  if (list && list[0]) mlReadAmmoFile(w, list, 0);
   return w->beltLength[0];
 }
 
@@ -609,7 +612,7 @@ float autogunSpreadStep(const AUTOGUN_ENTRY& e, float dt) {
 bool autogunIgnoresTarget(const vehVehicle* v) {
   if (isSoldier(v)) {
     // A dead or dying soldier: the local one by his own state, others by their model's animation.
-    if (v == vehInfantry().localSoldier()) return vehInfantry().isDead() != 0;
+    if (v == fpFPSLocalSoldier()) return fpFPSIsDead() != 0;
     int death = 0;
     return v->model && v->model->root && gr2AnimIsDying(v->model->root, &death) != 0;
   }

@@ -6,7 +6,8 @@
 #include "client/gamehandlers.h"
 #include "client/sto.h"
 #include "veh/veh.h"
-#include "veh/vehuplinks_sim.h"
+#include "veh/vehuplinks.h"
+#include "ml/ml.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ bool placeVehicle(const CrewPosition& spawn)
   if (type == nullptr)
     return false;
   if (spawn.explicitPosition != 0)
-    vehModelOps().setSpawnPosition(spawn.explicitPosition, spawn.position[0], spawn.position[1], spawn.position[2]);
+    mlSetSpawnPosition(spawn.explicitPosition, spawn.position[0], spawn.position[1], spawn.position[2]);
   else
-    vehModelOps().setSpawnObject(spawn.spawn.key.x >> 4, spawn.spawn.key.y >> 4, spawn.spawn.key.id, 1);
+    mlSetSpawnObject(spawn.spawn.key.x >> 4, spawn.spawn.key.y >> 4, spawn.spawn.key.id, 1);
   vehcommRequestVehicle(vehTypeRequestWord(type), &spawn.spawn);
   return true;
 }

@@ -14,7 +14,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "veh/vehuplinks.h"
+#include "ml/mlvars.h"
 
 namespace {
 
@@ -442,14 +443,14 @@ int vehanimUpdateOwn(vehVehicle* v) {
   if (!v || !v->model) return 0;
   for (int t = 0; t < 2; ++t) {
     float travel = 0;
-    vehModelOps().trackPosition(&travel, t);
+    mlGetTrackPosition(&travel, t);
     v->anim.trackPhase[t] = float(travel - std::floor(travel));
   }
   vehanimUpdateMeshes(v, true);
   vehanimDecayRecoil(v);
   // The tracks' first ten metres are told once: the track parts run with them from then on.
   float travel = 0;
-  vehModelOps().trackPosition(&travel, 0);
+  mlGetTrackPosition(&travel, 0);
   if (!(v->anim.stateFlags & VEH_ANIM_TRACKS_REPORTED) && std::fabs(travel) >= 10.0f && v->model->trackMoverCount > 0) {
     v->anim.stateFlags |= VEH_ANIM_TRACKS_REPORTED;
     std::printf("[vehanimUpdateOwn] %s: the tracks ran %.1f m, %d track parts run with them\n",

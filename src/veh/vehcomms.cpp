@@ -19,7 +19,9 @@
 #include "weap/weap.h"
 #include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "ml/ml.h"
+#include "fp/fp.h"
+#include "fp/fpqueries.h"
 
 // The vehicles' handlers of the comm service's messages (hits, relayed vehicle states, removals),
 // registered with the network client by the vehicle manager's start-up.
@@ -107,7 +109,7 @@ int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
   if (!v->ml) {
     v->ml = ops.create(v);
     if (!v->ml) return 1;
-    if (v->type && v->type->Type == VEH_TYPE_PERSON && !vehInfantry().createInfantryBlock(v)) {
+    if (v->type && v->type->Type == VEH_TYPE_PERSON && !fpFPSCreateInfantryBlock(v)) {
       std::printf("[vehmainCreatePhysics] the soldier's infantry block cannot be made\n");
       ops.release(v->ml);
       v->ml = nullptr;
@@ -151,7 +153,7 @@ int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t s
   if (v->model && v->model->root) {
     obSetFlags2(v->model->root, 0x80u);
     // The model's gear, mounts, directors and line colliders bound to the physics model.
-    if (v->ml) vehModelOps().setupWeaponObjects(v->ml, v->model);
+    if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   }
   if (crewPosition != 0) vehSetupWeaponStations(v);
   vehSetOwnVehicle(v);
@@ -174,7 +176,7 @@ bool vehcommApplyLatchedReply() {
   }
   vehInterface().loadVehicleKeymaps(typeIndex);
   vehInterface().showSpawnScreen();
-  vehInfantry().setBinocularsGranted(reply.value16 > 5 ? 1 : 0);
+  fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
   const int32_t id = int32_t(reply.ref.serial);
   const uint8_t spawnInfo = reply.trailing[0];
   const uint8_t country = reply.trailing[1];

@@ -14,7 +14,7 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
-#include "veh/vehuplinks_sim.h"
+#include "ml/ml.h"
 
 namespace {
 
@@ -142,9 +142,9 @@ void vehanimBindControls() {
     if (row->kind != 3) vehInputMap().bindFunction(row->code, vehanimControlHandler);
   vehInputMap().bindFunction(kExitVehicle, exitHandler);
   // The crew member's look views and mouse look.
-  for (uint32_t code = 1792; code <= 1815; ++code) vehInputMap().bindFunction(code, vehModelOps().lookViewAction);
-  vehInputMap().bindFunction(1819, vehModelOps().toggleMouseLook);
-  for (uint32_t code = 1820; code <= 1822; ++code) vehInputMap().bindFunction(code, vehModelOps().mouseLookAction);
+  for (uint32_t code = 1792; code <= 1815; ++code) vehInputMap().bindFunction(code, mlLookViewAction);
+  vehInputMap().bindFunction(1819, mlToggleMouseLook);
+  for (uint32_t code = 1820; code <= 1822; ++code) vehInputMap().bindFunction(code, mlMouseLookAction);
   // The crew-position keys ("positionone" .. "positionten") change the player's seat.
   for (uint32_t code = 1536; code <= 1545; ++code) vehInputMap().bindFunction(code, positionKeyHandler);
 }

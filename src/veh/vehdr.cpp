@@ -17,7 +17,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "veh/vehuplinks.h"
+#include "fp/fpqueries.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ int vehDeadReckon(vehVehicle* v) {
         noteDeckRider(v);
     } else if (v->model && v->model->root && gr2AnimIsSeated(v->model->root)) {
       const vehVehicle* own = vehOwnVehicle();
-      const bool sameSeat = !vehInfantry().isModelDetached(v->model->root) && own && own != v && own->type &&
+      const bool sameSeat = !fpFPSIsModelDetached(v->model->root) && own && own != v && own->type &&
                             own->type->Type == VEH_TYPE_PERSON && own->carrierId != 0 &&
                             own->riderPosition == v->riderPosition;
       if (sameSeat || vehPlaceRider(v) != 0) v->target[2] = -3000;

@@ -21,7 +21,8 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "veh/vehuplinks.h"
+#include "fp/fpsoldier.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ void soldierFire(vehVehicle* v) {
     std::printf("[vehfire] soldier %d fired from his weapon's fire point, %.2f m above his feet and %.2f m out\n",
                 int(v->id), height, out);
   }
-  vehInfantry().ejectShell(model, muzzle, 0);
+  fpFPSEjectShell(model, muzzle, 0);
   const int sound = loadout.MountSound[slot];
   if (sound < 1 || sound > VEH_MAX_LOADOUT_SOUNDS) return;
   const char* name = v->type->LoadoutSounds[sound - 1];

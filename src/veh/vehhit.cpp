@@ -19,7 +19,7 @@
 #include "weap/weap.h"
 #include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "fp/fpsoldier.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmm
   // An infantryman's placed charge on a bridge does what the infantry's data says it does there.
   if (sideless && infantry && damage >= 0 && round && round->type && round->type->kind == 6) {
     float amount = damage;
-    if (vehInfantry().bridgeRepairAmount(&amount)) damage = amount;
+    if (fpFPSGetBridgeRepairAmount(&amount)) damage = amount;
   }
   const uint32_t side = sideless ? 0 : vehSideOfCountry(uint32_t(object->country));
   // Some objects only infantry can damage: those of a strategic entry of kind 7, and (of another

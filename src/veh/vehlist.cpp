@@ -13,7 +13,7 @@
 #include "veh/vehtype.h"
 #include "veh/vehscript.h"
 #include "veh/vehuplinks.h"
-#include "veh/vehuplinks_sim.h"
+#include "fp/fp.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
   vehicle->relations &= ~VEH_REL_POOLED;
   gFree.push_back(vehicle);
   if (vehicle->ml) {
-    if (vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON) vehInfantry().releaseBody(vehicle->ml);
+    if (vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON) fpFPSReleaseBody(vehicle->ml);
     vehPhysics().release(vehicle->ml);
     vehicle->ml = nullptr;
   }

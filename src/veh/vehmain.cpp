@@ -30,7 +30,10 @@
 #include "weap/weap.h"
 #include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "ml/ml.h"
+#include "ml/mlcontrols.h"
+#include "fp/fp.h"
+#include "fp/fpsoldier.h"
 
 namespace {
 
@@ -162,7 +165,7 @@ void placeOwnModel(vehVehicle* v, const VEH_PHYS_MOTION& m) {
   }
   const double at[3] = {m.position[0] + m.modelOffset[0], m.position[1] + m.modelOffset[1],
                         m.position[2] + m.modelOffset[2]};
-  vehModelOps().placeObject(v->model->root, at, m.attitude);
+  mlPlaceObject(v->model->root, at, m.attitude);
   vehComputeModelBounds(v->model, v->model->root);
 }
 
@@ -403,7 +406,7 @@ void vehMarkComponentZones() {
     char name[160], folder[96];
     std::snprintf(name, sizeof name, "%s.cmp", base.c_str());
     std::snprintf(folder, sizeof folder, "vehicles\\%s", type->Directory);
-    vehModelOps().markComponentZones(type, t, name, folder);
+    mlMarkComponentZones(type, t, name, folder);
   }
 }
 
@@ -441,7 +444,7 @@ void vehPlaceModelWithoutBounds(vehVehicle* v, const double position[3], const d
   modelPlacement(v, position, attitude, &m);
   obUpdateTreeMatrices(v->model->root, &m, &m, 0);
   v->posedRoot = v->model->root;
-  vehModelOps().setObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
+  mlSetObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
 }
 
 void vehPlaceModelWaiting(vehVehicle* v) {
@@ -455,7 +458,7 @@ void vehPlaceModelWaiting(vehVehicle* v) {
   piMATRIX m{};
   modelPlacement(v, v->position, v->attitude, &m);
   obDeferTreeMatrices(v->model->root, &m, &m, followed, count);
-  vehModelOps().setObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
+  mlSetObjectVelocity(v->model->hitmap ? v->model->hitmap : v->model->root, v->velocity);
 }
 
 void vehPoseModel(vehVehicle* v) {
@@ -550,7 +553,7 @@ int vehmainInit() {
   vehResetMobileSpawn();
   // 4. Cockpit controls, name tags, effects and decals. A missing decal file leaves the vehicles
   // without unit markings; the game still starts.
-  vehanimSetControlActions(vehModelOps().controlActions());
+  vehanimSetControlActions(mlControlActions());
   vehtagInit();
   vehfxInit();
   vehdecalInit();
@@ -613,7 +616,7 @@ int vehmainUpdate() {
       warnOfAircraft(own, v);
       if (v->type && v->type->Type == VEH_TYPE_PERSON) {
         vehRebuildSoldierModel(v, 0);
-        vehInfantry().applyRemoteState(v);
+        fpFPSApplyRemoteState(v);
       } else {
         vehCreateModelInstance(v, 0);
       }
@@ -728,7 +731,7 @@ int vehmainExitKey(int value) {
   // During the death view the host takes a player out of the world; offline nothing would, so
   // there the key still asks to leave the wreck.
   if (value != 1 || (vehPersona().inDeathView() && vehOnline())) return 0;
-  vehInfantry().closeCapture();
+  fpFPSCloseCapture();
   // The cursor the game view showed for a held key goes again; the dialog brings its own.
   vehInterface().openExitDialog();
   return 0;
@@ -757,14 +760,14 @@ int vehPlaceRider(vehVehicle* vehicle) {
   // position for which the carrier's model lists a stowage point stands on that point, turned as
   // the carrier is drawn.
   double hook[3] = {0, 0, 0};
-  const bool hanging = !soldier && p >= VEH_RIDER_DECK && vehModelOps().hoistHookPoint(carrier->model, hook);
+  const bool hanging = !soldier && p >= VEH_RIDER_DECK && mlHoistHookPoint(carrier->model, hook);
   OBJECT* const stowage =
       !soldier && p <= 15 && p < carrier->model->stowageCount ? carrier->model->stowage[p] : nullptr;
   char name[16] = {};
   if (soldier) {
     // Standing on the carrier, he is placed at his offset on it (after the carrier's own step).
     if (p == VEH_RIDER_STANDING) {
-      vehInfantry().placeOnCarrier(carrier, vehicle);
+      fpFPSPlaceOnCarrier(carrier, vehicle);
       return 0;
     }
     if (p > 15) {
@@ -795,7 +798,7 @@ int vehPlaceRider(vehVehicle* vehicle) {
     at[1] = hook[1];
     at[2] = hook[2] - vehicle->model->upperExtent;
   } else if (stowage || seat) {
-    vehModelOps().nodeWorldPoint(mount, at);
+    mlNodeWorldPoint(mount, at);
   }
   float angles[3] = {0, 0, 0};
   mathMatrixToEuler(angles, m, 0);

@@ -24,7 +24,8 @@
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "ml/ml.h"
+#include "ml/mlrecords.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool holdsGeometry(const OBJECT* n) {
 // Hides the damage part's damage models, kept out of drawing, but for the parts that hold the wreck
 // or the loose pieces (which may be flying), which are searched further down.
 void hideDamageModels(const mlObjectData* d, const OBJECT* hulk) {
-  auto holds = [](const OBJECT* part, const OBJECT* target) { return target && vehModelOps().subtreeContains(part, target); };
+  auto holds = [](const OBJECT* part, const OBJECT* target) { return target && mlSubtreeContains(part, target); };
   auto walk = [&](auto&& self, OBJECT* first) -> void {
     for (OBJECT* c = first; c; c = c->sibling) {
       if (c == hulk || c == d->crap) continue;
@@ -197,7 +198,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   // A soldier's world object is the animated layer's trooper object; other types instance their
   // shape's model.
   const char* shape = v->type->Type == VEH_TYPE_PERSON ? v->type->Id : loadShape(v->type);
-  if (!shape || vehModelOps().createModel(&v->model, shape, v->type->ZoneCount, v, 0, nullptr, own) != 0) {
+  if (!shape || mlCreateVehicleModel(&v->model, shape, v->type->ZoneCount, v, 0, nullptr, own) != 0) {
     v->rebuildModel = 0;
     return 1;
   }
@@ -217,7 +218,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   if (hulk && !wrecked) obHideTree(hulk);
   // So do the pieces that fly off with visual damage.
   if (v->model->crap) obHideTree(v->model->crap);
-  if (v->ml) vehModelOps().setupWeaponObjects(v->ml, v->model);
+  if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
   vehCollectLods(v);
   if (!own) vehSetupWeaponStations(v);
   vehAddCollisionGeoms(v);
@@ -301,8 +302,8 @@ void vehModelFree(vehVehicle* v) {
   vehfxModelGone(v);
   v->lodCount = 0;
   v->posedRoot = nullptr;  // a model made later may take the same root record
-  if (v->ml) vehModelOps().forgetModel(v->ml, v->model);
-  vehModelOps().releaseModel(&v->model);
+  if (v->ml) mlForgetModel(v->ml, v->model);
+  mlReleaseVehicleModel(&v->model);
 }
 
 namespace {
@@ -420,7 +421,7 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
       continue;
     }
     if (c == v->model->damagePart || c == v->model->hitmap || c == v->model->hitbox || c == hulk ||
-        vehModelOps().subtreeContains(c->child, hulk))
+        mlSubtreeContains(c->child, hulk))
       continue;
     if (holdsGeometry(c)) hide(c);
   }
@@ -450,7 +451,7 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
       OBJECT* root;
       int debris;
     } wreck{v, root, debris};
-    vehModelOps().destroyDamageableComponents(
+    mlDestroyDamageableComponents(
         v->ml,
         [](void* context, const char* part) {
           const Wreck& w = *static_cast<const Wreck*>(context);
@@ -506,7 +507,7 @@ int vehSetVisualDamage(vehVehicle* v, const char* part, int showDamage, int debr
   // components are the physics model's to judge.
   bool toHulk = !v->ml && std::strcmp(part, "hulk") == 0;
   // The own vehicle's components that name the part are destroyed (or brought into service).
-  if (v->ml && vehModelOps().showVisualDamage(v->ml, part)) toHulk = true;
+  if (v->ml && mlShowVisualDamage(v->ml, part)) toHulk = true;
   std::string hidden;
   obForEachTaggedList(root, tag, v->ml ? reinterpret_cast<intptr_t>(&hidden) : 0, hideTagged);
   if (v->ml) logHidden(v, part, hidden);
@@ -598,7 +599,7 @@ void throwPiece(vehVehicle* v, OBJECT* piece, const char* part, int number, bool
   obShowTree(piece);
   double drawn[3];
   vehDrawnAttitudeOf(v, drawn);
-  vehModelOps().placeObject(piece, v->position, drawn);
+  mlPlaceObject(piece, v->position, drawn);
   const int state = vehtypeFindStateIndex(v->type, part);
   if (state < 0) return;
   const VEHICLE_STATE& entry = v->type->States[state];
@@ -713,7 +714,7 @@ void vehUpdateDebris() {
         double at[3], attitude[3];
         d->body->GetWorldPosition(at);
         d->body->GetAttitude(attitude);
-        vehModelOps().placeObject(d->object, at, attitude);
+        mlPlaceObject(d->object, at, attitude);
       }
       link = &d->next;
     }

@@ -14,7 +14,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "veh/vehuplinks.h"
+#include "ml/ml.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ int treadSounds(vehVehicle* v, int on, bool brake) {
   if (!(brake ? t->HasBrakeSound : t->HasTreadSound)) return 0;
   if (!brake && v->ml) {
     // The own vehicle starts rolling noise 3 s after its physics model started.
-    const int32_t started = vehModelOps().spawnTime(v->ml);
+    const int32_t started = mlSpawnTime(v->ml);
     if (started == 0 || vehNow() - started < 3000) return 0;
   }
   int32_t* sounds = brake ? slot->brakeSound : slot->rollSound;

@@ -12,7 +12,7 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehuplinks.h"
-#include "veh/vehuplinks_sim.h"
+#include "fp/fpqueries.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ bool vehFillOwnState(vehVehicle* v, VEHICLE_UPDATE_HEADER* h) {
     h->weaponBitsLow = uint16_t(v->infantryState & 0xffffu);
     h->weaponBitsHigh = uint16_t(v->infantryState >> 16);
     // The high word carries the soldier last offered ammunition.
-    h->extraBits = uint32_t(vehInfantry().takeResupplyTarget());
+    h->extraBits = uint32_t(fpFPSTakeResupplyTarget());
     if (h->extraBits != 0) h->flags |= VUPD_EXTRA;
   }
   // 10. Gun aims.

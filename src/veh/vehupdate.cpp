@@ -22,7 +22,8 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks_sim.h"
+#include "veh/vehuplinks.h"
+#include "fp/fp.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ bool vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   if (soldier) {
     if (flags & VUPD_WEAPONS_LOW) v->infantryState = (v->infantryState & 0xffff0000u) | u.weaponBitsLow;
     if (flags & VUPD_WEAPONS_HIGH) v->infantryState = (v->infantryState & 0xffffu) | (uint32_t(u.weaponBitsHigh) << 16);
-    vehInfantry().applyRemoteState(v);
+    fpFPSApplyRemoteState(v);
   }
   // 14-18. Arrival timing and the blend length.
   if (!late && (motion || rider)) {
@@ -266,7 +267,7 @@ bool vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
     v->blendStart = v->lastStepTime > 0 && v->lastStepTime <= now ? v->lastStepTime : now;
     // 15. A soldier's reported point lies 0.55 m behind where his model stands.
     if (soldier && v->model && v->model->root && obIsObject(v->model->root))
-      vehInfantry().offsetRemoteModel(v->model->root, v->target, v->targetAttitude[2]);
+      fpFPSOffsetRemoteModel(v->model->root, v->target, v->targetAttitude[2]);
     const int interval = vehClassInterval(u.group);
     v->blendTime += v->receiveTime - v->prevReceiveTime;
     v->updateFormat = u.group;

@@ -12,6 +12,9 @@
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
+#include "fp/fpqueries.h"
+#include "veh/veh.h"
+#include "weap/weapvehicles.h"
 
 namespace {
 
@@ -154,12 +157,12 @@ double weapBlastZoneEnergy(double E, double r, int inside, int massScaled, doubl
 
 int weapVehicleCategory(const vehVehicle* vehicle) {
   WEAP_VEHICLE_VIEW view{};
-  return weapVehicles().view(vehicle, &view) ? view.category : 0;
+  return weapViewVehicle(vehicle, &view) ? view.category : 0;
 }
 
 int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double energy, int serial) {
   if (round == nullptr || vehicle == nullptr) return 0;
-  if (weapVehicles().isHulkShown(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
+  if (vehIsHulkShown(vehicle) && !(round->flags & WEAP_ROUND_ZONE_REPORT)) return 0;  // a wreck
   if ((round->flags & WEAP_ROUND_ONLY_TARGET) && round->target != vehicle) return 0;
   // Another player's server-tracked ordnance has no damaging copy anywhere (its firer gave up his
   // own round when he announced it): the copy that strikes the player's own vehicle reports it.
@@ -167,7 +170,7 @@ int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double e
   const bool ordnance = (round->flags & relayed) == relayed && round->type && round->type->ghostroundsto;
   if (!(round->flags & WEAP_ROUND_DAMAGING) && !ordnance) return 0;
   if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != weapPersona().vehicle()) return 0;
-  return weapVehicles().recordHit(vehicle, zone, energy, serial);
+  return vehRecordHit(vehicle, zone, energy, serial);
 }
 
 int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVehicle* vehicle, double energy) {
@@ -175,7 +178,7 @@ int weapApplyTerrainObjectHit(weapAmmo* round, trnCDTerrainObject* object, vehVe
   if ((round->flags & WEAP_ROUND_ONLY_TARGET) && (object->autogun == nullptr || object->autogun != round->target))
     return 0;
   if (!(round->flags & WEAP_ROUND_DAMAGING) || (round->flags & WEAP_ROUND_ONLY_OWN_RECORDED)) return 0;
-  return weapVehicles().applyHit(static_cast<float>(energy), object, vehicle, round);
+  return vehApplyHit(static_cast<float>(energy), object, vehicle, round);
 }
 
 int weapReportZoneHit(weapAmmo* round, const COLLISION_HIT* hit) {
@@ -219,8 +222,8 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
         const double len = length3(s);
         if (len > 0) theta = std::acos(std::min(1.0, std::fabs(s[0] * n[0] + s[1] * n[1] + s[2] * n[2]) / len));
       }
-      weapVehicles().zoneValue(&d, vehicle, zoneOf(hit));
-      if (weapVehicles().isHulkShown(vehicle)) d = 1000000.0;
+      vehGetZoneValue(&d, vehicle, zoneOf(hit));
+      if (vehIsHulkShown(vehicle)) d = 1000000.0;
     }
     const double ricochet = soldier ? 0.0 : type->ricochetangle;
     if (round->flags & WEAP_ROUND_ZONE_REPORT) {
@@ -299,7 +302,7 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
       if (!(class3 && (kind == 5 || object->autogun))) weapApplyTerrainObjectHit(round, object, nullptr, energy);
       if (object->autogun && !(class3 && kind == 5) && !(f & WEAP_ROUND_ONLY_OWN_RECORDED)) {
         WEAP_GUN_VIEW gun{};
-        weapVehicles().gunView(static_cast<const AUTOGUN*>(object->autogun), &gun);
+        weapViewGun(static_cast<const AUTOGUN*>(object->autogun), &gun);
         const double sight[3] = {gun.position[0] + gun.viewOffset[0], gun.position[1] + gun.viewOffset[1],
                                  gun.position[2] + gun.viewOffset[2]};
         float G[3];
@@ -312,9 +315,9 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
   // Vehicles and soldiers: only those the burst's reach meets and nothing shields.
   mlVEHICLE* local = weapPersona().localModel();
   const vehVehicle* own = weapPersona().vehicle();
-  for (vehVehicle* v = weapVehicles().first(); v; v = weapVehicles().next(v)) {
+  for (vehVehicle* v = weapFirstVehicle(); v; v = weapNextVehicle(v)) {
     WEAP_VEHICLE_VIEW view{};
-    weapVehicles().view(v, &view);
+    weapViewVehicle(v, &view);
     const WeapHitGeometry g = weapHitGeometry(view);
     if (g.root == nullptr) continue;
     const bool soldier = view.category == VEH_TYPE_PERSON;
@@ -330,7 +333,7 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
     if (local == nullptr) return 0;
     if (!(f & WEAP_ROUND_NO_OBJECTS)) {
       int capacity = 0;
-      trnCDTerrainObject** list = weapPhysics().candidates(local, (f & WEAP_ROUND_SMALL_CANDIDATES) != 0, &capacity);
+      trnCDTerrainObject** list = weapModelCandidates(local, (f & WEAP_ROUND_SMALL_CANDIDATES) != 0, &capacity);
       if (list) {
         COLLISION_HIT hits[8];
         COLLISION_HIT* cursor = hits;
@@ -355,7 +358,7 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
     }
     if (soldier) {
       double H = dist < 0.01 ? 0.95 : 95.0 * dist;
-      const double en = std::min(E, E / (H * H)) * weapInfantry().damageMultiplier();
+      const double en = std::min(E, E / (H * H)) * fpFPSGetDamageMultiplier();
       if (en > 10) {
         for (int zone : {5, 1, 20, 29}) weapApplyVehicleHit(round, v, zone, en, round->serial);
       }
@@ -372,7 +375,7 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
 int weapBlastZones(weapAmmo* round, vehVehicle* vehicle, OBJECT* node, double energy, const double point[3],
                    int serial, int siblings, int inside, int massScaled) {
   WEAP_VEHICLE_VIEW view{};
-  const double totalMass = weapVehicles().view(vehicle, &view) ? view.totalMass : 0.0;
+  const double totalMass = weapViewVehicle(vehicle, &view) ? view.totalMass : 0.0;
   int guard = 0;
   for (OBJECT* n = node; n && guard++ < 4096; n = siblings ? n->sibling : nullptr) {
     const bool geometry = (n->flags & (OBJECT_DOF | OBJECT_LOD | OBJECT_GROUP)) == 0;

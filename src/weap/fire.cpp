@@ -10,6 +10,9 @@
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
+#include "fp/fp.h"
+#include "veh/veh.h"
+#include "weap/weapvehicles.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ weapAmmoType* pickAmmo(weapWeapon* w, int slot, bool ghost, uint32_t flags, bool
   }
   if (flags & WEAP_ROUND_REMOTE_SOLDIER) return animIndex >= 0 ? t->AmmoTypes[animIndex] : t->GhostAmmoType;
   if (soldier) {
-    const int s = weapInfantry().selectedAmmoSlot();
+    const int s = fpFPSGetSelectedAmmoSlot();
     return (s >= 0 && s < 8) ? t->AmmoTypes[s] : nullptr;
   }
   return t->AmmoTypes[0];
@@ -105,7 +108,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
   int rounds = 0;
   while (now > weapon->nextFireTime && !reloading(weapon, now) && rounds++ < 1000) {
     if (soldier) {
-      if (!weapInfantry().canFire()) break;
+      if (!fpFPSCanFire()) break;
     } else if (weapon->roundsLoaded[s] != -1 && weapon->roundsLoaded[s] < 1) {
       break;
     }
@@ -114,7 +117,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
     // Dispersion: small deviations far more likely than large ones, spun at random round the bore.
     double d = t->Dispersion * 1.6;
     if (soldier) {
-      const float extra = weapInfantry().dispersion();
+      const float extra = fpFPSGetDispersion();
       d = extra == 0.0f ? 0.0 : d + extra;
     }
     d *= double(mathRandUnit()) * mathRandUnit();
@@ -141,9 +144,9 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       fired = true;
       weapLessons().weaponFired(t);
       // A heavy gun raises dust around the ground vehicle that fires it.
-      if (t->ShockDust != 0 && vehicle) weapVehicles().shockDust(vehicle, float(t->ShockDust));
+      if (t->ShockDust != 0 && vehicle) vehfxShockDust(vehicle, float(t->ShockDust));
     }
-    if (fired && weapon->roundsLoaded[s] == -1 && soldier) weapInfantry().afterShot(weapon, orientation);
+    if (fired && weapon->roundsLoaded[s] == -1 && soldier) fpFPSAfterShot(weapon, orientation);
     if (nextFireOut) *nextFireOut = weapon->nextFireTime;
     if (dt != 0.0 && forceOut) {
       for (int c = 0; c < 3; ++c) forceOut[c] += recoil[c] / dt;
@@ -166,13 +169,13 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       }
       weapon->roundsLoaded[s] = static_cast<int16_t>(loaded);
       weapon->roundsReserve[s] = static_cast<uint16_t>(reserve);
-      if (soldier) weapInfantry().afterShot(weapon, orientation);
+      if (soldier) fpFPSAfterShot(weapon, orientation);
       const int clip = t->NumRoundsInClip;
       if (clip != 0) {
         bool reload;
         if (soldier) {
-          reload = weapInfantry().shouldAutoReload(weapon, s) != 0;
-          if (reload) weapInfantry().startReload();
+          reload = fpFPSShouldAutoReload(weapon, s) != 0;
+          if (reload) fpFPSStartReload();
         } else {
           reload = loaded > 0 && (capacity - loaded) % clip == 0;
         }
@@ -186,7 +189,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       }
     }
     weapon->nextFireTime += interval;
-    if (vehicle) weapVehicles().markShot(vehicle);
+    if (vehicle) weapMarkShot(vehicle);
     if (ghost && t->FireType == 1 && !(flags & WEAP_ROUND_KEEP_GHOST_CLOCK)) weapon->nextFireTime = 0.0;
     weapon->nextFireTime += (2.0 * mathRandUnit() - 1.0) * jitter;
     if (t->FireType == 1 || onePerCall) break;

@@ -11,6 +11,7 @@
 #include "ob/ob.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
+#include "weap/weapvehicles.h"
 
 namespace {
 
@@ -233,10 +234,9 @@ int weapAmmoFragments(weapAmmo* round, const double point[3], const double direc
   if (t->use_new_he) {
     // Every live vehicle with model data is a target.
     std::vector<WeapShrapTarget> targets;
-    const WEAP_VEHICLE_OPS& vehicles = weapVehicles();
-    for (vehVehicle* v = vehicles.first(); v; v = vehicles.next(v)) {
+    for (vehVehicle* v = weapFirstVehicle(); v; v = weapNextVehicle(v)) {
       WEAP_VEHICLE_VIEW view{};
-      if (!vehicles.view(v, &view)) continue;
+      if (!weapViewVehicle(v, &view)) continue;
       const WeapHitGeometry g = weapHitGeometry(view);
       if (g.root == nullptr) continue;
       WeapShrapTarget target{};
@@ -252,9 +252,9 @@ int weapAmmoFragments(weapAmmo* round, const double point[3], const double direc
     }
     // Then every automatic gun, within 25 m.
     int guard = 0;
-    for (AUTOGUN* gun = vehicles.firstGun(); gun && guard < 4096; gun = vehicles.nextGun(gun), ++guard) {
+    for (AUTOGUN* gun = weapFirstGun(); gun && guard < 4096; gun = weapNextGun(gun), ++guard) {
       WEAP_GUN_VIEW view{};
-      vehicles.gunView(gun, &view);
+      weapViewGun(gun, &view);
       WeapShrapTarget target{};
       memcpy(target.position, view.position, sizeof target.position);
       target.radius = 5.0;

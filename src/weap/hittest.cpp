@@ -15,6 +15,8 @@
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
+#include "veh/veh.h"
+#include "weap/weapvehicles.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
     if (model) {
       const bool small = (r->flags & WEAP_ROUND_SMALL_CANDIDATES) != 0;
       int capacity = 0;
-      trnCDTerrainObject** list = weapPhysics().candidates(model, small, &capacity);
+      trnCDTerrainObject** list = weapModelCandidates(model, small, &capacity);
       if (list) {
         trncdTestSegmentObjects(&cursor, &freeCount, list, capacity, s, e, 0);
       }
@@ -56,11 +58,10 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
   }
   if (!(r->flags & WEAP_ROUND_NO_OBJECTS) && freeCount > 0) {
     // Automatic guns: a sphere of 5 m about each gun first, then its model's polygons.
-    const WEAP_VEHICLE_OPS& guns = weapVehicles();
     int guard = 0;
-    for (AUTOGUN* g = guns.firstGun(); g && freeCount > 0 && guard < 4096; g = guns.nextGun(g), ++guard) {
+    for (AUTOGUN* g = weapFirstGun(); g && freeCount > 0 && guard < 4096; g = weapNextGun(g), ++guard) {
       WEAP_GUN_VIEW gun{};
-      guns.gunView(g, &gun);
+      weapViewGun(g, &gun);
       if (gun.model == nullptr) continue;
       float at[3];
       weapWorldToRender(at, gun.position);
@@ -174,15 +175,15 @@ int weapAmmoStep(weapAmmo* r, const double start[3], double dt, double now) {
     if ((r->flags & WEAP_ROUND_REMOTE_SOLDIER) && r->shooter && hits[i].owner == r->shooter) continue;
     if (hits[i].hitFlags & TRNCD_HIT_VEHICLE) {
       vehVehicle* vehicle = static_cast<vehVehicle*>(hits[i].owner);
-      if (!weapVehicles().isLive(vehicle)) return 0;  // removed while the step was resolved
+      if (!vehIsLiveVehicle(vehicle)) return 0;  // removed while the step was resolved
       result = weapAmmoHitVehicle(r, &hits[i], S, dt, now, E);
       WEAP_VEHICLE_VIEW view{};
-      if ((r->flags & WEAP_ROUND_GHOST) && result && weapVehicles().view(vehicle, &view))
+      if ((r->flags & WEAP_ROUND_GHOST) && result && weapViewVehicle(vehicle, &view))
         printf("[weapAmmo] relayed %s struck vehicle %d in zone %d\n", r->type->name, view.id,
                weapGetNodeZone(hits[i].hit));
       if (r->flags & WEAP_ROUND_ZONE_REPORT) {
         // A jet reports the zone it stops in, or the next one when it went through.
-        if (weapVehicles().isHulkShown(vehicle)) return weapReportZoneHit(r, &hits[i]);
+        if (vehIsHulkShown(vehicle)) return weapReportZoneHit(r, &hits[i]);
         if (result == 0 && i + 1 < count) return weapReportZoneHit(r, &hits[i + 1]);
       }
       continue;
@@ -348,7 +349,7 @@ void hitTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* tree, vehVehicle* v
 
 int vehUpdateModelTransforms(vehVehicle* v) {
   WEAP_VEHICLE_VIEW view{};
-  if (!weapVehicles().view(v, &view)) return 0;
+  if (!weapViewVehicle(v, &view)) return 0;
   const WeapHitGeometry g = weapHitGeometry(view);
   if (g.root == nullptr) return 0;
   const int32_t now = gameloopTime;
@@ -385,10 +386,9 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
                            int hitboxOnly, int excludeSide) {
   if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || start == nullptr || end == nullptr) return 0;
   const vehVehicle* own = weapPersona().vehicle();
-  const WEAP_VEHICLE_OPS& vehicles = weapVehicles();
-  for (vehVehicle* v = vehicles.first(); v && *freeCount > 0; v = vehicles.next(v)) {
+  for (vehVehicle* v = weapFirstVehicle(); v && *freeCount > 0; v = weapNextVehicle(v)) {
     WEAP_VEHICLE_VIEW view{};
-    if (!vehicles.view(v, &view) || !view.hasModel) continue;
+    if (!weapViewVehicle(v, &view) || !view.hasModel) continue;
     const bool isOwn = v == own;
     if (isOwn && !includeOwn) continue;
     if (onlyOwn && !isOwn) continue;

@@ -27,6 +27,8 @@
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
+#include "veh/veh.h"
+#include "weap/weapvehicles.h"
 
 namespace {
 
@@ -336,7 +338,7 @@ void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3
 // local player sails a ship).
 int vehIsWaterObject(OBJECT* object) {
   if (object == nullptr) return 0;
-  const float kind = weapPhysics().surfaceKind(object);
+  const float kind = weapSurfaceKind(object);
   const vehVehicle* own = weapPersona().vehicle();
   if (weapVehicleCategory(own) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
   return kind > 198.99f && kind < 199.001f;
@@ -349,7 +351,7 @@ bool weapHitIsWater(const COLLISION_HIT* hit) {
   // The tile's surface row, keyed as an object's texture is: the name up to its first '.'.
   const std::string name(hit->surface, strnlen(hit->surface, 63));
   float kind = 0;
-  if (!weapPhysics().surfaceKindByKey(name.substr(0, name.find('.')).c_str(), &kind)) return false;
+  if (!weapSurfaceKindByKey(name.substr(0, name.find('.')).c_str(), &kind)) return false;
   if (weapVehicleCategory(weapPersona().vehicle()) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
   return kind > 198.99f && kind < 199.001f;
 }
@@ -535,7 +537,7 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     if (!(t->kind == WEAP_AMMO_KNIFE && kind == VEH_TYPE_GROUND))
       fxExplosionEffect(&at, energy, n, hit->hit, hit->face, surface);
     // A struck soldier flinches.
-    OBJECT* body = soldier ? weapVehicles().modelRoot(vehicle) : nullptr;
+    OBJECT* body = soldier ? vehGetModelRoot(vehicle) : nullptr;
     if (body) gr2AnimPlayHitReaction(body);
   }
   if (!soldier) {

@@ -15,6 +15,8 @@
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 #include "weap/weapuplinks.h"
+#include "fp/fp.h"
+#include "veh/veh.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ void burst(weapAmmo* r, const double point[3], const double direction[3], double
 // Returns true when the charge is finished.
 bool updatePlaced(weapAmmo* r, double now) {
   // The object it sits on moves with its vehicle (one that is gone is not read).
-  if (r->attachedVehicle && weapVehicles().isLive(r->attachedVehicle)) vehUpdateModelTransforms(r->attachedVehicle);
+  if (r->attachedVehicle && vehIsLiveVehicle(r->attachedVehicle)) vehUpdateModelTransforms(r->attachedVehicle);
   if (r->attachedObject == nullptr || !obIsObject(r->attachedObject)) return true;
   const float* m = r->attachedObject->matrix.e;
   float p[3], n[3];
@@ -288,7 +290,7 @@ int weapAmmoFire(double recoilOut[3], weapAmmoType* type, const double position[
   }
 
   double s = type->velocity;
-  if (type->kind == WEAP_AMMO_GRENADE && !ghost && (flags & WEAP_ROUND_LOCAL_SOLDIER)) s *= weapInfantry().throwStrength();
+  if (type->kind == WEAP_AMMO_GRENADE && !ghost && (flags & WEAP_ROUND_LOCAL_SOLDIER)) s *= fpFPSGetThrowStrength();
   const double u1 = mathRandUnit(), u2 = mathRandUnit();
   const double speed = s * (1.0 + 0.02 * (2.0 * u1 * u2 - 1.0));
   double v[3] = {bore.x * speed, bore.y * speed, bore.z * speed};

@@ -6,6 +6,7 @@
 
 #include "gr2/gr2anim.h"  // the soldiers' body armour and ammunition
 #include "weap/weapuplinks.h"
+#include "weap/weapvehicles.h"
 
 // The lines of a list file ("vehicles\\ammo.txt", "vehicles\\weapons.txt") that are neither empty
 // nor comments ('#'), each cut at maxLength characters; false when the file cannot be opened.

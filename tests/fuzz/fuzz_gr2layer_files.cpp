@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "gr2/gr2model.h"
-#include "gr2/grannyfile.h"
+#include "gr2/kit/grannyfile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "gr2/coder.h"
+#include "gr2/kit/coder.h"
 
 using namespace gr2;
 

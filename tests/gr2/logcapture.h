@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gr2/kitlog.h"
+#include "gr2/kit/kitlog.h"
 
 struct LogCapture {
   std::vector<std::string> Lines;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "gr2/bytes.h"
-#include "gr2/curve.h"
-#include "gr2/fileinfo.h"
-#include "gr2/grannyfile.h"
-#include "gr2/kitlog.h"
+#include "gr2/kit/bytes.h"
+#include "gr2/kit/curve.h"
+#include "gr2/kit/fileinfo.h"
+#include "gr2/kit/grannyfile.h"
+#include "gr2/kit/kitlog.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -9,6 +9,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
+# Runs the check on the tree $root with the given options; a failure names the case ($1) when the
+# exit is not $want or the output lacks $text.
+expect() {
+  local what=$1
+  shift
+  local out got
+  out=$(bash "$CHECK" --root "$root" "$@" 2>&1)
+  got=$?
+  if [ "$got" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL: $what: exit $got (want $want), expected \"$text\" in:"
+    echo "$out"
+    failed=1
+  fi
+}
+
 # case: order of the layer "mid", ordered layers, how low's source reaches high, expected exit,
 # expected text, the check's options, the modules of the layer "base"
 cases=(
@@ -45,13 +60,7 @@ for c in "${cases[@]}"; do
     echo "int low() { return 0; }" >"$root/src/low/low.cpp"
   fi
   # shellcheck disable=SC2086
-  out=$(bash "$CHECK" --root "$root" $opts 2>&1)
-  got=$?
-  if [ "$got" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL: order '$order', ordered '$ordered', $how, options '$opts': exit $got (want $want), expected \"$text\" in:"
-    echo "$out"
-    failed=1
-  fi
+  expect "order '$order', ordered '$ordered', $how, options '$opts'" $opts
 done
 
 # The symbol pass: a library that calls a higher module's function through a prototype of its own
@@ -87,13 +96,28 @@ for c in "${symbol_cases[@]}"; do
     fi
   done
   # shellcheck disable=SC2086
-  out=$(bash "$CHECK" --root "$root" $opts 2>&1)
-  got=$?
-  if [ "$got" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL: symbols, $caller calls, $built, options '$opts': exit $got (want $want), expected \"$text\" in:"
-    echo "$out"
-    failed=1
-  fi
+  expect "symbols, $caller calls, $built, options '$opts'" $opts
 done
-[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]})) cases pass"
+# A module in two folders (qx3_module PART): a part may include its other part's headers, and
+# each part's include of a higher module fails, named by its own folder's file.
+# case: what the second part's source includes, expected exit, expected text
+part_cases=(
+  "low/low.h|0|every module depends downward only"
+  "high/high.h|1|src/lowpart/part.cpp:1: low (base) includes high/high.h of high (mid)"
+)
+for c in "${part_cases[@]}"; do
+  IFS='|' read -r inc want text <<<"$c"
+  root="$work/p"
+  rm -rf "$root"
+  mkdir -p "$root/cmake" "$root/src/low" "$root/src/lowpart" "$root/src/high"
+  printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\n' >"$root/cmake/layers.cmake"
+  echo "qx3_module(NAME low PART one)" >"$root/src/low/CMakeLists.txt"
+  echo "qx3_module(NAME low PART two)" >"$root/src/lowpart/CMakeLists.txt"
+  echo "qx3_module(NAME high DEPS low)" >"$root/src/high/CMakeLists.txt"
+  echo "int low();" >"$root/src/low/low.h"
+  echo "int high();" >"$root/src/high/high.h"
+  printf '#include "%s"\nint part() { return 0; }\n' "$inc" >"$root/src/lowpart/part.cpp"
+  expect "a part including $inc" --no-symbols
+done
+[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]} + ${#part_cases[@]})) cases pass"
 exit "$failed"

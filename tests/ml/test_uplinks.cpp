@@ -1,4 +1,5 @@
-// The physics' calls up: what reaches an installed table, and the neutral answers without one.
+// The physics' calls up: what reaches an installed table, and the neutral answers without one;
+// the soldier's body stepped by his physics model.
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,41 +93,24 @@ TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
   mlChatPrintf("%s", "nobody reads this");
   mlInterface().chatLoc(0, 1);
   mlInterface().lessonVehicleState();
-  const ML_INFANTRY_OPS* infantrySaved = &mlInfantry();
-  mlSetInfantryOps(nullptr);
-  double start[3] = {}, end[3] = {};
-  EXPECT_EQ(mlInfantry().useSegment(start, end), 0) << "no use trace";
-  EXPECT_EQ(mlInfantry().controlInput(1, 5, 0), 0) << "the key is not taken";
-  EXPECT_EQ(mlInfantry().lastUseTime(), 0);
-  mlInfantry().clearMountFlags();
-  mlSetInfantryOps(infantrySaved);
 }
 
-// The soldier's physics step moves his body through the infantry's table, with the step in
-// seconds, and a zone hit of the step throws him off his mount first.
+// The soldier's physics step moves his body, with the step in seconds, and a zone hit of the step
+// throws him off his mount first (the soldier's two calls are watched here, and passed on to the
+// soldier when no test watches).
 std::vector<std::string> gInfantryCalls;
 double gBodyStep = 0.0;
-int spyBodyStep(mlVEHICLE*, double dt)
-{
-  gInfantryCalls.push_back("body");
-  gBodyStep = dt;
-  return 0;
-}
-void spyClearMount() { gInfantryCalls.push_back("mount"); }
+bool gWatchInfantry = false;
 
-TEST_F(MlUplinkTest, TheSoldiersStepReachesTheInfantryThroughItsTable)
+TEST_F(MlUplinkTest, TheSoldiersStepMovesHisBodyAfterAHitThrowsHimOffHisMount)
 {
-  const ML_INFANTRY_OPS* saved = &mlInfantry();
-  ML_INFANTRY_OPS spy = *saved;
-  spy.updateBody = spyBodyStep;
-  spy.clearMountFlags = spyClearMount;
-  mlSetInfantryOps(&spy);
   mlSetPersonaOps(nullptr);
   auto soldier = std::make_unique<mlVEHICLE>();
   struct Case {
     int zoneHits, stepMs;
     std::vector<std::string> calls;
   } cases[] = {{0, 20, {"body"}}, {1, 50, {"mount", "body"}}};
+  gWatchInfantry = true;
   for (const Case& c : cases) {
     gInfantryCalls.clear();
     soldier->zoneHits[1] = c.zoneHits;
@@ -134,7 +118,22 @@ TEST_F(MlUplinkTest, TheSoldiersStepReachesTheInfantryThroughItsTable)
     EXPECT_EQ(gInfantryCalls, c.calls) << "zone hits " << c.zoneHits;
     EXPECT_DOUBLE_EQ(gBodyStep, c.stepMs / 1000.0);
   }
-  mlSetInfantryOps(saved);
+  gWatchInfantry = false;
 }
 
 }  // namespace
+
+extern "C" int __real__Z15fpFPSUpdateBodyP9mlVEHICLEd(mlVEHICLE* model, double dt);
+extern "C" int __wrap__Z15fpFPSUpdateBodyP9mlVEHICLEd(mlVEHICLE* model, double dt)
+{
+  if (!gWatchInfantry) return __real__Z15fpFPSUpdateBodyP9mlVEHICLEd(model, dt);
+  gInfantryCalls.push_back("body");
+  gBodyStep = dt;
+  return 0;
+}
+extern "C" void __real__Z20fpFPSClearMountFlagsv();
+extern "C" void __wrap__Z20fpFPSClearMountFlagsv()
+{
+  if (!gWatchInfantry) return __real__Z20fpFPSClearMountFlagsv();
+  gInfantryCalls.push_back("mount");
+}

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "fx/fxeffobj.h"
-#include "fx/fxuplinks.h"
 #include "ml/mlrecords.h"
 #include "modelgen/fltwriter.h"
 #include "ob/ob.h"
@@ -640,13 +639,9 @@ TEST_F(VehicleHits, ARemoteSoldiersRoundNeverStrikesHimself) {
 
 namespace {
 
-// The effects' neutral answer for a vehicle's motion: none known.
-bool noMotion(const vehVehicle*, double[3], double[3]) { return false; }
-
 // A round through an aircraft throws debris models spinning at most 19 degrees a step about each
 // axis, given in radians as effect objects take them. They fly from the hit at most 10 m/s faster
-// than the aircraft (at rest here), also while nothing tells its motion: then they fly as from an
-// aircraft at rest.
+// than the aircraft (at rest here).
 TEST_F(VehicleHits, DebrisFromAStruckAircraftSpinsAndFliesFromTheHit) {
   qx3test::DataDir d;
   modelgen::FltQuad q;
@@ -665,27 +660,19 @@ TEST_F(VehicleHits, DebrisFromAStruckAircraftSpinsAndFliesFromTheHit) {
   weapAmmo r = round(kFrontStart, kFrontEnd, 0);
   double at[3];
   weapRenderToWorld(at, found[0].hitPoint);
-  const FX_SIMULATION_OPS* installed = &fxSimulation();
-  FX_SIMULATION_OPS unknownMotion = *installed;
-  unknownMotion.vehicleMotion = noMotion;
-  for (const FX_SIMULATION_OPS* ops : {installed, static_cast<const FX_SIMULATION_OPS*>(&unknownMotion)}) {
-    const char* what = ops == installed ? "the aircraft's motion" : "no motion known";
-    fxSetSimulationOps(ops);
-    gSpins.clear();
-    gVelocities.clear();
-    for (int i = 0; i < 24; ++i) weapHitEffects(&r, &found[0], at, 3200.0, 1);
-    fxObjKillAll();
-    ASSERT_EQ(gSpins.size(), 24u) << "each penetrating round throws one piece";
-    float largest = 0;
-    for (const std::array<float, 3>& s : gSpins)
-      for (float a : s) largest = std::max(largest, std::fabs(a));
-    EXPECT_LE(largest, 19.0f * float(kDegreeVH) + 1e-5f);
-    EXPECT_GT(largest, 0.0f) << "the pieces spin";
-    ASSERT_EQ(gVelocities.size(), 24u) << what;
-    for (const std::array<float, 3>& v : gVelocities)
-      for (float c : v) EXPECT_LE(std::fabs(c), 10.0f) << what;
-  }
-  fxSetSimulationOps(installed);
+  gSpins.clear();
+  gVelocities.clear();
+  for (int i = 0; i < 24; ++i) weapHitEffects(&r, &found[0], at, 3200.0, 1);
+  fxObjKillAll();
+  ASSERT_EQ(gSpins.size(), 24u) << "each penetrating round throws one piece";
+  float largest = 0;
+  for (const std::array<float, 3>& s : gSpins)
+    for (float a : s) largest = std::max(largest, std::fabs(a));
+  EXPECT_LE(largest, 19.0f * float(kDegreeVH) + 1e-5f);
+  EXPECT_GT(largest, 0.0f) << "the pieces spin";
+  ASSERT_EQ(gVelocities.size(), 24u);
+  for (const std::array<float, 3>& v : gVelocities)
+    for (float c : v) EXPECT_LE(std::fabs(c), 10.0f);
   gVelocities.clear();
   gSpins.clear();
   weapEffectPoolsFree();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gr2/fileinfo.h"
+#include "gr2/kit/fileinfo.h"
 
 namespace gr2 {
 

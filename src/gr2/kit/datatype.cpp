@@ -1,12 +1,12 @@
-#include "gr2/datatype.h"
+#include "gr2/kit/datatype.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "gr2/bytes.h"
-#include "gr2/kitlog.h"
+#include "gr2/kit/bytes.h"
+#include "gr2/kit/kitlog.h"
 
 namespace gr2 {
 

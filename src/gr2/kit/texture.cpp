@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gr2/bytes.h"
-#include "gr2/kitlog.h"
-#include "gr2/texture.h"
+#include "gr2/kit/bytes.h"
+#include "gr2/kit/kitlog.h"
+#include "gr2/kit/texture.h"
 
 namespace gr2 {
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "gr2/bytes.h"
-#include "gr2/curve.h"
-#include "gr2/fileinfo.h"
-#include "gr2/kitlog.h"
+#include "gr2/kit/bytes.h"
+#include "gr2/kit/curve.h"
+#include "gr2/kit/fileinfo.h"
+#include "gr2/kit/kitlog.h"
 
 namespace gr2 {
 

@@ -1,20 +1,14 @@
-// The shell joins the weapons to the vehicles, the automatic guns and the vehicle physics above them
-// (cmake/layers.cmake lists the weapons below all three): the rounds find, read and strike
-// vehicles and guns, and ask the physics model for its nearby objects and ground surfaces, only
-// through the tables installed here.
+// What the weapons read of the vehicles, the automatic guns and the physics models their rounds
+// meet.
+#include "weap/weapvehicles.h"
+
 #include "app/frameclock.h"
-#include "app/startup.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "veh/autogun.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
-#include "weap/weapuplinks.h"
-
-namespace {
-
-// ---- the weapons (weap) -> the vehicles and automatic guns (veh) ----
 
 vehVehicle* weapFirstVehicle() {
   vehVehicle* first = nullptr;
@@ -58,25 +52,6 @@ void weapViewGun(const AUTOGUN* gun, WEAP_GUN_VIEW* out) {
   out->terrainObject = gun->terrainObject;
 }
 
-const WEAP_VEHICLE_OPS kVehiclesForWeapons = {
-    .first = weapFirstVehicle,
-    .next = weapNextVehicle,
-    .view = weapViewVehicle,
-    .isLive = vehIsLiveVehicle,
-    .isHulkShown = vehIsHulkShown,
-    .recordHit = vehRecordHit,
-    .applyHit = vehApplyHit,
-    .zoneValue = vehGetZoneValue,
-    .markShot = weapMarkShot,
-    .shockDust = vehfxShockDust,
-    .modelRoot = vehGetModelRoot,
-    .firstGun = weapFirstGun,
-    .nextGun = weapNextGun,
-    .gunView = weapViewGun,
-};
-
-// ---- the weapons (weap) -> the vehicle physics (ml) ----
-
 trnCDTerrainObject** weapModelCandidates(mlVEHICLE* model, bool nearest, int* capacity) {
   *capacity = nearest ? ML_NEAREST : ML_CANDIDATES;
   return nearest ? mlNearestList(model) : mlCandidateList(model);
@@ -93,17 +68,4 @@ bool weapSurfaceKindByKey(const char* key, float* kind) {
   if (mlGetSurfaceValues(values, nullptr, key) != 0) return false;
   *kind = values[4];
   return true;
-}
-
-const WEAP_PHYSICS_OPS kPhysicsForWeapons = {
-    .candidates = weapModelCandidates,
-    .surfaceKind = weapSurfaceKind,
-    .surfaceKindByKey = weapSurfaceKindByKey,
-};
-
-}  // namespace
-
-void startupInstallWeaponUplinks() {
-  weapSetVehicleOps(&kVehiclesForWeapons);
-  weapSetPhysicsOps(&kPhysicsForWeapons);
 }

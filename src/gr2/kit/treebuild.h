@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "gr2/grannyfile.h"
+#include "gr2/kit/grannyfile.h"
 
 namespace gr2::detail {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gr2/datatype.h"
+#include "gr2/kit/datatype.h"
 
 namespace gr2 {
 

@@ -1,5 +1,5 @@
 // The packed curve formats: type descriptions, queries, decoding and building.
-#include "gr2/curve.h"
+#include "gr2/kit/curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "gr2/bytes.h"
-#include "gr2/kitlog.h"
+#include "gr2/kit/bytes.h"
+#include "gr2/kit/kitlog.h"
 
 namespace gr2 {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "gr2/datatype.h"
+#include "gr2/kit/datatype.h"
 
 namespace gr2 {
 

@@ -1,0 +1,26 @@
+// What the effects and sounds read of the vehicles, physics models and rounds they follow.
+#pragma once
+
+struct vehVehicle;
+struct mlVEHICLE;
+struct weapAmmo;
+struct OBJECT;
+struct trnCDTerrainObject;
+
+// A vehicle's category (VEH_TYPE_ value); -1 without a vehicle or a type.
+int fxVehicleCategory(const vehVehicle* vehicle);
+// A vehicle's position and velocity, its physics model's when it has one; false (both left as
+// they are) without a vehicle.
+bool fxVehicleMotion(const vehVehicle* vehicle, double position[3], double velocity[3]);
+// A vehicle's engine sound slots (their count through count); null without a vehicle.
+int* fxVehicleEngineSounds(vehVehicle* vehicle, int* count);
+// A physics model's terrain-object candidates: their count, the list through out.
+int fxModelCandidates(mlVEHICLE* model, trnCDTerrainObject*** out);
+// Whether a live round has finished, and its position and velocity.
+bool fxRoundFinished(const weapAmmo* round);
+void fxRoundMotion(const weapAmmo* round, double position[3], double velocity[3]);
+// The name of a round's ammunition type (its explosion's effect); null without a type.
+const char* fxRoundTypeName(const weapAmmo* round);
+// The object a round carries (null without one), and the sound slot that follows it.
+OBJECT* fxRoundAttachedObject(const weapAmmo* round);
+int fxRoundSoundSlot(const weapAmmo* round);
