@@ -31,7 +31,6 @@ void lessonSetComplete(const char* name, int lesson, bool set)
 
 // ---- the persona ----------------------------------------------------------------------------
 
-int crewPosition() { return persGetCrewPosition(); }
 bool hasRank(int rank) { return persRankGet(rank) != nullptr; }
 
 const MAP_INTERFACE_OPS kMapInterface = {
@@ -45,10 +44,6 @@ const MAP_INTERFACE_OPS kMapInterface = {
 };
 
 const MAP_PERSONA_OPS kMapPersona = {
-    .vehicle = persGetVehicle,
-    .playerVehicle = playerGetVehicle,
-    .localModel = persGetLocalMLModel,
-    .crewPosition = crewPosition,
     .isCrewDead = persIsCrewDead,
     .physiology = persGetPhysiology,
     .isOversupplied = persIsOversupplied,
@@ -60,7 +55,6 @@ const MAP_LESSON_OPS kMapLessons = {
 };
 
 const UI_PERSONA_OPS kUiPersona = {
-    .vehicle = persGetVehicle,
     .hasRank = hasRank,
     .rankName = persRankName,
     .convergence = persGetConvergence,

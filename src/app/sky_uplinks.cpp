@@ -24,8 +24,6 @@ trnCDTerrainObject** vehicleCandidates()
   return model ? mlCandidateList(model) : nullptr;
 }
 
-bool inVehicle() { return persGetVehicle() != nullptr && persGetLocalMLModel() != nullptr; }
-bool vehicleCategoryIs(int category) { return persVehicleCategoryIs(category) != 0; }
 
 // A ship: category 5 and the weapon class byte of "sea".
 bool onSeaShip()
@@ -41,8 +39,6 @@ void skyChatLine(const char* text) { uiChatPrintf("%s", text); }
 const SKY_PLAYER_OPS kPlayer = {
     .vehicleMotion = vehicleMotion,
     .vehicleCandidates = vehicleCandidates,
-    .inVehicle = inVehicle,
-    .vehicleCategoryIs = vehicleCategoryIs,
     .onSeaShip = onSeaShip,
     .viewRangeScale = persGetViewRangeScale,
 };

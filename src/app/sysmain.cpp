@@ -76,7 +76,6 @@ void sysmainInstallViewer()
 {
     RNVIEWER viewer{};
     viewer.eyeView = persComputeEyeView;
-    viewer.hasVehicle = [] { return persGetVehicle() != nullptr; };
     viewer.tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); };
     viewer.shakeDone = [] { persAddCameraShake(-1.0f); };
     viewer.placeRoundDrawer = [](const float eye[3], const float viewAxis[3]) { weapPlaceRoundDrawer(eye, viewAxis); };

@@ -38,7 +38,6 @@ bool playerPosition(double out[3])
   return model && mlGetMotion(model, out, velocity, acceleration) == 0;
 }
 
-bool hasPlayerModel() { return persGetLocalMLModel() != nullptr; }
 
 trnCDTerrainObject** playerObjects(bool nearest, int* length)
 {
@@ -137,7 +136,6 @@ void startupInstallWorldHooks()
   ob.makeCorpse = gr2AnimMakeCorpse;
   ob.freeColliders = physicsFreeObjectGeoms;
   ob.playerPosition = playerPosition;
-  ob.playerVehicleCategoryIs = persVehicleCategoryIs;
   ob.inGame = uiIsInGame;
   ob.popupEvent = popupEvent;
   ob.startObjectSound = startObjectSound;
@@ -157,7 +155,6 @@ void startupInstallWorldHooks()
   trn.destroyGun = autogunDestroy;
   trn.setGunDisabled = autogunSetDisabled;
   trn.objectChanged = objectChanged;
-  trn.hasPlayerModel = hasPlayerModel;
   trn.playerObjects = playerObjects;
   trn.segmentHitVehicles = weapSegmentHitVehicles;
   trn.shiftFixedCamera = persShiftFixedCamera;

@@ -13,7 +13,6 @@ const FP_PERSONA_OPS kNoPersona = {
     .shakeHead = [] {},
     .gunsightElevation = [](float*, const char*, float) { return 0; },
     .setFieldOfView = [](float) {},
-    .vehicleCategoryIs = [](int) { return 0; },
     .sightDrawBinoculars = [] {},
     .sightDrawScopeOverlay = [](int) {},
     .sightResetAll = [] {},

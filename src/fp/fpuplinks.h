@@ -17,7 +17,6 @@ struct FP_PERSONA_OPS {
   void (*shakeHead)();
   int (*gunsightElevation)(float* out, const char* ammoName, float range);  // 1 with a solution
   void (*setFieldOfView)(float degrees);
-  int (*vehicleCategoryIs)(int category);
   void (*sightDrawBinoculars)();
   void (*sightDrawScopeOverlay)(int kind);
   void (*sightResetAll)();

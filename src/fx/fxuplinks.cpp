@@ -3,10 +3,6 @@
 
 namespace {
 
-vehVehicle* noVehicle() { return nullptr; }
-mlVEHICLE* noModel() { return nullptr; }
-int no() { return 0; }
-int noCategory(int) { return 0; }
 void stillVelocity(float velocity[3]) {
   if (velocity) velocity[0] = velocity[1] = velocity[2] = 0.0f;
 }
@@ -21,11 +17,7 @@ int started() { return 1; }
 void nothing() {}
 
 const FX_PERSONA_OPS kNoPersona = {
-    .vehicle = noVehicle,
-    .localModel = noModel,
-    .vehicleCategoryIs = noCategory,
     .vehicleVelocity = stillVelocity,
-    .crewPosition = no,
     .crewDead = alive,
     .firstOpeningOpen = closed,
     .secondOpeningOpen = closed,

@@ -18,6 +18,7 @@
 #include "app/file.h"
 #include "app/frameclock.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"
@@ -153,7 +154,7 @@ void soundEnded(void* data) {
 // a space and the emote's text, in green. Upper-body (combat) emotes reach as far as
 // emoteCombatMaxDistance, full-body emotes as far as emoteFullBodyMaxDistance.
 void announceEmote(const gr2AnimModel* m, int emote) {
-  vehVehicle* const local = gr2Persona().vehicle();
+  vehVehicle* const local = localPlayer().vehicle;
   GR2_VEHICLE_VIEW mine{}, his{};
   if (!local || !m->owner || m->owner == local || !gr2Vehicles().view(local, &mine)) return;
   if (!gr2Vehicles().view(m->owner, &his) || !his.handle[0] || his.side != mine.side) return;
@@ -181,14 +182,14 @@ void drawThirdPersonModel(const gr2AnimModel* m) {
   if (m->parachute && !m->parachuteHidden) gr2DrawModel(m->parachute);
 }
 
-bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == gr2Persona().vehicle(); }
+bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == localPlayer().vehicle; }
 
 // The soldier's three aim values, each -1..1: the pitch of the first aim pair, its sideways value,
 // and the pitch of the second pair. The own soldier's come from his physics model's aim controls,
 // which the own-state record sends; another soldier's are the pairs received for him.
 bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
   if (own) {
-    return gr2Physics().modelAim(gr2Persona().localModel(), out);
+    return gr2Physics().modelAim(localPlayer().model, out);
   }
   GR2_VEHICLE_VIEW view{};
   if (!gr2Vehicles().view(m->owner, &view)) return false;
@@ -1265,7 +1266,7 @@ gr2AnimModel* ownRecord(vehVehicle* vehicle) {
 }  // namespace
 
 int gr2AnimGetPlayerDeath() {
-  const gr2AnimModel* m = ownRecord(gr2Persona().vehicle());
+  const gr2AnimModel* m = ownRecord(localPlayer().vehicle);
   return m ? m->death : 0;
 }
 int gr2AnimIsWeaponAlternate(vehVehicle* vehicle) {

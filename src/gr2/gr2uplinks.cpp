@@ -3,11 +3,9 @@
 
 namespace {
 
-vehVehicle* noVehicle() { return nullptr; }
-mlVEHICLE* noModel() { return nullptr; }
 int noDeathView() { return 0; }
 
-const GR2_PERSONA_OPS kNoPersona = {.vehicle = noVehicle, .localModel = noModel, .inDeathView = noDeathView};
+const GR2_PERSONA_OPS kNoPersona = {.inDeathView = noDeathView};
 
 void noChatLine(unsigned, const wchar_t*) {}
 

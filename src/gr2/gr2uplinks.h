@@ -11,9 +11,6 @@ struct mlVEHICLE;
 
 // What the animated models need from the persona.
 struct GR2_PERSONA_OPS {
-  // The local player's vehicle (or soldier body) and its physics model; null when there is none.
-  vehVehicle* (*vehicle)();
-  mlVEHICLE* (*localModel)();
   // Non-zero while the death view runs.
   int (*inDeathView)();
 };

@@ -14,10 +14,6 @@ const MAP_INTERFACE_OPS kNoInterface = {
 };
 
 const MAP_PERSONA_OPS kNoPersona = {
-    .vehicle = []() -> vehVehicle* { return nullptr; },
-    .playerVehicle = []() -> vehVehicle* { return nullptr; },
-    .localModel = []() -> mlVEHICLE* { return nullptr; },
-    .crewPosition = [] { return 0; },
     .isCrewDead = [](unsigned) { return 0; },
     .physiology = [](float*, float*, float*, float*) { return 0; },
     .isOversupplied = [] { return false; },

@@ -35,12 +35,7 @@ const MAP_INTERFACE_OPS& mapInterface();
 
 // The map → persona table.
 struct MAP_PERSONA_OPS {
-  // The vehicle the persona drives or rides (null on foot or before a spawn), and the player's
-  // current vehicle or body.
-  vehVehicle* (*vehicle)();
-  vehVehicle* (*playerVehicle)();
-  mlVEHICLE* (*localModel)();
-  int (*crewPosition)();
+  // Whether the crew member at a position is dead, the player's physiology, his oversupply.
   int (*isCrewDead)(unsigned position);
   int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
   bool (*isOversupplied)();

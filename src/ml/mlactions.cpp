@@ -9,6 +9,7 @@
 
 #include "app/cfg.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
@@ -31,7 +32,7 @@ double elevatorInput = 0, aileronInput = 0, rudderInput = 0, throttleInput = 0;
 double signedAxis(int value) { return value / 1000.0; }
 double oneSided(int value) { return (value + 1000) / 2000.0; }
 
-mlVEHICLE* target() { return mlPersona().localModel(); }
+mlVEHICLE* target() { return localPlayer().model; }
 
 // A towed vehicle (rider position 254) rides nothing: its own crew still works it.
 bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0 && v->riderPosition != 254; }
@@ -296,7 +297,7 @@ const VEH_CONTROL_ACTION* mlControlActions() { return kActions; }
 // The latched trigger word of the persona's vehicle, or null.
 static int* triggerLatch(int which)
 {
-    mlVEHICLE* v = mlPersona().localModel();
+    mlVEHICLE* v = localPlayer().model;
     if (!v)
         return nullptr;
     return which == ML_TRIGGER_PRIMARY ? &v->primaryLatched : which == ML_TRIGGER_SECONDARY ? &v->secondaryLatched : nullptr;
@@ -397,7 +398,7 @@ int mlUpdateControls()
         return 0;
     mlVEHICLE* v = target();
     mlUpdateControlsAt(v, now);
-    const vehVehicle* vehicle = mlPersona().vehicle();
+    const vehVehicle* vehicle = localPlayer().vehicle;
     mlUpdateInstruments(v, vehicle && vehicle->model ? vehicle->model->root : nullptr, now);
     mlShowDueRange(v, now);
     return 0;
@@ -472,7 +473,7 @@ int mlActionRangeFind(int, uint32_t, const imapHandlerInfo*)
         const float reach = float(kReach * s / n);
         const float end[3] = {eye[0] + f[0] * reach, eye[1] + f[1] * reach, eye[2] + f[2] * reach};
         float from[3] = {eye[0], eye[1], eye[2]};
-        const vehVehicle* own = mlPersona().vehicle();
+        const vehVehicle* own = localPlayer().vehicle;
         for (int tries = 0; tries < 4; ++tries) {
             float point[3] = {from[0], from[1], from[2]};
             void* hitVehicle = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/input.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "fx/fx.h"
 // The key handlers read the input mapper's handler information (relative movement, source).
 #include "ml/ml.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-mlVEHICLE* localModel() { return mlPersona().localModel(); }
+mlVEHICLE* localModel() { return localPlayer().model; }
 
 double speedOf(const mlVEHICLE* v)
 {
@@ -40,7 +41,7 @@ const vehType* liveTypeOf(const mlVEHICLE* v)
 
 int localPosition()
 {
-    const int p = mlPersona().crewPosition();
+    const int p = localPlayer().crewPosition;
     return p >= 0 && p < ML_CREW_POSITIONS ? p : 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/localplayer.h"
 #include "fx/fx.h"
 #include "ml/mlaero.h"
 #include "ml/mlbody.h"
@@ -473,7 +474,7 @@ namespace {
 void weaponReadouts(const mlCOMPONENT* c, mlVEHICLE* v)
 {
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
-    if (!m || m->crewPosition != mlPersona().crewPosition())
+    if (!m || m->crewPosition != localPlayer().crewPosition)
         return;
     const weapWeapon& w = m->weapons[0];
     if (!w.type)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "fx/fx.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
@@ -56,7 +57,7 @@ void localMessage(int number)
 // starter key: the engine may need several turns of the starter).
 void engineRunningChanged(const mlVEHICLE* vehicle, const mlENGINEPART* E)
 {
-    if (!vehicle || vehicle != mlPersona().localModel())
+    if (!vehicle || vehicle != localPlayer().model)
         return;
     std::printf("[mlEngineUpdate] engine %d %s at %.0f rpm\n", E->engineNumber, E->running ? "runs" : "stopped",
                 E->rpm);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
@@ -126,5 +127,5 @@ int mlTowbar(mlVEHICLE* v)
 
 int mlActionTowbar(int, uint32_t, const imapHandlerInfo*)
 {
-    return mlTowbar(mlPersona().localModel());
+    return mlTowbar(localPlayer().model);
 }

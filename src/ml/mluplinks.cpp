@@ -8,10 +8,6 @@
 namespace {
 
 const ML_PERSONA_OPS kNoPersona = {
-    .localModel = [] { return static_cast<mlVEHICLE*>(nullptr); },
-    .vehicle = [] { return static_cast<vehVehicle*>(nullptr); },
-    .vehicleObject = [] { return static_cast<OBJECT*>(nullptr); },
-    .crewPosition = [] { return 0; },
     .crewView = [](int) { return 0; },
     .setCrewView = [](int, int) {},
     .selectCrewView = [](int) {},

@@ -12,10 +12,6 @@ struct piMATRIX;
 
 // What the physics asks of the persona.
 struct ML_PERSONA_OPS {
-  mlVEHICLE* (*localModel)();        // the physics model of the local player's vehicle, or null
-  vehVehicle* (*vehicle)();          // the local player's vehicle, or null
-  OBJECT* (*vehicleObject)();        // the object tree of that vehicle, or null
-  int (*crewPosition)();             // the local crew position value (0 any)
   int (*crewView)(int position);
   void (*setCrewView)(int position, int view);
   void (*selectCrewView)(int pressed);

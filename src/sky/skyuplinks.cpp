@@ -20,8 +20,6 @@ void noSimulation() { missing(gSimulationSaid, "simulation"); }
 const SKY_PLAYER_OPS kNoPlayer = {
     .vehicleMotion = [](double*, double*, double*) { noPlayer(); return false; },
     .vehicleCandidates = [] { noPlayer(); return static_cast<trnCDTerrainObject**>(nullptr); },
-    .inVehicle = [] { noPlayer(); return false; },
-    .vehicleCategoryIs = [](int) { noPlayer(); return false; },
     .onSeaShip = [] { noPlayer(); return false; },
     .viewRangeScale = [] { noPlayer(); return 1.0f; },
 };

@@ -17,8 +17,6 @@ struct SKY_PLAYER_OPS {
   bool (*vehicleMotion)(double position[3], double velocity[3], double acceleration[3]);
   // The vehicle model's collision candidates (the terrain objects near it), null without one.
   trnCDTerrainObject** (*vehicleCandidates)();
-  bool (*inVehicle)();  // a vehicle with its physics model
-  bool (*vehicleCategoryIs)(int category);
   bool (*onSeaShip)();  // the vehicle is a ship of the "sea" weapon class
   float (*viewRangeScale)();
 };

@@ -4,7 +4,6 @@
 namespace {
 
 const UI_PERSONA_OPS kNoPersona = {
-    .vehicle = []() -> vehVehicle* { return nullptr; },
     .hasRank = [](int) { return false; },
     .rankName = [](int, int, int) { return L""; },
     .convergence = [] { return 0.0f; },

@@ -13,8 +13,6 @@ struct vehVehicle;
 
 // The interface → persona table.
 struct UI_PERSONA_OPS {
-  // The vehicle the persona drives or rides, or null.
-  vehVehicle* (*vehicle)();
   // Whether the rank table has that rank, and a rank's name for a country and branch.
   bool (*hasRank)(int rank);
   const wchar_t* (*rankName)(int rank, int country, int branch);

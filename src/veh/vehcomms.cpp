@@ -107,10 +107,12 @@ int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
   if (!v->ml) {
     v->ml = ops.create(v);
     if (!v->ml) return 1;
+    localPlayerSetModel(v, v->ml);
     if (v->type && v->type->Type == VEH_TYPE_PERSON && !vehInfantry().createInfantryBlock(v)) {
       std::printf("[vehmainCreatePhysics] the soldier's infantry block cannot be made\n");
       ops.release(v->ml);
       v->ml = nullptr;
+      localPlayerSetModel(v, nullptr);
       return 1;
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/file.h"
+#include "app/localplayer.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehpriv.h"
@@ -119,8 +120,7 @@ int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info)
   for (; row->code != 0 && row->code != code; ++row) {
   }
   if (row->code == 0) return 0;
-  int position = 0;
-  vehPersona().crewPosition(&position);
+  const int position = localPlayer().crewPosition;
   float ability = 1.0f;
   int incapacitated = 0;
   vehPersona().controlAbility(&ability, &incapacitated);

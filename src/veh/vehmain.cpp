@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "ogl/pi.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-vehVehicle* gOwn = nullptr;          // the vehicle the last granted reply created
 const StratDB::StratObject* gInteriorPosted = nullptr;  // the building last posted as entered
 int32_t gLastHulkStep = 0;           // game ms of the last hulk-queue step
 uint32_t gFrame = 0;                 // frames of the vehicle manager since its start
@@ -377,16 +377,13 @@ void warnOfAircraft(const vehVehicle* own, const vehVehicle* aircraft) {
 int32_t vehNow() { return gameloopTime; }
 bool vehOnline() { return rnOnline != 0; }
 
-vehVehicle* vehOwnVehicle() {
-  if (vehVehicle* p = vehPersona().vehicle()) return p;
-  return gOwn;
+vehVehicle* vehOwnVehicle() { return localPlayer().vehicle; }
+
+void vehSetOwnVehicle(vehVehicle* vehicle) {
+  localPlayerSetVehicle(vehicle, vehicle ? vehicle->ml : nullptr, vehicle && vehicle->type ? vehicle->type->Type : 0);
 }
 
-void vehSetOwnVehicle(vehVehicle* vehicle) { gOwn = vehicle; }
-
-void vehForgetVehicle(vehVehicle* vehicle) {
-  if (vehicle == gOwn) gOwn = nullptr;
-}
+void vehForgetVehicle(vehVehicle* vehicle) { localPlayerForget(vehicle); }
 
 void vehMarkComponentZones() {
   for (int t = 0; t < vehtypeGetCount(); ++t) {
@@ -535,7 +532,6 @@ int vehmainInit() {
   vehMarkComponentZones();
   // 3. The free pool in array order, no live vehicle.
   vehmainResetPool();
-  gOwn = nullptr;
   gInteriorPosted = nullptr;
   gLastHulkStep = 0;
   gFrame = 0;
@@ -565,7 +561,7 @@ int vehmainShutdown() {
   vehForgetHulkQueue();
   vehcommClearLatch();
   vehClearStoredHits();
-  gOwn = nullptr;
+  vehSetOwnVehicle(nullptr);
   std::printf("[vehmainShutdown] %d vehicles freed\n", live);
   std::fflush(stdout);
   return 0;

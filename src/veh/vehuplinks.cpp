@@ -6,16 +6,11 @@
 
 namespace {
 
-vehVehicle* noVehicle() { return nullptr; }
 void noVehicleAction(vehVehicle*) {}
 void noEnter(vehVehicle*, int) {}
 void noAction() {}
 void noIndex(int) {}
 int none() { return 0; }
-int noPosition(int* position) {
-  if (position) *position = 0;
-  return 0;
-}
 void fullAbility(float* ability, int* unconscious) {
   if (ability) *ability = 1.0f;
   if (unconscious) *unconscious = 0;
@@ -23,12 +18,10 @@ void fullAbility(float* ability, int* unconscious) {
 int noKey(int, uint32_t, const imapHandlerInfo*) { return 0; }
 void noHitSounds(OBJECT*, int, float) {}
 
-const VEH_PERSONA_OPS kNoPersona = {.vehicle = noVehicle,
-                                    .enterVehicle = noEnter,
+const VEH_PERSONA_OPS kNoPersona = {                                    .enterVehicle = noEnter,
                                     .leaveVehicle = noVehicleAction,
                                     .switchCrewPosition = noIndex,
                                     .clearRememberedSelections = noAction,
-                                    .crewPosition = noPosition,
                                     .controlAbility = fullAbility,
                                     .positionKey = noKey,
                                     .addHitSounds = noHitSounds,

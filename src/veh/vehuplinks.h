@@ -15,16 +15,12 @@ using vehKeyHandler = int (*)(int value, uint32_t functionCode, const imapHandle
 
 // What the vehicles need from the persona.
 struct VEH_PERSONA_OPS {
-  // The local player's vehicle (or soldier body); null when there is none.
-  vehVehicle* (*vehicle)();
   // The player takes that crew position of the vehicle, or leaves it.
   void (*enterVehicle)(vehVehicle* vehicle, int position);
   void (*leaveVehicle)(vehVehicle* vehicle);
   void (*switchCrewPosition)(int index);
   // Forgets the weapon and view picked per crew position.
   void (*clearRememberedSelections)();
-  // Writes the player's crew position; its result is the persona's.
-  int (*crewPosition)(int* position);
   // Writes how well the crew member can work the controls (1 = fully) and whether unconscious.
   void (*controlAbility)(float* ability, int* unconscious);
   // The crew-position keys' handler.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
@@ -28,7 +29,7 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
   int freeCount = HIT_LIST;
   float s[3] = {S[0], S[1], S[2]}, e[3] = {E[0], E[1], E[2]};
   if (!(r->flags & WEAP_ROUND_NO_OBJECTS)) {
-    mlVEHICLE* model = weapPersona().localModel();
+    mlVEHICLE* model = localPlayer().model;
     if (model) {
       const bool small = (r->flags & WEAP_ROUND_SMALL_CANDIDATES) != 0;
       int capacity = 0;
@@ -384,7 +385,7 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
                            double startTime, double /*endTime*/, int includeOwn, int onlyOwn, const double origin[3],
                            int hitboxOnly, int excludeSide) {
   if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || start == nullptr || end == nullptr) return 0;
-  const vehVehicle* own = weapPersona().vehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   const WEAP_VEHICLE_OPS& vehicles = weapVehicles();
   for (vehVehicle* v = vehicles.first(); v && *freeCount > 0; v = vehicles.next(v)) {
     WEAP_VEHICLE_VIEW view{};

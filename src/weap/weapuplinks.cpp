@@ -3,15 +3,9 @@
 
 namespace {
 
-vehVehicle* noVehicle() { return nullptr; }
-mlVEHICLE* noModel() { return nullptr; }
-int noCategory(int) { return 0; }
 void noExplosion(weapAmmo*) {}
 
 const WEAP_PERSONA_OPS kNoPersona = {
-    .vehicle = noVehicle,
-    .localModel = noModel,
-    .vehicleCategoryIs = noCategory,
     .explosionNearby = noExplosion,
 };
 

@@ -13,11 +13,6 @@ struct weapWeapon;
 
 // What the weapons need from the persona.
 struct WEAP_PERSONA_OPS {
-  // The local player's vehicle (or soldier body) and its physics model; null when there is none.
-  vehVehicle* (*vehicle)();
-  mlVEHICLE* (*localModel)();
-  // Non-zero when the player's vehicle is of that category (VEH_TYPE_ value).
-  int (*vehicleCategoryIs)(int category);
   // A round burst: the concussion it brings when near the player's eye.
   void (*explosionNearby)(weapAmmo* round);
 };

@@ -28,7 +28,6 @@ class FpUplinks : public ::testing::Environment {
         .shakeHead = persShakeHead,
         .gunsightElevation = persGunsightElevation,
         .setFieldOfView = persSetFieldOfView,
-        .vehicleCategoryIs = [](int) { return 0; },
         .sightDrawBinoculars = persSightDrawBinoculars,
         .sightDrawScopeOverlay = persSightDrawScopeOverlay,
         .sightResetAll = persSightResetAll,

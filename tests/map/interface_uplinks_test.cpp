@@ -69,12 +69,9 @@ TEST(InterfaceUplinks, NullInstallsTheNeutralAnswers)
   EXPECT_EQ(mapInterface().viewport(), nullptr);
   EXPECT_FALSE(mapInterface().inGame());
   EXPECT_STREQ(mapInterface().localize("waypoints.reportedby"), L"");
-  EXPECT_EQ(mapPersona().vehicle(), nullptr);
-  EXPECT_EQ(mapPersona().playerVehicle(), nullptr);
   float oxygen = 7, energy = 7, pressure = 7, blood = 7;
   mapPersona().physiology(&oxygen, &energy, &pressure, &blood);
   EXPECT_EQ(oxygen, 7);  // nothing written without a persona
-  EXPECT_EQ(uiPersona().vehicle(), nullptr);
   EXPECT_FALSE(uiPersona().hasRank(1));
   EXPECT_STREQ(uiPersona().rankName(3, 1, 0), L"");
   EXPECT_FALSE(uiLessons().running());

@@ -78,9 +78,6 @@ TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
   mlSetPersonaOps(nullptr);
   mlSetInterfaceOps(nullptr);
   const ML_PERSONA_OPS& p = mlPersona();
-  EXPECT_EQ(p.localModel(), nullptr);
-  EXPECT_EQ(p.vehicle(), nullptr);
-  EXPECT_EQ(p.crewPosition(), 0);
   EXPECT_EQ(p.isCrewDead(0), 0);
   EXPECT_EQ(p.gunsightElevation(nullptr, "AP", 400.0f), 0) << "no firing solution";
   float ability = 0.5f;

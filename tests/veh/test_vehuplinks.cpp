@@ -119,10 +119,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   gr2SetInterfaceOps(nullptr);
   gr2SetPhysicsOps(nullptr);
 
-  EXPECT_EQ(vehPersona().vehicle(), nullptr);
-  int position = 9;
-  vehPersona().crewPosition(&position);
-  EXPECT_EQ(position, 0);
   float ability = 0.0f;
   int unconscious = 1;
   vehPersona().controlAbility(&ability, &unconscious);
@@ -134,9 +130,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   vehChatPrintf(0, L"nobody hears %d", 1);
   vehInputMap().unbindAll();
   vehLessons().enterPlace("Depot");
-  EXPECT_EQ(weapPersona().vehicle(), nullptr);
-  EXPECT_EQ(weapPersona().localModel(), nullptr);
-  EXPECT_EQ(weapPersona().vehicleCategoryIs(0), 0);
   const double point[3] = {1, 2, 3};
   weapLessons().buildingHit(nullptr, nullptr, point);
   // Without a soldier nothing changes a shot: he may fire, throws at full strength, takes a
@@ -146,7 +139,7 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_EQ(weapInfantry().damageMultiplier(), 1.0f);
   EXPECT_EQ(weapInfantry().dispersion(), 0.0f);
   EXPECT_EQ(weapInfantry().shouldAutoReload(nullptr, 0), 0);
-  EXPECT_EQ(fxPersona().crewDead(unsigned(fxPersona().crewPosition())), 0);
+  EXPECT_EQ(fxPersona().crewDead(0), 0);
   float hearing = 0.0f, threshold = 1.0f;
   fxPersona().hearing(&hearing, &threshold);
   EXPECT_EQ(hearing, 1.0f);
@@ -167,7 +160,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const char* effect = nullptr;
   float first = 0, second = 0;
   EXPECT_NE(fxSimulation().surfaceByTexture(&effect, &first, &second, "grass"), 0);
-  EXPECT_EQ(gr2Persona().vehicle(), nullptr);
   EXPECT_EQ(gr2Persona().inDeathView(), 0);
   gr2Interface().chatLine(0xFF00FF00u, L"emote");
   auto someModel = std::make_unique<mlVEHICLE>();
