@@ -39,5 +39,4 @@ void startupInstallSimulationUplinks() {
   persInstallFxUplinks();
   uiInstallFxUplinks();
   persInstallGr2Uplinks();
-  uiInstallGr2Uplinks();
 }

@@ -6,6 +6,7 @@
 #include "map/mapuplinks.h"
 #include "pers/pers.h"
 #include "pers/persuplinks.h"
+#include "ui/chat.h"
 #include "ui/ui.h"
 #include "ui/uiuplinks.h"
 
@@ -85,6 +86,7 @@ const PERS_LESSON_OPS kPersLessons = {
 
 void startupInstallInterfaceUplinks()
 {
+  uiInstallChatSink();
   mapSetInterfaceOps(&kMapInterface);
   mapSetPersonaOps(&kMapPersona);
   mapSetLessonOps(&kMapLessons);

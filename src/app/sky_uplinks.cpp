@@ -34,7 +34,6 @@ bool onSeaShip()
   return type != nullptr && type->WeaponSpec.wClass == seaClass;
 }
 
-void skyChatLine(const char* text) { uiChatPrintf("%s", text); }
 
 const SKY_PLAYER_OPS kPlayer = {
     .vehicleMotion = vehicleMotion,
@@ -49,16 +48,11 @@ const SKY_SIMULATION_OPS kSimulation = {
     .surfaceClutter = mlGetSurfaceClutter,
 };
 
-const SKY_INTERFACE_OPS kInterface = {
-    .chatLine = skyChatLine,
-};
-
 }  // namespace
 
 void startupInstallSkyUplinks()
 {
   skySetPlayerOps(&kPlayer);
   skySetSimulationOps(&kSimulation);
-  skySetInterfaceOps(&kInterface);
   skyInstallTerrainHooks();
 }

@@ -86,7 +86,6 @@ void sysmainInstallUpcalls()
 {
     piUpcalls upcalls{};
     upcalls.textureByPath = uiGetTexture;
-    upcalls.chatLine = [](const wchar_t* text) { uiChatPrintWide(L"%ls", text); };
     upcalls.worldOrigin = trnGetWorldOriginPtr;
     piSetUpcalls(upcalls);
     parseWorInstall();

@@ -25,7 +25,6 @@
 namespace {
 
 bool loadSoundCache(const char* file) { return snCacheLoad(file) != 0; }
-void chatLine(const char* text) { uiChatPrintfShort("%s", text); }
 
 void drawEffects() { fxDraw(); }
 void drawEffectModels() { fxObjDrawModels(); }
@@ -144,7 +143,6 @@ void startupInstallWorldHooks()
   TRN_WORLD_HOOKS& trn = trnWorldHooks();
   trn.loadSoundCache = loadSoundCache;
   trn.animationsShutdown = gr2AnimShutdown;
-  trn.chatLine = chatLine;
   trn.spawnEffect = fxSpawnEffect;
   trn.spawnEffectAttached = fxSpawnEffectAttached;
   trn.killEffect = fxKillEffect;

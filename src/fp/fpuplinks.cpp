@@ -22,10 +22,6 @@ const FP_PERSONA_OPS kNoPersona = {
 };
 
 const FP_INTERFACE_OPS kNoInterface = {
-    .chatText = [](const char*) {},
-    .chatLoc = [](int, int) {},
-    .chatLocAffixed = [](int, int, int, const wchar_t*, const wchar_t*) {},
-    .chatKeyTemplate = [](const char*, const wchar_t* const*) {},
     .gameEvent = [](int, const char*) {},
     .wideToUtf8 = [](const wchar_t*) { return ""; },
     .utf8ToWide = [](const char*) { return L""; },

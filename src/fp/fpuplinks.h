@@ -27,11 +27,7 @@ struct FP_PERSONA_OPS {
 
 // What the soldier shows and hears through the interface.
 struct FP_INTERFACE_OPS {
-  void (*chatText)(const char* text);      // one chat line of UTF-8 text
-  void (*chatLoc)(int table, int number);  // the numbered localised text
-  void (*chatLocAffixed)(int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix);
   // The localised template of a key with {1}..{6} filled from args, as one chat line.
-  void (*chatKeyTemplate)(const char* key, const wchar_t* const args[6]);
   // A game event of the interface's script with a quoted name as its argument, or none (null).
   void (*gameEvent)(int code, const char* name);
   const char* (*wideToUtf8)(const wchar_t* text);    // the interface's own conversions

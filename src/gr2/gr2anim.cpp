@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/chatsink.h"
 #include "app/file.h"
 #include "app/frameclock.h"
 #include "app/loc.h"
@@ -170,7 +171,7 @@ void announceEmote(const gr2AnimModel* m, int emote) {
   for (const char* c = v->handle; *c && c < v->handle + v->handleSize; ++c) line += wchar_t(static_cast<unsigned char>(*c));
   line += L' ';
   line += text;
-  gr2Interface().chatLine(0xFF00FF00u, line.c_str());
+  chatWideFull(line.c_str(), 0xFF00FF00u);
   if (combat) gr2Infantry().processEmote(v->chatHandle, emote - 1);
 }
 

@@ -7,10 +7,6 @@ int noDeathView() { return 0; }
 
 const GR2_PERSONA_OPS kNoPersona = {.inDeathView = noDeathView};
 
-void noChatLine(unsigned, const wchar_t*) {}
-
-const GR2_INTERFACE_OPS kNoInterface = {.chatLine = noChatLine};
-
 bool noAim(const mlVEHICLE*, double[3]) { return false; }
 bool noMotion(const mlVEHICLE*, double[3], double[3]) { return false; }
 int noSurface(OBJECT*) { return -1; }
@@ -62,15 +58,12 @@ const GR2_INFANTRY_OPS kNoInfantry = {
 const GR2_PERSONA_OPS* gPersona = &kNoPersona;
 const GR2_VEHICLE_OPS* gVehicles = &kNoVehicles;
 const GR2_PHYSICS_OPS* gPhysics = &kNoPhysics;
-const GR2_INTERFACE_OPS* gInterface = &kNoInterface;
 const GR2_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
 }  // namespace
 
 void gr2SetPersonaOps(const GR2_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
 const GR2_PERSONA_OPS& gr2Persona() { return *gPersona; }
-void gr2SetInterfaceOps(const GR2_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
-const GR2_INTERFACE_OPS& gr2Interface() { return *gInterface; }
 void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops) { gPhysics = ops ? ops : &kNoPhysics; }
 const GR2_PHYSICS_OPS& gr2Physics() { return *gPhysics; }
 void gr2SetVehicleOps(const GR2_VEHICLE_OPS* ops) { gVehicles = ops ? ops : &kNoVehicles; }

@@ -1,7 +1,7 @@
 // What the animated-model layer reaches in the modules above it: the persona (the local player's
-// body), the chat, the vehicle physics, the vehicles and the soldier. Each is a table of functions the upper
+// death view), the vehicle physics, the vehicles and the soldier. Each is a table of functions the upper
 // module installs at start-up; until then, and after null is installed, every entry gives a
-// neutral answer (no own body, no death view, no chat line, no vehicle, no soldier).
+// neutral answer (no death view, no vehicle, no soldier).
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,6 @@ struct GR2_PERSONA_OPS {
 void gr2SetPersonaOps(const GR2_PERSONA_OPS* ops);
 const GR2_PERSONA_OPS& gr2Persona();
 
-// What the animated models need from the interface.
-struct GR2_INTERFACE_OPS {
-  // A line of text in the chat, in that colour, without icons.
-  void (*chatLine)(unsigned colour, const wchar_t* text);
-};
-void gr2SetInterfaceOps(const GR2_INTERFACE_OPS* ops);
 
 struct OBJECT;
 
@@ -39,7 +33,6 @@ struct GR2_PHYSICS_OPS {
 };
 void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops);
 const GR2_PHYSICS_OPS& gr2Physics();
-const GR2_INTERFACE_OPS& gr2Interface();
 
 struct vehType;
 

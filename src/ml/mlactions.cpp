@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/cfg.h"
+#include "app/chatsink.h"
 #include "app/loc.h"
 #include "app/localplayer.h"
 #include "app/mathutil.h"
@@ -414,7 +415,7 @@ int mlCycleSecondaryGroup(mlVEHICLE* v)
     v->secondaryGroup = v->secondaryGroup + 1 > highest || v->secondaryGroup < 0 ? 0 : v->secondaryGroup + 1;
     const char* message = position.groupMessages[v->secondaryGroup];
     if (message[0])
-        mlInterface().chatText(message);
+        chatText(message);
     std::printf("[mlUpdateVehicle] crew position %d: secondary group %d of %d%s%s\n", p + 1, v->secondaryGroup + 1,
                 highest + 1, message[0] ? ", " : "", message);
     std::fflush(stdout);
@@ -426,14 +427,14 @@ int mlRangeFound(mlVEHICLE* v, double metres, int now)
     if (!v)
         return 1;
     if (!(metres >= 0)) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 281);
+        chatLoc(LOC_CATEGORY_UI, 281);
         std::printf("[mlActionRangeFind] nothing within 10000 m\n");
         std::fflush(stdout);
         return 1;
     }
     v->rangeFound = int(std::floor(metres / 50 + 0.5) * 50);
     v->rangeDue = now + 8000 != 0 ? now + 8000 : 1;
-    mlInterface().chatLoc(LOC_CATEGORY_UI, 280);
+    chatLoc(LOC_CATEGORY_UI, 280);
     std::printf("[mlActionRangeFind] range %d m, told in 8 s\n", v->rangeFound);
     std::fflush(stdout);
     return 0;
@@ -448,7 +449,7 @@ int mlShowDueRange(mlVEHICLE* v, int now)
     const std::wstring metres = std::to_wstring(v->rangeFound);
     const wchar_t* args[6] = {metres.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr};
     const wchar_t* text = locGetString(838);
-    mlInterface().chatTemplate(text ? text : L"", args);
+    chatTemplate(text ? text : L"", args);
     std::printf("[mlUpdateControls] the range finder tells %d m\n", v->rangeFound);
     std::fflush(stdout);
     return 1;
@@ -509,7 +510,7 @@ void mlStepRider(mlVEHICLE* v)
     }
     // The carrier is gone or has no place for the rider: it is let go where it is.
     if (v->riderPosition >= 128)
-        mlInterface().chatLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle", nullptr);
+        chatLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle", nullptr);
     v->carrierHandle = 0;
     v->riderPosition = 0;
     v->loadedAsCargo = 0;

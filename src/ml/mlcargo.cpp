@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "app/cfg.h"
+#include "app/chatsink.h"
 #include "app/loc.h"
 #include "app/localplayer.h"
 #include "app/mathutil.h"
@@ -68,7 +69,7 @@ void nameOf(const vehVehicle* v, const wchar_t* fallback, wchar_t* out, size_t s
 
 void chat(int key, const wchar_t* name = nullptr)
 {
-    mlInterface().chatLocalized(LOC_CATEGORY_UI, key, false, name, nullptr);
+    chatLocalized(LOC_CATEGORY_UI, key, false, name, nullptr);
 }
 
 // The carrier and rider position of the player's vehicle, kept alike in its vehicle record (which

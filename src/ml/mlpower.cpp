@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/chatsink.h"
 #include "app/loc.h"
 #include "app/localplayer.h"
 #include "fx/fx.h"
@@ -49,7 +50,7 @@ int vehicleCategory(const mlVEHICLE* v)
 void localMessage(int number)
 {
     if (const wchar_t* text = locGetString(number))
-        mlInterface().chatWide(text);
+        chatWide(text);
 }
 
 // An engine of the player's own vehicle caught or stopped: logged, and a catch is told to a running
@@ -282,10 +283,10 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
             localMessage(846);
         } else if (E->wepCycle == 2) {
             E->powerMode = 5;
-            mlInterface().chatText("Injected Wep On");
+            chatText("Injected Wep On");
         } else {
             E->powerMode = 1;
-            mlInterface().chatText("Injected WEP Off, WEP On");
+            chatText("Injected WEP Off, WEP On");
         }
     }
     E->previousWepKey = in.wepKey;

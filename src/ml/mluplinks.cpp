@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/chatsink.h"
+
 namespace {
 
 const ML_PERSONA_OPS kNoPersona = {
@@ -30,11 +32,6 @@ const ML_PERSONA_OPS kNoPersona = {
 };
 
 const ML_INTERFACE_OPS kNoInterface = {
-    .chatText = [](const char*) {},
-    .chatWide = [](const wchar_t*) {},
-    .chatLoc = [](int, int) {},
-    .chatLocalized = [](int, int, bool, const wchar_t*, const wchar_t*) {},
-    .chatTemplate = [](const wchar_t*, const wchar_t* const*) {},
     .lessonObjectUsed = [](const char*) {},
     .lessonVehicleState = [] {},
 };
@@ -84,5 +81,5 @@ void mlChatPrintf(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    gInterface->chatText(line);
+    chatText(line);
 }

@@ -38,13 +38,8 @@ struct ML_PERSONA_OPS {
 
 // What the physics shows through the interface.
 struct ML_INTERFACE_OPS {
-  void (*chatText)(const char* text);      // one chat line of UTF-8 text
-  void (*chatWide)(const wchar_t* text);   // one chat line of wide text
-  void (*chatLoc)(int table, int number);  // the numbered localised text
   // The numbered localised text with up to two arguments; alert marks it as a warning.
-  void (*chatLocalized)(int table, int number, bool alert, const wchar_t* a1, const wchar_t* a2);
   // A localised template with {1}..{6} filled from args (null leaves the placeholder).
-  void (*chatTemplate)(const wchar_t* templ, const wchar_t* const args[6]);
   void (*lessonObjectUsed)(const char* name);  // the lessons hear the object the soldier uses
   void (*lessonVehicleState)();                // and that the vehicle's state changed
 };

@@ -1,5 +1,5 @@
-// The tables through which the sky reaches the player's vehicle, the simulation and the
-// interface, and their neutral defaults.
+// The tables through which the sky reaches the player's vehicle and the simulation,
+// and their neutral defaults.
 #include "sky/skyuplinks.h"
 
 #include <cstdio>
@@ -13,7 +13,7 @@ void missing(bool& said, const char* table) {
   std::printf("[Sky] no %s table installed\n", table);
 }
 
-bool gPlayerSaid = false, gSimulationSaid = false, gInterfaceSaid = false;
+bool gPlayerSaid = false, gSimulationSaid = false;
 void noPlayer() { missing(gPlayerSaid, "player"); }
 void noSimulation() { missing(gSimulationSaid, "simulation"); }
 
@@ -31,19 +31,12 @@ const SKY_SIMULATION_OPS kNoSimulation = {
     .surfaceClutter = [](int*, float*, float*, int*, const char*) { noSimulation(); return -1; },
 };
 
-const SKY_INTERFACE_OPS kNoInterface = {
-    .chatLine = [](const char*) { missing(gInterfaceSaid, "interface"); },
-};
-
 const SKY_PLAYER_OPS* gPlayer = &kNoPlayer;
 const SKY_SIMULATION_OPS* gSimulation = &kNoSimulation;
-const SKY_INTERFACE_OPS* gInterface = &kNoInterface;
 
 }  // namespace
 
 void skySetPlayerOps(const SKY_PLAYER_OPS* ops) { gPlayer = ops ? ops : &kNoPlayer; }
 void skySetSimulationOps(const SKY_SIMULATION_OPS* ops) { gSimulation = ops ? ops : &kNoSimulation; }
-void skySetInterfaceOps(const SKY_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
 const SKY_PLAYER_OPS& skyPlayer() { return *gPlayer; }
 const SKY_SIMULATION_OPS& skySimulation() { return *gSimulation; }
-const SKY_INTERFACE_OPS& skyInterface() { return *gInterface; }

@@ -23,7 +23,6 @@ struct TRN_WORLD_HOOKS {
   // The animated soldiers' tables go with the world (they load when the first soldier's model is
   // made).
   void (*animationsShutdown)() = nullptr;
-  void (*chatLine)(const char* text) = nullptr;
 
   // A named effect at a world position (z down), or following an object; its instance id, or 0
   // when it does not start. Ends an effect instance.

@@ -31,14 +31,6 @@ int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info
 void uiInstallFpUplinks()
 {
     static const FP_INTERFACE_OPS ops = {
-        .chatText = [](const char* text) { uiChatPrintfShort("%s", text); },
-        .chatLoc = [](int table, int number) { uiChatPrintLoc(table, number); },
-        .chatLocAffixed = [](int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix) {
-            uiChatPrintLocAffixed(table, number, colour, prefix, suffix);
-        },
-        .chatKeyTemplate = [](const char* key, const wchar_t* const args[6]) {
-            uiChatPrintfWide(L"%ls", uiChatFillTemplate(uiChatLocalize(key), args).c_str());
-        },
         .gameEvent = [](int code, const char* name) {
             if (name)
                 uiGameEvent(code, "'%s'", name);

@@ -8,15 +8,6 @@
 void uiInstallMlUplinks()
 {
     static const ML_INTERFACE_OPS ops = {
-        .chatText = [](const char* text) { uiChatPrintfShort("%s", text); },
-        .chatWide = [](const wchar_t* text) { uiChatPrintfWide(L"%ls", text); },
-        .chatLoc = [](int table, int number) { uiChatPrintLoc(table, number); },
-        .chatLocalized = [](int table, int number, bool alert, const wchar_t* a1, const wchar_t* a2) {
-            uiChatPrintLocalized(table, number, alert, a1, a2);
-        },
-        .chatTemplate = [](const wchar_t* templ, const wchar_t* const args[6]) {
-            uiChatPrintfWide(L"%ls", uiChatFillTemplate(templ, args).c_str());
-        },
         .lessonObjectUsed = [](const char* name) {
             uiLessons().postEvent(TUT_EVENT_COLLISION, {TutorialValue(name)});
         },

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chatsink.h"
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/comm.h"
@@ -215,7 +216,7 @@ bool vehcommApplyLatchedReply() {
     v->placementFailed = 1;
     std::printf("[vehcomm] own vehicle %d: its spawn point cannot be found; the vehicle is dropped\n", int(v->id));
     std::fflush(stdout);
-    vehInterface().chatLine(int(0xff0000ffu), L"Your vehicle could not be placed at its spawn point.");
+    chatWideFull(L"Your vehicle could not be placed at its spawn point.", 0xff0000ffu);
     vehmainDespawn(1);
     return true;
   }

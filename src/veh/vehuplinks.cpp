@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "app/chatsink.h"
+
 namespace {
 
 void noVehicleAction(vehVehicle*) {}
@@ -34,14 +36,10 @@ const VEH_PERSONA_OPS kNoPersona = {                                    .enterVe
                                     .killCrew = none,
                                     .crewIncapacitated = none};
 
-void noChatLine(int, const wchar_t*) {}
-void noChatKeyLine(int, const char*, const wchar_t*) {}
 int noKeymaps(int) { return 0; }
 const wchar_t* noWide(const char*) { return L""; }
 
-const VEH_INTERFACE_OPS kNoInterface = {.chatLine = noChatLine,
-                                        .chatKeyLine = noChatKeyLine,
-                                        .showSpawnScreen = noAction,
+const VEH_INTERFACE_OPS kNoInterface = {                                        .showSpawnScreen = noAction,
                                         .showDespawnScreen = noAction,
                                         .loadVehicleKeymaps = noKeymaps,
                                         .exitDialogOpen = none,
@@ -79,5 +77,5 @@ void vehChatPrintf(int colour, const wchar_t* format, ...) {
   va_start(args, format);
   const int n = vswprintf(line, sizeof line / sizeof line[0], format, args);
   va_end(args);
-  if (n >= 0) vehInterface().chatLine(colour, line);
+  if (n >= 0) chatWideFull(line, uint32_t(colour));
 }

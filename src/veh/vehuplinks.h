@@ -46,9 +46,7 @@ const VEH_PERSONA_OPS& vehPersona();
 // What the vehicles need from the game interface.
 struct VEH_INTERFACE_OPS {
   // A line of text in the chat, in that colour.
-  void (*chatLine)(int colour, const wchar_t* text);
   // The localised line of the key in the chat, in that colour, with the text as its argument.
-  void (*chatKeyLine)(int colour, const char* key, const wchar_t* text);
   void (*showSpawnScreen)();
   void (*showDespawnScreen)();
   // Loads the key maps of the vehicle type of that database index.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/chatsink.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
@@ -17,15 +18,14 @@ namespace {
 std::vector<std::string> texts;
 std::vector<std::wstring> templateArgs;
 
-const ML_INTERFACE_OPS kRecorder = {
-    .chatText = [](const char* text) { texts.push_back(text); },
-    .chatWide = [](const wchar_t*) {},
-    .chatLoc = [](int, int) {},
-    .chatLocalized = [](int, int, bool, const wchar_t*, const wchar_t*) {},
-    .chatTemplate = [](const wchar_t*, const wchar_t* const args[6]) { templateArgs.push_back(args[0] ? args[0] : L"(none)"); },
-    .lessonObjectUsed = [](const char*) {},
-    .lessonVehicleState = [] {},
-};
+// The chat lines the physics posts: their UTF-8 texts and their templates' first arguments.
+void recordChat(const CHATLINE& line)
+{
+    if (line.utf8)
+        texts.push_back(line.utf8);
+    if (line.args && line.args[0])
+        templateArgs.push_back(line.args[0]);
+}
 
 class MlUplinkTest : public ::testing::Test {
  protected:
@@ -33,18 +33,20 @@ class MlUplinkTest : public ::testing::Test {
   {
     texts.clear();
     templateArgs.clear();
+    savedChat = chatSetSink(recordChat);
   }
   // The other tests of this executable see the real persona and interface again.
   void TearDown() override
   {
     persInstallMlUplinks();
     uiInstallMlUplinks();
+    chatSetSink(savedChat);
   }
+  CHATSINK savedChat = nullptr;
 };
 
 TEST_F(MlUplinkTest, FormattedLinesAreCutWhereTheChatCutsAShortLine)
 {
-  mlSetInterfaceOps(&kRecorder);
   struct Case {
     std::string name;
     std::string expected;
@@ -62,7 +64,6 @@ TEST_F(MlUplinkTest, FormattedLinesAreCutWhereTheChatCutsAShortLine)
 
 TEST_F(MlUplinkTest, TheRangeFinderHandsTheRangeToTheTemplate)
 {
-  mlSetInterfaceOps(&kRecorder);
   mlVEHICLE v{};
   v.rangeFound = 350;
   v.rangeDue = 100;
@@ -87,7 +88,7 @@ TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
   EXPECT_EQ(unconscious, 1);
   // Nothing to show and nobody to show it to: no crash.
   mlChatPrintf("%s", "nobody reads this");
-  mlInterface().chatLoc(0, 1);
+  chatLoc(0, 1);
   mlInterface().lessonVehicleState();
   const ML_INFANTRY_OPS* infantrySaved = &mlInfantry();
   mlSetInfantryOps(nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chatsink.h"
 #include "fx/fxuplinks.h"
 #include "support/table_entries.h"
 #include "gr2/gr2uplinks.h"
@@ -26,7 +27,7 @@ std::vector<ChatSeen> gChat;
 int gDialogsOpened = 0;
 int gDeathView = 0;
 
-void seeChat(int colour, const wchar_t* text) { gChat.push_back({colour, text}); }
+void seeChat(const CHATLINE& line) { gChat.push_back({int(line.colour), line.text ? line.text : L""}); }
 void openDialog() { ++gDialogsOpened; }
 int deathView() { return gDeathView; }
 
@@ -41,7 +42,7 @@ class VehUplinks : public testing::Test {
     gDialogsOpened = 0;
     gDeathView = 0;
     interface_ = *savedInterface_;
-    interface_.chatLine = seeChat;
+    savedChat_ = chatSetSink(seeChat);
     interface_.openExitDialog = openDialog;
     persona_ = *savedPersona_;
     persona_.inDeathView = deathView;
@@ -51,7 +52,9 @@ class VehUplinks : public testing::Test {
   void TearDown() override {
     vehSetInterfaceOps(savedInterface_);
     vehSetPersonaOps(savedPersona_);
+    chatSetSink(savedChat_);
   }
+  CHATSINK savedChat_ = nullptr;
 
   const VEH_INTERFACE_OPS* savedInterface_ = nullptr;
   const VEH_PERSONA_OPS* savedPersona_ = nullptr;
@@ -99,7 +102,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const FX_INTERFACE_OPS* fxInterfaceSaved = &fxInterface();
   const FX_SIMULATION_OPS* fxSimulationSaved = &fxSimulation();
   const GR2_PERSONA_OPS* gr2PersonaSaved = &gr2Persona();
-  const GR2_INTERFACE_OPS* gr2InterfaceSaved = &gr2Interface();
   const GR2_PHYSICS_OPS* gr2PhysicsSaved = &gr2Physics();
   const VEH_MODEL_OPS* vehModelsSaved = &vehModelOps();
   const VEH_INFANTRY_OPS* vehInfantrySaved = &vehInfantry();
@@ -116,7 +118,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   fxSetInterfaceOps(nullptr);
   fxSetSimulationOps(nullptr);
   gr2SetPersonaOps(nullptr);
-  gr2SetInterfaceOps(nullptr);
   gr2SetPhysicsOps(nullptr);
 
   float ability = 0.0f;
@@ -161,7 +162,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   float first = 0, second = 0;
   EXPECT_NE(fxSimulation().surfaceByTexture(&effect, &first, &second, "grass"), 0);
   EXPECT_EQ(gr2Persona().inDeathView(), 0);
-  gr2Interface().chatLine(0xFF00FF00u, L"emote");
   auto someModel = std::make_unique<mlVEHICLE>();
   double aim[3] = {};
   EXPECT_FALSE(gr2Physics().modelAim(someModel.get(), aim));
@@ -190,7 +190,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   fxSetInterfaceOps(fxInterfaceSaved);
   fxSetSimulationOps(fxSimulationSaved);
   gr2SetPersonaOps(gr2PersonaSaved);
-  gr2SetInterfaceOps(gr2InterfaceSaved);
   gr2SetPhysicsOps(gr2PhysicsSaved);
 }
 
