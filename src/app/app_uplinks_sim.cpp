@@ -10,7 +10,6 @@
 #include "pers/pers_uplinks_ml.h"
 #include "ui/ui.h"
 #include "ui/ui_uplinks_fp.h"
-#include "ui/ui_uplinks_ml.h"
 #include "veh/vehuplinks.h"
 
 namespace {
@@ -27,15 +26,12 @@ void startupInstallSimulationUplinks() {
   startupInstallSimulationInnerUplinks();
   startupInstallVehicleUplinks();
   persInstallMlUplinks();
-  uiInstallMlUplinks();
   persInstallFpUplinks();
   uiInstallFpUplinks();
   persInstallVehUplinks();
   uiInstallVehUplinks();
-  luaInstallVehUplinks();
   vehSetInputMapOps(&kInputMapForVehicles);
   persInstallWeapUplinks();
-  luaInstallWeapUplinks();
   persInstallFxUplinks();
   uiInstallFxUplinks();
   persInstallGr2Uplinks();

@@ -4,7 +4,7 @@
 #include "app/loc.h"
 
 namespace {
-CHATSINK gSink = nullptr;
+CHATSINK gChatSink = nullptr;
 
 // The six template arguments of a line with one or two of them.
 struct Args {
@@ -14,15 +14,15 @@ struct Args {
 
 CHATSINK chatSetSink(CHATSINK sink)
 {
-  const CHATSINK previous = gSink;
-  gSink = sink;
+  const CHATSINK previous = gChatSink;
+  gChatSink = sink;
   return previous;
 }
-bool chatSinkInstalled() { return gSink != nullptr; }
+bool chatSinkInstalled() { return gChatSink != nullptr; }
 
 void chatPost(const CHATLINE& line)
 {
-  if (gSink) gSink(line);
+  if (gChatSink) gChatSink(line);
 }
 
 void chatText(const char* utf8)

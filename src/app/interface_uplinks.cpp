@@ -1,11 +1,10 @@
-// The interface modules' tables of calls up, filled by the shell: the map reaches the interface,
-// the persona and the lessons; the interface reaches the persona and the lessons; the persona
-// reaches the lessons.
+// The interface modules' tables of calls up, filled by the shell: the map reaches the interface
+// and the persona; the interface reaches the persona and the lessons' control. The chat and
+// lesson sinks are installed here too, by the interface and the scripts' host.
 #include "app/startup.h"
 #include "lua/lua.h"
 #include "map/mapuplinks.h"
 #include "pers/pers.h"
-#include "pers/persuplinks.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
 #include "ui/uiuplinks.h"
@@ -13,13 +12,6 @@
 namespace {
 
 // ---- the lessons ----------------------------------------------------------------------------
-
-void postLesson(uint32_t type, std::initializer_list<TutorialValue> values)
-{
-  if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(type, values);
-}
-
-void lessonMapInput(int value, int code) { tutorialPostMapInput(value, code); }
 
 bool lessonRunning() { return TutorialManager::IsRunning(); }
 int lessonStart(const char* name) { return TutorialManager::GetInstance()->Start(name, nullptr); }
@@ -50,11 +42,6 @@ const MAP_PERSONA_OPS kMapPersona = {
     .isOversupplied = persIsOversupplied,
 };
 
-const MAP_LESSON_OPS kMapLessons = {
-    .postEvent = postLesson,
-    .mapInput = lessonMapInput,
-};
-
 const UI_PERSONA_OPS kUiPersona = {
     .hasRank = hasRank,
     .rankName = persRankName,
@@ -74,12 +61,6 @@ const UI_LESSON_OPS kUiLessons = {
     .update = lessonUpdate,
     .isComplete = lessonComplete,
     .setComplete = lessonSetComplete,
-    .postEvent = postLesson,
-    .mapInput = lessonMapInput,
-};
-
-const PERS_LESSON_OPS kPersLessons = {
-    .postEvent = postLesson,
 };
 
 }  // namespace
@@ -89,8 +70,7 @@ void startupInstallInterfaceUplinks()
   uiInstallChatSink();
   mapSetInterfaceOps(&kMapInterface);
   mapSetPersonaOps(&kMapPersona);
-  mapSetLessonOps(&kMapLessons);
   uiSetPersonaOps(&kUiPersona);
   uiSetLessonOps(&kUiLessons);
-  persSetLessonOps(&kPersLessons);
+  luaInstallLessonSink();
 }

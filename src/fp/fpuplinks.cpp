@@ -33,10 +33,6 @@ const FP_INTERFACE_OPS kNoInterface = {
     .captureViewRun = [](void*, const char*) { return false; },
     .captureViewClose = [](void*) {},
     .lessonsRunning = [] { return false; },
-    .lessonTroopState = [](int, int) {},
-    .lessonDied = [] {},
-    .lessonPose = [](int) {},
-    .lessonWeaponSwitch = [](int, int) {},
 };
 
 const FP_PERSONA_OPS* gPersona = &kNoPersona;

@@ -43,10 +43,6 @@ struct FP_INTERFACE_OPS {
   bool (*captureViewRun)(void* view, const char* script);
   void (*captureViewClose)(void* view);
   bool (*lessonsRunning)();  // a lesson is running
-  void (*lessonTroopState)(int weapon, int state);
-  void (*lessonDied)();
-  void (*lessonPose)(int position);
-  void (*lessonWeaponSwitch)(int weaponType, int weapon);
 };
 
 // Null puts back the neutral table. The table is kept by address: it must outlive its use.

@@ -19,14 +19,8 @@ const MAP_PERSONA_OPS kNoPersona = {
     .isOversupplied = [] { return false; },
 };
 
-const MAP_LESSON_OPS kNoLessons = {
-    .postEvent = [](uint32_t, std::initializer_list<TutorialValue>) {},
-    .mapInput = [](int, int) {},
-};
-
 const MAP_INTERFACE_OPS* gInterface = &kNoInterface;
 const MAP_PERSONA_OPS* gPersona = &kNoPersona;
-const MAP_LESSON_OPS* gLessons = &kNoLessons;
 
 }  // namespace
 
@@ -34,5 +28,3 @@ void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops) { gInterface = ops ? ops :
 const MAP_INTERFACE_OPS& mapInterface() { return *gInterface; }
 void mapSetPersonaOps(const MAP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
 const MAP_PERSONA_OPS& mapPersona() { return *gPersona; }
-void mapSetLessonOps(const MAP_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
-const MAP_LESSON_OPS& mapLessons() { return *gLessons; }

@@ -1,13 +1,11 @@
 // The tables the strategic map reaches the modules above it through, installed at start-up by the
 // shell: the interface (its textures, viewport, message loop, texts and the in-game flag), the
-// persona (the player's vehicle, crew place and body) and the lessons (the map's events). With no
-// table installed the map still runs: no texture, no viewport, not in the game, no vehicle.
+// persona (his crew's wounds and body). The map's lesson events go to the lesson sink
+// (app/lessonsink.h). With no table installed the map still runs: no texture, no viewport, not in
+// the game.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
-
-#include "app/lessonevents.h"
 
 namespace kaui {
 class MessageLoop;
@@ -43,11 +41,3 @@ struct MAP_PERSONA_OPS {
 void mapSetPersonaOps(const MAP_PERSONA_OPS* ops);
 const MAP_PERSONA_OPS& mapPersona();
 
-// The map → lessons table.
-struct MAP_LESSON_OPS {
-  void (*postEvent)(uint32_t type, std::initializer_list<TutorialValue> values);
-  // A map key went down (value 1) or up (0) under the input function code.
-  void (*mapInput)(int value, int code);
-};
-void mapSetLessonOps(const MAP_LESSON_OPS* ops);
-const MAP_LESSON_OPS& mapLessons();

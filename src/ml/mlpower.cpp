@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/chatsink.h"
+#include "app/lessonsink.h"
 #include "app/loc.h"
 #include "app/localplayer.h"
 #include "fx/fx.h"
@@ -64,7 +65,7 @@ void engineRunningChanged(const mlVEHICLE* vehicle, const mlENGINEPART* E)
                 E->rpm);
     std::fflush(stdout);
     if (E->running)
-        mlInterface().lessonVehicleState();
+        lessonPost(TUT_EVENT_STATE_VEHICLE);
 }
 
 // A tank or radiator hit through the engine: raised to its first damage level and leaking.

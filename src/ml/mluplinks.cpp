@@ -1,4 +1,4 @@
-// The tables through which the physics reaches the persona and the interface, and their neutral
+// The tables through which the physics reaches the persona and the infantry, and their neutral
 // defaults.
 #include "ml/mluplinks.h"
 
@@ -31,13 +31,7 @@ const ML_PERSONA_OPS kNoPersona = {
     .bombsightClear = [] {},
 };
 
-const ML_INTERFACE_OPS kNoInterface = {
-    .lessonObjectUsed = [](const char*) {},
-    .lessonVehicleState = [] {},
-};
-
 const ML_PERSONA_OPS* gPersona = &kNoPersona;
-const ML_INTERFACE_OPS* gInterface = &kNoInterface;
 
 int noBodyStep(mlVEHICLE*, double) { return 0; }
 void noMount() {}
@@ -70,9 +64,7 @@ const ML_INFANTRY_OPS* gInfantry = &kNoInfantry;
 void mlSetPersonaOps(const ML_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
 void mlSetInfantryOps(const ML_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
 const ML_INFANTRY_OPS& mlInfantry() { return *gInfantry; }
-void mlSetInterfaceOps(const ML_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
 const ML_PERSONA_OPS& mlPersona() { return *gPersona; }
-const ML_INTERFACE_OPS& mlInterface() { return *gInterface; }
 
 void mlChatPrintf(const char* format, ...)
 {

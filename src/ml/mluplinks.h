@@ -1,6 +1,7 @@
 // What the vehicle physics reaches above its layer: the persona (the local crew, its seats, wounds
-// and sights) and the interface (chat lines, lessons). The upper modules install these tables at
-// start-up; until then every call gets a neutral answer (no local model, no crew, nothing shown).
+// and sights) and the infantry. The upper modules install these tables at start-up; until then
+// every call gets a neutral answer (no crew, no soldier). Its chat lines and lesson events go to
+// the sinks (app/chatsink.h, app/lessonsink.h).
 #pragma once
 
 #include <cstdint>
@@ -36,13 +37,6 @@ struct ML_PERSONA_OPS {
   void (*bombsightClear)();
 };
 
-// What the physics shows through the interface.
-struct ML_INTERFACE_OPS {
-  // The numbered localised text with up to two arguments; alert marks it as a warning.
-  // A localised template with {1}..{6} filled from args (null leaves the placeholder).
-  void (*lessonObjectUsed)(const char* name);  // the lessons hear the object the soldier uses
-  void (*lessonVehicleState)();                // and that the vehicle's state changed
-};
 
 struct COLLISION_HIT;
 namespace StratDB {
@@ -71,9 +65,7 @@ struct ML_INFANTRY_OPS {
 void mlSetInfantryOps(const ML_INFANTRY_OPS* ops);
 const ML_INFANTRY_OPS& mlInfantry();
 void mlSetPersonaOps(const ML_PERSONA_OPS* ops);
-void mlSetInterfaceOps(const ML_INTERFACE_OPS* ops);
 // The installed tables (the neutral ones when none is).
 const ML_PERSONA_OPS& mlPersona();
-const ML_INTERFACE_OPS& mlInterface();
 // A chat line formatted from the program's own printf format (at most 255 bytes).
 void mlChatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

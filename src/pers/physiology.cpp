@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "app/localplayer.h"
 #include "client/comm.h"
 #include "fp/fp.h"
-#include "pers/persuplinks.h"
+#include "app/lessonsink.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -121,7 +122,7 @@ int persKillCrew()
     h.damage = 1.0f;
     h.bleeding = 1.0f;
   }
-  persLessons().postEvent(TUT_EVENT_DIED, {});
+  lessonPost(TUT_EVENT_DIED, {});
   return 0;
 }
 

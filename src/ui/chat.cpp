@@ -9,6 +9,7 @@
 
 #include "app/cfg.h"
 #include "app/chatsink.h"
+#include "app/lessonsink.h"
 #include "app/loc.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
@@ -380,7 +381,7 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
                 hooks.runScript(script);
         }
     }
-    uiLessons().postEvent(TUT_EVENT_CHAT, {text.c_str()});
+    lessonPost(TUT_EVENT_CHAT, {text.c_str()});
 }
 
 void uiChatSetChannel(const Chat::TuneToChannel& message)
@@ -483,7 +484,7 @@ void uiChatSendLine(const wchar_t* text)
     if (!text || !*text)
         return;
     std::string utf8 = uiWideToUtf8(text);
-    uiLessons().postEvent(TUT_EVENT_CHAT, {utf8.c_str()});
+    lessonPost(TUT_EVENT_CHAT, {utf8.c_str()});
     if (uiIsDotCommand(text)) {
         int result = uiDotCmdDispatch(text);
         if (result <= 0)

@@ -22,8 +22,6 @@ const UI_LESSON_OPS kNoLessons = {
     .update = [] {},
     .isComplete = [](const char*, int) { return false; },
     .setComplete = [](const char*, int, bool) {},
-    .postEvent = [](uint32_t, std::initializer_list<TutorialValue>) {},
-    .mapInput = [](int, int) {},
 };
 
 const UI_PERSONA_OPS* gPersona = &kNoPersona;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/file.h"
+#include "app/lessonsink.h"
 #include "app/localplayer.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
@@ -127,7 +128,7 @@ int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info)
   bool pass = false;
   const int passed = vehanimControlValue(*row, value, position, ability, incapacitated, &pass);
   if (!pass) return 0;
-  vehLessons().input(code, row->kind == 0 ? 0 : passed);
+  lessonPost(TUT_EVENT_INPUT, {int(code), row->kind == 0 ? 0 : passed});
   row->handler(passed, code, info);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
@@ -325,14 +326,14 @@ void interiorCheck(vehVehicle* v) {
     if (soldier) v->relations |= VEH_REL_INTERIOR;
     const StratDB::StratObject* place = trnCDTerrainObject::StratObj(const_cast<trnCDTerrainObject*>(inside));
     if (place != gInteriorPosted) {
-      if (gInteriorPosted && place) vehLessons().leavePlace(gInteriorPosted->Name());
-      if (place) vehLessons().enterPlace(place->Name());
+      if (gInteriorPosted && place) lessonPost(TUT_EVENT_LEAVE, {gInteriorPosted->Name()});
+      if (place) lessonPost(TUT_EVENT_ENTER, {place->Name()});
     }
     gInteriorPosted = place;
   } else {
     obClearFlags3(root, 1u);
     v->relations &= ~VEH_REL_INTERIOR;
-    if (gInteriorPosted) vehLessons().leavePlace(gInteriorPosted->Name());
+    if (gInteriorPosted) lessonPost(TUT_EVENT_LEAVE, {gInteriorPosted->Name()});
     gInteriorPosted = nullptr;
   }
 }

@@ -39,7 +39,7 @@ const VEH_PERSONA_OPS kNoPersona = {                                    .enterVe
 int noKeymaps(int) { return 0; }
 const wchar_t* noWide(const char*) { return L""; }
 
-const VEH_INTERFACE_OPS kNoInterface = {                                        .showSpawnScreen = noAction,
+const VEH_INTERFACE_OPS kNoInterface = {.showSpawnScreen = noAction,
                                         .showDespawnScreen = noAction,
                                         .loadVehicleKeymaps = noKeymaps,
                                         .exitDialogOpen = none,
@@ -50,15 +50,9 @@ void noBind(uint32_t, vehKeyHandler) {}
 
 const VEH_INPUT_MAP_OPS kNoInputMap = {.bindFunction = noBind, .setFunctionHandler = noBind, .unbindAll = noAction};
 
-void noInput(uint32_t, int) {}
-void noPlace(const char*) {}
-
-const VEH_LESSON_OPS kNoLessons = {.input = noInput, .enterPlace = noPlace, .leavePlace = noPlace};
-
 const VEH_PERSONA_OPS* gPersona = &kNoPersona;
 const VEH_INTERFACE_OPS* gInterface = &kNoInterface;
 const VEH_INPUT_MAP_OPS* gInputMap = &kNoInputMap;
-const VEH_LESSON_OPS* gLessons = &kNoLessons;
 
 }  // namespace
 
@@ -68,8 +62,6 @@ void vehSetInterfaceOps(const VEH_INTERFACE_OPS* ops) { gInterface = ops ? ops :
 const VEH_INTERFACE_OPS& vehInterface() { return *gInterface; }
 void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops) { gInputMap = ops ? ops : &kNoInputMap; }
 const VEH_INPUT_MAP_OPS& vehInputMap() { return *gInputMap; }
-void vehSetLessonOps(const VEH_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
-const VEH_LESSON_OPS& vehLessons() { return *gLessons; }
 
 void vehChatPrintf(int colour, const wchar_t* format, ...) {
   wchar_t line[4096];  // as long as a chat line may be

@@ -1,5 +1,6 @@
 // What the vehicles reach in the modules above them: the persona (the local player's crew place),
-// the game interface, the input map and the lessons. Each is a table of functions the upper module
+// the game interface and the input map (their chat lines and lesson events go to the sinks,
+// app/chatsink.h and app/lessonsink.h). Each is a table of functions the upper module
 // installs at start-up; until then, and after null is installed, every entry gives a neutral answer
 // (no vehicle, position 0, nothing shown, nothing bound), so the vehicle code runs without them.
 #pragma once
@@ -71,17 +72,6 @@ struct VEH_INPUT_MAP_OPS {
 };
 void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops);
 const VEH_INPUT_MAP_OPS& vehInputMap();
-
-// What the lessons hear of the vehicles.
-struct VEH_LESSON_OPS {
-  // A vehicle control was worked: its function code and the value passed on (0 for a key).
-  void (*input)(uint32_t functionCode, int value);
-  // The player's body went into, or came out of, the named building.
-  void (*enterPlace)(const char* name);
-  void (*leavePlace)(const char* name);
-};
-void vehSetLessonOps(const VEH_LESSON_OPS* ops);
-const VEH_LESSON_OPS& vehLessons();
 
 // A formatted line in the chat through the interface's table, in that colour.
 void vehChatPrintf(int colour, const wchar_t* format, ...);

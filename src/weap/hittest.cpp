@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "gr2/gr2layer.h"
@@ -105,7 +106,8 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   if (record && record->objectId != 0) {
     weapApplyTerrainObjectHit(r, record, nullptr, energy);
     if (!(r->flags & WEAP_ROUND_GHOST)) {
-      weapLessons().buildingHit(record, hit.hit, P);
+      lessonPost(TUT_EVENT_HIT, {TutorialValue::Object("trnCDTerrainObject", record),
+                                  TutorialValue::Object("OBJECT", hit.hit), P[0], P[1], P[2]});
     }
   }
   if (torpedo && !(r->state & WEAP_STATE_RUNNING)) return 1;

@@ -9,11 +9,6 @@ const WEAP_PERSONA_OPS kNoPersona = {
     .explosionNearby = noExplosion,
 };
 
-void noFire(const weaponType*) {}
-void noHit(trnCDTerrainObject*, OBJECT*, const double*) {}
-
-const WEAP_LESSON_OPS kNoLessons = {.weaponFired = noFire, .buildingHit = noHit};
-
 int firstSlot() { return 0; }
 int mayFire() { return 1; }
 float noSpread() { return 0.0f; }
@@ -82,14 +77,11 @@ const WEAP_PERSONA_OPS* gPersona = &kNoPersona;
 const WEAP_VEHICLE_OPS* gVehicles = &kNoVehicles;
 const WEAP_PHYSICS_OPS* gPhysics = &kNoPhysics;
 const WEAP_INFANTRY_OPS* gInfantry = &kNoInfantry;
-const WEAP_LESSON_OPS* gLessons = &kNoLessons;
 
 }  // namespace
 
 void weapSetPersonaOps(const WEAP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
 const WEAP_PERSONA_OPS& weapPersona() { return *gPersona; }
-void weapSetLessonOps(const WEAP_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
-const WEAP_LESSON_OPS& weapLessons() { return *gLessons; }
 void weapSetInfantryOps(const WEAP_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
 const WEAP_INFANTRY_OPS& weapInfantry() { return *gInfantry; }
 void weapSetVehicleOps(const WEAP_VEHICLE_OPS* ops) { gVehicles = ops ? ops : &kNoVehicles; }

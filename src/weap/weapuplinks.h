@@ -1,6 +1,7 @@
-// What the weapons reach in the modules above them: the persona (the local player's vehicle), the
-// lessons, the local soldier, the vehicles and automatic guns, and the vehicle physics. Each is a table of functions the upper module installs at start-up; until then, and
-// after null is installed, every entry gives a neutral answer (no vehicle, nothing heard).
+// What the weapons reach in the modules above them: the persona (a blast's concussion), the local
+// soldier, the vehicles and automatic guns, and the vehicle physics. Each is a table of functions
+// the upper module installs at start-up; until then, and after null is installed, every entry
+// gives a neutral answer (no vehicle, no soldier). What the lessons hear goes to the lesson sink.
 #pragma once
 
 struct vehVehicle;
@@ -20,15 +21,6 @@ struct WEAP_PERSONA_OPS {
 void weapSetPersonaOps(const WEAP_PERSONA_OPS* ops);
 const WEAP_PERSONA_OPS& weapPersona();
 
-// What the lessons hear of the weapons.
-struct WEAP_LESSON_OPS {
-  // A weapon of that type fired a round.
-  void (*weaponFired)(const weaponType* type);
-  // A round hit the building record's object at that world point.
-  void (*buildingHit)(trnCDTerrainObject* record, OBJECT* object, const double point[3]);
-};
-void weapSetLessonOps(const WEAP_LESSON_OPS* ops);
-
 // What the weapons ask of the local soldier (the infantry) when he fires, throws and is struck.
 struct WEAP_INFANTRY_OPS {
   int (*selectedAmmoSlot)();                  // the ammunition slot he chose
@@ -42,7 +34,6 @@ struct WEAP_INFANTRY_OPS {
 };
 void weapSetInfantryOps(const WEAP_INFANTRY_OPS* ops);
 const WEAP_INFANTRY_OPS& weapInfantry();
-const WEAP_LESSON_OPS& weapLessons();
 
 struct AUTOGUN;
 struct COLLISION_HIT;

@@ -11,7 +11,6 @@
 #include "ml/mlstep.h"
 #include "ml/mluplinks.h"
 #include "pers/pers_uplinks_ml.h"
-#include "ui/ui_uplinks_ml.h"
 
 namespace {
 
@@ -39,7 +38,6 @@ class MlUplinkTest : public ::testing::Test {
   void TearDown() override
   {
     persInstallMlUplinks();
-    uiInstallMlUplinks();
     chatSetSink(savedChat);
   }
   CHATSINK savedChat = nullptr;
@@ -77,7 +75,6 @@ TEST_F(MlUplinkTest, TheRangeFinderHandsTheRangeToTheTemplate)
 TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
 {
   mlSetPersonaOps(nullptr);
-  mlSetInterfaceOps(nullptr);
   const ML_PERSONA_OPS& p = mlPersona();
   EXPECT_EQ(p.isCrewDead(0), 0);
   EXPECT_EQ(p.gunsightElevation(nullptr, "AP", 400.0f), 0) << "no firing solution";
@@ -89,7 +86,6 @@ TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
   // Nothing to show and nobody to show it to: no crash.
   mlChatPrintf("%s", "nobody reads this");
   chatLoc(0, 1);
-  mlInterface().lessonVehicleState();
   const ML_INFANTRY_OPS* infantrySaved = &mlInfantry();
   mlSetInfantryOps(nullptr);
   double start[3] = {}, end[3] = {};

@@ -94,9 +94,7 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const VEH_PERSONA_OPS* vehPersonaSaved = &vehPersona();
   const VEH_INTERFACE_OPS* vehInterfaceSaved = &vehInterface();
   const VEH_INPUT_MAP_OPS* vehInputSaved = &vehInputMap();
-  const VEH_LESSON_OPS* vehLessonsSaved = &vehLessons();
   const WEAP_PERSONA_OPS* weapPersonaSaved = &weapPersona();
-  const WEAP_LESSON_OPS* weapLessonsSaved = &weapLessons();
   const WEAP_INFANTRY_OPS* weapInfantrySaved = &weapInfantry();
   const FX_PERSONA_OPS* fxPersonaSaved = &fxPersona();
   const FX_INTERFACE_OPS* fxInterfaceSaved = &fxInterface();
@@ -110,9 +108,7 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   vehSetPersonaOps(nullptr);
   vehSetInterfaceOps(nullptr);
   vehSetInputMapOps(nullptr);
-  vehSetLessonOps(nullptr);
   weapSetPersonaOps(nullptr);
-  weapSetLessonOps(nullptr);
   weapSetInfantryOps(nullptr);
   fxSetPersonaOps(nullptr);
   fxSetInterfaceOps(nullptr);
@@ -130,9 +126,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_STREQ(vehInterface().toWide("Tiger"), L"");
   vehChatPrintf(0, L"nobody hears %d", 1);
   vehInputMap().unbindAll();
-  vehLessons().enterPlace("Depot");
-  const double point[3] = {1, 2, 3};
-  weapLessons().buildingHit(nullptr, nullptr, point);
   // Without a soldier nothing changes a shot: he may fire, throws at full strength, takes a
   // blast's full harm and never reloads of himself.
   EXPECT_EQ(weapInfantry().canFire(), 1);
@@ -182,9 +175,7 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   vehSetPersonaOps(vehPersonaSaved);
   vehSetInterfaceOps(vehInterfaceSaved);
   vehSetInputMapOps(vehInputSaved);
-  vehSetLessonOps(vehLessonsSaved);
   weapSetPersonaOps(weapPersonaSaved);
-  weapSetLessonOps(weapLessonsSaved);
   weapSetInfantryOps(weapInfantrySaved);
   fxSetPersonaOps(fxPersonaSaved);
   fxSetInterfaceOps(fxInterfaceSaved);
