@@ -2,9 +2,11 @@
 #include "app/chatsink.h"
 
 #include "app/loc.h"
+#include "app/services.h"
 
 namespace {
 CHATSINK gChatSink = nullptr;
+Service chatService("the chat sink (chatSetSink)");
 
 // The six template arguments of a line with one or two of them.
 struct Args {
@@ -16,6 +18,7 @@ CHATSINK chatSetSink(CHATSINK sink)
 {
   const CHATSINK previous = gChatSink;
   gChatSink = sink;
+  chatService.markInstalled(sink != nullptr);
   return previous;
 }
 bool chatSinkInstalled() { return gChatSink != nullptr; }

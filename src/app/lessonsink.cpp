@@ -1,14 +1,18 @@
 // The one sink of the lessons' events.
 #include "app/lessonsink.h"
 
+#include "app/services.h"
+
 namespace {
 LESSONSINK gLessonSink = nullptr;
+Service lessonService("the lesson sink (lessonSetSink)");
 }  // namespace
 
 LESSONSINK lessonSetSink(LESSONSINK sink)
 {
   const LESSONSINK previous = gLessonSink;
   gLessonSink = sink;
+  lessonService.markInstalled(sink != nullptr);
   return previous;
 }
 

@@ -2,6 +2,8 @@
 // defaults.
 #include "fp/fpuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 // Without a persona there are no sights to load: a load neither fails nor reports.
@@ -40,7 +42,21 @@ const FP_INTERFACE_OPS* gInterface = &kNoInterface;
 
 }  // namespace
 
-void fpSetPersonaOps(const FP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
-void fpSetInterfaceOps(const FP_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+namespace {
+Service fpPersonaOpsService("the soldier's body service (FP_PERSONA_OPS)");
+}  // namespace
+void fpSetPersonaOps(const FP_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  fpPersonaOpsService.markInstalled(ops != nullptr);
+}
+namespace {
+Service fpInterfaceOpsService("the soldier's interface service (FP_INTERFACE_OPS)");
+}  // namespace
+void fpSetInterfaceOps(const FP_INTERFACE_OPS* ops)
+{
+  gInterface = ops ? ops : &kNoInterface;
+  fpInterfaceOpsService.markInstalled(ops != nullptr);
+}
 const FP_PERSONA_OPS& fpPersona() { return *gPersona; }
 const FP_INTERFACE_OPS& fpInterface() { return *gInterface; }

@@ -1,6 +1,8 @@
 // The tables of what the effects and sounds reach above them, with their neutral entries.
 #include "fx/fxuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 void stillVelocity(float velocity[3]) {
@@ -92,9 +94,23 @@ const FX_SIMULATION_OPS* gSimulation = &kNoSimulation;
 
 }  // namespace
 
-void fxSetPersonaOps(const FX_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+namespace {
+Service fxPersonaOpsService("the effects' listener service (FX_PERSONA_OPS)");
+}  // namespace
+void fxSetPersonaOps(const FX_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  fxPersonaOpsService.markInstalled(ops != nullptr);
+}
 const FX_PERSONA_OPS& fxPersona() { return *gPersona; }
-void fxSetInterfaceOps(const FX_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+namespace {
+Service fxInterfaceOpsService("the effects' interface service (FX_INTERFACE_OPS)");
+}  // namespace
+void fxSetInterfaceOps(const FX_INTERFACE_OPS* ops)
+{
+  gInterface = ops ? ops : &kNoInterface;
+  fxInterfaceOpsService.markInstalled(ops != nullptr);
+}
 const FX_INTERFACE_OPS& fxInterface() { return *gInterface; }
 void fxSetSimulationOps(const FX_SIMULATION_OPS* ops) { gSimulation = ops ? ops : &kNoSimulation; }
 const FX_SIMULATION_OPS& fxSimulation() { return *gSimulation; }

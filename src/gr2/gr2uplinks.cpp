@@ -1,6 +1,8 @@
 // The tables of what the animated-model layer reaches above it, with their neutral entries.
 #include "gr2/gr2uplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 int noDeathView() { return 0; }
@@ -62,7 +64,14 @@ const GR2_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
 }  // namespace
 
-void gr2SetPersonaOps(const GR2_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+namespace {
+Service gr2PersonaOpsService("the animated models' death view service (GR2_PERSONA_OPS)");
+}  // namespace
+void gr2SetPersonaOps(const GR2_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  gr2PersonaOpsService.markInstalled(ops != nullptr);
+}
 const GR2_PERSONA_OPS& gr2Persona() { return *gPersona; }
 void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops) { gPhysics = ops ? ops : &kNoPhysics; }
 const GR2_PHYSICS_OPS& gr2Physics() { return *gPhysics; }

@@ -1,6 +1,8 @@
 // The map's tables of calls up and their neutral answers while none is installed.
 #include "map/mapuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 const MAP_INTERFACE_OPS kNoInterface = {
@@ -24,7 +26,21 @@ const MAP_PERSONA_OPS* gPersona = &kNoPersona;
 
 }  // namespace
 
-void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+namespace {
+Service mapInterfaceOpsService("the map's interface service (MAP_INTERFACE_OPS)");
+}  // namespace
+void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops)
+{
+  gInterface = ops ? ops : &kNoInterface;
+  mapInterfaceOpsService.markInstalled(ops != nullptr);
+}
 const MAP_INTERFACE_OPS& mapInterface() { return *gInterface; }
-void mapSetPersonaOps(const MAP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+namespace {
+Service mapPersonaOpsService("the map's crew service (MAP_PERSONA_OPS)");
+}  // namespace
+void mapSetPersonaOps(const MAP_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  mapPersonaOpsService.markInstalled(ops != nullptr);
+}
 const MAP_PERSONA_OPS& mapPersona() { return *gPersona; }

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/services.h"
+
 #include "app/chatsink.h"
 
 namespace {
@@ -61,7 +63,14 @@ const ML_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
 }  // namespace
 
-void mlSetPersonaOps(const ML_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+namespace {
+Service mlPersonaOpsService("the physics' crew service (ML_PERSONA_OPS)");
+}  // namespace
+void mlSetPersonaOps(const ML_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  mlPersonaOpsService.markInstalled(ops != nullptr);
+}
 void mlSetInfantryOps(const ML_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
 const ML_INFANTRY_OPS& mlInfantry() { return *gInfantry; }
 const ML_PERSONA_OPS& mlPersona() { return *gPersona; }

@@ -2,6 +2,8 @@
 // and their neutral defaults.
 #include "sky/skyuplinks.h"
 
+#include "app/services.h"
+
 #include <cstdio>
 
 namespace {
@@ -36,7 +38,21 @@ const SKY_SIMULATION_OPS* gSimulation = &kNoSimulation;
 
 }  // namespace
 
-void skySetPlayerOps(const SKY_PLAYER_OPS* ops) { gPlayer = ops ? ops : &kNoPlayer; }
-void skySetSimulationOps(const SKY_SIMULATION_OPS* ops) { gSimulation = ops ? ops : &kNoSimulation; }
+namespace {
+Service skyPlayerOpsService("the sky's vehicle service (SKY_PLAYER_OPS)");
+}  // namespace
+void skySetPlayerOps(const SKY_PLAYER_OPS* ops)
+{
+  gPlayer = ops ? ops : &kNoPlayer;
+  skyPlayerOpsService.markInstalled(ops != nullptr);
+}
+namespace {
+Service skySimulationOpsService("the sky's effects and surfaces service (SKY_SIMULATION_OPS)");
+}  // namespace
+void skySetSimulationOps(const SKY_SIMULATION_OPS* ops)
+{
+  gSimulation = ops ? ops : &kNoSimulation;
+  skySimulationOpsService.markInstalled(ops != nullptr);
+}
 const SKY_PLAYER_OPS& skyPlayer() { return *gPlayer; }
 const SKY_SIMULATION_OPS& skySimulation() { return *gSimulation; }

@@ -1,6 +1,8 @@
 // The interface's tables of calls up and their neutral answers while none is installed.
 #include "ui/uiuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 const UI_PERSONA_OPS kNoPersona = {
@@ -29,7 +31,21 @@ const UI_LESSON_OPS* gLessons = &kNoLessons;
 
 }  // namespace
 
-void uiSetPersonaOps(const UI_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+namespace {
+Service uiPersonaOpsService("the interface's persona service (UI_PERSONA_OPS)");
+}  // namespace
+void uiSetPersonaOps(const UI_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  uiPersonaOpsService.markInstalled(ops != nullptr);
+}
 const UI_PERSONA_OPS& uiPersona() { return *gPersona; }
-void uiSetLessonOps(const UI_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
+namespace {
+Service uiLessonOpsService("the interface's lesson control service (UI_LESSON_OPS)");
+}  // namespace
+void uiSetLessonOps(const UI_LESSON_OPS* ops)
+{
+  gLessons = ops ? ops : &kNoLessons;
+  uiLessonOpsService.markInstalled(ops != nullptr);
+}
 const UI_LESSON_OPS& uiLessons() { return *gLessons; }

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "app/services.h"
+
 #include "app/chatsink.h"
 
 namespace {
@@ -56,11 +58,32 @@ const VEH_INPUT_MAP_OPS* gInputMap = &kNoInputMap;
 
 }  // namespace
 
-void vehSetPersonaOps(const VEH_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+namespace {
+Service vehPersonaOpsService("the vehicles' crew service (VEH_PERSONA_OPS)");
+}  // namespace
+void vehSetPersonaOps(const VEH_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  vehPersonaOpsService.markInstalled(ops != nullptr);
+}
 const VEH_PERSONA_OPS& vehPersona() { return *gPersona; }
-void vehSetInterfaceOps(const VEH_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+namespace {
+Service vehInterfaceOpsService("the vehicles' screens service (VEH_INTERFACE_OPS)");
+}  // namespace
+void vehSetInterfaceOps(const VEH_INTERFACE_OPS* ops)
+{
+  gInterface = ops ? ops : &kNoInterface;
+  vehInterfaceOpsService.markInstalled(ops != nullptr);
+}
 const VEH_INTERFACE_OPS& vehInterface() { return *gInterface; }
-void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops) { gInputMap = ops ? ops : &kNoInputMap; }
+namespace {
+Service vehInputMapOpsService("the vehicles' key binding service (VEH_INPUT_MAP_OPS)");
+}  // namespace
+void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops)
+{
+  gInputMap = ops ? ops : &kNoInputMap;
+  vehInputMapOpsService.markInstalled(ops != nullptr);
+}
 const VEH_INPUT_MAP_OPS& vehInputMap() { return *gInputMap; }
 
 void vehChatPrintf(int colour, const wchar_t* format, ...) {

@@ -1,6 +1,8 @@
 // The tables of what the weapons reach above them, with their neutral entries.
 #include "weap/weapuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 void noExplosion(weapAmmo*) {}
@@ -80,7 +82,14 @@ const WEAP_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
 }  // namespace
 
-void weapSetPersonaOps(const WEAP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+namespace {
+Service weapPersonaOpsService("the weapons' concussion service (WEAP_PERSONA_OPS)");
+}  // namespace
+void weapSetPersonaOps(const WEAP_PERSONA_OPS* ops)
+{
+  gPersona = ops ? ops : &kNoPersona;
+  weapPersonaOpsService.markInstalled(ops != nullptr);
+}
 const WEAP_PERSONA_OPS& weapPersona() { return *gPersona; }
 void weapSetInfantryOps(const WEAP_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
 const WEAP_INFANTRY_OPS& weapInfantry() { return *gInfantry; }
