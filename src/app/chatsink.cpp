@@ -14,13 +14,7 @@ struct Args {
 };
 }  // namespace
 
-CHATSINK chatSetSink(CHATSINK sink)
-{
-  const CHATSINK previous = gChatSink;
-  gChatSink = sink;
-  chatService.markInstalled(sink != nullptr);
-  return previous;
-}
+CHATSINK chatSetSink(CHATSINK sink) { return serviceInstallSink(gChatSink, sink, chatService); }
 bool chatSinkInstalled() { return gChatSink != nullptr; }
 
 void chatPost(const CHATLINE& line)

@@ -8,13 +8,7 @@ LESSONSINK gLessonSink = nullptr;
 Service lessonService("the lesson sink (lessonSetSink)");
 }  // namespace
 
-LESSONSINK lessonSetSink(LESSONSINK sink)
-{
-  const LESSONSINK previous = gLessonSink;
-  gLessonSink = sink;
-  lessonService.markInstalled(sink != nullptr);
-  return previous;
-}
+LESSONSINK lessonSetSink(LESSONSINK sink) { return serviceInstallSink(gLessonSink, sink, lessonService); }
 
 bool lessonSinkInstalled() { return gLessonSink != nullptr; }
 

@@ -23,6 +23,23 @@ class Service {
   bool installed_ = false;
 };
 
+// Installs a table in its slot (null puts back the neutral one) and records it in the service.
+template <class Ops>
+void serviceInstallTable(const Ops*& slot, const Ops* ops, const Ops& neutral, Service& service)
+{
+  slot = ops ? ops : &neutral;
+  service.markInstalled(ops != nullptr);
+}
+// Installs a sink in its slot (null removes it) and records it in the service; the sink replaced.
+template <class Sink>
+Sink serviceInstallSink(Sink& slot, Sink sink, Service& service)
+{
+  const Sink previous = slot;
+  slot = sink;
+  service.markInstalled(sink != nullptr);
+  return previous;
+}
+
 // The names of the registered services still at their neutral default, in the order they
 // registered, separated by ", "; empty when every one is installed.
 std::string servicesMissing();

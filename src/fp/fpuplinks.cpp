@@ -40,23 +40,16 @@ const FP_INTERFACE_OPS kNoInterface = {
 const FP_PERSONA_OPS* gPersona = &kNoPersona;
 const FP_INTERFACE_OPS* gInterface = &kNoInterface;
 
+// The services above, as the start-up check names them.
+Service fpPersonaOpsService("the soldier's body service (FP_PERSONA_OPS)");
+Service fpInterfaceOpsService("the soldier's interface service (FP_INTERFACE_OPS)");
+
 }  // namespace
 
-namespace {
-Service fpPersonaOpsService("the soldier's body service (FP_PERSONA_OPS)");
-}  // namespace
-void fpSetPersonaOps(const FP_PERSONA_OPS* ops)
-{
-  gPersona = ops ? ops : &kNoPersona;
-  fpPersonaOpsService.markInstalled(ops != nullptr);
-}
-namespace {
-Service fpInterfaceOpsService("the soldier's interface service (FP_INTERFACE_OPS)");
-}  // namespace
+void fpSetPersonaOps(const FP_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, fpPersonaOpsService); }
 void fpSetInterfaceOps(const FP_INTERFACE_OPS* ops)
 {
-  gInterface = ops ? ops : &kNoInterface;
-  fpInterfaceOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gInterface, ops, kNoInterface, fpInterfaceOpsService);
 }
 const FP_PERSONA_OPS& fpPersona() { return *gPersona; }
 const FP_INTERFACE_OPS& fpInterface() { return *gInterface; }

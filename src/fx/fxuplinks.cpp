@@ -92,24 +92,17 @@ const FX_PERSONA_OPS* gPersona = &kNoPersona;
 const FX_INTERFACE_OPS* gInterface = &kNoInterface;
 const FX_SIMULATION_OPS* gSimulation = &kNoSimulation;
 
+// The services above, as the start-up check names them.
+Service fxPersonaOpsService("the effects' listener service (FX_PERSONA_OPS)");
+Service fxInterfaceOpsService("the effects' interface service (FX_INTERFACE_OPS)");
+
 }  // namespace
 
-namespace {
-Service fxPersonaOpsService("the effects' listener service (FX_PERSONA_OPS)");
-}  // namespace
-void fxSetPersonaOps(const FX_PERSONA_OPS* ops)
-{
-  gPersona = ops ? ops : &kNoPersona;
-  fxPersonaOpsService.markInstalled(ops != nullptr);
-}
+void fxSetPersonaOps(const FX_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, fxPersonaOpsService); }
 const FX_PERSONA_OPS& fxPersona() { return *gPersona; }
-namespace {
-Service fxInterfaceOpsService("the effects' interface service (FX_INTERFACE_OPS)");
-}  // namespace
 void fxSetInterfaceOps(const FX_INTERFACE_OPS* ops)
 {
-  gInterface = ops ? ops : &kNoInterface;
-  fxInterfaceOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gInterface, ops, kNoInterface, fxInterfaceOpsService);
 }
 const FX_INTERFACE_OPS& fxInterface() { return *gInterface; }
 void fxSetSimulationOps(const FX_SIMULATION_OPS* ops) { gSimulation = ops ? ops : &kNoSimulation; }

@@ -62,15 +62,14 @@ const GR2_VEHICLE_OPS* gVehicles = &kNoVehicles;
 const GR2_PHYSICS_OPS* gPhysics = &kNoPhysics;
 const GR2_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
+// The services above, as the start-up check names them.
+Service gr2PersonaOpsService("the animated models' death view service (GR2_PERSONA_OPS)");
+
 }  // namespace
 
-namespace {
-Service gr2PersonaOpsService("the animated models' death view service (GR2_PERSONA_OPS)");
-}  // namespace
 void gr2SetPersonaOps(const GR2_PERSONA_OPS* ops)
 {
-  gPersona = ops ? ops : &kNoPersona;
-  gr2PersonaOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gPersona, ops, kNoPersona, gr2PersonaOpsService);
 }
 const GR2_PERSONA_OPS& gr2Persona() { return *gPersona; }
 void gr2SetPhysicsOps(const GR2_PHYSICS_OPS* ops) { gPhysics = ops ? ops : &kNoPhysics; }

@@ -24,23 +24,19 @@ const MAP_PERSONA_OPS kNoPersona = {
 const MAP_INTERFACE_OPS* gInterface = &kNoInterface;
 const MAP_PERSONA_OPS* gPersona = &kNoPersona;
 
+// The services above, as the start-up check names them.
+Service mapInterfaceOpsService("the map's interface service (MAP_INTERFACE_OPS)");
+Service mapPersonaOpsService("the map's crew service (MAP_PERSONA_OPS)");
+
 }  // namespace
 
-namespace {
-Service mapInterfaceOpsService("the map's interface service (MAP_INTERFACE_OPS)");
-}  // namespace
 void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops)
 {
-  gInterface = ops ? ops : &kNoInterface;
-  mapInterfaceOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gInterface, ops, kNoInterface, mapInterfaceOpsService);
 }
 const MAP_INTERFACE_OPS& mapInterface() { return *gInterface; }
-namespace {
-Service mapPersonaOpsService("the map's crew service (MAP_PERSONA_OPS)");
-}  // namespace
 void mapSetPersonaOps(const MAP_PERSONA_OPS* ops)
 {
-  gPersona = ops ? ops : &kNoPersona;
-  mapPersonaOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gPersona, ops, kNoPersona, mapPersonaOpsService);
 }
 const MAP_PERSONA_OPS& mapPersona() { return *gPersona; }

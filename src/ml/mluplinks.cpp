@@ -61,16 +61,12 @@ const ML_INFANTRY_OPS kNoInfantry = {
 };
 const ML_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
+// The services above, as the start-up check names them.
+Service mlPersonaOpsService("the physics' crew service (ML_PERSONA_OPS)");
+
 }  // namespace
 
-namespace {
-Service mlPersonaOpsService("the physics' crew service (ML_PERSONA_OPS)");
-}  // namespace
-void mlSetPersonaOps(const ML_PERSONA_OPS* ops)
-{
-  gPersona = ops ? ops : &kNoPersona;
-  mlPersonaOpsService.markInstalled(ops != nullptr);
-}
+void mlSetPersonaOps(const ML_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, mlPersonaOpsService); }
 void mlSetInfantryOps(const ML_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
 const ML_INFANTRY_OPS& mlInfantry() { return *gInfantry; }
 const ML_PERSONA_OPS& mlPersona() { return *gPersona; }

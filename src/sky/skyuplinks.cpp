@@ -36,23 +36,16 @@ const SKY_SIMULATION_OPS kNoSimulation = {
 const SKY_PLAYER_OPS* gPlayer = &kNoPlayer;
 const SKY_SIMULATION_OPS* gSimulation = &kNoSimulation;
 
+// The services above, as the start-up check names them.
+Service skyPlayerOpsService("the sky's vehicle service (SKY_PLAYER_OPS)");
+Service skySimulationOpsService("the sky's effects and surfaces service (SKY_SIMULATION_OPS)");
+
 }  // namespace
 
-namespace {
-Service skyPlayerOpsService("the sky's vehicle service (SKY_PLAYER_OPS)");
-}  // namespace
-void skySetPlayerOps(const SKY_PLAYER_OPS* ops)
-{
-  gPlayer = ops ? ops : &kNoPlayer;
-  skyPlayerOpsService.markInstalled(ops != nullptr);
-}
-namespace {
-Service skySimulationOpsService("the sky's effects and surfaces service (SKY_SIMULATION_OPS)");
-}  // namespace
+void skySetPlayerOps(const SKY_PLAYER_OPS* ops) { serviceInstallTable(gPlayer, ops, kNoPlayer, skyPlayerOpsService); }
 void skySetSimulationOps(const SKY_SIMULATION_OPS* ops)
 {
-  gSimulation = ops ? ops : &kNoSimulation;
-  skySimulationOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gSimulation, ops, kNoSimulation, skySimulationOpsService);
 }
 const SKY_PLAYER_OPS& skyPlayer() { return *gPlayer; }
 const SKY_SIMULATION_OPS& skySimulation() { return *gSimulation; }

@@ -29,23 +29,13 @@ const UI_LESSON_OPS kNoLessons = {
 const UI_PERSONA_OPS* gPersona = &kNoPersona;
 const UI_LESSON_OPS* gLessons = &kNoLessons;
 
+// The services above, as the start-up check names them.
+Service uiPersonaOpsService("the interface's persona service (UI_PERSONA_OPS)");
+Service uiLessonOpsService("the interface's lesson control service (UI_LESSON_OPS)");
+
 }  // namespace
 
-namespace {
-Service uiPersonaOpsService("the interface's persona service (UI_PERSONA_OPS)");
-}  // namespace
-void uiSetPersonaOps(const UI_PERSONA_OPS* ops)
-{
-  gPersona = ops ? ops : &kNoPersona;
-  uiPersonaOpsService.markInstalled(ops != nullptr);
-}
+void uiSetPersonaOps(const UI_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, uiPersonaOpsService); }
 const UI_PERSONA_OPS& uiPersona() { return *gPersona; }
-namespace {
-Service uiLessonOpsService("the interface's lesson control service (UI_LESSON_OPS)");
-}  // namespace
-void uiSetLessonOps(const UI_LESSON_OPS* ops)
-{
-  gLessons = ops ? ops : &kNoLessons;
-  uiLessonOpsService.markInstalled(ops != nullptr);
-}
+void uiSetLessonOps(const UI_LESSON_OPS* ops) { serviceInstallTable(gLessons, ops, kNoLessons, uiLessonOpsService); }
 const UI_LESSON_OPS& uiLessons() { return *gLessons; }

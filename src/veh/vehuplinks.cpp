@@ -56,33 +56,26 @@ const VEH_PERSONA_OPS* gPersona = &kNoPersona;
 const VEH_INTERFACE_OPS* gInterface = &kNoInterface;
 const VEH_INPUT_MAP_OPS* gInputMap = &kNoInputMap;
 
+// The services above, as the start-up check names them.
+Service vehPersonaOpsService("the vehicles' crew service (VEH_PERSONA_OPS)");
+Service vehInterfaceOpsService("the vehicles' screens service (VEH_INTERFACE_OPS)");
+Service vehInputMapOpsService("the vehicles' key binding service (VEH_INPUT_MAP_OPS)");
+
 }  // namespace
 
-namespace {
-Service vehPersonaOpsService("the vehicles' crew service (VEH_PERSONA_OPS)");
-}  // namespace
 void vehSetPersonaOps(const VEH_PERSONA_OPS* ops)
 {
-  gPersona = ops ? ops : &kNoPersona;
-  vehPersonaOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gPersona, ops, kNoPersona, vehPersonaOpsService);
 }
 const VEH_PERSONA_OPS& vehPersona() { return *gPersona; }
-namespace {
-Service vehInterfaceOpsService("the vehicles' screens service (VEH_INTERFACE_OPS)");
-}  // namespace
 void vehSetInterfaceOps(const VEH_INTERFACE_OPS* ops)
 {
-  gInterface = ops ? ops : &kNoInterface;
-  vehInterfaceOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gInterface, ops, kNoInterface, vehInterfaceOpsService);
 }
 const VEH_INTERFACE_OPS& vehInterface() { return *gInterface; }
-namespace {
-Service vehInputMapOpsService("the vehicles' key binding service (VEH_INPUT_MAP_OPS)");
-}  // namespace
 void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops)
 {
-  gInputMap = ops ? ops : &kNoInputMap;
-  vehInputMapOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gInputMap, ops, kNoInputMap, vehInputMapOpsService);
 }
 const VEH_INPUT_MAP_OPS& vehInputMap() { return *gInputMap; }
 

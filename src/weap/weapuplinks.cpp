@@ -80,15 +80,14 @@ const WEAP_VEHICLE_OPS* gVehicles = &kNoVehicles;
 const WEAP_PHYSICS_OPS* gPhysics = &kNoPhysics;
 const WEAP_INFANTRY_OPS* gInfantry = &kNoInfantry;
 
+// The services above, as the start-up check names them.
+Service weapPersonaOpsService("the weapons' concussion service (WEAP_PERSONA_OPS)");
+
 }  // namespace
 
-namespace {
-Service weapPersonaOpsService("the weapons' concussion service (WEAP_PERSONA_OPS)");
-}  // namespace
 void weapSetPersonaOps(const WEAP_PERSONA_OPS* ops)
 {
-  gPersona = ops ? ops : &kNoPersona;
-  weapPersonaOpsService.markInstalled(ops != nullptr);
+  serviceInstallTable(gPersona, ops, kNoPersona, weapPersonaOpsService);
 }
 const WEAP_PERSONA_OPS& weapPersona() { return *gPersona; }
 void weapSetInfantryOps(const WEAP_INFANTRY_OPS* ops) { gInfantry = ops ? ops : &kNoInfantry; }
