@@ -10,7 +10,6 @@
 #include "pers/pers_uplinks_ml.h"
 #include "ui/ui.h"
 #include "ui/ui_uplinks_fp.h"
-#include "ui/ui_uplinks_ml.h"
 #include "veh/vehuplinks.h"
 
 namespace {
@@ -25,17 +24,13 @@ const VEH_INPUT_MAP_OPS kInputMapForVehicles = {
 
 void startupInstallSimulationUplinks() {
   persInstallMlUplinks();
-  uiInstallMlUplinks();
   persInstallFpUplinks();
   uiInstallFpUplinks();
   persInstallVehUplinks();
   uiInstallVehUplinks();
-  luaInstallVehUplinks();
   vehSetInputMapOps(&kInputMapForVehicles);
   persInstallWeapUplinks();
-  luaInstallWeapUplinks();
   persInstallFxUplinks();
   uiInstallFxUplinks();
   persInstallGr2Uplinks();
-  uiInstallGr2Uplinks();
 }

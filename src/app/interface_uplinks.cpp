@@ -1,24 +1,17 @@
-// The interface modules' tables of calls up, filled by the shell: the map reaches the interface,
-// the persona and the lessons; the interface reaches the persona and the lessons; the persona
-// reaches the lessons.
+// The interface modules' tables of calls up, filled by the shell: the map reaches the interface
+// and the persona; the interface reaches the persona and the lessons' control. The chat and
+// lesson sinks are installed here too, by the interface and the scripts' host.
 #include "app/startup.h"
 #include "lua/lua.h"
 #include "map/mapuplinks.h"
 #include "pers/pers.h"
-#include "pers/persuplinks.h"
+#include "ui/chat.h"
 #include "ui/ui.h"
 #include "ui/uiuplinks.h"
 
 namespace {
 
 // ---- the lessons ----------------------------------------------------------------------------
-
-void postLesson(uint32_t type, std::initializer_list<TutorialValue> values)
-{
-  if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(type, values);
-}
-
-void lessonMapInput(int value, int code) { tutorialPostMapInput(value, code); }
 
 bool lessonRunning() { return TutorialManager::IsRunning(); }
 int lessonStart(const char* name) { return TutorialManager::GetInstance()->Start(name, nullptr); }
@@ -31,7 +24,6 @@ void lessonSetComplete(const char* name, int lesson, bool set)
 
 // ---- the persona ----------------------------------------------------------------------------
 
-int crewPosition() { return persGetCrewPosition(); }
 bool hasRank(int rank) { return persRankGet(rank) != nullptr; }
 
 const MAP_INTERFACE_OPS kMapInterface = {
@@ -45,22 +37,12 @@ const MAP_INTERFACE_OPS kMapInterface = {
 };
 
 const MAP_PERSONA_OPS kMapPersona = {
-    .vehicle = persGetVehicle,
-    .playerVehicle = playerGetVehicle,
-    .localModel = persGetLocalMLModel,
-    .crewPosition = crewPosition,
     .isCrewDead = persIsCrewDead,
     .physiology = persGetPhysiology,
     .isOversupplied = persIsOversupplied,
 };
 
-const MAP_LESSON_OPS kMapLessons = {
-    .postEvent = postLesson,
-    .mapInput = lessonMapInput,
-};
-
 const UI_PERSONA_OPS kUiPersona = {
-    .vehicle = persGetVehicle,
     .hasRank = hasRank,
     .rankName = persRankName,
     .convergence = persGetConvergence,
@@ -79,22 +61,16 @@ const UI_LESSON_OPS kUiLessons = {
     .update = lessonUpdate,
     .isComplete = lessonComplete,
     .setComplete = lessonSetComplete,
-    .postEvent = postLesson,
-    .mapInput = lessonMapInput,
-};
-
-const PERS_LESSON_OPS kPersLessons = {
-    .postEvent = postLesson,
 };
 
 }  // namespace
 
 void startupInstallInterfaceUplinks()
 {
+  uiInstallChatSink();
   mapSetInterfaceOps(&kMapInterface);
   mapSetPersonaOps(&kMapPersona);
-  mapSetLessonOps(&kMapLessons);
   uiSetPersonaOps(&kUiPersona);
   uiSetLessonOps(&kUiLessons);
-  persSetLessonOps(&kPersLessons);
+  luaInstallLessonSink();
 }

@@ -1,6 +1,6 @@
 // The lessons' events: their codes and the values that go with them. Any module that tells a
-// running lesson what happened posts through its own table of calls up (installed at start-up);
-// the lessons' manager reads the same codes and values.
+// running lesson what happened posts it to the lesson sink (app/lessonsink.h); the lessons'
+// manager reads the same codes and values.
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,6 @@ trnCDTerrainObject** vehicleCandidates()
   return model ? mlCandidateList(model) : nullptr;
 }
 
-bool inVehicle() { return persGetVehicle() != nullptr && persGetLocalMLModel() != nullptr; }
-bool vehicleCategoryIs(int category) { return persVehicleCategoryIs(category) != 0; }
 
 // A ship: category 5 and the weapon class byte of "sea".
 bool onSeaShip()
@@ -36,13 +34,10 @@ bool onSeaShip()
   return type != nullptr && type->WeaponSpec.wClass == seaClass;
 }
 
-void skyChatLine(const char* text) { uiChatPrintf("%s", text); }
 
 const SKY_PLAYER_OPS kPlayer = {
     .vehicleMotion = vehicleMotion,
     .vehicleCandidates = vehicleCandidates,
-    .inVehicle = inVehicle,
-    .vehicleCategoryIs = vehicleCategoryIs,
     .onSeaShip = onSeaShip,
     .viewRangeScale = persGetViewRangeScale,
 };
@@ -53,16 +48,11 @@ const SKY_SIMULATION_OPS kSimulation = {
     .surfaceClutter = mlGetSurfaceClutter,
 };
 
-const SKY_INTERFACE_OPS kInterface = {
-    .chatLine = skyChatLine,
-};
-
 }  // namespace
 
 void startupInstallSkyUplinks()
 {
   skySetPlayerOps(&kPlayer);
   skySetSimulationOps(&kSimulation);
-  skySetInterfaceOps(&kInterface);
   skyInstallTerrainHooks();
 }

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/cfg.h"
 #include "app/gameloop.h"
 #include "app/options.h"
+#include "app/services.h"
 #include "app/sys.h"
 #include "client/Client.h"
 #include "client/GameClient.h"
@@ -72,6 +74,15 @@ void connectToServers()
 }  // namespace
 
 int rnGetBackgroundTexture() { return gBackground; }
+
+bool startupCheckServices()
+{
+  const std::string missing = servicesMissing();
+  if (missing.empty()) return true;
+  std::printf("QX3OL start-up: not installed: %s\n", missing.c_str());
+  std::fflush(stdout);
+  return false;
+}
 
 int rnmainInit()
 {
@@ -158,6 +169,10 @@ int rnmainInit()
   // 19. The frame loop's own state.
   rnlogoSetStatus("loading.gameloop");
   if (gameloopInit() != 0)
+    return 0;
+  // Every service a lower module reaches up through is installed by now: one left at its neutral
+  // default would silently drop what goes through it, so start-up stops and names it.
+  if (!startupCheckServices())
     return 0;
   // 20. The game's script and the first screen: "persona" online, "offline" otherwise.
   uiLoadGameScript();

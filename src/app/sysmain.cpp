@@ -76,7 +76,6 @@ void sysmainInstallViewer()
 {
     RNVIEWER viewer{};
     viewer.eyeView = persComputeEyeView;
-    viewer.hasVehicle = [] { return persGetVehicle() != nullptr; };
     viewer.tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); };
     viewer.shakeDone = [] { persAddCameraShake(-1.0f); };
     viewer.placeRoundDrawer = [](const float eye[3], const float viewAxis[3]) { weapPlaceRoundDrawer(eye, viewAxis); };
@@ -87,7 +86,6 @@ void sysmainInstallUpcalls()
 {
     piUpcalls upcalls{};
     upcalls.textureByPath = uiGetTexture;
-    upcalls.chatLine = [](const wchar_t* text) { uiChatPrintWide(L"%ls", text); };
     upcalls.worldOrigin = trnGetWorldOriginPtr;
     piSetUpcalls(upcalls);
     parseWorInstall();

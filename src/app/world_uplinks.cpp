@@ -25,7 +25,6 @@
 namespace {
 
 bool loadSoundCache(const char* file) { return snCacheLoad(file) != 0; }
-void chatLine(const char* text) { uiChatPrintfShort("%s", text); }
 
 void drawEffects() { fxDraw(); }
 void drawEffectModels() { fxObjDrawModels(); }
@@ -38,7 +37,6 @@ bool playerPosition(double out[3])
   return model && mlGetMotion(model, out, velocity, acceleration) == 0;
 }
 
-bool hasPlayerModel() { return persGetLocalMLModel() != nullptr; }
 
 trnCDTerrainObject** playerObjects(bool nearest, int* length)
 {
@@ -137,7 +135,6 @@ void startupInstallWorldHooks()
   ob.makeCorpse = gr2AnimMakeCorpse;
   ob.freeColliders = physicsFreeObjectGeoms;
   ob.playerPosition = playerPosition;
-  ob.playerVehicleCategoryIs = persVehicleCategoryIs;
   ob.inGame = uiIsInGame;
   ob.popupEvent = popupEvent;
   ob.startObjectSound = startObjectSound;
@@ -146,7 +143,6 @@ void startupInstallWorldHooks()
   TRN_WORLD_HOOKS& trn = trnWorldHooks();
   trn.loadSoundCache = loadSoundCache;
   trn.animationsShutdown = gr2AnimShutdown;
-  trn.chatLine = chatLine;
   trn.spawnEffect = fxSpawnEffect;
   trn.spawnEffectAttached = fxSpawnEffectAttached;
   trn.killEffect = fxKillEffect;
@@ -157,7 +153,6 @@ void startupInstallWorldHooks()
   trn.destroyGun = autogunDestroy;
   trn.setGunDisabled = autogunSetDisabled;
   trn.objectChanged = objectChanged;
-  trn.hasPlayerModel = hasPlayerModel;
   trn.playerObjects = playerObjects;
   trn.segmentHitVehicles = weapSegmentHitVehicles;
   trn.shiftFixedCamera = persShiftFixedCamera;

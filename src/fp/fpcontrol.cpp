@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/chatsink.h"
 #include "app/frameclock.h"
 #include "app/loc.h"
 #include "fp/fpqueries.h"
@@ -271,7 +272,7 @@ void fpFPSStartEmote(const char* name, const char* targetName, int force) {
   for (int i = 0; i < 6; ++i) {
     if (std::strncmp(name, kVoiceCommands[i], 4) != 0) continue;
     if ((s & FPS_ST_PRONE) && !(s & FPS_ST_STILL)) return;  // a crawling soldier cannot signal
-    fpInterface().chatLocAffixed(LOC_CATEGORY_UI, 10100 + i, kEmoteColour, nullptr, nullptr);
+    chatLocAffixed(LOC_CATEGORY_UI, 10100 + i, kEmoteColour, nullptr, nullptr);
     t.emoteKind = 1;
     t.emoteId = i + 1;
     t.emoteDuration = 3.0f;
@@ -292,7 +293,7 @@ void fpFPSStartEmote(const char* name, const char* targetName, int force) {
     }
     const bool stillStanding = (s & FPS_ST_STILL) && (s & FPS_ST_STAND);
     if ((!stillStanding && !force) || (s & FPS_ST_RIDING)) return;
-    fpInterface().chatLocAffixed(LOC_CATEGORY_UI, 10000 + a, kEmoteColour, nullptr, nullptr);
+    chatLocAffixed(LOC_CATEGORY_UI, 10000 + a, kEmoteColour, nullptr, nullptr);
     t.emoteKind = 2;
     t.emoteId = a + 7;
     t.emoteDuration = fpTPSFullBodyEmoteDurations[a];

@@ -1,4 +1,5 @@
 // The soldier's full-screen overlays: a scoped rifle's sight picture and the binoculars.
+#include "app/localplayer.h"
 #include "fp/fp.h"
 #include "fp/fpdata.h"
 #include "fp/fpsoldier.h"
@@ -7,7 +8,7 @@
 
 void fpFPSDrawOverlays()
 {
-  if (!fpFPSLocalBlock() || !fpPersona().vehicleCategoryIs(VEH_TYPE_PERSON)) return;
+  if (!fpFPSLocalBlock() || !localPlayerCategoryIs(VEH_TYPE_PERSON)) return;
   const fpFPSTrooperState& t = fpFPSLocalTrooper;
   // The scope's picture follows the soldier's country (the infantry kind's place in its triple).
   if (t.scopeView) fpPersona().sightDrawScopeOverlay(t.infantryKind);

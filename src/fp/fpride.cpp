@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chatsink.h"
 #include "app/frameclock.h"
 #include "app/loc.h"
 #include "fp/fp.h"
@@ -113,7 +114,7 @@ int fpFPSRideUnride() {
         speed = 0.0;
       } else if (speed > 0.5 && carrier->anim.crashEjectRiders != 1) {
         // A crashing aircraft throws its riders off whatever its speed.
-        fpInterface().chatLoc(LOC_CATEGORY_UI, 700);
+        chatLoc(LOC_CATEGORY_UI, 700);
         return 0;
       }
     }

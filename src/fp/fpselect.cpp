@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
@@ -186,7 +187,7 @@ int fpFPSPlayWeaponAnimation(int w, int s, float easeIn, float easeOut) {
   speedFactor = 1.0f;
   fpFPSStopWeaponAnimations();
   if (w < 0 || w >= NUM_WEAPONS || s < 0 || s >= NUM_WEAP_STATES) return 1;
-  fpInterface().lessonTroopState(w, s);
+  lessonPost(TUT_EVENT_STATE_TROOP, {w, s});
   Timing timing = chooseTiming(w, &s);
   if (easeIn >= 0.0f) timing.easeIn = easeIn;
   if (easeOut >= 0.0f) timing.easeOut = easeOut;

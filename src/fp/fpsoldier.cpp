@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "fp/fp.h"
 #include "fp/fpuplinks.h"
 
@@ -124,7 +125,7 @@ void fpFPSKillTrooper() {
   t.controlWord = 0;
   t.deathAnimation = std::rand() % 4;
   fpFPSCloseCapture();
-  fpInterface().lessonDied();
+  lessonPost(TUT_EVENT_DIED);
 }
 
 int fpFPSFrame() {

@@ -2,6 +2,8 @@
 // defaults.
 #include "fp/fpuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 // Without a persona there are no sights to load: a load neither fails nor reports.
@@ -13,7 +15,6 @@ const FP_PERSONA_OPS kNoPersona = {
     .shakeHead = [] {},
     .gunsightElevation = [](float*, const char*, float) { return 0; },
     .setFieldOfView = [](float) {},
-    .vehicleCategoryIs = [](int) { return 0; },
     .sightDrawBinoculars = [] {},
     .sightDrawScopeOverlay = [](int) {},
     .sightResetAll = [] {},
@@ -23,10 +24,6 @@ const FP_PERSONA_OPS kNoPersona = {
 };
 
 const FP_INTERFACE_OPS kNoInterface = {
-    .chatText = [](const char*) {},
-    .chatLoc = [](int, int) {},
-    .chatLocAffixed = [](int, int, int, const wchar_t*, const wchar_t*) {},
-    .chatKeyTemplate = [](const char*, const wchar_t* const*) {},
     .gameEvent = [](int, const char*) {},
     .wideToUtf8 = [](const wchar_t*) { return ""; },
     .utf8ToWide = [](const char*) { return L""; },
@@ -38,18 +35,21 @@ const FP_INTERFACE_OPS kNoInterface = {
     .captureViewRun = [](void*, const char*) { return false; },
     .captureViewClose = [](void*) {},
     .lessonsRunning = [] { return false; },
-    .lessonTroopState = [](int, int) {},
-    .lessonDied = [] {},
-    .lessonPose = [](int) {},
-    .lessonWeaponSwitch = [](int, int) {},
 };
 
 const FP_PERSONA_OPS* gPersona = &kNoPersona;
 const FP_INTERFACE_OPS* gInterface = &kNoInterface;
 
+// The services above, as the start-up check names them.
+Service fpPersonaOpsService("the soldier's body service (FP_PERSONA_OPS)");
+Service fpInterfaceOpsService("the soldier's interface service (FP_INTERFACE_OPS)");
+
 }  // namespace
 
-void fpSetPersonaOps(const FP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
-void fpSetInterfaceOps(const FP_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+void fpSetPersonaOps(const FP_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, fpPersonaOpsService); }
+void fpSetInterfaceOps(const FP_INTERFACE_OPS* ops)
+{
+  serviceInstallTable(gInterface, ops, kNoInterface, fpInterfaceOpsService);
+}
 const FP_PERSONA_OPS& fpPersona() { return *gPersona; }
 const FP_INTERFACE_OPS& fpInterface() { return *gInterface; }

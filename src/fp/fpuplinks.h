@@ -17,7 +17,6 @@ struct FP_PERSONA_OPS {
   void (*shakeHead)();
   int (*gunsightElevation)(float* out, const char* ammoName, float range);  // 1 with a solution
   void (*setFieldOfView)(float degrees);
-  int (*vehicleCategoryIs)(int category);
   void (*sightDrawBinoculars)();
   void (*sightDrawScopeOverlay)(int kind);
   void (*sightResetAll)();
@@ -28,11 +27,7 @@ struct FP_PERSONA_OPS {
 
 // What the soldier shows and hears through the interface.
 struct FP_INTERFACE_OPS {
-  void (*chatText)(const char* text);      // one chat line of UTF-8 text
-  void (*chatLoc)(int table, int number);  // the numbered localised text
-  void (*chatLocAffixed)(int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix);
   // The localised template of a key with {1}..{6} filled from args, as one chat line.
-  void (*chatKeyTemplate)(const char* key, const wchar_t* const args[6]);
   // A game event of the interface's script with a quoted name as its argument, or none (null).
   void (*gameEvent)(int code, const char* name);
   const char* (*wideToUtf8)(const wchar_t* text);    // the interface's own conversions
@@ -48,10 +43,6 @@ struct FP_INTERFACE_OPS {
   bool (*captureViewRun)(void* view, const char* script);
   void (*captureViewClose)(void* view);
   bool (*lessonsRunning)();  // a lesson is running
-  void (*lessonTroopState)(int weapon, int state);
-  void (*lessonDied)();
-  void (*lessonPose)(int position);
-  void (*lessonWeaponSwitch)(int weaponType, int weapon);
 };
 
 // Null puts back the neutral table. The table is kept by address: it must outlive its use.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
@@ -88,7 +89,7 @@ void eyeHeightStep(double dt) {
                 1.7 + t.eyeHeightOffset);
     t.previousPosition = t.position;
     t.auxFlags &= ~FPS_AUX_POSE_CHANGE;
-    fpInterface().lessonPose(t.position);
+    lessonPost(TUT_EVENT_FPS_POSE, {t.position});
   }
 }
 

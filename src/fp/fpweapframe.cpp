@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "app/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
@@ -60,7 +61,7 @@ void settlePose() {
       if (next != t.position) t.previousPosition = t.position;
       t.position = next;
       t.settledPose = pose;
-      fpInterface().lessonPose(next);
+      lessonPost(TUT_EVENT_FPS_POSE, {next});
     } else {
       t.stateFlags = (t.stateFlags & ~poseBits) | t.settledPose;
       fpPersona().shakeHead();
@@ -149,7 +150,7 @@ bool completeSwitch() {
       return false;
     }
     t.throwStart = 0.0;
-    fpInterface().lessonWeaponSwitch(dataOf(w).weaponType, w);
+    lessonPost(TUT_EVENT_WEAPON_SWITCH, {dataOf(w).weaponType, w});
   }
   fpFPSPlayWeaponAnimation(validWeapon(t.weapon), t.weaponState, -1.0f, -1.0f);
   t.stateFlags &= ~FPS_ST_SWITCHING;

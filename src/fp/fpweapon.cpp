@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/chatsink.h"
 #include "app/frameclock.h"
 #include "base/fastroot.h"
 #include "fp/fp.h"
@@ -285,7 +286,7 @@ int fpFPSShouldAutoReload(const weapWeapon* instance, int ammoSlot) {
 
 void fpFPSToggleAutoreload() {
   fpFPSTrooper.autoreload = !fpFPSTrooper.autoreload;
-  fpInterface().chatText(fpFPSTrooper.autoreload ? "Infantry autoreload enabled" : "Infantry autoreload disabled");
+  chatText(fpFPSTrooper.autoreload ? "Infantry autoreload enabled" : "Infantry autoreload disabled");
 }
 
 // ---- resupply ------------------------------------------------------------------------------------
@@ -324,7 +325,7 @@ void fpFPSResupply(const wchar_t* supplier) {
   t.lastResupplyTime = now;
   if (received) {
     const wchar_t* args[6] = {supplier ? supplier : L"", nullptr, nullptr, nullptr, nullptr, nullptr};
-    fpInterface().chatKeyTemplate("resupply.received", args);
+    chatKeyTemplate("resupply.received", args);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "fx/fxinternal.h"
 #include "rn/rn.h"
@@ -41,7 +42,7 @@ float interp(const float t[4], float k0, float k1, float k2, float k3)
 // or a hit.
 bool objectBelow(const float start[3], const float end[3], float out[3])
 {
-  mlVEHICLE* model = fxPersona().localModel();
+  mlVEHICLE* model = localPlayer().model;
   trnCDTerrainObject** candidates = nullptr;
   const int length = model ? fxModelCandidates(model, &candidates) : 0;
   if (!candidates || length <= 0)

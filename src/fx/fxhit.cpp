@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/localplayer.h"
 #include "base/fastroot.h"
 #include "fx/fxinternal.h"
 #include "fx/fxuplinks.h"
@@ -126,8 +127,8 @@ void grenade(const FXEXPLOSION* e)
 void cameraShake(FXEXPLOSION* e)
 {
   float damping = 1.0f;
-  if (fxPersona().vehicleCategoryIs(4)) {
-    mlVEHICLE* model = fxPersona().localModel();
+  if (localPlayerCategoryIs(4)) {
+    mlVEHICLE* model = localPlayer().model;
     if (!model)
       return;
     const double mass = mlGetTotalMass(model);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
@@ -225,7 +226,7 @@ float surfaceKind(OBJECT* object) {
 // Water by the surface kind: 1 while the player sails, 199 otherwise.
 bool waterByKind(OBJECT* object, bool noTypeIsDry) {
   const float k = surfaceKind(object);
-  const vehVehicle* own = fxPersona().vehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   const int category = own ? fxVehicleCategory(own) : -1;
   if (own && category < 0 && noTypeIsDry) return false;
   if (category == VEH_TYPE_SEA) return k > 0.999f && k < 1.001f;

@@ -8,6 +8,7 @@
 
 #include "app/cfg.h"
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
@@ -44,7 +45,7 @@ void fxSoundFrame()
 {
   if (!soundOn())
     return;
-  const int position = fxPersona().crewPosition();
+  const int position = localPlayer().crewPosition;
   if (fxPersona().crewDead(position)) {
     fxSoundMuteCrewPosition(position);
     fxAmbienceHold(1);

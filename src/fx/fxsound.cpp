@@ -11,6 +11,7 @@
 
 #include "app/cfg.h"
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fx.h"
@@ -200,7 +201,7 @@ bool computeGain(FXSOUND* r) {
     if (!distanceSq(r, &d2) || d2 > r->maxDistanceSq) return false;
     if (r->secondGroup) g *= gGroup2;
   }
-  int crew = fxPersona().crewPosition();
+  int crew = localPlayer().crewPosition;
   if (crew >= 0 && crew < 16 && gCrewMuted[crew]) g = 0.0f;
   r->gain = g;
   if (r->voice && g != r->lastGain) {
@@ -311,7 +312,7 @@ void updateListener() {
   snSetListenerOrientation(at, rnCamera.axes[1]);
   float v[3] = {0.0f, 0.0f, 0.0f};
   fxPersona().vehicleVelocity(v);
-  if (fxPersona().vehicleCategoryIs(2)) {
+  if (localPlayerCategoryIs(2)) {
     v[0] = -v[0];
     v[2] = -v[2];
   }

@@ -8,6 +8,7 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "app/worldclock.h"
 #include "fx/fx.h"
@@ -226,7 +227,7 @@ void play() {
 
 int vehicleCategory() {
   for (int c = 1; c <= 5; ++c)
-    if (fxPersona().vehicleCategoryIs(c)) return c;
+    if (localPlayerCategoryIs(c)) return c;
   return 0;
 }
 
@@ -278,7 +279,7 @@ void fxAmbienceUpdate() {
     return;
   }
   if (category == 4) {
-    const int p = fxPersona().crewPosition();
+    const int p = localPlayer().crewPosition;
     const bool canopy = fxPersona().firstOpeningOpen(p) != 0, hatch = fxPersona().secondOpeningOpen(p) != 0;
     if ((hatch && !gPrevHatch) || (canopy && !gPrevCanopy)) {
       gLevel = levelFromSetting();

@@ -1,12 +1,10 @@
 // The tables of what the effects and sounds reach above them, with their neutral entries.
 #include "fx/fxuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
-vehVehicle* noVehicle() { return nullptr; }
-mlVEHICLE* noModel() { return nullptr; }
-int no() { return 0; }
-int noCategory(int) { return 0; }
 void stillVelocity(float velocity[3]) {
   if (velocity) velocity[0] = velocity[1] = velocity[2] = 0.0f;
 }
@@ -21,11 +19,7 @@ int started() { return 1; }
 void nothing() {}
 
 const FX_PERSONA_OPS kNoPersona = {
-    .vehicle = noVehicle,
-    .localModel = noModel,
-    .vehicleCategoryIs = noCategory,
     .vehicleVelocity = stillVelocity,
-    .crewPosition = no,
     .crewDead = alive,
     .firstOpeningOpen = closed,
     .secondOpeningOpen = closed,
@@ -45,9 +39,16 @@ const FX_INTERFACE_OPS kNoInterface = {.inGame = notInGame, .runScript = noScrip
 const FX_PERSONA_OPS* gPersona = &kNoPersona;
 const FX_INTERFACE_OPS* gInterface = &kNoInterface;
 
+// The services above, as the start-up check names them.
+Service fxPersonaOpsService("the effects' listener service (FX_PERSONA_OPS)");
+Service fxInterfaceOpsService("the effects' interface service (FX_INTERFACE_OPS)");
+
 }  // namespace
 
-void fxSetPersonaOps(const FX_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+void fxSetPersonaOps(const FX_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, fxPersonaOpsService); }
 const FX_PERSONA_OPS& fxPersona() { return *gPersona; }
-void fxSetInterfaceOps(const FX_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+void fxSetInterfaceOps(const FX_INTERFACE_OPS* ops)
+{
+  serviceInstallTable(gInterface, ops, kNoInterface, fxInterfaceOpsService);
+}
 const FX_INTERFACE_OPS& fxInterface() { return *gInterface; }

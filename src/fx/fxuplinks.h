@@ -9,15 +9,9 @@ struct mlVEHICLE;
 
 // What the effects and sounds need from the persona.
 struct FX_PERSONA_OPS {
-  // The local player's vehicle (or soldier body) and its physics model; null when there is none.
-  vehVehicle* (*vehicle)();
-  mlVEHICLE* (*localModel)();
-  // Non-zero when the player's vehicle is of that category (VEH_TYPE_ value).
-  int (*vehicleCategoryIs)(int category);
   // The player's vehicle's velocity (zero without one).
   void (*vehicleVelocity)(float velocity[3]);
-  // The player's crew position, and whether the crew member at a position is dead.
-  int (*crewPosition)();
+  // Whether the crew member at a position is dead.
   int (*crewDead)(unsigned position);
   // Whether the first (canopy) and second (hatch) opening of a crew position are open.
   int (*firstOpeningOpen)(int position);

@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/chatsink.h"
 #include "app/file.h"
 #include "app/frameclock.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"
@@ -159,7 +161,7 @@ void soundEnded(void* data) {
 // a space and the emote's text, in green. Upper-body (combat) emotes reach as far as
 // emoteCombatMaxDistance, full-body emotes as far as emoteFullBodyMaxDistance.
 void announceEmote(const gr2AnimModel* m, int emote) {
-  vehVehicle* const local = gr2Persona().vehicle();
+  vehVehicle* const local = localPlayer().vehicle;
   GR2_VEHICLE_VIEW mine{}, his{};
   if (!local || !m->owner || m->owner == local || !gr2ViewVehicle(local, &mine)) return;
   if (!gr2ViewVehicle(m->owner, &his) || !his.handle[0] || his.side != mine.side) return;
@@ -175,7 +177,7 @@ void announceEmote(const gr2AnimModel* m, int emote) {
   for (const char* c = v->handle; *c && c < v->handle + v->handleSize; ++c) line += wchar_t(static_cast<unsigned char>(*c));
   line += L' ';
   line += text;
-  gr2Interface().chatLine(0xFF00FF00u, line.c_str());
+  chatWideFull(line.c_str(), 0xFF00FF00u);
   if (combat) fpFPSProcessTPSEmote(v->chatHandle, emote - 1);
 }
 
@@ -187,14 +189,14 @@ void drawThirdPersonModel(const gr2AnimModel* m) {
   if (m->parachute && !m->parachuteHidden) gr2DrawModel(m->parachute);
 }
 
-bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == gr2Persona().vehicle(); }
+bool isOwn(const gr2AnimModel* m) { return m->owner && m->owner == localPlayer().vehicle; }
 
 // The soldier's three aim values, each -1..1: the pitch of the first aim pair, its sideways value,
 // and the pitch of the second pair. The own soldier's come from his physics model's aim controls,
 // which the own-state record sends; another soldier's are the pairs received for him.
 bool soldierAim(const gr2AnimModel* m, bool own, double out[3]) {
   if (own) {
-    return gr2ModelAim(gr2Persona().localModel(), out);
+    return gr2ModelAim(localPlayer().model, out);
   }
   GR2_VEHICLE_VIEW view{};
   if (!gr2ViewVehicle(m->owner, &view)) return false;
@@ -1271,7 +1273,7 @@ gr2AnimModel* ownRecord(vehVehicle* vehicle) {
 }  // namespace
 
 int gr2AnimGetPlayerDeath() {
-  const gr2AnimModel* m = ownRecord(gr2Persona().vehicle());
+  const gr2AnimModel* m = ownRecord(localPlayer().vehicle);
   return m ? m->death : 0;
 }
 int gr2AnimIsWeaponAlternate(vehVehicle* vehicle) {

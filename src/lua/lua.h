@@ -156,9 +156,9 @@ class TutorialManager {
 // Control function 518 and the map view's Space key: posts TUT_EVENT_INPUT (code, value); 1.
 int tutorialPostMapInput(int value, int code);
 
-// Installs what the vehicles and the weapons tell the lessons (at start-up).
-void luaInstallVehUplinks();
-void luaInstallWeapUplinks();
+// Installs the running lesson as the sink of every module's lesson events (app/lessonsink.h); at
+// start-up.
+void luaInstallLessonSink();
 // Fills the lessons' entries of the game client's table (client/gamehandlers.h); part of the
 // start-up.
 void luaRegisterClientHandlers();

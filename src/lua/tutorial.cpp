@@ -15,6 +15,7 @@ extern "C" {
 
 #include "app/frameclock.h"
 #include "app/input.h"
+#include "app/lessonsink.h"
 #include "base/fault.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"
@@ -312,6 +313,12 @@ int TutorialManager::FireEvent(TutorialHandler& handler, uint32_t type,
   }
   lua_settop(L, top);
   return keep;
+}
+
+void luaInstallLessonSink() {
+  lessonSetSink([](uint32_t type, std::initializer_list<TutorialValue> values) {
+    if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(type, values);
+  });
 }
 
 int tutorialPostMapInput(int value, int code) {

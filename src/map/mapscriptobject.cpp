@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/missionrecords.h"
@@ -292,7 +293,7 @@ bool addWaypoint(js::Args& args) {
       break;
     }
   vehVehicleLuaFields own;
-  vehVehicle* vehicle = mapPersona().vehicle();
+  vehVehicle* vehicle = localPlayer().vehicle;
   const bool hasVehicle = vehicle && vehVehicleGetLuaFields(vehicle, &own);
   const bool leadersReport = type == kReport && hasVehicle && (own.relation & VEH_REL_MISSLEADER) != 0;
   uint64_t handle = 0;
@@ -1117,8 +1118,8 @@ const char* jsPlayer::WeaponIconName(int index) {
 }
 
 bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
-  vehVehicle* vehicle = mapPersona().vehicle();
-  mlVEHICLE* model = mapPersona().localModel();
+  vehVehicle* vehicle = localPlayer().vehicle;
+  mlVEHICLE* model = localPlayer().model;
   vehVehicleLuaFields v;
   vehTypeLuaFields t;
   if (vehicle && vehVehicleGetLuaFields(vehicle, &v) && v.type)
@@ -1204,7 +1205,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
                 : fpFPSIsCrouch()                                      ? "crouch"
                                                                        : "stand";
       } else {
-        state = mapPersona().isCrewDead(mapPersona().crewPosition()) ? "dead" : "riding";
+        state = mapPersona().isCrewDead(localPlayer().crewPosition) ? "dead" : "riding";
       }
       *vp = js::InternName(state);
       return true;

@@ -1,6 +1,8 @@
 // The map's tables of calls up and their neutral answers while none is installed.
 #include "map/mapuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 const MAP_INTERFACE_OPS kNoInterface = {
@@ -14,29 +16,27 @@ const MAP_INTERFACE_OPS kNoInterface = {
 };
 
 const MAP_PERSONA_OPS kNoPersona = {
-    .vehicle = []() -> vehVehicle* { return nullptr; },
-    .playerVehicle = []() -> vehVehicle* { return nullptr; },
-    .localModel = []() -> mlVEHICLE* { return nullptr; },
-    .crewPosition = [] { return 0; },
     .isCrewDead = [](unsigned) { return 0; },
     .physiology = [](float*, float*, float*, float*) { return 0; },
     .isOversupplied = [] { return false; },
 };
 
-const MAP_LESSON_OPS kNoLessons = {
-    .postEvent = [](uint32_t, std::initializer_list<TutorialValue>) {},
-    .mapInput = [](int, int) {},
-};
-
 const MAP_INTERFACE_OPS* gInterface = &kNoInterface;
 const MAP_PERSONA_OPS* gPersona = &kNoPersona;
-const MAP_LESSON_OPS* gLessons = &kNoLessons;
+
+// The services above, as the start-up check names them.
+Service mapInterfaceOpsService("the map's interface service (MAP_INTERFACE_OPS)");
+Service mapPersonaOpsService("the map's crew service (MAP_PERSONA_OPS)");
 
 }  // namespace
 
-void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+void mapSetInterfaceOps(const MAP_INTERFACE_OPS* ops)
+{
+  serviceInstallTable(gInterface, ops, kNoInterface, mapInterfaceOpsService);
+}
 const MAP_INTERFACE_OPS& mapInterface() { return *gInterface; }
-void mapSetPersonaOps(const MAP_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+void mapSetPersonaOps(const MAP_PERSONA_OPS* ops)
+{
+  serviceInstallTable(gPersona, ops, kNoPersona, mapPersonaOpsService);
+}
 const MAP_PERSONA_OPS& mapPersona() { return *gPersona; }
-void mapSetLessonOps(const MAP_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
-const MAP_LESSON_OPS& mapLessons() { return *gLessons; }

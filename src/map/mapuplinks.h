@@ -1,13 +1,11 @@
 // The tables the strategic map reaches the modules above it through, installed at start-up by the
 // shell: the interface (its textures, viewport, message loop, texts and the in-game flag), the
-// persona (the player's vehicle, crew place and body) and the lessons (the map's events). With no
-// table installed the map still runs: no texture, no viewport, not in the game, no vehicle.
+// persona (his crew's wounds and body). The map's lesson events go to the lesson sink
+// (app/lessonsink.h). With no table installed the map still runs: no texture, no viewport, not in
+// the game.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
-
-#include "app/lessonevents.h"
 
 namespace kaui {
 class MessageLoop;
@@ -35,12 +33,7 @@ const MAP_INTERFACE_OPS& mapInterface();
 
 // The map → persona table.
 struct MAP_PERSONA_OPS {
-  // The vehicle the persona drives or rides (null on foot or before a spawn), and the player's
-  // current vehicle or body.
-  vehVehicle* (*vehicle)();
-  vehVehicle* (*playerVehicle)();
-  mlVEHICLE* (*localModel)();
-  int (*crewPosition)();
+  // Whether the crew member at a position is dead, the player's physiology, his oversupply.
   int (*isCrewDead)(unsigned position);
   int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
   bool (*isOversupplied)();
@@ -48,11 +41,3 @@ struct MAP_PERSONA_OPS {
 void mapSetPersonaOps(const MAP_PERSONA_OPS* ops);
 const MAP_PERSONA_OPS& mapPersona();
 
-// The map → lessons table.
-struct MAP_LESSON_OPS {
-  void (*postEvent)(uint32_t type, std::initializer_list<TutorialValue> values);
-  // A map key went down (value 1) or up (0) under the input function code.
-  void (*mapInput)(int value, int code);
-};
-void mapSetLessonOps(const MAP_LESSON_OPS* ops);
-const MAP_LESSON_OPS& mapLessons();

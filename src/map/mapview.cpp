@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "app/mathutil.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Message.h"
@@ -31,7 +32,7 @@ constexpr int kTutorialMapInput = 518;
 
 int32_t now() { return gameloopTime; }
 
-void postMapEvent(int code) { mapLessons().postEvent(TUT_EVENT_MAP, {code}); }
+void postMapEvent(int code) { lessonPost(TUT_EVENT_MAP, {code}); }
 
 }  // namespace
 
@@ -323,7 +324,7 @@ bool SuperCellMapView::KeyDown(int key, unsigned short) {
     case kKeyLeft: x_pos_ -= step; break;
     case kKeyPadMinus: SetKeyZoom(-1, now()); break;
     case kKeyPadPlus: SetKeyZoom(+1, now()); break;
-    case kKeySpace: mapLessons().mapInput(1, kTutorialMapInput); break;
+    case kKeySpace: lessonPost(TUT_EVENT_INPUT, {kTutorialMapInput, 1}); break;
     default: break;
   }
   RestartPan();
@@ -332,7 +333,7 @@ bool SuperCellMapView::KeyDown(int key, unsigned short) {
 
 bool SuperCellMapView::KeyUp(int key, unsigned short) {
   if (key == kKeySpace)
-    mapLessons().mapInput(0, kTutorialMapInput);
+    lessonPost(TUT_EVENT_INPUT, {kTutorialMapInput, 0});
   else if (key == kKeyPadMinus || key == kKeyPadPlus)
     SetKeyZoom(0, now());
   return false;

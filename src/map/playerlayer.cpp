@@ -11,6 +11,7 @@
 
 #include "app/cfg.h"
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "base/fastroot.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
@@ -246,7 +247,7 @@ void PlayerLayer::Forget(VehicleMapObject* symbol) {
 void PlayerLayer::Draw(SuperCellMapView* view, int, int, int, int) {
   view_ = view;
   const uint32_t now = view->LoopTime();
-  vehVehicle* own = mapPersona().vehicle();
+  vehVehicle* own = localPlayer().vehicle;
   const vehVehicleLuaFields ownFields = vehicleFields(own);
   const int ownCategory = own ? int(typeFields(ownFields.type).category) : 0;
   // Mission members.

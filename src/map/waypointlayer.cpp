@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/cfg.h"
+#include "app/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/dorv.h"
@@ -151,7 +152,7 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
   }
   // Unit markers are asked away while the player has a vehicle; those the client cannot remove
   // (other players') stay hidden until they leave the list.
-  if ((type == 14 || type == 15) && mapPersona().playerVehicle())
+  if ((type == 14 || type == 15) && localPlayer().vehicle)
     return;
   if (!mapInterface().inGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
     return;
@@ -249,7 +250,7 @@ void WaypointLayer::Draw(SuperCellMapView* view, int x0, int y0, int x1, int y1)
   qx3::Client* c = client();
   if (!c || !c->GetClassData())
     return;
-  if (mapPersona().playerVehicle() && cleanUp_) {
+  if (localPlayer().vehicle && cleanUp_) {
     const std::vector<Waypoint> copy = c->GetClassData()->waypoints;
     for (const Waypoint& w : copy)
       if (w.kind == 14 || w.kind == 15)

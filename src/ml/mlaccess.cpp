@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
@@ -257,7 +258,7 @@ void mlRefreshPositionWeapons()
 {
     // The new position starts with its triggers up and no group change pending: nothing the
     // previous position held fires from the new one.
-    mlVEHICLE* model = mlPersona().localModel();
+    mlVEHICLE* model = localPlayer().model;
     if (!model)
         return;
     model->primaryTrigger = model->primaryLatched = 0;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/cfg.h"
+#include "app/chatsink.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
@@ -31,7 +33,7 @@ double elevatorInput = 0, aileronInput = 0, rudderInput = 0, throttleInput = 0;
 double signedAxis(int value) { return value / 1000.0; }
 double oneSided(int value) { return (value + 1000) / 2000.0; }
 
-mlVEHICLE* target() { return mlPersona().localModel(); }
+mlVEHICLE* target() { return localPlayer().model; }
 
 // A towed vehicle (rider position 254) rides nothing: its own crew still works it.
 bool ridesCarrier(const mlVEHICLE* v) { return v->carrierHandle != 0 && v->riderPosition != 254; }
@@ -296,7 +298,7 @@ const VEH_CONTROL_ACTION* mlControlActions() { return kActions; }
 // The latched trigger word of the persona's vehicle, or null.
 static int* triggerLatch(int which)
 {
-    mlVEHICLE* v = mlPersona().localModel();
+    mlVEHICLE* v = localPlayer().model;
     if (!v)
         return nullptr;
     return which == ML_TRIGGER_PRIMARY ? &v->primaryLatched : which == ML_TRIGGER_SECONDARY ? &v->secondaryLatched : nullptr;
@@ -397,7 +399,7 @@ int mlUpdateControls()
         return 0;
     mlVEHICLE* v = target();
     mlUpdateControlsAt(v, now);
-    const vehVehicle* vehicle = mlPersona().vehicle();
+    const vehVehicle* vehicle = localPlayer().vehicle;
     mlUpdateInstruments(v, vehicle && vehicle->model ? vehicle->model->root : nullptr, now);
     mlShowDueRange(v, now);
     return 0;
@@ -413,7 +415,7 @@ int mlCycleSecondaryGroup(mlVEHICLE* v)
     v->secondaryGroup = v->secondaryGroup + 1 > highest || v->secondaryGroup < 0 ? 0 : v->secondaryGroup + 1;
     const char* message = position.groupMessages[v->secondaryGroup];
     if (message[0])
-        mlInterface().chatText(message);
+        chatText(message);
     std::printf("[mlUpdateVehicle] crew position %d: secondary group %d of %d%s%s\n", p + 1, v->secondaryGroup + 1,
                 highest + 1, message[0] ? ", " : "", message);
     std::fflush(stdout);
@@ -425,14 +427,14 @@ int mlRangeFound(mlVEHICLE* v, double metres, int now)
     if (!v)
         return 1;
     if (!(metres >= 0)) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 281);
+        chatLoc(LOC_CATEGORY_UI, 281);
         std::printf("[mlActionRangeFind] nothing within 10000 m\n");
         std::fflush(stdout);
         return 1;
     }
     v->rangeFound = int(std::floor(metres / 50 + 0.5) * 50);
     v->rangeDue = now + 8000 != 0 ? now + 8000 : 1;
-    mlInterface().chatLoc(LOC_CATEGORY_UI, 280);
+    chatLoc(LOC_CATEGORY_UI, 280);
     std::printf("[mlActionRangeFind] range %d m, told in 8 s\n", v->rangeFound);
     std::fflush(stdout);
     return 0;
@@ -447,7 +449,7 @@ int mlShowDueRange(mlVEHICLE* v, int now)
     const std::wstring metres = std::to_wstring(v->rangeFound);
     const wchar_t* args[6] = {metres.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr};
     const wchar_t* text = locGetString(838);
-    mlInterface().chatTemplate(text ? text : L"", args);
+    chatTemplate(text ? text : L"", args);
     std::printf("[mlUpdateControls] the range finder tells %d m\n", v->rangeFound);
     std::fflush(stdout);
     return 1;
@@ -472,7 +474,7 @@ int mlActionRangeFind(int, uint32_t, const imapHandlerInfo*)
         const float reach = float(kReach * s / n);
         const float end[3] = {eye[0] + f[0] * reach, eye[1] + f[1] * reach, eye[2] + f[2] * reach};
         float from[3] = {eye[0], eye[1], eye[2]};
-        const vehVehicle* own = mlPersona().vehicle();
+        const vehVehicle* own = localPlayer().vehicle;
         for (int tries = 0; tries < 4; ++tries) {
             float point[3] = {from[0], from[1], from[2]};
             void* hitVehicle = nullptr;
@@ -508,7 +510,7 @@ void mlStepRider(mlVEHICLE* v)
     }
     // The carrier is gone or has no place for the rider: it is let go where it is.
     if (v->riderPosition >= 128)
-        mlInterface().chatLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle", nullptr);
+        chatLocalized(LOC_CATEGORY_UI, 500, false, L"vehicle", nullptr);
     v->carrierHandle = 0;
     v->riderPosition = 0;
     v->loadedAsCargo = 0;

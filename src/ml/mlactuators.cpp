@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/chatsink.h"
 #include "app/input.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "fx/fx.h"
 // The key handlers read the input mapper's handler information (relative movement, source).
 #include "ml/ml.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-mlVEHICLE* localModel() { return mlPersona().localModel(); }
+mlVEHICLE* localModel() { return localPlayer().model; }
 
 double speedOf(const mlVEHICLE* v)
 {
@@ -40,7 +42,7 @@ const vehType* liveTypeOf(const mlVEHICLE* v)
 
 int localPosition()
 {
-    const int p = mlPersona().crewPosition();
+    const int p = localPlayer().crewPosition;
     return p >= 0 && p < ML_CREW_POSITIONS ? p : 0;
 }
 
@@ -219,7 +221,7 @@ int mlActionGear(int, uint32_t, const imapHandlerInfo*)
         return 0;
     if (v->gearDamaged) {
         if (!v->gearJamHandle) {
-            mlInterface().chatLoc(LOC_CATEGORY_UI, 269);
+            chatLoc(LOC_CATEGORY_UI, 269);
             mlDamageSound(v, soundOr(v->sounds[ML_SND_GEARJAM], "sounds\\hgeardam.wav"), &v->gearJamHandle);
         }
         return 0;
@@ -228,16 +230,16 @@ int mlActionGear(int, uint32_t, const imapHandlerInfo*)
     const mlDEPLOY_LIMITS& L = v->deployLimits;
     const bool down = v->gearCommand != 0;
     if (L.gearClose != 0 && down && speed > L.gearClose) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 266);
+        chatLoc(LOC_CATEGORY_UI, 266);
         return 0;
     }
     if (L.gearOpen != 0 && !down && speed > L.gearOpen) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 265);
+        chatLoc(LOC_CATEGORY_UI, 265);
         return 0;
     }
     v->gearCommand = down ? 0 : 1;
     setState(v, "gearstate", down ? 0 : 1);
-    mlInterface().chatLoc(LOC_CATEGORY_UI, 279);
+    chatLoc(LOC_CATEGORY_UI, 279);
     return 0;
 }
 
@@ -267,18 +269,18 @@ int mlActionCanopy(int, uint32_t, const imapHandlerInfo*)
         return 0;
     const int p = localPosition();
     if (v->canopyDestroyed[p]) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 284);
+        chatLoc(LOC_CATEGORY_UI, 284);
         mlDamageSound(v, soundOr(v->sounds[ML_SND_CANOPYJAM], "sounds\\canopydam.wav"), nullptr);
         return 0;
     }
     const double speed = speedOf(v);
     const mlDEPLOY_LIMITS& L = v->deployLimits;
     if (L.canopyClose[p] != 0 && v->canopyState[p] && speed > L.canopyClose[p]) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 268);
+        chatLoc(LOC_CATEGORY_UI, 268);
         return 0;
     }
     if (L.canopyOpen[p] != 0 && !v->canopyState[p] && speed > L.canopyOpen[p]) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 267);
+        chatLoc(LOC_CATEGORY_UI, 267);
         return 0;
     }
     v->canopyState[p] = !v->canopyState[p];
@@ -302,11 +304,11 @@ int mlActionStukaSiren(int, uint32_t, const imapHandlerInfo*)
     if (!v)
         return 0;
     if (v->siren) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 272);
+        chatLoc(LOC_CATEGORY_UI, 272);
         v->siren = 0;
         setState(v, "stukasiren", 0);
     } else if (v->diveBrakes) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 271);
+        chatLoc(LOC_CATEGORY_UI, 271);
         v->siren = 1;
         setState(v, "stukasiren", 1);
     }
@@ -321,11 +323,11 @@ int mlActionDiveBrakes(int, uint32_t, const imapHandlerInfo*)
     v->diveBrakes = !v->diveBrakes;
     if (v->diveBrakes) {
         setState(v, "divebrake", 1);
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 277);
+        chatLoc(LOC_CATEGORY_UI, 277);
         return 0;
     }
     setState(v, "divebrake", 0);
-    mlInterface().chatLoc(LOC_CATEGORY_UI, 278);
+    chatLoc(LOC_CATEGORY_UI, 278);
     if (v->siren)
         mlActionStukaSiren(0, 3584, nullptr);
     return 0;
@@ -353,7 +355,7 @@ int mlActionFlapLever(int value, uint32_t code, const imapHandlerInfo* info)
         return 0;
     if (v->flapsJammed) {
         if (!v->flapJamHandle) {
-            mlInterface().chatLoc(LOC_CATEGORY_UI, 270);
+            chatLoc(LOC_CATEGORY_UI, 270);
             mlDamageSound(v, soundOr(v->sounds[ML_SND_FLAPJAM], "sounds\\flapdam.wav"), &v->flapJamHandle);
         }
         return 0;
@@ -378,7 +380,7 @@ int mlActionDeploy(int, uint32_t, const imapHandlerInfo*)
     if (!v->deployed) {
         setState(v, "bombbaydoor", 0);
     } else if (v->towed) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 276);
+        chatLoc(LOC_CATEGORY_UI, 276);
         v->deployed = 0;
     } else {
         setState(v, "bombbaydoor", 1);
@@ -416,13 +418,13 @@ int mlActionAutopilot(int value, uint32_t, const imapHandlerInfo*)
     if (value != 0 || !type || type->Type != VEH_TYPE_AIR)
         return 0;
     if (v->autopilot) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 522);
+        chatLoc(LOC_CATEGORY_UI, 522);
         v->autopilot = 0;
     } else if (mlAutopilotCanHold(v)) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 521);
+        chatLoc(LOC_CATEGORY_UI, 521);
         v->autopilot = 1;
     } else {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 523);
+        chatLoc(LOC_CATEGORY_UI, 523);
     }
     return 0;
 }

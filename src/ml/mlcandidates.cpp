@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
@@ -269,7 +270,7 @@ int mlUpdateCollisionCandidates(mlVEHICLE* v, int force)
     const double reach = (ship ? 6000.0 : 2000.0) * scale;
     trnCDTerrainObject* first = nullptr;
     trnCDTerrainObject::GetList(&first);
-    const vehVehicle* player = mlPersona().vehicle();
+    const vehVehicle* player = localPlayer().vehicle;
     const vehType* playerType = player ? player->type : nullptr;
     for (trnCDTerrainObject* r = first; r; r = r->next) {
       const double d = distanceTo(v, r, flat);
@@ -309,7 +310,7 @@ int mlUpdateCollisionCandidates(mlVEHICLE* v, int force)
 
 void mlRefreshCollisionCandidates()
 {
-  mlVEHICLE* local = mlPersona().localModel();
+  mlVEHICLE* local = localPlayer().model;
   // Before the player has a vehicle nothing else enters the ground into the physics world:
   // rounds that bounce at the start view (another player's grenade) land on the loaded cells.
   if (!local)

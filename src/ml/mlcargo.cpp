@@ -8,7 +8,9 @@
 #include <cwchar>
 
 #include "app/cfg.h"
+#include "app/chatsink.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
@@ -67,7 +69,7 @@ void nameOf(const vehVehicle* v, const wchar_t* fallback, wchar_t* out, size_t s
 
 void chat(int key, const wchar_t* name = nullptr)
 {
-    mlInterface().chatLocalized(LOC_CATEGORY_UI, key, false, name, nullptr);
+    chatLocalized(LOC_CATEGORY_UI, key, false, name, nullptr);
 }
 
 // The carrier and rider position of the player's vehicle, kept alike in its vehicle record (which
@@ -294,7 +296,7 @@ int mlSegmentHitsVehicle(vehVehicle* vehicle, const float start[3], const float 
 
 vehVehicle* mlFindVehicleHitBySegment(const vehVehicle* self, const float start[3], const float end[3])
 {
-    const vehVehicle* player = mlPersona().vehicle();
+    const vehVehicle* player = localPlayer().vehicle;
     vehVehicle* v = nullptr;
     vehmainGetFirstVehicle(&v);
     for (; v; v = v->next) {
@@ -320,7 +322,7 @@ int mlSegmentHitsObject(vehVehicle* vehicle, OBJECT* object, const float start[3
     std::memset(static_cast<void*>(hits), 0, sizeof hits);
     COLLISION_HIT* cursor = hits;
     int free = 32;
-    return mlNeighbourhoodHits(mlPersona().localModel(), start, end, &cursor, &free) > 0 ? 1 : 0;
+    return mlNeighbourhoodHits(localPlayer().model, start, end, &cursor, &free) > 0 ? 1 : 0;
 }
 
 int mlProbeHitsObject(vehVehicle* vehicle, int count, mlCONTACT* probes, OBJECT* object)
@@ -548,6 +550,6 @@ void mlStepHangingLoad(mlVEHICLE* v)
 
 int mlActionRideTransport(int, uint32_t, const imapHandlerInfo*)
 {
-    mlRideTransport(mlPersona().localModel());
+    mlRideTransport(localPlayer().model);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chatsink.h"
+#include "app/localplayer.h"
 #include "fx/fx.h"
 #include "ml/mlaero.h"
 #include "ml/mlbody.h"
@@ -344,7 +346,7 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
                 if (!dead) {
                     wchar_t position[8];
                     std::swprintf(position, 8, L"%d", p + 1);
-                    mlInterface().chatLocalized(LOC_CATEGORY_ENGLISH, 809, false, position, kBodyParts[i]);
+                    chatLocalized(LOC_CATEGORY_ENGLISH, 809, false, position, kBodyParts[i]);
                 } else {
                     for (int& word : v->crewWarnings)
                         word = 0;
@@ -441,7 +443,7 @@ void towPoint(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     double d[3] = {0, 0, 0};
     const vehVehicle* tower = v->carrierHandle ? vehmainFindVehicle(v->carrierHandle) : nullptr;
     if (!tower) {
-        mlInterface().chatLoc(LOC_CATEGORY_ENGLISH, 532);
+        chatLoc(LOC_CATEGORY_ENGLISH, 532);
         mlLetGoOfTower(v);
     } else {
         // The hitch joint's pivot where the tower's model stands this frame.
@@ -473,7 +475,7 @@ namespace {
 void weaponReadouts(const mlCOMPONENT* c, mlVEHICLE* v)
 {
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
-    if (!m || m->crewPosition != mlPersona().crewPosition())
+    if (!m || m->crewPosition != localPlayer().crewPosition)
         return;
     const weapWeapon& w = m->weapons[0];
     if (!w.type)

@@ -2,6 +2,7 @@
 // engine instruments.
 #include "ml/mlcontrols.h"
 
+#include "app/chatsink.h"
 #include "app/loc.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
@@ -39,7 +40,7 @@ void mlAutopilotOff(mlVEHICLE* vehicle)
     if (!vehicle || !vehicle->autopilot)
         return;
     vehicle->autopilot = 0;
-    mlInterface().chatLoc(LOC_CATEGORY_UI, 524);
+    chatLoc(LOC_CATEGORY_UI, 524);
 }
 
 void mlSetEngineGauges(int engine, double rpm, double manifold, int starter, double temperature)

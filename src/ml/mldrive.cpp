@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "app/chatsink.h"
 #include "app/loc.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlpower.h"
@@ -49,7 +50,7 @@ double perRate(const mlGEAR* g)
 void message(int number)
 {
     if (const wchar_t* text = locGetString(number))
-        mlInterface().chatWide(text);
+        chatWide(text);
 }
 
 double ratio(const mlENGINEPART* g, int gear, bool reverse)

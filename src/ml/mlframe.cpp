@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/localplayer.h"
 #include "base/base.h"
 #include "fx/fx.h"
 #include "ml/mlbody.h"
@@ -235,7 +236,7 @@ void refreshCandidates(mlVEHICLE* v, int now)
 // the next of the position's views (wrapping) on a cycle request; the persona keeps it.
 void selectView(mlVEHICLE* v)
 {
-    const int p = mlPersona().crewPosition();
+    const int p = localPlayer().crewPosition;
     if (p >= 0 && p < ML_CREW_POSITIONS) {
         if (!v->viewTaken || p != v->viewPosition) {
             v->viewIndex = mlPersona().crewView(p);

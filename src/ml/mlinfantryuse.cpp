@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
@@ -157,7 +158,7 @@ void useObject(OBJECT* part, OBJECT* placed, trnCDTerrainObject* record)
   if (used == gLastUsed)
     return;
   gLastUsed = used;
-  mlInterface().lessonObjectUsed(used->name);
+  lessonPost(TUT_EVENT_COLLISION, {TutorialValue(used->name)});
 }
 
 // What one probe touched, as the push-out reads it: the level ways from the soldier into it, each

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/input.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 // The look keys read the input mapper's handler information (relative movement).
 #include "ml/ml.h"
@@ -66,7 +67,7 @@ void resetAngles()
 
 int localCategory()
 {
-    vehVehicle* v = mlPersona().vehicle();
+    vehVehicle* v = localPlayer().vehicle;
     return v && v->type ? v->type->Type : 0;
 }
 
@@ -117,7 +118,7 @@ int mlMouseLookAction(int value, uint32_t code, const imapHandlerInfo* info)
         look.angles[1] = std::clamp(look.angles[1], -0.7853981852531433, 1.5707963705062866);
     }
     if (localCategory() == VEH_TYPE_FLOATER && (code == 1820 || code == 1821)) {
-        if (mlVEHICLE* m = mlPersona().localModel()) {
+        if (mlVEHICLE* m = localPlayer().model) {
             (code == 1820 ? m->attitude.a2 : m->attitude.a1) += a * 0.025 / kPi;
             mlExportPose(m);
         }

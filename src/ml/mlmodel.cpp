@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "app/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
@@ -930,7 +931,7 @@ int mlSetupWeaponObjects(mlVEHICLE* V, mlObjectData* D)
 
 int mlDrawFastEngineParts()
 {
-    vehVehicle* vehicle = mlPersona().vehicle();
+    vehVehicle* vehicle = localPlayer().vehicle;
     const mlObjectData* D = vehicle ? vehicle->model : nullptr;
     if (!D || !D->root)
         return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
@@ -462,7 +463,7 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
         return -1;
     const double distance = std::max(double(m->defaultRange), double(convergence));
     const double clock = clockMs / 1000.0, dt = stepMs / 1000.0;
-    const int local = mlPersona().crewPosition();
+    const int local = localPlayer().crewPosition;
     const WorldPosition_m here = componentWorld(v, c);
 
     cookOff(m, c, v);

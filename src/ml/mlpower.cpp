@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/chatsink.h"
+#include "app/lessonsink.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "fx/fx.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
@@ -48,7 +51,7 @@ int vehicleCategory(const mlVEHICLE* v)
 void localMessage(int number)
 {
     if (const wchar_t* text = locGetString(number))
-        mlInterface().chatWide(text);
+        chatWide(text);
 }
 
 // An engine of the player's own vehicle caught or stopped: logged, and a catch is told to a running
@@ -56,13 +59,13 @@ void localMessage(int number)
 // starter key: the engine may need several turns of the starter).
 void engineRunningChanged(const mlVEHICLE* vehicle, const mlENGINEPART* E)
 {
-    if (!vehicle || vehicle != mlPersona().localModel())
+    if (!vehicle || vehicle != localPlayer().model)
         return;
     std::printf("[mlEngineUpdate] engine %d %s at %.0f rpm\n", E->engineNumber, E->running ? "runs" : "stopped",
                 E->rpm);
     std::fflush(stdout);
     if (E->running)
-        mlInterface().lessonVehicleState();
+        lessonPost(TUT_EVENT_STATE_VEHICLE);
 }
 
 // A tank or radiator hit through the engine: raised to its first damage level and leaking.
@@ -281,10 +284,10 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
             localMessage(846);
         } else if (E->wepCycle == 2) {
             E->powerMode = 5;
-            mlInterface().chatText("Injected Wep On");
+            chatText("Injected Wep On");
         } else {
             E->powerMode = 1;
-            mlInterface().chatText("Injected WEP Off, WEP On");
+            chatText("Injected WEP Off, WEP On");
         }
     }
     E->previousWepKey = in.wepKey;

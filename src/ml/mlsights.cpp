@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ml/mluplinks.h"
@@ -113,7 +114,7 @@ int sightIndex(const OBJECT* g)
 // Works out a gun view's axes, origin and scale from its "gview<n>" joint; false without one.
 bool computeSight(Sight& s, OBJECT* g, int index, const OBSTREAM& at)
 {
-    OBJECT* root = mlPersona().vehicleObject();
+    OBJECT* root = vehGetModelRoot(localPlayer().vehicle);
     char name[16];
     std::snprintf(name, sizeof name, "gview%d", index + 1);
     OBJECT* view = nullptr;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/chatsink.h"
 #include "app/loc.h"
+#include "app/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"
@@ -73,7 +75,7 @@ int mlTowbar(mlVEHICLE* v)
     // 1. Hitched: let go.
     if (v->towed) {
         if (v->carrierHandle != 0) {
-            mlInterface().chatLoc(LOC_CATEGORY_UI, 532);
+            chatLoc(LOC_CATEGORY_UI, 532);
             report("unhitched from vehicle", v->carrierHandle);
             mlLetGoOfTower(v);
         }
@@ -83,7 +85,7 @@ int mlTowbar(mlVEHICLE* v)
     }
     // 2. A deployed gun stays where it is.
     if (v->deployed) {
-        mlInterface().chatLoc(LOC_CATEGORY_UI, 273);
+        chatLoc(LOC_CATEGORY_UI, 273);
         report("deployed: no hitching");
         return 0;
     }
@@ -114,17 +116,17 @@ int mlTowbar(mlVEHICLE* v)
                 continue;
             v->towed = 1;
             setTower(v, V->id, kTowed);
-            mlInterface().chatLoc(LOC_CATEGORY_UI, 531);
+            chatLoc(LOC_CATEGORY_UI, 531);
             report("hitched to vehicle", V->id);
             return 0;
         }
     }
-    mlInterface().chatLoc(LOC_CATEGORY_UI, 530);
+    chatLoc(LOC_CATEGORY_UI, 530);
     report("no hitch within reach");
     return 0;
 }
 
 int mlActionTowbar(int, uint32_t, const imapHandlerInfo*)
 {
-    return mlTowbar(mlPersona().localModel());
+    return mlTowbar(localPlayer().model);
 }

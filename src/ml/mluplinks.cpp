@@ -1,17 +1,17 @@
-// The tables through which the physics reaches the persona and the interface, and their neutral
+// The tables through which the physics reaches the persona and the infantry, and their neutral
 // defaults.
 #include "ml/mluplinks.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/services.h"
+
+#include "app/chatsink.h"
+
 namespace {
 
 const ML_PERSONA_OPS kNoPersona = {
-    .localModel = [] { return static_cast<mlVEHICLE*>(nullptr); },
-    .vehicle = [] { return static_cast<vehVehicle*>(nullptr); },
-    .vehicleObject = [] { return static_cast<OBJECT*>(nullptr); },
-    .crewPosition = [] { return 0; },
     .crewView = [](int) { return 0; },
     .setCrewView = [](int, int) {},
     .selectCrewView = [](int) {},
@@ -33,25 +33,15 @@ const ML_PERSONA_OPS kNoPersona = {
     .bombsightClear = [] {},
 };
 
-const ML_INTERFACE_OPS kNoInterface = {
-    .chatText = [](const char*) {},
-    .chatWide = [](const wchar_t*) {},
-    .chatLoc = [](int, int) {},
-    .chatLocalized = [](int, int, bool, const wchar_t*, const wchar_t*) {},
-    .chatTemplate = [](const wchar_t*, const wchar_t* const*) {},
-    .lessonObjectUsed = [](const char*) {},
-    .lessonVehicleState = [] {},
-};
-
 const ML_PERSONA_OPS* gPersona = &kNoPersona;
-const ML_INTERFACE_OPS* gInterface = &kNoInterface;
+
+// The services above, as the start-up check names them.
+Service mlPersonaOpsService("the physics' crew service (ML_PERSONA_OPS)");
 
 }  // namespace
 
-void mlSetPersonaOps(const ML_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
-void mlSetInterfaceOps(const ML_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+void mlSetPersonaOps(const ML_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, mlPersonaOpsService); }
 const ML_PERSONA_OPS& mlPersona() { return *gPersona; }
-const ML_INTERFACE_OPS& mlInterface() { return *gInterface; }
 
 void mlChatPrintf(const char* format, ...)
 {
@@ -60,5 +50,5 @@ void mlChatPrintf(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    gInterface->chatText(line);
+    chatText(line);
 }

@@ -1,6 +1,7 @@
 // What the vehicle physics reaches above its layer: the persona (the local crew, its seats, wounds
-// and sights) and the interface (chat lines, lessons). The upper modules install these tables at
-// start-up; until then every call gets a neutral answer (no local model, no crew, nothing shown).
+// and sights) and the infantry. The upper modules install these tables at start-up; until then
+// every call gets a neutral answer (no crew, no soldier). Its chat lines and lesson events go to
+// the sinks (app/chatsink.h, app/lessonsink.h).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,6 @@ struct piMATRIX;
 
 // What the physics asks of the persona.
 struct ML_PERSONA_OPS {
-  mlVEHICLE* (*localModel)();        // the physics model of the local player's vehicle, or null
-  vehVehicle* (*vehicle)();          // the local player's vehicle, or null
-  OBJECT* (*vehicleObject)();        // the object tree of that vehicle, or null
-  int (*crewPosition)();             // the local crew position value (0 any)
   int (*crewView)(int position);
   void (*setCrewView)(int position, int view);
   void (*selectCrewView)(int pressed);
@@ -40,24 +37,10 @@ struct ML_PERSONA_OPS {
   void (*bombsightClear)();
 };
 
-// What the physics shows through the interface.
-struct ML_INTERFACE_OPS {
-  void (*chatText)(const char* text);      // one chat line of UTF-8 text
-  void (*chatWide)(const wchar_t* text);   // one chat line of wide text
-  void (*chatLoc)(int table, int number);  // the numbered localised text
-  // The numbered localised text with up to two arguments; alert marks it as a warning.
-  void (*chatLocalized)(int table, int number, bool alert, const wchar_t* a1, const wchar_t* a2);
-  // A localised template with {1}..{6} filled from args (null leaves the placeholder).
-  void (*chatTemplate)(const wchar_t* templ, const wchar_t* const args[6]);
-  void (*lessonObjectUsed)(const char* name);  // the lessons hear the object the soldier uses
-  void (*lessonVehicleState)();                // and that the vehicle's state changed
-};
 
 // Null puts back the neutral table. The table is kept by address: it must outlive its use.
 void mlSetPersonaOps(const ML_PERSONA_OPS* ops);
-void mlSetInterfaceOps(const ML_INTERFACE_OPS* ops);
 // The installed tables (the neutral ones when none is).
 const ML_PERSONA_OPS& mlPersona();
-const ML_INTERFACE_OPS& mlInterface();
 // A chat line formatted from the program's own printf format (at most 255 bytes).
 void mlChatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -40,8 +40,7 @@ struct OB_WORLD_HOOKS {
   void (*freeColliders)(OBJECT* object) = nullptr;
   // The player's model position in metres; false without a model.
   bool (*playerPosition)(double out[3]) = nullptr;
-  // Non-zero when the player's vehicle is of that category; whether the game runs (not a menu).
-  int (*playerVehicleCategoryIs)(int category) = nullptr;
+  // Whether the game runs (not a menu).
   bool (*inGame)() = nullptr;
   // Shows the in-world popup with a text, or hides it (null), through that script event.
   void (*popupEvent)(int event, const char* text) = nullptr;

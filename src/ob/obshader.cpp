@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "ob/ob.h"
 #include "ob/obhooks.h"
@@ -454,7 +455,7 @@ int obDrawFlag(OBJECT* r)
   gLastFlagDraw = now;
   // The flapping sound near the flag.
   const OB_WORLD_HOOKS& hooks = obWorldHooks();
-  if (hooks.startObjectSound && !(hooks.playerVehicleCategoryIs && hooks.playerVehicleCategoryIs(5)) &&
+  if (hooks.startObjectSound && !localPlayerCategoryIs(5) &&
       r->soundSlot == 0 && hooks.inGame && hooks.inGame()) {
     float centre[3];
     for (int j = 0; j < 3; ++j)

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/cfg.h"
+#include "app/chatsink.h"
 #include "ogl/oglstate.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"
@@ -494,8 +495,7 @@ void postFilterToggle()
   // The filter turns on only when its set-up ran (screen texture made).
   if (piIsRenderTargetSupported() && engConfig.postRenderFilter && filter.screenTexture)
     filter.active = !filter.active;
-  if (piGetUpcalls().chatLine)
-    piGetUpcalls().chatLine(filter.active ? L"Post filter is ON" : L"Post filter is OFF");
+  chatWideFull(filter.active ? L"Post filter is ON" : L"Post filter is OFF");
 }
 
 int postFilterIsActive() { return filter.active ? 1 : 0; }

@@ -11,6 +11,7 @@
 
 #include "app/cfg.h"
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
@@ -332,7 +333,7 @@ void persSelectCrewView(int pressed)
   persExternalFlag = 0;
   OBJECT* root = persGetVehicleModel();
   if (root && (root->flags2 & 0x400)) setFlags2OverTree(root, 0x20, true);
-  if (root && persGetLocalMLModel()) mlSelectCrewPositionView(root, s.crewPosition + 1);
+  if (root && persGetLocalMLModel()) mlSelectCrewPositionView(root, localPlayer().crewPosition + 1);
   s.viewMode = 0;
   persRestoreInternalFov();
   // Where the crew eye now looks: the camera's view axis (its rotation's third column).
@@ -512,7 +513,7 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
   float eye[3] = {0, 0, 0}, ang[3] = {0, 0, 0};
   OBJECT* source = nullptr;
   OBJECT* frame = nullptr;
-  if (s.eyeNode && s.vehicle) {
+  if (s.eyeNode && localPlayer().vehicle) {
     source = s.eyeNode;
     frame = s.eyeNode;
     if (!isPerson()) {
@@ -537,7 +538,7 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
     const OBJECT* root = persGetVehicleModel();
     const bool turned = s.viewMode == 0 && root && properCrewFrame(&m, root->matrix);
     cameraAnglesOfFrame(m, s.viewMode == 0 && !turned ? -kPi / 2 : kPi / 2, ang);
-  } else if (s.vehicle && isPerson()) {
+  } else if (localPlayer().vehicle && isPerson()) {
     // A soldier's eye: the infantry view's eye matrix (relative to the body) placed by his model.
     piMATRIX m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
@@ -556,7 +557,7 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
       eye[2] = -m.e[14];
       ang[0] -= kPi / 2;
     }
-  } else if (const mlVEHICLE* model = s.vehicle ? persGetLocalMLModel() : nullptr) {
+  } else if (const mlVEHICLE* model = localPlayer().vehicle ? persGetLocalMLModel() : nullptr) {
     // No eye node: the model's frame as it is drawn (mlPlaceObject), at the physics position.
     const AttitudeVector& drawn = model->exportedAttitude;
     const float turn[3] = {float(-drawn.a1), float(-drawn.a0), float(drawn.a2)};
@@ -626,7 +627,7 @@ bool hasDof(const OBJECT* node) { return node && (node->flags & OBJECT_NOTOBJECT
 void persUpdateHeadMotion()
 {
   persPersonaState& s = S();
-  mlVEHICLE* model = s.vehicle ? persGetLocalMLModel() : nullptr;
+  mlVEHICLE* model = localPlayer().vehicle ? persGetLocalMLModel() : nullptr;
   const int now = gameloopTime;
   const double dt = std::min(std::max(double(now - s.lookTime) / 1000.0, 0.0), 10.0);
   s.lookTime = now;
@@ -718,7 +719,7 @@ void persDeathViewTick()
     for (int j = 0; j < 3; j++) s.fixedPoint[j] = point[j];
     s.fixedPointTaken = 1;
   }
-  const float seconds = s.vehicle ? float(gameloopTime - vehGetStateStamp(s.vehicle, PERS_STATE_DESTROYED)) / 1000.0f : 0.0f;
+  const float seconds = localPlayer().vehicle ? float(gameloopTime - vehGetStateStamp(localPlayer().vehicle, PERS_STATE_DESTROYED)) / 1000.0f : 0.0f;
   // The climb lasts as long as the wreck is meant to stay in the world (the vehicle manager takes
   // it away 4 s after its destruction); where the wreck stays longer (online, until the player
   // leaves), the camera holds where the climb ended instead of drifting away from it for ever.
@@ -879,7 +880,7 @@ void persDrawScreenOverlays()
 {
   persPersonaState& s = S();
   // Smoke in the crew compartment darkens the view past 0.8.
-  if (persIsInternalView() && s.vehicle && s.eyeSmoke > 0.8f)
+  if (persIsInternalView() && localPlayer().vehicle && s.eyeSmoke > 0.8f)
     drawBlackScreen(0.008f, std::min((s.eyeSmoke - 0.8f) * 4.0f, 1.0f));
   // An eye below the terrain sees black: nothing under it, but ground from above. The eye in the
   // drawing's frame (the camera's position negated), where down is +z.
@@ -896,7 +897,7 @@ void persDrawScreenOverlays()
 float persEyeSmokeStep(float dt)
 {
   persPersonaState& s = S();
-  vehVehicle* v = s.vehicle;
+  vehVehicle* v = localPlayer().vehicle;
   if (!v) return s.eyeSmoke = 0.0f;
   dt = std::isfinite(dt) ? std::min(std::max(dt, 0.0f), 10.0f) : 0.0f;
   // A burning vehicle fills with smoke over 8 s.
@@ -916,11 +917,10 @@ float persEyeSmokeStep(float dt)
 
 void persSpawnEyeSprites()
 {
-  persPersonaState& s = S();
   static int lastTime = 0;
   const float dt = float(gameloopTime - lastTime) / 1000.0f;
   lastTime = gameloopTime;
-  if (!persIsInternalView() || !s.vehicle) return;
+  if (!persIsInternalView() || !localPlayer().vehicle) return;
   const float amount = persEyeSmokeStep(dt);
   if (amount <= 0.01f) return;
   // Just in front of the eye, along the view.

@@ -11,11 +11,12 @@
 #include "app/cfg.h"
 #include "app/file.h"
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "app/mathutil.h"
 #include "kaui/src/View.h"
 #include "pers/hudlayout.h"
 #include "pers/hudview.h"
-#include "pers/persuplinks.h"
+#include "app/lessonsink.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "ui/input.h"
@@ -31,7 +32,7 @@ persReadoutState gReadout;
 // The tutorial's input event: the function code, then the pressed flag.
 void postInputEvent(uint32_t code, int pressed)
 {
-  persLessons().postEvent(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(pressed)});
+  lessonPost(TUT_EVENT_INPUT, {TutorialValue(code), TutorialValue(pressed)});
 }
 
 // The readout flag is setting 56 ("app.showreadout"), read each time: the settings page may

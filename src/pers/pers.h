@@ -32,10 +32,8 @@ struct persSightNode {
   int zoom;       // current zoom index
 };
 
-// The single record of what the local player is and sees.
+// What the local player sees and feels in his crew place (what he is in: app/localplayer.h).
 struct persPersonaState {
-  vehVehicle* vehicle;       // null in menus and after leaving
-  int crewPosition;          // 0-based
   OBJECT* infantryRoot;      // the model root of a person type, else null
   OBJECT* positNode;         // "posit%d"
   OBJECT* headNode;          // DOF 50 below the posit node

@@ -14,7 +14,6 @@ void persInstallFpUplinks()
         .shakeHead = persShakeHead,
         .gunsightElevation = persGunsightElevation,
         .setFieldOfView = persSetFieldOfView,
-        .vehicleCategoryIs = persVehicleCategoryIs,
         .sightDrawBinoculars = persSightDrawBinoculars,
         .sightDrawScopeOverlay = persSightDrawScopeOverlay,
         .sightResetAll = persSightResetAll,

@@ -6,11 +6,7 @@
 namespace {
 
 const FX_PERSONA_OPS kPersonaForEffects = {
-    .vehicle = persGetVehicle,
-    .localModel = persGetLocalMLModel,
-    .vehicleCategoryIs = persVehicleCategoryIs,
     .vehicleVelocity = persGetVehicleVelocity,
-    .crewPosition = [] { return persGetCrewPosition(); },
     .crewDead = persIsCrewDead,
     .firstOpeningOpen = persIsFirstOpeningOpen,
     .secondOpeningOpen = persIsSecondOpeningOpen,

@@ -6,8 +6,6 @@
 namespace {
 
 const GR2_PERSONA_OPS kPersonaForModels = {
-    .vehicle = persGetVehicle,
-    .localModel = persGetLocalMLModel,
     .inDeathView = persInDeathView,
 };
 

@@ -8,10 +8,6 @@
 void persInstallMlUplinks()
 {
     static const ML_PERSONA_OPS ops = {
-        .localModel = persGetLocalMLModel,
-        .vehicle = persGetVehicle,
-        .vehicleObject = persGetVehicleModel,
-        .crewPosition = [] { return persGetCrewPosition(); },
         .crewView = persGetCrewView,
         .setCrewView = persSetCrewView,
         .selectCrewView = persSelectCrewView,

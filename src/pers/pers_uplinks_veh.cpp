@@ -7,12 +7,10 @@
 namespace {
 
 const VEH_PERSONA_OPS kPersonaForVehicles = {
-    .vehicle = persGetVehicle,
     .enterVehicle = persEnterVehicle,
     .leaveVehicle = persLeaveVehicle,
     .switchCrewPosition = persSwitchCrewPosition,
     .clearRememberedSelections = persClearRememberedSelections,
-    .crewPosition = [](int* position) { return persGetCrewPosition(position); },
     .controlAbility = persGetControlAbility,
     .positionKey = persOnPositionKey,
     .addHitSounds = persAddHitSounds,

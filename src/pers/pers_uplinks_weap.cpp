@@ -6,9 +6,6 @@
 namespace {
 
 const WEAP_PERSONA_OPS kPersonaForWeapons = {
-    .vehicle = persGetVehicle,
-    .localModel = persGetLocalMLModel,
-    .vehicleCategoryIs = persVehicleCategoryIs,
     .explosionNearby = persExplosionNearby,
 };
 

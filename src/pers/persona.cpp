@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "map/frontend.h"
@@ -105,6 +106,8 @@ int gCrewView[PERS_CREW_POSITIONS] = {};
 // The model root the current position was entered with: a model that appears or is rebuilt later
 // makes the persona enter the position again, so no view node outlives its model.
 OBJECT* gEnteredRoot = nullptr;
+// The vehicle the persona last entered: entering another one starts its physiology and views afresh.
+vehVehicle* gEnteredVehicle = nullptr;
 
 const int kViewKeys[] = {
     IMAP_HOLD_SLEWVIEWLEFT, IMAP_HOLD_SLEWVIEWRIGHT, IMAP_HOLD_SLEWVIEWUP, IMAP_HOLD_SLEWVIEWDOWN,
@@ -148,16 +151,16 @@ void clearViewNodes()
 }  // namespace
 
 persPersonaState* persGetPersonaState() { return &gState; }
-vehVehicle* persGetVehicle() { return gState.vehicle; }
+vehVehicle* persGetVehicle() { return localPlayer().vehicle; }
 // Weak, like the two below, so that other modules' tests can stand in the player's vehicle.
-__attribute__((weak)) vehVehicle* playerGetVehicle() { return gState.vehicle; }
+__attribute__((weak)) vehVehicle* playerGetVehicle() { return localPlayer().vehicle; }
 
 int persGetCrewPosition(int* position)
 {
-  if (position) *position = gState.crewPosition;
+  if (position) *position = localPlayer().crewPosition;
   return 0;
 }
-int persGetCrewPosition() { return gState.crewPosition; }
+int persGetCrewPosition() { return localPlayer().crewPosition; }
 
 int persParseSightText(const char* text, float fov[4])
 {
@@ -173,13 +176,13 @@ int persParseSightText(const char* text, float fov[4])
   return zoomCountOf(fov);
 }
 
-vehType* persCurrentType() { return gState.vehicle ? vehGetType(gState.vehicle) : nullptr; }
-__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return gState.vehicle ? vehGetPhysicsModel(gState.vehicle) : nullptr; }
-OBJECT* persGetVehicleModel() { return gState.vehicle ? vehGetModelRoot(gState.vehicle) : nullptr; }
+vehType* persCurrentType() { return localPlayer().vehicle ? vehGetType(localPlayer().vehicle) : nullptr; }
+__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return localPlayer().model; }
+OBJECT* persGetVehicleModel() { return localPlayer().vehicle ? vehGetModelRoot(localPlayer().vehicle) : nullptr; }
 
 vehVehicle* persGetLiveVehicle()
 {
-  vehVehicle* v = gState.vehicle;
+  vehVehicle* v = localPlayer().vehicle;
   if (!v || !rnOnline || !vehIsActive(v)) return nullptr;
   mlVEHICLE* model = vehGetPhysicsModel(v);
   if (!model || !vehGetModelRoot(v)) return nullptr;
@@ -209,7 +212,7 @@ void persClearRememberedSelections()
 
 void persSetGLoad(float g, vehVehicle* vehicle)
 {
-  if (!vehicle || vehicle != gState.vehicle) return;
+  if (!vehicle || vehicle != localPlayer().vehicle) return;
   mlVEHICLE* model = vehGetPhysicsModel(vehicle);
   const vehType* type = vehGetType(vehicle);
   if (model && type && mlGetGroundFlag(model) == 1 && type->Type == VEH_TYPE_GROUND) g = 1.0f;
@@ -221,9 +224,11 @@ float persGetGLoad() { return gState.gLoad; }
 void persEnterVehicle(vehVehicle* vehicle, int position)
 {
   gState.internalFov = 90.0f;
-  vehVehicle* previous = gState.vehicle;
+  vehVehicle* previous = gEnteredVehicle;
   if (vehicle != previous) persResetAllPhysiology();
-  gState.vehicle = vehicle;
+  gEnteredVehicle = vehicle;
+  const vehType* entered = vehicle ? vehGetType(vehicle) : nullptr;
+  localPlayerSetVehicle(vehicle, vehGetPhysicsModel(vehicle), entered ? entered->Type : 0);
   // Without a vehicle or model no view node may outlive the model it came from.
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
   // Nodes of the model entered before never outlive it.
@@ -242,7 +247,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   OBJECT* posit = nullptr;
   obFindSubObject(&posit, root, name);
   gState.trooperKilled = 0;
-  gState.crewPosition = position;
+  localPlayerSetCrewPosition(position);
   gState.positNode = posit;
 
   vehType* type = vehGetType(vehicle);
@@ -286,11 +291,12 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
 
 void persLeaveVehicle(vehVehicle* vehicle)
 {
-  if (!vehicle || vehicle != gState.vehicle) return;
+  if (!vehicle || vehicle != localPlayer().vehicle) return;
   clearViewNodes();
   gEnteredRoot = nullptr;
-  gState.crewPosition = 0;
-  gState.vehicle = nullptr;
+  gEnteredVehicle = nullptr;
+  localPlayerSetVehicle(nullptr, nullptr, 0);
+  localPlayerSetCrewPosition(0);
   vehanimResetCockpitControls();
   persSightForgetTilt();
 }
@@ -298,7 +304,7 @@ void persLeaveVehicle(vehVehicle* vehicle)
 void persSwitchCrewPosition(int index)
 {
   if (index < 0 || index >= PERS_CREW_POSITIONS) index = 0;
-  vehVehicle* vehicle = gState.vehicle;
+  vehVehicle* vehicle = localPlayer().vehicle;
   vehType* type = persCurrentType();
   mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
   int fallback = 0;
@@ -352,12 +358,12 @@ void persPersonaUpdate()
   // here, once a frame.
   gFrameMarked = gFrameMark;
   gFrameMark = false;
-  vehVehicle* vehicle = gState.vehicle;
+  vehVehicle* vehicle = localPlayer().vehicle;
   mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
 
   // A model that appeared or was rebuilt since the position was entered: enter it again.
-  if (vehicle && root != gEnteredRoot) persSwitchCrewPosition(gState.crewPosition);
+  if (vehicle && root != gEnteredRoot) persSwitchCrewPosition(localPlayer().crewPosition);
   // 1. The own model follows the physics; the sight in use takes its tilt.
   if (model && root) {
     // A soldier's animated object stands where the vehicle manager placed it, at his feet (his
@@ -398,12 +404,12 @@ void persPersonaUpdate()
   persSoundTick();
   // 7. Bomb sight at its crew position.
   const vehType* type = persCurrentType();
-  if (type && type->BombSightPosition != 0 && type->BombSightPosition == gState.crewPosition)
+  if (type && type->BombSightPosition != 0 && type->BombSightPosition == localPlayer().crewPosition)
     persBombsightUpdate();
   // 8. Resupply.
   persResupplyCheck();
   // 9. Gas given in neutral moves nothing: the driver is told which key puts the gearbox in gear.
-  persNeutralNoticeTick(vehicle, model, gState.crewPosition);
+  persNeutralNoticeTick(vehicle, model, localPlayer().crewPosition);
   // 10. What the placement has to tell (a boat put on dry land).
   persPlacementNoticeTick(model);
   // 11. A death: the player is told he was killed and what to do next.
@@ -424,11 +430,11 @@ void persGetVehicleVelocity(float velocity[3])
   velocity[2] = float(v[2]);
 }
 
-int persHasAmmo() { return gState.vehicle && vehHasAmmunition(gState.vehicle) ? 1 : 0; }
+int persHasAmmo() { return localPlayer().vehicle && vehHasAmmunition(localPlayer().vehicle) ? 1 : 0; }
 
 bool persIsOversupplied()
 {
-  if (!gState.vehicle) return false;
+  if (!localPlayer().vehicle) return false;
   // A soldier's oversupply is the selected slot's extra clips; vehicles carry none.
   if (persVehicleCategoryIs(VEH_TYPE_PERSON)) return fpFPSGetAmmoInfo(3) > 0;
   return false;
@@ -448,7 +454,7 @@ int openingOpen(int position, bool first)
   if (p.alwaysExposed) return 1;
   if (!(first ? p.exposedByCanopy : p.exposedByHatch)) return 0;
   float canopy = 0.0f, hatch = 0.0f;
-  vehGetOpenings(gState.vehicle, i, &canopy, &hatch);
+  vehGetOpenings(localPlayer().vehicle, i, &canopy, &hatch);
   return (first ? canopy : hatch) > 0.0f ? 1 : 0;
 }
 }  // namespace

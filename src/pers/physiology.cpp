@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
+#include "app/localplayer.h"
 #include "client/comm.h"
 #include "fp/fp.h"
-#include "pers/persuplinks.h"
+#include "app/lessonsink.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -120,7 +122,7 @@ int persKillCrew()
     h.damage = 1.0f;
     h.bleeding = 1.0f;
   }
-  persLessons().postEvent(TUT_EVENT_DIED, {});
+  lessonPost(TUT_EVENT_DIED, {});
   return 0;
 }
 
@@ -137,11 +139,11 @@ void persPhysiologyTick()
   s.blackout = 0.0f;
   s.unconscious = 0;
   const float G = s.gLoad;
-  const bool inVehicle = s.vehicle != nullptr;
+  const bool inVehicle = localPlayer().vehicle != nullptr;
   OBJECT* root = persGetVehicleModel();
   const bool animated = root && (root->flags2 & 0x400);
   float oxygenFactor = 1.0f, atpFactor = 1.0f, pain = 0.0f;
-  const int current = s.crewPosition;
+  const int current = localPlayer().crewPosition;
 
   for (int i = 0; i < PERS_CREW_POSITIONS; i++) {
     persPersonaHealth& h = gHealth[i];

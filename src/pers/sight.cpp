@@ -14,6 +14,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "ob/ob.h"
 #include "ogl/dds.h"
@@ -955,7 +956,7 @@ void persDrawSightNodes()
   const persPersonaState& s = *persGetPersonaState();
   const vehType* type = persCurrentType();
   if (!persIsInternalView() || !s.gunsight.node || !persGetLocalMLModel() || !type) return;
-  const int p = s.crewPosition >= 0 && s.crewPosition < VEH_MAX_POSITIONS ? s.crewPosition : 0;
+  const int p = localPlayer().crewPosition >= 0 && localPlayer().crewPosition < VEH_MAX_POSITIONS ? localPlayer().crewPosition : 0;
   const uint32_t lighting = piGetRenderState(PI_RS_LIGHTING);
   piSetRenderState(PI_RS_LIGHTING, 0);
   if (s.viewMode == 2) drawSight(PERS_SIGHT_GUN, type->GunsightBlocked[p], s.gunsight.node);

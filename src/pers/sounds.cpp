@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "fp/fpqueries.h"
 #include "fx/fx.h"
 #include "ml/mlrecords.h"
@@ -99,14 +100,13 @@ void raiseLoop(int handle, float volume, int maxPlayMs)
 // Step 3: how much of the world outside reaches the crew position.
 bool persOutsideSoundFactor(float* factor)
 {
-  persPersonaState& s = S();
   if (!persIsInternalView()) {
     *factor = 1.0f;
     return true;
   }
   const mlVEHICLE* model = persGetLocalMLModel();
-  if (!s.vehicle || !model) return false;
-  const int p = s.crewPosition >= 0 && s.crewPosition < ML_CREW_POSITIONS ? s.crewPosition : 0;
+  if (!localPlayer().vehicle || !model) return false;
+  const int p = localPlayer().crewPosition >= 0 && localPlayer().crewPosition < ML_CREW_POSITIONS ? localPlayer().crewPosition : 0;
   const mlCREW_POSITION& c = model->positions[p];
   if (c.alwaysExposed) {
     *factor = 1.0f;
@@ -114,7 +114,7 @@ bool persOutsideSoundFactor(float* factor)
   }
   // The position's canopy and hatch as the vehicle moves them, each with its attenuation pair.
   float h1 = 0.0f, h2 = 0.0f;
-  vehGetOpenings(s.vehicle, p, &h1, &h2);
+  vehGetOpenings(localPlayer().vehicle, p, &h1, &h2);
   const float a1 = c.canopyClosedVolume, b1 = c.canopyOpenVolume;
   const float a2 = c.hatchClosedVolume, b2 = c.hatchOpenVolume;
   const float f = (1.0f - (a2 + h2 * (b2 - a2))) * (1.0f - (a1 + h1 * (b1 - a1)));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "app/localplayer.h"
 #include "ob/ob.h"
 #include "ob/obworld.h"
 #include "ogl/frustum.h"
@@ -80,7 +81,7 @@ void rnUpdateCamera()
   if (gViewer.shakeDone)
     gViewer.shakeDone();
   // No player in the world yet: the camera looks from the spawn point.
-  if (gSpawnView.set && !(gViewer.hasVehicle && gViewer.hasVehicle())) {
+  if (gSpawnView.set && localPlayer().vehicle == nullptr) {
     piVECTOR spawnAt, spawnAngles;
     if (spawnEye(&spawnAt, &spawnAngles)) {
       eye = spawnAt;

@@ -47,7 +47,6 @@ extern RNCAMERA rnCamera;
 // eye at the origin, no vehicle, no tilt).
 struct RNVIEWER {
   void (*eyeView)(piVECTOR* position, piVECTOR* angles);
-  bool (*hasVehicle)();
   void (*tiltView)(piMATRIX* inOut);
   void (*shakeDone)();
   void (*placeRoundDrawer)(const float eye[3], const float viewAxis[3]);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/cfg.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "ogl/dds.h"
 #include "ogl/frustum.h"
@@ -240,8 +241,7 @@ bool CRadClutter::ViewChanged(const float view[7]) {
 }
 
 bool CRadClutter::ForPlayersVehicle() {
-  const SKY_PLAYER_OPS& player = skyPlayer();
-  return player.vehicleCategoryIs(2) || player.vehicleCategoryIs(4) || player.vehicleCategoryIs(1);
+  return localPlayerCategoryIs(2) || localPlayerCategoryIs(4) || localPlayerCategoryIs(1);
 }
 
 void CRadClutter::UpdateAt(const float camera[3], uint32_t timeMs) {
@@ -283,7 +283,7 @@ void CRadClutter::UpdateAt(const float camera[3], uint32_t timeMs) {
 
 bool CRadClutter::HasVehicle() const {
   if (m_vehicleTest) return m_vehicleTest();
-  return skyPlayer().inVehicle();
+  return (localPlayer().model != nullptr);
 }
 
 int CRadClutter::Update() {

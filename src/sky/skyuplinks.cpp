@@ -1,6 +1,8 @@
-// The tables through which the sky reaches the player's vehicle, the simulation and the
-// interface, and their neutral defaults.
+// The tables through which the sky reaches the player's vehicle and the simulation,
+// and their neutral defaults.
 #include "sky/skyuplinks.h"
+
+#include "app/services.h"
 
 #include <cstdio>
 
@@ -13,15 +15,13 @@ void missing(bool& said, const char* table) {
   std::printf("[Sky] no %s table installed\n", table);
 }
 
-bool gPlayerSaid = false, gSimulationSaid = false, gInterfaceSaid = false;
+bool gPlayerSaid = false, gSimulationSaid = false;
 void noPlayer() { missing(gPlayerSaid, "player"); }
 void noSimulation() { missing(gSimulationSaid, "simulation"); }
 
 const SKY_PLAYER_OPS kNoPlayer = {
     .vehicleMotion = [](double*, double*, double*) { noPlayer(); return false; },
     .vehicleCandidates = [] { noPlayer(); return static_cast<trnCDTerrainObject**>(nullptr); },
-    .inVehicle = [] { noPlayer(); return false; },
-    .vehicleCategoryIs = [](int) { noPlayer(); return false; },
     .onSeaShip = [] { noPlayer(); return false; },
     .viewRangeScale = [] { noPlayer(); return 1.0f; },
 };
@@ -33,19 +33,19 @@ const SKY_SIMULATION_OPS kNoSimulation = {
     .surfaceClutter = [](int*, float*, float*, int*, const char*) { noSimulation(); return -1; },
 };
 
-const SKY_INTERFACE_OPS kNoInterface = {
-    .chatLine = [](const char*) { missing(gInterfaceSaid, "interface"); },
-};
-
 const SKY_PLAYER_OPS* gPlayer = &kNoPlayer;
 const SKY_SIMULATION_OPS* gSimulation = &kNoSimulation;
-const SKY_INTERFACE_OPS* gInterface = &kNoInterface;
+
+// The services above, as the start-up check names them.
+Service skyPlayerOpsService("the sky's vehicle service (SKY_PLAYER_OPS)");
+Service skySimulationOpsService("the sky's effects and surfaces service (SKY_SIMULATION_OPS)");
 
 }  // namespace
 
-void skySetPlayerOps(const SKY_PLAYER_OPS* ops) { gPlayer = ops ? ops : &kNoPlayer; }
-void skySetSimulationOps(const SKY_SIMULATION_OPS* ops) { gSimulation = ops ? ops : &kNoSimulation; }
-void skySetInterfaceOps(const SKY_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+void skySetPlayerOps(const SKY_PLAYER_OPS* ops) { serviceInstallTable(gPlayer, ops, kNoPlayer, skyPlayerOpsService); }
+void skySetSimulationOps(const SKY_SIMULATION_OPS* ops)
+{
+  serviceInstallTable(gSimulation, ops, kNoSimulation, skySimulationOpsService);
+}
 const SKY_PLAYER_OPS& skyPlayer() { return *gPlayer; }
 const SKY_SIMULATION_OPS& skySimulation() { return *gSimulation; }
-const SKY_INTERFACE_OPS& skyInterface() { return *gInterface; }

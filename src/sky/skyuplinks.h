@@ -1,6 +1,6 @@
 // What the sky reaches above its layer: the player's vehicle (its motion and collision
-// candidates, its category, the view range the player chose), the simulation (the effects'
-// sprite list, the ground-surface table of the vehicle physics) and the interface (a chat line).
+// candidates, the view range the player chose) and the simulation (the effects' sprite list, the
+// ground-surface table of the vehicle physics); its chat line goes to the chat sink.
 // The shell installs the tables at start-up; until then each call logs once that its table is
 // missing and answers as when the player has no vehicle (no sprite added, no surface found).
 #pragma once
@@ -17,8 +17,6 @@ struct SKY_PLAYER_OPS {
   bool (*vehicleMotion)(double position[3], double velocity[3], double acceleration[3]);
   // The vehicle model's collision candidates (the terrain objects near it), null without one.
   trnCDTerrainObject** (*vehicleCandidates)();
-  bool (*inVehicle)();  // a vehicle with its physics model
-  bool (*vehicleCategoryIs)(int category);
   bool (*onSeaShip)();  // the vehicle is a ship of the "sea" weapon class
   float (*viewRangeScale)();
 };
@@ -35,16 +33,10 @@ struct SKY_SIMULATION_OPS {
   int (*surfaceClutter)(int kinds[3], float* width, float* height, int* count, const char* texture);
 };
 
-// What the sky shows through the interface.
-struct SKY_INTERFACE_OPS {
-  void (*chatLine)(const char* text);
-};
 
 // Null puts back the neutral table. A table is kept by address: it must outlive its use.
 void skySetPlayerOps(const SKY_PLAYER_OPS* ops);
 void skySetSimulationOps(const SKY_SIMULATION_OPS* ops);
-void skySetInterfaceOps(const SKY_INTERFACE_OPS* ops);
 // The installed tables (the neutral ones when none is).
 const SKY_PLAYER_OPS& skyPlayer();
 const SKY_SIMULATION_OPS& skySimulation();
-const SKY_INTERFACE_OPS& skyInterface();

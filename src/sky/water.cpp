@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cfg.h"
+#include "app/chatsink.h"
 #include "app/frameclock.h"
 #include "ogl/dds.h"
 #include "ogl/ldpix.h"
@@ -498,6 +499,6 @@ uint32_t trnWaterGetColorParam(int index) { return (index >= 9 && index <= 11) ?
 bool trnWaterToggleShaders() {
   WaterState& w = water();
   w.shadersEnabled = !w.shadersEnabled && w.shadersUsable;
-  skyInterface().chatLine(w.shadersEnabled ? "Water Shaders ENABLED " : "Water Shaders DISABLED ");
+  chatTextFull(w.shadersEnabled ? "Water Shaders ENABLED " : "Water Shaders DISABLED ");
   return w.shadersEnabled;
 }

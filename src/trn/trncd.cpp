@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/sys.h"
 #include "base/fastroot.h"
 #include "trn/trninfantry.h"
@@ -1236,7 +1237,7 @@ int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** obj
   trnGetWorldOrigin(&o);
   const double origin[3] = {o.x, o.y, -o.z};
   const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
-  const bool haveModel = hooks.hasPlayerModel && hooks.hasPlayerModel();
+  const bool haveModel = localPlayer().model != nullptr;
   if (!skipVehicles && haveModel && hooks.segmentHitVehicles) {
     COLLISION_HIT* cursor = hits;
     int freeCount = 32;

@@ -23,7 +23,6 @@ struct TRN_WORLD_HOOKS {
   // The animated soldiers' tables go with the world (they load when the first soldier's model is
   // made).
   void (*animationsShutdown)() = nullptr;
-  void (*chatLine)(const char* text) = nullptr;
 
   // A named effect at a world position (z down), or following an object; its instance id, or 0
   // when it does not start. Ends an effect instance.
@@ -46,9 +45,8 @@ struct TRN_WORLD_HOOKS {
   int (*setGunDisabled)(void* gun, int country, int state) = nullptr;
   // The player's vehicle model forgets a record that changed or went.
   void (*objectChanged)(trnCDTerrainObject* record) = nullptr;
-  // Whether the player has a vehicle model; its nearest terrain objects (closest first) or its
-  // candidates, with the list's length (the list ends at the first null); null without a model.
-  bool (*hasPlayerModel)() = nullptr;
+  // The player's vehicle model's nearest terrain objects (closest first) or its candidates, with the
+  // list's length (the list ends at the first null); null without a model.
   trnCDTerrainObject** (*playerObjects)(bool nearest, int* length) = nullptr;
   // Appends the hits of a segment with the vehicles' models (see weapSegmentHitVehicles).
   int (*segmentHitVehicles)(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,

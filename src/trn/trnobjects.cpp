@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/chatsink.h"
 #include "client/stratqueue.h"
 #include "trn/trn.h"
 #include "trn/trnhooks.h"
@@ -155,8 +156,7 @@ int trnSetBuildingStateInCell(TRN_CELL* cell, int id, int state, int damage)
     if (e.facility) {
       const TRN_FACILITY_ENTRY* f = trnFindFacilityBuildings(cell->facilityIndex, id);
       if (!f) {
-        if (trnWorldHooks().chatLine)
-          trnWorldHooks().chatLine("Invalid building message");
+        chatText("Invalid building message");
         return -22;
       }
       for (int i = 0; i < f->buildingCount; ++i) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/cfg.h"
+#include "app/chatsink.h"
+#include "app/lessonsink.h"
 #include "app/loc.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
@@ -215,19 +217,6 @@ int uiChatPrintf(const char* format, ...)
     return uiChatAddLine(-1, -1, -1, 0xffffffffu, fromUtf8(buffer));
 }
 
-int uiChatPrintfShort(const char* format, ...)
-{
-    if (!format)
-        return 0;
-    char buffer[kShortChars + 1];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    uiChatAddLine(-1, -1, -1, 0xffffffffu, fromUtf8(buffer));
-    return 1;
-}
-
 // Formats a line of the program's own wide format and adds it.
 static int addFormatted(size_t limit, int i1, int i2, int i3, uint32_t colour, const wchar_t* format, va_list args)
 {
@@ -268,16 +257,6 @@ int uiChatPrintColored(int colour, const wchar_t* format, ...)
     return n;
 }
 
-int uiChatPrintfColored(int colour, const wchar_t* format, ...)
-{
-    if (!format)
-        return 1;
-    int n;
-    CHAT_ADD_FORMATTED(n, kShortChars, -1, -1, -1, uint32_t(colour));
-    (void)n;
-    return 1;
-}
-
 void uiChatPrintIcons(int icon1, int icon2, int icon3, int colour, const wchar_t* format, ...)
 {
     if (!format)
@@ -290,24 +269,6 @@ void uiChatPrintIcons(int icon1, int icon2, int icon3, int colour, const wchar_t
 int uiChatPrintLoc(int table, int number)
 {
     uiChatAddLine(-1, -1, -1, 0xffffffffu, std::wstring(uiChatLocalize(locKey(table, number))).substr(0, kShortChars));
-    return 1;
-}
-
-int uiChatPrintLocalized(int table, int number, bool alert, const wchar_t* a1, const wchar_t* a2)
-{
-    const wchar_t* args[6] = {a1, a2, nullptr, nullptr, nullptr, nullptr};
-    std::wstring text = uiChatFillTemplate(uiChatLocalize(locKey(table, number)), args);
-    uiChatAddLine(alert ? 28 : 23, -1, -1, alert ? 0xff007fffu : 0xff40c060u, text);
-    return int(text.size());
-}
-
-int uiChatPrintLocAffixed(int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix)
-{
-    std::wstring text = prefix ? prefix : L"";
-    text += uiChatLocalize(locKey(table, number));
-    if (suffix)
-        text += suffix;
-    uiChatAddLine(-1, -1, -1, uint32_t(colour), text.substr(0, kShortChars));
     return 1;
 }
 
@@ -356,6 +317,29 @@ int uiChatPrintLocArgs(int icon1, int icon2, int colour, const char* key, const 
     return uiChatAddLine(icon1, icon2, -1, uint32_t(colour), text);
 }
 
+// The sink of the game's own lines (app/chatsink.h): a key's localised text or the text itself,
+// its template filled, between its prefix and suffix, and a short line cut at 255 characters (a
+// UTF-8 one at 255 bytes, before it is decoded, as the print family cuts it).
+static void postLine(const CHATLINE& line)
+{
+    std::wstring text;
+    if (line.key)
+        text = uiChatLocalize(line.key);
+    else if (line.text)
+        text = line.text;
+    else if (line.utf8)
+        text = fromUtf8(std::string(line.utf8, strnlen(line.utf8, line.full ? kFormatChars - 1 : kShortChars)).c_str());
+    if (line.args)
+        text = uiChatFillTemplate(text, line.args);
+    if (line.prefix || line.suffix)
+        text = std::wstring(line.prefix ? line.prefix : L"") + text + (line.suffix ? line.suffix : L"");
+    if (!line.full)
+        text = text.substr(0, kShortChars);
+    uiChatAddLine(line.icon1, line.icon2, -1, line.colour, text);
+}
+
+void uiInstallChatSink() { chatSetSink(postLine); }
+
 // ---- received lines and channels ------------------------------------------------------------------
 
 std::string uiScriptQuote(const char* utf8) { return "'" + uiScriptEscape(utf8) + "'"; }
@@ -397,7 +381,7 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
                 hooks.runScript(script);
         }
     }
-    uiLessons().postEvent(TUT_EVENT_CHAT, {text.c_str()});
+    lessonPost(TUT_EVENT_CHAT, {text.c_str()});
 }
 
 void uiChatSetChannel(const Chat::TuneToChannel& message)
@@ -500,7 +484,7 @@ void uiChatSendLine(const wchar_t* text)
     if (!text || !*text)
         return;
     std::string utf8 = uiWideToUtf8(text);
-    uiLessons().postEvent(TUT_EVENT_CHAT, {utf8.c_str()});
+    lessonPost(TUT_EVENT_CHAT, {utf8.c_str()});
     if (uiIsDotCommand(text)) {
         int result = uiDotCmdDispatch(text);
         if (result <= 0)

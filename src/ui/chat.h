@@ -108,15 +108,13 @@ ChatChannel* uiChatChannel(int slot);
 // The channel mask of an outgoing chat line: bit i for every slot the player transmits on.
 uint8_t uiChatTransmitMask();
 
+// Installs the chat window as the sink of the game's own lines (app/chatsink.h); at start-up.
+void uiInstallChatSink();
+
 // The print family (formats are the program's own; arguments are never formats).
-int uiChatPrintfShort(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int uiChatPrintfWide(const wchar_t* format, ...);
-int uiChatPrintfColored(int colour, const wchar_t* format, ...);
 void uiChatPrintIcons(int icon1, int icon2, int icon3, int colour, const wchar_t* format, ...);
 int uiChatPrintLoc(int table, int number);
-int uiChatPrintLocalized(int table, int number, bool alert, const wchar_t* a1 = nullptr,
-                         const wchar_t* a2 = nullptr);
-int uiChatPrintLocAffixed(int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix);
 // The localised template of a key with {1}..{6} and its printf conversions replaced by the
 // arguments (null leaves a placeholder); the result is text, never a format.
 std::wstring uiChatFillTemplate(const std::wstring& templ, const wchar_t* const args[6]);

@@ -18,6 +18,7 @@
 #include "app/file.h"
 #include "app/frameclock.h"
 #include "app/input.h"
+#include "app/lessonsink.h"
 #include "app/loc.h"
 #include "app/options.h"
 #include "app/worldclock.h"
@@ -328,7 +329,7 @@ int onToggleReadout(int value, uint32_t code, const imapHandlerInfo*)
 // The key tells a running lesson as the map's keys do: its function code, then the value.
 int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
 {
-    uiLessons().mapInput(value, int(code));
+    lessonPost(TUT_EVENT_INPUT, {int(code), value});
     return 0;
 }
 

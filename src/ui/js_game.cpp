@@ -18,6 +18,7 @@
 #include "app/cfg.h"
 #include "app/frameclock.h"
 #include "app/input.h"
+#include "app/lessonsink.h"
 #include "app/worldclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/TextView.h"
@@ -578,10 +579,10 @@ bool nTutorialEvent(Args& a) {
     if (code == TUT_EVENT_MAP) {
         int32_t value = 0;
         if (a.Count() > 1) kaui::js::ToInt32(a.Arg(1), &value);
-        uiLessons().postEvent(code, {TutorialValue(int(value))});
+        lessonPost(code, {TutorialValue(int(value))});
     } else {
         const bool value = a.Count() < 2 || kaui::js::ToBoolean(a.Arg(1));
-        uiLessons().postEvent(code, {TutorialValue(value)});
+        lessonPost(code, {TutorialValue(value)});
     }
     a.SetResult(kaui::js::BoolValue(true));
     return true;

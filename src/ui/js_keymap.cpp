@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/input.h"
+#include "app/localplayer.h"
 #include "kaui/src/Control.h"
 #include "kaui/src/Layout.h"
 #include "ui/uiuplinks.h"
@@ -88,7 +89,7 @@ bool nGetKeymaps(Args& a) {
 // The vehicle type index of the player's vehicle in play; -1 otherwise.
 int currentVehicleType() {
     if (!uiIsInGame()) return -1;
-    const vehVehicle* v = uiPersona().vehicle();
+    const vehVehicle* v = localPlayer().vehicle;
     return v && v->type ? v->type->VehicleTypeNum : -1;
 }
 

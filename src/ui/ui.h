@@ -248,7 +248,6 @@ private:
 // start-up).
 void uiInstallVehUplinks();
 void uiInstallFxUplinks();
-void uiInstallGr2Uplinks();
 
 // Fills the interface's entries of the game client's table (client/gamehandlers.h); part of the
 // start-up.

@@ -15,11 +15,6 @@
 
 namespace {
 
-void postLesson(uint32_t type, std::initializer_list<TutorialValue> values = {})
-{
-    uiLessons().postEvent(type, values);
-}
-
 // The input mapper's handler for the soldier's keys and axes.
 int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info)
 {
@@ -31,14 +26,6 @@ int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info
 void uiInstallFpUplinks()
 {
     static const FP_INTERFACE_OPS ops = {
-        .chatText = [](const char* text) { uiChatPrintfShort("%s", text); },
-        .chatLoc = [](int table, int number) { uiChatPrintLoc(table, number); },
-        .chatLocAffixed = [](int table, int number, int colour, const wchar_t* prefix, const wchar_t* suffix) {
-            uiChatPrintLocAffixed(table, number, colour, prefix, suffix);
-        },
-        .chatKeyTemplate = [](const char* key, const wchar_t* const args[6]) {
-            uiChatPrintfWide(L"%ls", uiChatFillTemplate(uiChatLocalize(key), args).c_str());
-        },
         .gameEvent = [](int code, const char* name) {
             if (name)
                 uiGameEvent(code, "'%s'", name);
@@ -55,10 +42,6 @@ void uiInstallFpUplinks()
         .captureViewRun = uiCaptureViewRun,
         .captureViewClose = uiCaptureViewClose,
         .lessonsRunning = [] { return uiLessons().running(); },
-        .lessonTroopState = [](int weapon, int state) { postLesson(TUT_EVENT_STATE_TROOP, {weapon, state}); },
-        .lessonDied = [] { postLesson(TUT_EVENT_DIED); },
-        .lessonPose = [](int position) { postLesson(TUT_EVENT_FPS_POSE, {position}); },
-        .lessonWeaponSwitch = [](int weaponType, int weapon) { postLesson(TUT_EVENT_WEAPON_SWITCH, {weaponType, weapon}); },
     };
     fpSetInterfaceOps(&ops);
 }

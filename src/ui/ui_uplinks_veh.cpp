@@ -8,9 +8,7 @@
 
 namespace {
 
-void chatLine(int colour, const wchar_t* text) { uiChatPrintColored(colour, L"%ls", text); }
 
-void chatKeyLine(int colour, const char* key, const wchar_t* text) { uiChatPrintLocArgs(0, 0, colour, key, text); }
 
 int exitDialogOpen() {
   kaui::Viewport* viewport = uiGetViewport();
@@ -23,8 +21,6 @@ void openExitDialog() {
 }
 
 const VEH_INTERFACE_OPS kInterfaceForVehicles = {
-    .chatLine = chatLine,
-    .chatKeyLine = chatKeyLine,
     .showSpawnScreen = uiShowSpawnScreen,
     .showDespawnScreen = uiShowDespawnScreen,
     .loadVehicleKeymaps = qx3LoadVehicleKeymaps,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/display.h"
+#include "app/lessonsink.h"
 #include "kaui/src/TextView.h"
 #include "app/frameclock.h"
 #include "app/input.h"
@@ -327,7 +328,7 @@ void uiUpdate() {
     delete gSpawnScreen;
     gSpawnScreen = nullptr;
     uiCollectGarbage();
-    uiLessons().postEvent(8, {});
+    lessonPost(8, {});
 }
 
 void uiShowDespawnScreen() {
@@ -350,5 +351,5 @@ void uiShowDespawnScreen() {
     // Online, the host hears that the player is back in the menus (the client's deferred step).
     if (rnOnline && !tutorial)
         if (GameClient* client = GameClient::Instance()) client->SetReturnPending(true);
-    uiLessons().postEvent(16, {});
+    lessonPost(16, {});
 }

@@ -11,6 +11,7 @@
 
 #include "app/cfg.h"
 #include "app/file.h"
+#include "app/localplayer.h"
 #include "app/sys.h"
 #include "base/fault.h"
 #include "client/GameClient.h"
@@ -62,7 +63,7 @@ bool gAfkSent = false;
 
 // Where the target marker measures its range from: the player's vehicle.
 bool playerVehiclePosition(double out[3]) {
-    const vehVehicle* v = uiPersona().vehicle();
+    const vehVehicle* v = localPlayer().vehicle;
     if (!v) return false;
     for (int i = 0; i < 3; i++) out[i] = v->position[i];
     return true;

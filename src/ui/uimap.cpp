@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include "app/file.h"
+#include "app/lessonsink.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/missionrecords.h"
@@ -90,7 +91,7 @@ void uiMapInit() {
 int uiMapToggleIngameMap(int value, int code) {
   if (value == 0 || gLocked)
     return 0;
-  uiLessons().postEvent(TUT_EVENT_INPUT, {code, value});
+  lessonPost(TUT_EVENT_INPUT, {code, value});
   gUp = !gUp;
   std::printf("[uiMapToggleIngameMap] the in-game map %s\n", gUp ? "up" : "down");
   std::fflush(stdout);

@@ -1,10 +1,11 @@
 // The interface's tables of calls up and their neutral answers while none is installed.
 #include "ui/uiuplinks.h"
 
+#include "app/services.h"
+
 namespace {
 
 const UI_PERSONA_OPS kNoPersona = {
-    .vehicle = []() -> vehVehicle* { return nullptr; },
     .hasRank = [](int) { return false; },
     .rankName = [](int, int, int) { return L""; },
     .convergence = [] { return 0.0f; },
@@ -23,16 +24,18 @@ const UI_LESSON_OPS kNoLessons = {
     .update = [] {},
     .isComplete = [](const char*, int) { return false; },
     .setComplete = [](const char*, int, bool) {},
-    .postEvent = [](uint32_t, std::initializer_list<TutorialValue>) {},
-    .mapInput = [](int, int) {},
 };
 
 const UI_PERSONA_OPS* gPersona = &kNoPersona;
 const UI_LESSON_OPS* gLessons = &kNoLessons;
 
+// The services above, as the start-up check names them.
+Service uiPersonaOpsService("the interface's persona service (UI_PERSONA_OPS)");
+Service uiLessonOpsService("the interface's lesson control service (UI_LESSON_OPS)");
+
 }  // namespace
 
-void uiSetPersonaOps(const UI_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+void uiSetPersonaOps(const UI_PERSONA_OPS* ops) { serviceInstallTable(gPersona, ops, kNoPersona, uiPersonaOpsService); }
 const UI_PERSONA_OPS& uiPersona() { return *gPersona; }
-void uiSetLessonOps(const UI_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
+void uiSetLessonOps(const UI_LESSON_OPS* ops) { serviceInstallTable(gLessons, ops, kNoLessons, uiLessonOpsService); }
 const UI_LESSON_OPS& uiLessons() { return *gLessons; }

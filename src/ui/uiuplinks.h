@@ -1,20 +1,16 @@
 // The tables the interface reaches the modules above it through, installed at start-up by the
 // shell: the persona (the player's vehicle, ranks, gun convergence and the HUD keys) and the
-// lessons (started, completed and updated by the interface, and the events it tells them). With
-// no table installed the interface still runs: no vehicle, no rank, no lesson.
+// lessons (started, completed and updated by the interface; the events it tells them go to the
+// lesson sink, app/lessonsink.h). With no table installed the interface still runs: no rank, no
+// lesson.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
-
-#include "app/lessonevents.h"
 
 struct vehVehicle;
 
 // The interface → persona table.
 struct UI_PERSONA_OPS {
-  // The vehicle the persona drives or rides, or null.
-  vehVehicle* (*vehicle)();
   // Whether the rank table has that rank, and a rank's name for a country and branch.
   bool (*hasRank)(int rank);
   const wchar_t* (*rankName)(int rank, int country, int branch);
@@ -41,9 +37,6 @@ struct UI_LESSON_OPS {
   void (*update)();
   bool (*isComplete)(const char* name, int lesson);
   void (*setComplete)(const char* name, int lesson, bool set);
-  void (*postEvent)(uint32_t type, std::initializer_list<TutorialValue> values);
-  // A map key went down (value 1) or up (0) under the input function code.
-  void (*mapInput)(int value, int code);
 };
 void uiSetLessonOps(const UI_LESSON_OPS* ops);
 const UI_LESSON_OPS& uiLessons();

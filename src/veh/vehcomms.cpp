@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/chatsink.h"
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/comm.h"
@@ -109,10 +110,12 @@ int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
   if (!v->ml) {
     v->ml = ops.create(v);
     if (!v->ml) return 1;
+    localPlayerSetModel(v, v->ml);
     if (v->type && v->type->Type == VEH_TYPE_PERSON && !fpFPSCreateInfantryBlock(v)) {
       std::printf("[vehmainCreatePhysics] the soldier's infantry block cannot be made\n");
       ops.release(v->ml);
       v->ml = nullptr;
+      localPlayerSetModel(v, nullptr);
       return 1;
     }
   }
@@ -215,7 +218,7 @@ bool vehcommApplyLatchedReply() {
     v->placementFailed = 1;
     std::printf("[vehcomm] own vehicle %d: its spawn point cannot be found; the vehicle is dropped\n", int(v->id));
     std::fflush(stdout);
-    vehInterface().chatLine(int(0xff0000ffu), L"Your vehicle could not be placed at its spawn point.");
+    chatWideFull(L"Your vehicle could not be placed at its spawn point.", 0xff0000ffu);
     vehmainDespawn(1);
     return true;
   }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/file.h"
+#include "app/lessonsink.h"
+#include "app/localplayer.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehpriv.h"
@@ -119,15 +121,14 @@ int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info)
   for (; row->code != 0 && row->code != code; ++row) {
   }
   if (row->code == 0) return 0;
-  int position = 0;
-  vehPersona().crewPosition(&position);
+  const int position = localPlayer().crewPosition;
   float ability = 1.0f;
   int incapacitated = 0;
   vehPersona().controlAbility(&ability, &incapacitated);
   bool pass = false;
   const int passed = vehanimControlValue(*row, value, position, ability, incapacitated, &pass);
   if (!pass) return 0;
-  vehLessons().input(code, row->kind == 0 ? 0 : passed);
+  lessonPost(TUT_EVENT_INPUT, {int(code), row->kind == 0 ? 0 : passed});
   row->handler(passed, code, info);
   return 0;
 }

@@ -156,6 +156,7 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
     if (vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON) fpFPSReleaseBody(vehicle->ml);
     vehPhysics().release(vehicle->ml);
     vehicle->ml = nullptr;
+    localPlayerSetModel(vehicle, nullptr);
   }
   vehModelFree(vehicle);
   vehicle->collisionGeom = nullptr;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "fx/fx.h"
 #include "ogl/pi.h"
@@ -37,7 +39,6 @@
 
 namespace {
 
-vehVehicle* gOwn = nullptr;          // the vehicle the last granted reply created
 const StratDB::StratObject* gInteriorPosted = nullptr;  // the building last posted as entered
 int32_t gLastHulkStep = 0;           // game ms of the last hulk-queue step
 uint32_t gFrame = 0;                 // frames of the vehicle manager since its start
@@ -333,14 +334,14 @@ void interiorCheck(vehVehicle* v) {
     if (soldier) v->relations |= VEH_REL_INTERIOR;
     const StratDB::StratObject* place = trnCDTerrainObject::StratObj(const_cast<trnCDTerrainObject*>(inside));
     if (place != gInteriorPosted) {
-      if (gInteriorPosted && place) vehLessons().leavePlace(gInteriorPosted->Name());
-      if (place) vehLessons().enterPlace(place->Name());
+      if (gInteriorPosted && place) lessonPost(TUT_EVENT_LEAVE, {gInteriorPosted->Name()});
+      if (place) lessonPost(TUT_EVENT_ENTER, {place->Name()});
     }
     gInteriorPosted = place;
   } else {
     obClearFlags3(root, 1u);
     v->relations &= ~VEH_REL_INTERIOR;
-    if (gInteriorPosted) vehLessons().leavePlace(gInteriorPosted->Name());
+    if (gInteriorPosted) lessonPost(TUT_EVENT_LEAVE, {gInteriorPosted->Name()});
     gInteriorPosted = nullptr;
   }
 }
@@ -385,16 +386,13 @@ void warnOfAircraft(const vehVehicle* own, const vehVehicle* aircraft) {
 int32_t vehNow() { return gameloopTime; }
 bool vehOnline() { return rnOnline != 0; }
 
-vehVehicle* vehOwnVehicle() {
-  if (vehVehicle* p = vehPersona().vehicle()) return p;
-  return gOwn;
+vehVehicle* vehOwnVehicle() { return localPlayer().vehicle; }
+
+void vehSetOwnVehicle(vehVehicle* vehicle) {
+  localPlayerSetVehicle(vehicle, vehicle ? vehicle->ml : nullptr, vehicle && vehicle->type ? vehicle->type->Type : 0);
 }
 
-void vehSetOwnVehicle(vehVehicle* vehicle) { gOwn = vehicle; }
-
-void vehForgetVehicle(vehVehicle* vehicle) {
-  if (vehicle == gOwn) gOwn = nullptr;
-}
+void vehForgetVehicle(vehVehicle* vehicle) { localPlayerForget(vehicle); }
 
 void vehMarkComponentZones() {
   for (int t = 0; t < vehtypeGetCount(); ++t) {
@@ -543,7 +541,6 @@ int vehmainInit() {
   vehMarkComponentZones();
   // 3. The free pool in array order, no live vehicle.
   vehmainResetPool();
-  gOwn = nullptr;
   gInteriorPosted = nullptr;
   gLastHulkStep = 0;
   gFrame = 0;
@@ -573,7 +570,7 @@ int vehmainShutdown() {
   vehForgetHulkQueue();
   vehcommClearLatch();
   vehClearStoredHits();
-  gOwn = nullptr;
+  vehSetOwnVehicle(nullptr);
   std::printf("[vehmainShutdown] %d vehicles freed\n", live);
   std::fflush(stdout);
   return 0;

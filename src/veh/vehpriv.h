@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/localplayer.h"
 #include "veh/vehicle.h"
 
 struct VEHICLE_REQUEST;
@@ -17,9 +18,9 @@ struct VEHICLE_HIT;
 int32_t vehNow();
 bool vehOnline();
 
-// The player's current vehicle: the persona's, else the one the last reply created (while live).
+// The player's current vehicle (the local player's record: the one the last reply created, while live).
 vehVehicle* vehOwnVehicle();
-// Notes the vehicle the last reply created.
+// The vehicle the last reply created becomes the player's, in the local player's record (null: none).
 void vehSetOwnVehicle(vehVehicle* vehicle);
 // A record leaves the list: every reference the manager keeps to it is dropped.
 void vehForgetVehicle(vehVehicle* vehicle);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chatsink.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/comm.h"
@@ -73,7 +74,7 @@ constexpr double kContactRangeSq = 160000.0;
 void showKey(const char* key, bool alert, const wchar_t* text = nullptr) {
   gLastKey = key;
   gLastText = text ? text : L"";
-  vehInterface().chatKeyLine(alert ? int(0xff0000ffu) : int(0xffffffffu), key, text);
+  chatKeyLine(alert ? 0xff0000ffu : CHAT_WHITE, key, text);
 }
 
 // A message of the "mspawn" table; an alert unless it reports success or a change of place.

@@ -4,18 +4,17 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "app/services.h"
+
+#include "app/chatsink.h"
+
 namespace {
 
-vehVehicle* noVehicle() { return nullptr; }
 void noVehicleAction(vehVehicle*) {}
 void noEnter(vehVehicle*, int) {}
 void noAction() {}
 void noIndex(int) {}
 int none() { return 0; }
-int noPosition(int* position) {
-  if (position) *position = 0;
-  return 0;
-}
 void fullAbility(float* ability, int* unconscious) {
   if (ability) *ability = 1.0f;
   if (unconscious) *unconscious = 0;
@@ -23,12 +22,10 @@ void fullAbility(float* ability, int* unconscious) {
 int noKey(int, uint32_t, const imapHandlerInfo*) { return 0; }
 void noHitSounds(OBJECT*, int, float) {}
 
-const VEH_PERSONA_OPS kNoPersona = {.vehicle = noVehicle,
-                                    .enterVehicle = noEnter,
+const VEH_PERSONA_OPS kNoPersona = {                                    .enterVehicle = noEnter,
                                     .leaveVehicle = noVehicleAction,
                                     .switchCrewPosition = noIndex,
                                     .clearRememberedSelections = noAction,
-                                    .crewPosition = noPosition,
                                     .controlAbility = fullAbility,
                                     .positionKey = noKey,
                                     .addHitSounds = noHitSounds,
@@ -41,14 +38,10 @@ const VEH_PERSONA_OPS kNoPersona = {.vehicle = noVehicle,
                                     .killCrew = none,
                                     .crewIncapacitated = none};
 
-void noChatLine(int, const wchar_t*) {}
-void noChatKeyLine(int, const char*, const wchar_t*) {}
 int noKeymaps(int) { return 0; }
 const wchar_t* noWide(const char*) { return L""; }
 
-const VEH_INTERFACE_OPS kNoInterface = {.chatLine = noChatLine,
-                                        .chatKeyLine = noChatKeyLine,
-                                        .showSpawnScreen = noAction,
+const VEH_INTERFACE_OPS kNoInterface = {.showSpawnScreen = noAction,
                                         .showDespawnScreen = noAction,
                                         .loadVehicleKeymaps = noKeymaps,
                                         .exitDialogOpen = none,
@@ -59,26 +52,32 @@ void noBind(uint32_t, vehKeyHandler) {}
 
 const VEH_INPUT_MAP_OPS kNoInputMap = {.bindFunction = noBind, .setFunctionHandler = noBind, .unbindAll = noAction};
 
-void noInput(uint32_t, int) {}
-void noPlace(const char*) {}
-
-const VEH_LESSON_OPS kNoLessons = {.input = noInput, .enterPlace = noPlace, .leavePlace = noPlace};
-
 const VEH_PERSONA_OPS* gPersona = &kNoPersona;
 const VEH_INTERFACE_OPS* gInterface = &kNoInterface;
 const VEH_INPUT_MAP_OPS* gInputMap = &kNoInputMap;
-const VEH_LESSON_OPS* gLessons = &kNoLessons;
+
+// The services above, as the start-up check names them.
+Service vehPersonaOpsService("the vehicles' crew service (VEH_PERSONA_OPS)");
+Service vehInterfaceOpsService("the vehicles' screens service (VEH_INTERFACE_OPS)");
+Service vehInputMapOpsService("the vehicles' key binding service (VEH_INPUT_MAP_OPS)");
 
 }  // namespace
 
-void vehSetPersonaOps(const VEH_PERSONA_OPS* ops) { gPersona = ops ? ops : &kNoPersona; }
+void vehSetPersonaOps(const VEH_PERSONA_OPS* ops)
+{
+  serviceInstallTable(gPersona, ops, kNoPersona, vehPersonaOpsService);
+}
 const VEH_PERSONA_OPS& vehPersona() { return *gPersona; }
-void vehSetInterfaceOps(const VEH_INTERFACE_OPS* ops) { gInterface = ops ? ops : &kNoInterface; }
+void vehSetInterfaceOps(const VEH_INTERFACE_OPS* ops)
+{
+  serviceInstallTable(gInterface, ops, kNoInterface, vehInterfaceOpsService);
+}
 const VEH_INTERFACE_OPS& vehInterface() { return *gInterface; }
-void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops) { gInputMap = ops ? ops : &kNoInputMap; }
+void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops)
+{
+  serviceInstallTable(gInputMap, ops, kNoInputMap, vehInputMapOpsService);
+}
 const VEH_INPUT_MAP_OPS& vehInputMap() { return *gInputMap; }
-void vehSetLessonOps(const VEH_LESSON_OPS* ops) { gLessons = ops ? ops : &kNoLessons; }
-const VEH_LESSON_OPS& vehLessons() { return *gLessons; }
 
 void vehChatPrintf(int colour, const wchar_t* format, ...) {
   wchar_t line[4096];  // as long as a chat line may be
@@ -86,5 +85,5 @@ void vehChatPrintf(int colour, const wchar_t* format, ...) {
   va_start(args, format);
   const int n = vswprintf(line, sizeof line / sizeof line[0], format, args);
   va_end(args);
-  if (n >= 0) vehInterface().chatLine(colour, line);
+  if (n >= 0) chatWideFull(line, uint32_t(colour));
 }

@@ -1,5 +1,6 @@
 // What the vehicles reach in the modules above them: the persona (the local player's crew place),
-// the game interface, the input map and the lessons. Each is a table of functions the upper module
+// the game interface and the input map (their chat lines and lesson events go to the sinks,
+// app/chatsink.h and app/lessonsink.h). Each is a table of functions the upper module
 // installs at start-up; until then, and after null is installed, every entry gives a neutral answer
 // (no vehicle, position 0, nothing shown, nothing bound), so the vehicle code runs without them.
 #pragma once
@@ -15,16 +16,12 @@ using vehKeyHandler = int (*)(int value, uint32_t functionCode, const imapHandle
 
 // What the vehicles need from the persona.
 struct VEH_PERSONA_OPS {
-  // The local player's vehicle (or soldier body); null when there is none.
-  vehVehicle* (*vehicle)();
   // The player takes that crew position of the vehicle, or leaves it.
   void (*enterVehicle)(vehVehicle* vehicle, int position);
   void (*leaveVehicle)(vehVehicle* vehicle);
   void (*switchCrewPosition)(int index);
   // Forgets the weapon and view picked per crew position.
   void (*clearRememberedSelections)();
-  // Writes the player's crew position; its result is the persona's.
-  int (*crewPosition)(int* position);
   // Writes how well the crew member can work the controls (1 = fully) and whether unconscious.
   void (*controlAbility)(float* ability, int* unconscious);
   // The crew-position keys' handler.
@@ -50,9 +47,7 @@ const VEH_PERSONA_OPS& vehPersona();
 // What the vehicles need from the game interface.
 struct VEH_INTERFACE_OPS {
   // A line of text in the chat, in that colour.
-  void (*chatLine)(int colour, const wchar_t* text);
   // The localised line of the key in the chat, in that colour, with the text as its argument.
-  void (*chatKeyLine)(int colour, const char* key, const wchar_t* text);
   void (*showSpawnScreen)();
   void (*showDespawnScreen)();
   // Loads the key maps of the vehicle type of that database index.
@@ -77,17 +72,6 @@ struct VEH_INPUT_MAP_OPS {
 };
 void vehSetInputMapOps(const VEH_INPUT_MAP_OPS* ops);
 const VEH_INPUT_MAP_OPS& vehInputMap();
-
-// What the lessons hear of the vehicles.
-struct VEH_LESSON_OPS {
-  // A vehicle control was worked: its function code and the value passed on (0 for a key).
-  void (*input)(uint32_t functionCode, int value);
-  // The player's body went into, or came out of, the named building.
-  void (*enterPlace)(const char* name);
-  void (*leavePlace)(const char* name);
-};
-void vehSetLessonOps(const VEH_LESSON_OPS* ops);
-const VEH_LESSON_OPS& vehLessons();
 
 // A formatted line in the chat through the interface's table, in that colour.
 void vehChatPrintf(int colour, const wchar_t* format, ...);

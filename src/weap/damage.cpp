@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "client/vehcategory.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -169,7 +170,7 @@ int weapApplyVehicleHit(weapAmmo* round, vehVehicle* vehicle, int zone, double e
   const uint32_t relayed = WEAP_ROUND_GHOST | WEAP_ROUND_ONLY_OWN_RECORDED;
   const bool ordnance = (round->flags & relayed) == relayed && round->type && round->type->ghostroundsto;
   if (!(round->flags & WEAP_ROUND_DAMAGING) && !ordnance) return 0;
-  if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != weapPersona().vehicle()) return 0;
+  if ((round->flags & WEAP_ROUND_ONLY_OWN_RECORDED) && vehicle != localPlayer().vehicle) return 0;
   return vehRecordHit(vehicle, zone, energy, serial);
 }
 
@@ -313,8 +314,8 @@ int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
   }
   if (f & WEAP_ROUND_NO_VEHICLES) return 0;
   // Vehicles and soldiers: only those the burst's reach meets and nothing shields.
-  mlVEHICLE* local = weapPersona().localModel();
-  const vehVehicle* own = weapPersona().vehicle();
+  mlVEHICLE* local = localPlayer().model;
+  const vehVehicle* own = localPlayer().vehicle;
   for (vehVehicle* v = weapFirstVehicle(); v; v = weapNextVehicle(v)) {
     WEAP_VEHICLE_VIEW view{};
     weapViewVehicle(v, &view);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
 #include "app/mathutil.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -142,7 +143,7 @@ int weapWeaponUpdate(double forceOut[3], weapWeapon* weapon, const WorldPosition
       weapAmmoFire(recoil, ammo, at, velocity, frame, weapon->nextFireTime, roundFlags, muzzleObject, muzzlePoint,
                    weapon->muzzleSetback, vehicle);
       fired = true;
-      weapLessons().weaponFired(t);
+      lessonPost(TUT_EVENT_WEAPON_FIRE, {TutorialValue::Object("weaponType", t)});
       // A heavy gun raises dust around the ground vehicle that fires it.
       if (t->ShockDust != 0 && vehicle) vehfxShockDust(vehicle, float(t->ShockDust));
     }

@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "app/frameclock.h"
+#include "app/lessonsink.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
@@ -30,7 +32,7 @@ int collectHits(weapAmmo* r, COLLISION_HIT* hits, const float S[3], const float 
   int freeCount = HIT_LIST;
   float s[3] = {S[0], S[1], S[2]}, e[3] = {E[0], E[1], E[2]};
   if (!(r->flags & WEAP_ROUND_NO_OBJECTS)) {
-    mlVEHICLE* model = weapPersona().localModel();
+    mlVEHICLE* model = localPlayer().model;
     if (model) {
       const bool small = (r->flags & WEAP_ROUND_SMALL_CANDIDATES) != 0;
       int capacity = 0;
@@ -105,7 +107,8 @@ int resolveSurfaceHit(weapAmmo* r, const COLLISION_HIT& hit, double dt, double n
   if (record && record->objectId != 0) {
     weapApplyTerrainObjectHit(r, record, nullptr, energy);
     if (!(r->flags & WEAP_ROUND_GHOST)) {
-      weapLessons().buildingHit(record, hit.hit, P);
+      lessonPost(TUT_EVENT_HIT, {TutorialValue::Object("trnCDTerrainObject", record),
+                                  TutorialValue::Object("OBJECT", hit.hit), P[0], P[1], P[2]});
     }
   }
   if (torpedo && !(r->state & WEAP_STATE_RUNNING)) return 1;
@@ -385,7 +388,7 @@ int weapSegmentHitVehicles(COLLISION_HIT** cursor, int* freeCount, const float* 
                            double startTime, double /*endTime*/, int includeOwn, int onlyOwn, const double origin[3],
                            int hitboxOnly, int excludeSide) {
   if (cursor == nullptr || *cursor == nullptr || freeCount == nullptr || start == nullptr || end == nullptr) return 0;
-  const vehVehicle* own = weapPersona().vehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   for (vehVehicle* v = weapFirstVehicle(); v && *freeCount > 0; v = weapNextVehicle(v)) {
     WEAP_VEHICLE_VIEW view{};
     if (!weapViewVehicle(v, &view) || !view.hasModel) continue;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/frameclock.h"
+#include "app/localplayer.h"
 #include "app/mathutil.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
@@ -339,7 +340,7 @@ void bulletImpact(const weapAmmo* r, const COLLISION_HIT* hit, const double at[3
 int vehIsWaterObject(OBJECT* object) {
   if (object == nullptr) return 0;
   const float kind = weapSurfaceKind(object);
-  const vehVehicle* own = weapPersona().vehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   if (weapVehicleCategory(own) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
   return kind > 198.99f && kind < 199.001f;
 }
@@ -352,7 +353,7 @@ bool weapHitIsWater(const COLLISION_HIT* hit) {
   const std::string name(hit->surface, strnlen(hit->surface, 63));
   float kind = 0;
   if (!weapSurfaceKindByKey(name.substr(0, name.find('.')).c_str(), &kind)) return false;
-  if (weapVehicleCategory(weapPersona().vehicle()) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
+  if (weapVehicleCategory(localPlayer().vehicle) == VEH_TYPE_SEA) return kind > 0.999f && kind < 1.001f;
   return kind > 198.99f && kind < 199.001f;
 }
 
@@ -494,7 +495,7 @@ void weapBulletFlightSounds(weapAmmo* r) {
 
 int weapBombSound(weapAmmo* r) {
   if (r == nullptr || r->type == nullptr || r->type->kind != WEAP_AMMO_BOMB || r->type->model == nullptr) return 1;
-  const float volume = weapPersona().vehicleCategoryIs(VEH_TYPE_AIR) ? 0.1f : 1.0f;
+  const float volume = localPlayerCategoryIs(VEH_TYPE_AIR) ? 0.1f : 1.0f;
   return roundLoop(r, "sounds\\3dbomb.wav", volume, 20.0f, 8000.0f, 1) != 0 ? 0 : 2;
 }
 
@@ -530,7 +531,7 @@ void weapHitEffects(weapAmmo* r, const COLLISION_HIT* hit, const double point[3]
     const FLOAT64VECTOR at = vec(point);
     const char* surface = surfaceOf(soldier ? VEH_TYPE_PERSON : kind);
     // Another player's vehicle or soldier is heard where it is struck; the own one is not.
-    if (vehicle != weapPersona().vehicle()) {
+    if (vehicle != localPlayer().vehicle) {
       if (t->kind == WEAP_AMMO_KNIFE) knifeSound(point, soldier ? 1 : 0);
       else fxSurfaceImpactSound(&at, float(energy), surface);
     }

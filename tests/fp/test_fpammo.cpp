@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chatsink.h"
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
@@ -63,33 +64,18 @@ int uiGameEvent(int code, const char* format, ...) {
   calls.eventArgs.push_back(arg);
   return code;
 }
-int uiChatPrintfShort(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  char buffer[256];
-  vsnprintf(buffer, sizeof buffer, format, ap);
-  va_end(ap);
-  calls.chat.push_back(std::wstring(buffer, buffer + strlen(buffer)));
-  return 1;
-}
-int uiChatPrintfWide(const wchar_t* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  wchar_t buffer[256];
-  vswprintf(buffer, 256, format, ap);
-  va_end(ap);
-  calls.chat.push_back(buffer);
-  return 1;
-}
-const wchar_t* uiChatLocalize(const char* key) {
-  return std::string(key) == "resupply.received" ? L"Resupplied by {1}." : L"?";
-}
-std::wstring uiChatFillTemplate(const std::wstring& templ, const wchar_t* const args[6]) {
-  std::wstring text = templ;
+// The chat lines the soldier posts, as the chat shows them: texts widened, the resupply key's
+// template filled with its first argument. Installed for every test of this executable.
+void showSoldierChat(const CHATLINE& line) {
+  std::wstring text;
+  if (line.utf8) text.assign(line.utf8, line.utf8 + std::strlen(line.utf8));
+  else if (line.text) text = line.text;
+  else if (line.key) text = std::string(line.key) == "resupply.received" ? L"Resupplied by {1}." : L"?";
   const size_t at = text.find(L"{1}");
-  if (at != std::wstring::npos && args[0]) text.replace(at, 3, args[0]);
-  return text;
+  if (line.args && line.args[0] && at != std::wstring::npos) text.replace(at, 3, line.args[0]);
+  calls.chat.push_back(text);
 }
+const CHATSINK kChatBefore = chatSetSink(showSoldierChat);
 // Latin-1 conversions are enough for these tests.
 const char* uiWideToUtf8(const wchar_t* text) {
   static std::string out;

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/chatsink.h"
 #include "app/frameclock.h"
 #include "app/gameloop.h"
 #include "fp/fp.h"
@@ -36,9 +39,10 @@ Calls calls;
 alignas(TutorialManager) char tutorialStorage[sizeof(TutorialManager)];
 }  // namespace
 
-int uiChatPrintLocAffixed(int, int number, int, const wchar_t*, const wchar_t*) {
-  calls.chat.push_back(number);
-  return 1;
+// The numbered texts the soldier posts to the chat ("loc.<category>.<number>").
+void recordNumberedChat(const CHATLINE& line) {
+  const char* dot = line.key ? std::strrchr(line.key, '.') : nullptr;
+  if (dot) calls.chat.push_back(std::atoi(dot + 1));
 }
 TutorialManager* TutorialManager::GetInstance() { return reinterpret_cast<TutorialManager*>(tutorialStorage); }
 // The weapon animation player's event (weapon, state) is kept apart, as the states played.
@@ -64,10 +68,6 @@ void imapSetFunctionHandler(uint32_t code, imapHandler) { boundCodes.push_back(c
 int trnGetWorldOrigin(FLOAT64VECTOR* out) {
   *out = FLOAT64VECTOR{};
   return 0;
-}
-int uiChatPrintLoc(int, int number) {
-  calls.chat.push_back(number);
-  return 1;
 }
 int vehRecordHit(vehVehicle*, int zone, double energy, int) {
   calls.steps.push_back("hit " + std::to_string(zone) + " " + std::to_string(int(energy)));
@@ -99,6 +99,7 @@ class Soldier : public ::testing::Test {
   vehVehicle vehicle_{};
   int modelStandIn_ = 0;
   void SetUp() override {
+    savedChat_ = chatSetSink(recordNumberedChat);
     calls = Calls();
     fpFPSLocalTrooper = fpFPSTrooperState();
     fpFPSLocalTrooper.stateFlags = FPS_ST_STILL | FPS_ST_STAND;
@@ -122,7 +123,11 @@ class Soldier : public ::testing::Test {
     fpFPSLocalTrooper.currentWeaponInstance = &weapon.instance;
     fptest::calls = fptest::Calls();
   }
-  void TearDown() override { fpFPSSetLocalBlock(nullptr); }
+  void TearDown() override {
+    fpFPSSetLocalBlock(nullptr);
+    chatSetSink(savedChat_);
+  }
+  CHATSINK savedChat_ = nullptr;
   static fpFPSTrooperState& t() { return fpFPSLocalTrooper; }
   fptest::LoadedWeapon weapon;
   static void press(uint32_t code, int value = 1, uint32_t info = 0) { fpFPSControlInput(value, code, info); }

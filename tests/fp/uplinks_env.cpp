@@ -2,6 +2,7 @@
 // persona's through a table of them, the interface's through the interface's own table.
 #include <gtest/gtest.h>
 
+#include "app/lessonsink.h"
 #include "fp/fpuplinks.h"
 #include "lua/lua.h"
 #include "pers/pers.h"
@@ -19,7 +20,6 @@ namespace {
 class FpUplinks : public ::testing::Environment {
   void SetUp() override
   {
-    // No test here draws the overlays, so none needs the player's vehicle category.
     static const FP_PERSONA_OPS persona = {
         .inDeathView = persInDeathView,
         .physiology = persGetPhysiology,
@@ -28,7 +28,6 @@ class FpUplinks : public ::testing::Environment {
         .shakeHead = persShakeHead,
         .gunsightElevation = persGunsightElevation,
         .setFieldOfView = persSetFieldOfView,
-        .vehicleCategoryIs = [](int) { return 0; },
         .sightDrawBinoculars = persSightDrawBinoculars,
         .sightDrawScopeOverlay = persSightDrawScopeOverlay,
         .sightResetAll = persSightResetAll,
@@ -37,20 +36,19 @@ class FpUplinks : public ::testing::Environment {
         .sightSetBaseFov = persSightSetBaseFov,
     };
     fpSetPersonaOps(&persona);
-    // What the lessons hear reaches this executable's stand-ins of the lessons, as the shell's
-    // table reaches the real ones.
+    // What the lessons hear reaches this executable's stand-ins of the lessons, as the lesson sink
+    // reaches the real ones.
     static const UI_LESSON_OPS lessons = {
         .running = [] { return TutorialManager::IsRunning(); },
         .start = [](const char*) { return -1; },
         .update = [] {},
         .isComplete = [](const char*, int) { return false; },
         .setComplete = [](const char*, int, bool) {},
-        .postEvent = [](uint32_t type, std::initializer_list<TutorialValue> values) {
-            TutorialManager::GetInstance()->PostEvent(type, values);
-        },
-        .mapInput = [](int, int) {},
     };
     uiSetLessonOps(&lessons);
+    lessonSetSink([](uint32_t type, std::initializer_list<TutorialValue> values) {
+        TutorialManager::GetInstance()->PostEvent(type, values);
+    });
     uiInstallFpUplinks();
   }
 };

@@ -6,18 +6,23 @@
 #include <string>
 
 #include "app/gameloop.h"
+#include "app/localplayer.h"
 #include "fx/fxinternal.h"
 #include "trn/trn.h"
 #include "../trn/model_fixture.h"
 
 struct mlVEHICLE;
-extern "C" mlVEHICLE* __real__Z19persGetLocalMLModelv();
 namespace {
 // The local player's vehicle model and its collision candidates, as a test sets them.
 mlVEHICLE* gFakeModel = nullptr;
 trnCDTerrainObject* gFakeCandidates[4] = {};
+void setFakeModel(mlVEHICLE* model)
+{
+  static int vehicle = 0;  // stands in for the player's vehicle: the record only keeps its address
+  gFakeModel = model;
+  localPlayerSetVehicle(model ? reinterpret_cast<vehVehicle*>(&vehicle) : nullptr, model, model ? 4 : 0);
+}
 }  // namespace
-extern "C" mlVEHICLE* __wrap__Z19persGetLocalMLModelv() { return gFakeModel ? gFakeModel : __real__Z19persGetLocalMLModelv(); }
 extern "C" trnCDTerrainObject** __wrap__Z15mlCandidateListP9mlVEHICLE(mlVEHICLE* model)
 {
   return model && model == gFakeModel ? gFakeCandidates : nullptr;
@@ -49,7 +54,7 @@ TEST(FxGround, ObjectsAroundTheVehicleBeforeTheTerrain)
     bool found;
   } cases[] = {{true, 0.0f, true}, {true, 20.0f, false}, {false, 0.0f, false}};
   for (const auto& c : cases) {
-    gFakeModel = c.vehicle ? reinterpret_cast<mlVEHICLE*>(model) : nullptr;
+    setFakeModel(c.vehicle ? reinterpret_cast<mlVEHICLE*>(model) : nullptr);
     const piVECTOR above{c.x, 0.0f, -20.0f};  // 20 m up
     FLOAT64VECTOR out{7, 7, 7};
     fxGroundPoint(&above, &out);
@@ -62,7 +67,7 @@ TEST(FxGround, ObjectsAroundTheVehicleBeforeTheTerrain)
       EXPECT_EQ(out.z, 7.0) << c.x << c.vehicle;
     }
   }
-  gFakeModel = nullptr;
+  setFakeModel(nullptr);
   gFakeCandidates[0] = nullptr;
   obFreeObject(box);
 }

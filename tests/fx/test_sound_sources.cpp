@@ -10,6 +10,7 @@
 
 #include "app/cfg.h"
 #include "app/gameloop.h"
+#include "app/localplayer.h"
 #include "app/worldclock.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
@@ -44,12 +45,15 @@ void countEnd(void*) { ++gEnded; }
 
 }  // namespace
 
-// The local player's vehicle category as the tests set it (2: on foot); the sound code's calls of
-// the persona's category test reach this one through the linker.
-static int gCategory = 2;
-extern "C" int __wrap__Z21persVehicleCategoryIsi(int category) { return category == gCategory; }
-
 namespace {
+
+// The local player in a vehicle of that category (2: on foot; 0: no vehicle at all), as the
+// sounds read him in the local player's record.
+int gStandIn = 0;
+void playAs(int category)
+{
+  localPlayerSetVehicle(category ? reinterpret_cast<vehVehicle*>(&gStandIn) : nullptr, nullptr, category);
+}
 
 class Sound : public ::testing::Test {
  protected:
@@ -72,6 +76,7 @@ class Sound : public ::testing::Test {
     uiSetInGame(true);
     gameloopTime = 100000;
     placeCamera(10, 20, 0);
+    playAs(2);
     gEnded = 0;
   }
   void TearDown() override {
@@ -600,7 +605,7 @@ TEST_F(Ambience, TheVehicleDecidesWhatMayPlay) {
   for (const auto& row : table) {
     SCOPED_TRACE(row.category);
     fxSoundStopAll();
-    gCategory = row.category;
+    playAs(row.category);
     ASSERT_EQ(fxAmbienceInit(), 1);
     const int t0 = gameloopTime;
     fxAmbienceUpdate();
@@ -609,7 +614,7 @@ TEST_F(Ambience, TheVehicleDecidesWhatMayPlay) {
     EXPECT_EQ(busyNamed("gust"), row.gusts);
     EXPECT_EQ(busyNamed("dog"), row.dogs);
   }
-  gCategory = 2;
+  playAs(2);
 }
 
 // ---- interface sounds -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/dorv.h"
@@ -11,10 +12,6 @@
 #include "ui/ui.h"
 #include "veh/veh.h"
 
-
-// The player's vehicle as the layer asks for it: a fake one while a test sets it.
-vehVehicle* fakePlayerVehicle = nullptr;
-vehVehicle* playerGetVehicle() { return fakePlayerVehicle; }
 
 namespace {
 
@@ -122,7 +119,8 @@ TEST_F(WaypointLayerTest, UnitMarkersHideWhileThePlayerHasAVehicle) {
     w.present = 1;  // another player's: only the host removes it
     list().push_back(w);
     for (bool inVehicle : {false, true}) {
-      fakePlayerVehicle = inVehicle ? reinterpret_cast<vehVehicle*>(&w) : nullptr;
+      // The record only keeps the vehicle's address: the waypoint stands in for it.
+      localPlayerSetVehicle(inVehicle ? reinterpret_cast<vehVehicle*>(&w) : nullptr, nullptr, 0);
       layer = new WaypointLayer;
       uiSetInGame(true);
       draw();
@@ -133,7 +131,7 @@ TEST_F(WaypointLayerTest, UnitMarkersHideWhileThePlayerHasAVehicle) {
       EXPECT_EQ(drawn, !(inVehicle && kind != 2)) << kind << " " << inVehicle;
     }
   }
-  fakePlayerVehicle = nullptr;
+  localPlayerSetVehicle(nullptr, nullptr, 0);
 }
 
 TEST_F(WaypointLayerTest, SymbolLeavesWithItsWaypoint) {

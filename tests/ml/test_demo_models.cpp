@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "local_model.h"
 #include "app/cfg.h"
 #include "memmac/mem.h"
 #include "ml/ml.h"
@@ -744,12 +745,11 @@ TEST(DemoModels, JointsFollowTheControlVariables)
 #include "imap/src/imap.h"
 #include "pers/pers.h"
 
-// The key handlers act on the persona's vehicle: the linker sends the model's question for it here.
+// The key handlers act on the player's vehicle model, the one a test seats him in.
 namespace mltest {
-mlVEHICLE* localModel = nullptr;
+LocalModel localModel;
 }  // namespace mltest
 using mltest::localModel;
-extern "C" mlVEHICLE* __wrap__Z19persGetLocalMLModelv() { return localModel; }
 
 namespace {
 
@@ -1225,9 +1225,9 @@ TEST_F(DemoWorld, TheMouseLaysTheTurretAsTheHandMovesIt)
         SCOPED_TRACE(std::string(c.type) + " " + c.action + " " + std::to_string(c.delta));
         DemoVehicle d(c.type);
         ASSERT_TRUE(d.loaded);
-        localModel = d.model;
         mlVEHICLE& v = *d.model;
         v.crewPosition = c.position;
+        localModel = d.model;
         mlUpdateActuators(&v, 20);
         mlTURRET_STATION& s = v.turrets[c.position];
         const bool traverse = std::strcmp(c.action, "turretraverse") == 0;
@@ -1936,6 +1936,7 @@ TEST_F(TankKeys, TheGunnersKeysTurnTheTurretClockwiseToTheRightAndLiftTheGunUp)
     };
     mlVEHICLE& v = *tank->model;
     v.crewPosition = 1;  // the gunner's seat
+    localModel = &v;     // the player sits in it
     // The muzzle on the hull (x right, y ahead, z up) as the model's joints now place it.
     OBJECT* firepoint = nullptr;
     obFindDof(&firepoint, tank->shape.root, mlControlIdOf("firepoint"));

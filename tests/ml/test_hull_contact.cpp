@@ -11,6 +11,7 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml_ground.h"
+#include "local_model.h"
 
 namespace {
 
@@ -217,9 +218,6 @@ TEST(LineColliders, AWallAheadBouncesTheVehicleAfterTheOriginMoved)
 
 #include "support/data_dir.h"
 
-namespace mltest {
-extern mlVEHICLE* localModel;  // the persona's vehicle model (test_demo_models.cpp)
-}  // namespace mltest
 
 // The world's probe (asked when the model's own neighbourhood gives nothing it may take) names
 // the nearby object it stopped on, above the ground, so that object's own surface answers: a

@@ -17,6 +17,7 @@
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
 #include "ml_ground.h"
+#include "local_model.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
 #include "support/data_dir.h"
@@ -26,17 +27,6 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
-namespace mltest {
-extern mlVEHICLE* localModel;  // the persona's vehicle, as the linker answers for it
-}
-
-// The persona's crew position is the seat the test puts its vehicle's crew in (the program keeps
-// the two the same); without a vehicle the persona's own.
-extern "C" int __real__Z19persGetCrewPositionv();
-extern "C" int __wrap__Z19persGetCrewPositionv()
-{
-    return mltest::localModel ? mltest::localModel->crewPosition : __real__Z19persGetCrewPositionv();
-}
 
 namespace {
 

@@ -6,27 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include "app/chatsink.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mluplinks.h"
 #include "pers/pers_uplinks_ml.h"
-#include "ui/ui_uplinks_ml.h"
 
 namespace {
 
 std::vector<std::string> texts;
 std::vector<std::wstring> templateArgs;
 
-const ML_INTERFACE_OPS kRecorder = {
-    .chatText = [](const char* text) { texts.push_back(text); },
-    .chatWide = [](const wchar_t*) {},
-    .chatLoc = [](int, int) {},
-    .chatLocalized = [](int, int, bool, const wchar_t*, const wchar_t*) {},
-    .chatTemplate = [](const wchar_t*, const wchar_t* const args[6]) { templateArgs.push_back(args[0] ? args[0] : L"(none)"); },
-    .lessonObjectUsed = [](const char*) {},
-    .lessonVehicleState = [] {},
-};
+// The chat lines the physics posts: their UTF-8 texts and their templates' first arguments.
+void recordChat(const CHATLINE& line)
+{
+    if (line.utf8)
+        texts.push_back(line.utf8);
+    if (line.args && line.args[0])
+        templateArgs.push_back(line.args[0]);
+}
 
 class MlUplinkTest : public ::testing::Test {
  protected:
@@ -34,18 +33,19 @@ class MlUplinkTest : public ::testing::Test {
   {
     texts.clear();
     templateArgs.clear();
+    savedChat = chatSetSink(recordChat);
   }
   // The other tests of this executable see the real persona and interface again.
   void TearDown() override
   {
     persInstallMlUplinks();
-    uiInstallMlUplinks();
+    chatSetSink(savedChat);
   }
+  CHATSINK savedChat = nullptr;
 };
 
 TEST_F(MlUplinkTest, FormattedLinesAreCutWhereTheChatCutsAShortLine)
 {
-  mlSetInterfaceOps(&kRecorder);
   struct Case {
     std::string name;
     std::string expected;
@@ -63,7 +63,6 @@ TEST_F(MlUplinkTest, FormattedLinesAreCutWhereTheChatCutsAShortLine)
 
 TEST_F(MlUplinkTest, TheRangeFinderHandsTheRangeToTheTemplate)
 {
-  mlSetInterfaceOps(&kRecorder);
   mlVEHICLE v{};
   v.rangeFound = 350;
   v.rangeDue = 100;
@@ -77,11 +76,7 @@ TEST_F(MlUplinkTest, TheRangeFinderHandsTheRangeToTheTemplate)
 TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
 {
   mlSetPersonaOps(nullptr);
-  mlSetInterfaceOps(nullptr);
   const ML_PERSONA_OPS& p = mlPersona();
-  EXPECT_EQ(p.localModel(), nullptr);
-  EXPECT_EQ(p.vehicle(), nullptr);
-  EXPECT_EQ(p.crewPosition(), 0);
   EXPECT_EQ(p.isCrewDead(0), 0);
   EXPECT_EQ(p.gunsightElevation(nullptr, "AP", 400.0f), 0) << "no firing solution";
   float ability = 0.5f;
@@ -91,8 +86,7 @@ TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
   EXPECT_EQ(unconscious, 1);
   // Nothing to show and nobody to show it to: no crash.
   mlChatPrintf("%s", "nobody reads this");
-  mlInterface().chatLoc(0, 1);
-  mlInterface().lessonVehicleState();
+  chatLoc(0, 1);
 }
 
 // The soldier's physics step moves his body, with the step in seconds, and a zone hit of the step

@@ -11,6 +11,7 @@
 #include "../ogl/tex_fixture.h"
 #include "app/file.h"
 #include "app/gameloop.h"
+#include "app/localplayer.h"
 #include "app/worldclock.h"
 #include "ob/ob.h"
 #include "ogl/ldpix.h"
@@ -236,31 +237,25 @@ TEST_F(SkyObjects, DemoGrassAndClutterProgramsLoad) {
   clutter->Free();
 }
 
-int g_vehicleCategory = 0;
-
 // Start-up only asks for the radial clutter: its program, pictures and pool load at the first
 // update with the player in a vehicle that shows clutter, and not before.
 TEST_F(SkyObjects, TheRadialClutterLoadsAtItsFirstUpdateInAVehicle) {
   cfgSetBool("app.radialclutter", true);
-  const SKY_PLAYER_OPS* installed = &skyPlayer();
-  SKY_PLAYER_OPS player = *installed;
-  player.vehicleCategoryIs = [](int category) { return category == g_vehicleCategory; };
-  skySetPlayerOps(&player);
   skyInstallTerrainHooks();
   CRadClutter* clutter = trnGetRadClutter();
-  g_vehicleCategory = 0;
   trnSkyHooks().clutterInit();
   EXPECT_TRUE(clutter->IsInitPending());
   EXPECT_EQ(0, clutter->GetFreeCount()) << "start-up loaded the pool";
   EXPECT_EQ(0, clutter->Update()) << "no vehicle that shows clutter";
   EXPECT_TRUE(clutter->IsInitPending()) << "loaded without a vehicle";
-  g_vehicleCategory = 2;
+  int soldier = 0;  // stands in for the player's vehicle: the record only keeps its address
+  localPlayerSetVehicle(reinterpret_cast<vehVehicle*>(&soldier), nullptr, 2);
   EXPECT_EQ(1, clutter->Update());
   EXPECT_FALSE(clutter->IsInitPending());
   EXPECT_EQ(CRadClutter::kItems, clutter->GetFreeCount() + clutter->GetActiveCount()) << "pool after the first update";
   EXPECT_TRUE(cfgGetBoolDefault("app.radialclutter", false)) << "a part of the clutter failed to load";
   clutter->Free();
-  skySetPlayerOps(installed);
+  localPlayerSetVehicle(nullptr, nullptr, 0);
 }
 
 }  // namespace

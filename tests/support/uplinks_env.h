@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services.h"
 #include "app/startup.h"
 
 namespace qx3test {
@@ -19,6 +20,8 @@ class UplinksEnvironment : public ::testing::Environment {
     startupInstallWorldHooks();
     startupInstallSkyUplinks();
     startupInstallInterfaceUplinks();
+    // The same check as at the end of the program's start-up: no service left at its default.
+    EXPECT_TRUE(startupCheckServices()) << servicesMissing();
   }
 };
 

@@ -1,5 +1,6 @@
 // The vehicle pool and list: allocation limits, release, the look-ups and the record's script
 // readers.
+#include "app/localplayer.h"
 #include "dorv/names.h"
 #include "vehfixture.h"
 
@@ -126,6 +127,24 @@ TEST_F(VehicleList, DistanceOfTheOwnVehicleComesFromItsPhysicsModel) {
   vehVehicle* r = remote(9, "Falke_A");
   r->target[2] = -12;
   EXPECT_DOUBLE_EQ(r->DistanceTo(0, 0, 0), 12.0);
+}
+
+// The local player's record follows his own vehicle: a granted vehicle is his with its physics
+// model and category, another vehicle freed leaves it, his own freed clears it.
+TEST_F(VehicleList, TheLocalPlayersRecordFollowsHisOwnVehicle) {
+  vehVehicle* v = own("Warden_Mk1");
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v->ml, nullptr);
+  EXPECT_EQ(localPlayer().vehicle, v);
+  EXPECT_EQ(localPlayer().model, v->ml);
+  EXPECT_TRUE(localPlayerCategoryIs(VEH_TYPE_GROUND));
+  EXPECT_FALSE(localPlayerCategoryIs(VEH_TYPE_AIR));
+  vehmainFreeVehicle(remote(9, "Falke_A"));
+  EXPECT_EQ(localPlayer().vehicle, v);
+  vehmainFreeVehicle(v);
+  EXPECT_EQ(localPlayer().vehicle, nullptr);
+  EXPECT_EQ(localPlayer().model, nullptr);
+  EXPECT_FALSE(localPlayerCategoryIs(VEH_TYPE_GROUND));
 }
 
 TEST(VehicleSides, CountriesGiveSides) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fx/fxsimulation.h"
+#include "app/chatsink.h"
 #include "fx/fxuplinks.h"
 #include "gr2/gr2uplinks.h"
 #include "gr2/gr2vehicle.h"
@@ -27,7 +28,7 @@ std::vector<ChatSeen> gChat;
 int gDialogsOpened = 0;
 int gDeathView = 0;
 
-void seeChat(int colour, const wchar_t* text) { gChat.push_back({colour, text}); }
+void seeChat(const CHATLINE& line) { gChat.push_back({int(line.colour), line.text ? line.text : L""}); }
 void openDialog() { ++gDialogsOpened; }
 int deathView() { return gDeathView; }
 
@@ -42,7 +43,7 @@ class VehUplinks : public testing::Test {
     gDialogsOpened = 0;
     gDeathView = 0;
     interface_ = *savedInterface_;
-    interface_.chatLine = seeChat;
+    savedChat_ = chatSetSink(seeChat);
     interface_.openExitDialog = openDialog;
     persona_ = *savedPersona_;
     persona_.inDeathView = deathView;
@@ -52,7 +53,9 @@ class VehUplinks : public testing::Test {
   void TearDown() override {
     vehSetInterfaceOps(savedInterface_);
     vehSetPersonaOps(savedPersona_);
+    chatSetSink(savedChat_);
   }
+  CHATSINK savedChat_ = nullptr;
 
   const VEH_INTERFACE_OPS* savedInterface_ = nullptr;
   const VEH_PERSONA_OPS* savedPersona_ = nullptr;
@@ -92,28 +95,18 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const VEH_PERSONA_OPS* vehPersonaSaved = &vehPersona();
   const VEH_INTERFACE_OPS* vehInterfaceSaved = &vehInterface();
   const VEH_INPUT_MAP_OPS* vehInputSaved = &vehInputMap();
-  const VEH_LESSON_OPS* vehLessonsSaved = &vehLessons();
   const WEAP_PERSONA_OPS* weapPersonaSaved = &weapPersona();
-  const WEAP_LESSON_OPS* weapLessonsSaved = &weapLessons();
   const FX_PERSONA_OPS* fxPersonaSaved = &fxPersona();
   const FX_INTERFACE_OPS* fxInterfaceSaved = &fxInterface();
   const GR2_PERSONA_OPS* gr2PersonaSaved = &gr2Persona();
-  const GR2_INTERFACE_OPS* gr2InterfaceSaved = &gr2Interface();
   vehSetPersonaOps(nullptr);
   vehSetInterfaceOps(nullptr);
   vehSetInputMapOps(nullptr);
-  vehSetLessonOps(nullptr);
   weapSetPersonaOps(nullptr);
-  weapSetLessonOps(nullptr);
   fxSetPersonaOps(nullptr);
   fxSetInterfaceOps(nullptr);
   gr2SetPersonaOps(nullptr);
-  gr2SetInterfaceOps(nullptr);
 
-  EXPECT_EQ(vehPersona().vehicle(), nullptr);
-  int position = 9;
-  vehPersona().crewPosition(&position);
-  EXPECT_EQ(position, 0);
   float ability = 0.0f;
   int unconscious = 1;
   vehPersona().controlAbility(&ability, &unconscious);
@@ -124,13 +117,7 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_STREQ(vehInterface().toWide("Tiger"), L"");
   vehChatPrintf(0, L"nobody hears %d", 1);
   vehInputMap().unbindAll();
-  vehLessons().enterPlace("Depot");
-  EXPECT_EQ(weapPersona().vehicle(), nullptr);
-  EXPECT_EQ(weapPersona().localModel(), nullptr);
-  EXPECT_EQ(weapPersona().vehicleCategoryIs(0), 0);
-  const double point[3] = {1, 2, 3};
-  weapLessons().buildingHit(nullptr, nullptr, point);
-  EXPECT_EQ(fxPersona().crewDead(unsigned(fxPersona().crewPosition())), 0);
+  EXPECT_EQ(fxPersona().crewDead(0), 0);
   float hearing = 0.0f, threshold = 1.0f;
   fxPersona().hearing(&hearing, &threshold);
   EXPECT_EQ(hearing, 1.0f);
@@ -139,20 +126,15 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);
   EXPECT_EQ(fxPersona().blackoutInit(), 1);
   EXPECT_FALSE(fxInterface().inGame());
-  EXPECT_EQ(gr2Persona().vehicle(), nullptr);
   EXPECT_EQ(gr2Persona().inDeathView(), 0);
-  gr2Interface().chatLine(0xFF00FF00u, L"emote");
 
   vehSetPersonaOps(vehPersonaSaved);
   vehSetInterfaceOps(vehInterfaceSaved);
   vehSetInputMapOps(vehInputSaved);
-  vehSetLessonOps(vehLessonsSaved);
   weapSetPersonaOps(weapPersonaSaved);
-  weapSetLessonOps(weapLessonsSaved);
   fxSetPersonaOps(fxPersonaSaved);
   fxSetInterfaceOps(fxInterfaceSaved);
   gr2SetPersonaOps(gr2PersonaSaved);
-  gr2SetInterfaceOps(gr2InterfaceSaved);
 }
 
 // A wreck's damageable components: every live one with a visual-damage part is destroyed and its

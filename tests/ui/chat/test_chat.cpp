@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/chatsink.h"
 #include "client/chat.h"
 #include "dorv/names.h"
 #include "fakechat.h"
@@ -45,6 +46,70 @@ TEST_F(ChatTest, StoreKeepsTheLast256Lines)
     EXPECT_EQ(L"line 256", uiChatLines().back().text);
     ASSERT_EQ(256u, window.rows.size());
     EXPECT_EQ(L"line 1", window.rows.front().text);
+}
+
+// The game's own lines reach the window through the chat sink the interface installs: localised
+// by key, their templates filled, between prefix and suffix, short ones cut at 255 characters (a
+// UTF-8 one at 255 bytes, before it is decoded), full ones whole, in their colour and with their icons.
+TEST_F(ChatTest, TheGamesOwnLinesAreComposedByTheSink)
+{
+    texts["loc.ui.7"] = L"Gear {1} of {2}";
+    texts["loc.english.9"] = L"Ammunition low";
+    texts["vehicle.spawn.blocked"] = L"{1} is blocked";
+    const std::string longUtf8 = std::string(254, 'a') + "\xc3\xa9";  // the last character crosses byte 255
+    const std::wstring longWide(300, L'w');
+    const wchar_t* const args[6] = {L"3", nullptr, nullptr, nullptr, nullptr, nullptr};
+    const struct {
+        const char* what;
+        void (*post)(const std::string&, const std::wstring&, const wchar_t* const*);
+        std::wstring text;
+        uint32_t colour;
+        int icon1, icon2;
+    } cases[] = {
+        {"utf8", [](const std::string&, const std::wstring&, const wchar_t* const*) { chatText("Gun jammed"); },
+         L"Gun jammed", CHAT_WHITE, -1, -1},
+        {"utf8 cut at 255 bytes",
+         [](const std::string& u, const std::wstring&, const wchar_t* const*) { chatText(u.c_str()); },
+         std::wstring(254, L'a'), CHAT_WHITE, -1, -1},  // the cut character's lone byte is dropped
+        {"utf8 whole", [](const std::string& u, const std::wstring&, const wchar_t* const*) { chatTextFull(u.c_str()); },
+         std::wstring(254, L'a') + L"\u00e9", CHAT_WHITE, -1, -1},
+        {"wide cut", [](const std::string&, const std::wstring& w, const wchar_t* const*) { chatWide(w.c_str()); },
+         std::wstring(255, L'w'), CHAT_WHITE, -1, -1},
+        {"wide whole coloured",
+         [](const std::string&, const std::wstring& w, const wchar_t* const*) { chatWideFull(w.c_str(), 0xff00ff00u); },
+         std::wstring(300, L'w'), 0xff00ff00u, -1, -1},
+        {"numbered", [](const std::string&, const std::wstring&, const wchar_t* const*) { chatLoc(5, 9); },
+         L"Ammunition low", CHAT_WHITE, -1, -1},
+        {"numbered warning",
+         [](const std::string&, const std::wstring&, const wchar_t* const*) { chatLocalized(0, 7, true, L"2", L"5"); },
+         L"Gear 2 of 5", 0xff007fffu, 28, -1},
+        {"numbered notice, an argument missing",
+         [](const std::string&, const std::wstring&, const wchar_t* const*) { chatLocalized(0, 7, false, L"2", nullptr); },
+         L"Gear 2 of {2}", 0xff40c060u, 23, -1},
+        {"affixed",
+         [](const std::string&, const std::wstring&, const wchar_t* const*) { chatLocAffixed(5, 9, 7, L"[", L"]"); },
+         L"[Ammunition low]", 7u, -1, -1},
+        {"template", [](const std::string&, const std::wstring&, const wchar_t* const* a) { chatTemplate(L"Range %ls m", a); },
+         L"Range 3 m", CHAT_WHITE, -1, -1},
+        {"key template", [](const std::string&, const std::wstring&, const wchar_t* const* a) { chatKeyTemplate("loc.ui.7", a); },
+         L"Gear 3 of {2}", CHAT_WHITE, -1, -1},
+        {"key line",
+         [](const std::string&, const std::wstring&, const wchar_t* const*) {
+             chatKeyLine(0xff0000ffu, "vehicle.spawn.blocked", L"The depot");
+         },
+         L"The depot is blocked", 0xff0000ffu, 0, 0},
+    };
+    window.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.post(longUtf8, longWide, args);
+        ASSERT_FALSE(uiChatLines().empty());
+        const ChatLine& line = uiChatLines().back();
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.colour, c.colour);
+        EXPECT_EQ(line.icons[0], c.icon1);
+        EXPECT_EQ(line.icons[1], c.icon2);
+    }
 }
 
 TEST_F(ChatTest, LinesArrivingWhileClosedAreShownWhenItOpens)

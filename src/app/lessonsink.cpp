@@ -1,0 +1,18 @@
+// The one sink of the lessons' events.
+#include "app/lessonsink.h"
+
+#include "app/services.h"
+
+namespace {
+LESSONSINK gLessonSink = nullptr;
+Service lessonService("the lesson sink (lessonSetSink)");
+}  // namespace
+
+LESSONSINK lessonSetSink(LESSONSINK sink) { return serviceInstallSink(gLessonSink, sink, lessonService); }
+
+bool lessonSinkInstalled() { return gLessonSink != nullptr; }
+
+void lessonPost(uint32_t type, std::initializer_list<TutorialValue> values)
+{
+  if (gLessonSink) gLessonSink(type, values);
+}

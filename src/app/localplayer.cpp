@@ -1,0 +1,29 @@
+// The local player's record: what he is in, written where it changes and read by all.
+#include "app/localplayer.h"
+
+namespace {
+LocalPlayer gPlayer;
+}  // namespace
+
+const LocalPlayer& localPlayer() { return gPlayer; }
+
+bool localPlayerCategoryIs(int category) { return gPlayer.vehicle && category != 0 && gPlayer.category == category; }
+
+void localPlayerSetVehicle(vehVehicle* vehicle, mlVEHICLE* model, int category)
+{
+  gPlayer.vehicle = vehicle;
+  gPlayer.model = model;
+  gPlayer.category = category;
+}
+
+void localPlayerSetModel(const vehVehicle* vehicle, mlVEHICLE* model)
+{
+  if (vehicle && vehicle == gPlayer.vehicle) gPlayer.model = model;
+}
+
+void localPlayerSetCrewPosition(int position) { gPlayer.crewPosition = position; }
+
+void localPlayerForget(const vehVehicle* vehicle)
+{
+  if (vehicle && vehicle == gPlayer.vehicle) gPlayer = LocalPlayer{};
+}

@@ -1,0 +1,28 @@
+// Who the local player is and what he is in: his vehicle (or soldier body), its physics model and
+// category, and his crew place. One record, written where it changes (the vehicles when they make,
+// give the player or free his vehicle and its physics model; the persona when he enters a crew
+// place or leaves) and read by every module, so no module asks another for it.
+#pragma once
+
+struct vehVehicle;
+struct mlVEHICLE;
+
+struct LocalPlayer {
+  vehVehicle* vehicle = nullptr;  // null before a spawn and after his vehicle is freed
+  mlVEHICLE* model = nullptr;     // the vehicle's physics model; null without one
+  int category = 0;               // the vehicle's VEH_TYPE_ value; 0 (none) without a vehicle
+  int crewPosition = 0;           // 0-based; 0 without a vehicle
+};
+
+const LocalPlayer& localPlayer();
+// Whether the player has a vehicle of that category (VEH_TYPE_ value); never for category 0.
+bool localPlayerCategoryIs(int category);
+
+// The player takes this vehicle (null: none) with its physics model and category (both as given:
+// the writers pass null and 0 without a vehicle); his crew place stays until it is written.
+void localPlayerSetVehicle(vehVehicle* vehicle, mlVEHICLE* model, int category);
+// The player's vehicle got or lost its physics model; ignored for any other vehicle.
+void localPlayerSetModel(const vehVehicle* vehicle, mlVEHICLE* model);
+void localPlayerSetCrewPosition(int position);
+// The vehicle is freed: the record lets go of it when it is the player's.
+void localPlayerForget(const vehVehicle* vehicle);

@@ -1,0 +1,38 @@
+// The start-up check of the services the modules reach up through: after the program's installs
+// none is left at its neutral default, and one put back to its default (or a sink removed) is
+// named until it is installed again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/chatsink.h"
+#include "app/lessonsink.h"
+#include "app/services.h"
+#include "app/startup.h"
+#include "sky/skyuplinks.h"
+#include "veh/vehuplinks.h"
+
+namespace {
+
+TEST(Services, TheStartUpCheckNamesAServiceLeftAtItsDefault)
+{
+  ASSERT_TRUE(startupCheckServices()) << servicesMissing();
+  const VEH_PERSONA_OPS* crew = &vehPersona();
+  const SKY_PLAYER_OPS* sky = &skyPlayer();
+  const LESSONSINK lessons = lessonSetSink(nullptr);
+  vehSetPersonaOps(nullptr);
+  skySetPlayerOps(nullptr);
+  EXPECT_FALSE(startupCheckServices());
+  const std::string missing = servicesMissing();
+  for (const char* name : {"the vehicles' crew service (VEH_PERSONA_OPS)", "the sky's vehicle service (SKY_PLAYER_OPS)",
+                           "the lesson sink (lessonSetSink)"})
+    EXPECT_NE(missing.find(name), std::string::npos) << name << " in " << missing;
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), ','), 2) << missing;
+  vehSetPersonaOps(crew);
+  skySetPlayerOps(sky);
+  lessonSetSink(lessons);
+  EXPECT_TRUE(startupCheckServices()) << servicesMissing();
+}
+
+}  // namespace
