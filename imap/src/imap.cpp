@@ -14,8 +14,8 @@
 #include <new>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/input.h"
+#include "app/core/cfg.h"
+#include "app/core/input.h"
 #include "imap/src/imap_internal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/input.h"
+#include "app/core/input.h"
 
 struct INPUT_EVENT;  // one input event {code, value, down} of the input layer
 
@@ -100,7 +100,7 @@ struct imapFunctionInfo {
 };
 
 // The handlers' information and type (imapHandlerInfo, imapHandler) are the input layer's
-// (app/input.h): the modules whose handlers the mapping calls declare them without the mapping.
+// (app/core/input.h): the modules whose handlers the mapping calls declare them without the mapping.
 
 // Callbacks. read/write move bytes of a control-set file (user data: the caller's handle); read
 // returns the bytes read (0 or less ends the file). The key callback turns a code into its name

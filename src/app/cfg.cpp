@@ -1,5 +1,5 @@
 // The settings store: loading and saving "rorere.xml", storing and finding values by key, and
-// applying settings; installed for every module's accessors (app/cfg.h) when it is loaded.
+// applying settings; installed for every module's accessors (app/core/cfg.h) when it is loaded.
 #include "app/cfgstore.h"
 
 #include <GL/gl.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/loc.h"
-#include "app/options.h"
-#include "app/sys.h"
+#include "app/core/loc.h"
+#include "app/core/options.h"
+#include "app/core/sys.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageArchive.h"
 #include "ogl/pi.h"
@@ -35,7 +35,7 @@ bool gLanguageApplied = false;
 const char* gReplacingKey = nullptr;
 std::string gSubfolder;
 
-// Hands the store to every module's accessors (app/cfg.h).
+// Hands the store to every module's accessors (app/core/cfg.h).
 void installStore();
 int saveStore();
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/cfgstore.h"
-#include "app/options.h"
+#include "app/core/options.h"
 #include "ogl/pi.h"
 #include "sky/sky.h"
 #include "str/str.h"

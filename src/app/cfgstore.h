@@ -1,15 +1,15 @@
-// The settings store and the legacy configuration file (the program shell's side of app/cfg.h).
+// The settings store and the legacy configuration file (the program shell's side of app/core/cfg.h).
 //
 // The store is one kaui::Message of named, typed fields kept for the life of the process. It is
 // loaded from "rorere.xml" in the preferences folder and written back in the message XML archive
 // format (always to a temporary file that is then renamed into place). The settings table of
-// app/cfg.h binds most keys to program variables, says whether a change takes effect at once or
+// app/core/cfg.h binds most keys to program variables, says whether a change takes effect at once or
 // after a restart, and drives what applying a setting does. When the store has never been
 // completed, the legacy text file "rorere.cfg" is read once and copied into it. Loading the store
 // installs it (cfgSetStoreOps) for every module's accessors.
 #pragma once
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 
 namespace kaui {
 class Message;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/cfgstore.h"
-#include "app/options.h"
+#include "app/core/options.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/View.h"
 

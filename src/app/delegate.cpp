@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/cfgstore.h"
-#include "app/display.h"
-#include "app/options.h"
-#include "app/sys.h"
+#include "app/core/display.h"
+#include "app/core/options.h"
+#include "app/core/sys.h"
 #include "app/sysmain.h"
 #include "client/Client.h"
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "client/gamenet.h"
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "app/startup.h"
-#include "app/sys.h"
-#include "app/worldclock.h"
-#include "app/display.h"
+#include "app/core/sys.h"
+#include "app/core/worldclock.h"
+#include "app/core/display.h"
 #include "base/log.h"
 #include "dorv/dorv.h"
 #include "fp/fp.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/frameclock.h"
-#include "app/input.h"
+#include "app/core/frameclock.h"
+#include "app/core/input.h"
 
 // ---- entry points ---------------------------------------------------------------------------
 

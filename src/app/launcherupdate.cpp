@@ -12,7 +12,7 @@
 
 #include "app/delegate.h"
 #include "app/launcher.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "platform/app/app.h"
 #include "platform/sys/platform.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/delegate.h"
 #include "app/launcher.h"
-#include "app/options.h"
+#include "app/core/options.h"
 #include "app/sysmain.h"
 #include "base/log.h"
 #include "client/Client.h"

@@ -15,11 +15,11 @@
 
 #include "app/startup.h"
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "app/gameloop.h"
-#include "app/input.h"
+#include "app/core/input.h"
 #include "app/piframe.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "dorv/dorv.h"
 #include "kaui/src/Scalar.h"
 #include "kaui/src/View.h"

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "app/gameloop.h"
-#include "app/options.h"
-#include "app/services.h"
-#include "app/sys.h"
+#include "app/core/options.h"
+#include "app/core/services.h"
+#include "app/core/sys.h"
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "dorv/dorv.h"

@@ -40,7 +40,7 @@ void startupInstallWorldHooks();
 // chat through (sky/skyuplinks.h), filled before the sky loads; and the terrain's table of what it
 // drives of the sky (trn/trnhooks.h), filled before the terrain starts.
 void startupInstallSkyUplinks();
-// Whether every service that records its installation (app/services.h) is installed; prints
+// Whether every service that records its installation (app/core/services.h) is installed; prints
 // "QX3OL start-up: not installed: <names>" when one is not. At the end of start-up and in the tests'
 // support.
 bool startupCheckServices();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The running flag and the launcher request (sysmainRunning, sysmainStop, ...).
-#include "app/sys.h"
+#include "app/core/sys.h"
 
 // The frame driver's callbacks: no arguments, an int result that the driver ignores.
 typedef int (*SysFrameCallback)();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/loc.h"
-#include "app/frameclock.h"
-#include "app/worldclock.h"
+#include "app/core/cfg.h"
+#include "app/core/loc.h"
+#include "app/core/frameclock.h"
+#include "app/core/worldclock.h"
 #include "client/brigade.h"
 #include "client/chat.h"
 #include "client/classdata.h"

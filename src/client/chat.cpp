@@ -8,8 +8,8 @@
 #include <cwchar>
 #include <strings.h>
 
-#include "app/cfg.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/sys.h"
 #include "base/utf8.h"
 #include "client/GameClient.h"
 #include "client/gamehandlers.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/gamehandlers.h"
 #include "dorv/names.h"
 

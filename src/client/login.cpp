@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/chat.h"

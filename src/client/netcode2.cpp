@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "client/gamenet.h"
 #include "client/GameClient.h"
 #include "client/comm.h"

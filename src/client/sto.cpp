@@ -8,9 +8,9 @@
 #include <map>
 #include <memory>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/gamenet.h"
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/missionrecords.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct ACTION_OBJECT;
 

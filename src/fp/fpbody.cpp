@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "fp/fp.h"
 #include "fx/fxfootsteps.h"
 #include "fp/fpqueries.h"

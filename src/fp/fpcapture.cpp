@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/comm.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"

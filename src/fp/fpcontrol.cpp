@@ -3,9 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/chatsink.h"
-#include "app/frameclock.h"
-#include "app/loc.h"
+#include "app/core/chatsink.h"
+#include "app/core/frameclock.h"
+#include "app/core/loc.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"

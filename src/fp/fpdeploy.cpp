@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "fp/fpdata.h"
 
 namespace fpdata {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "fp/fpdata.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpuplinks.h"

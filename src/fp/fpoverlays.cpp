@@ -1,5 +1,5 @@
 // The soldier's full-screen overlays: a scoped rifle's sight picture and the binoculars.
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "fp/fp.h"
 #include "fp/fpdata.h"
 #include "fp/fpsoldier.h"

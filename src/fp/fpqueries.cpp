@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"

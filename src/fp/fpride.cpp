@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/chatsink.h"
-#include "app/frameclock.h"
-#include "app/loc.h"
+#include "app/core/chatsink.h"
+#include "app/core/frameclock.h"
+#include "app/core/loc.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
 #include "fp/fp.h"
 #include "fp/fpuplinks.h"
 

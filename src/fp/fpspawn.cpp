@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "app/file.h"
-#include "app/frameclock.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

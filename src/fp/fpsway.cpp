@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"

@@ -2,7 +2,7 @@
 // defaults.
 #include "fp/fpuplinks.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 namespace {
 

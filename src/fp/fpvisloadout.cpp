@@ -4,7 +4,7 @@
 
 #include <strings.h>
 
-#include "app/xmlloader.h"
+#include "app/core/xmlloader.h"
 #include "fp/fpdata.h"
 
 std::map<std::string, fpFPSTrooperLoadout> fpFPSVisLoadouts;

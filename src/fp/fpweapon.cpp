@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/chatsink.h"
-#include "app/frameclock.h"
+#include "app/core/chatsink.h"
+#include "app/core/frameclock.h"
 #include "base/fastroot.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"

@@ -1,5 +1,5 @@
 // The effects' entries of the tracked objects' table: a smoke grenade's smoke, pop and fizz.
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "client/sto.h"
 #include "fx/fx.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "fx/fxinternal.h"
 #include "fx/fxfamily.h"
 #include "fx/fxuplinks.h"

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxquad.h"
 #include "fx/fxuplinks.h"

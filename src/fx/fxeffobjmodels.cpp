@@ -4,9 +4,9 @@
 // along their path (9).
 #include <cmath>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxinternal.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxquad.h"
 #include "fx/fxinternal.h"

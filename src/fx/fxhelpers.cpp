@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "fx/fxinternal.h"
 #include "rn/rn.h"
 #include "trn/trn.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "base/fastroot.h"
 #include "fx/fxinternal.h"
 #include "fx/fxuplinks.h"

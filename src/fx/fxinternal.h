@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxpart.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"

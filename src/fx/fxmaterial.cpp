@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/file.h"
-#include "app/mathutil.h"
-#include "app/xmlloader.h"
+#include "app/core/file.h"
+#include "app/core/mathutil.h"
+#include "app/core/xmlloader.h"
 #include "fx/fxinternal.h"
 #include "ogl/ldpix.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
-#include "app/localplayer.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"

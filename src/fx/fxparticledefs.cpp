@@ -15,8 +15,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/file.h"
-#include "app/filereadall.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
 #include "fx/fx.h"
 #include "fx/fxparticle.h"
 #include "ogl/ldpix.h"

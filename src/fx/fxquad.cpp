@@ -13,8 +13,8 @@
 #include <new>
 #include <vector>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "base/fastroot.h"
 #include "fx/fxparticle.h"
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/frameclock.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
-#include "app/worldclock.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
+#include "app/core/worldclock.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
 #include "rn/rn.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
 #include "trn/trn.h"

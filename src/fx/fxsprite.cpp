@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "fx/fxinternal.h"
 #include "ogl/ldpix.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"

@@ -1,7 +1,7 @@
 // The tables of what the effects and sounds reach above them, with their neutral entries.
 #include "fx/fxuplinks.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "fx/snd.h"
 #include "memmac/mem.h"
 

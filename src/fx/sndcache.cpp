@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "fx/snd.h"
 #include "fx/fxinternal.h"
 #include "memmac/mem.h"

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/chatsink.h"
-#include "app/file.h"
-#include "app/frameclock.h"
-#include "app/loc.h"
-#include "app/localplayer.h"
+#include "app/core/chatsink.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
+#include "app/core/loc.h"
+#include "app/core/localplayer.h"
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "gr2/gr2model.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/frameclock.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
 #include "base/base.h"
 #include "gr2/kit/grannyfile.h"
 #include "gr2/gr2model.h"

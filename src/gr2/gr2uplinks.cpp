@@ -1,7 +1,7 @@
 // The tables of what the animated-model layer reaches above it, with their neutral entries.
 #include "gr2/gr2uplinks.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/lessonevents.h"
+#include "app/core/lessonevents.h"
 
 struct lua_State;
 typedef void* (*lua_Alloc)(void* ud, void* ptr, size_t osize, size_t nsize);
@@ -156,7 +156,7 @@ class TutorialManager {
 // Control function 518 and the map view's Space key: posts TUT_EVENT_INPUT (code, value); 1.
 int tutorialPostMapInput(int value, int code);
 
-// Installs the running lesson as the sink of every module's lesson events (app/lessonsink.h); at
+// Installs the running lesson as the sink of every module's lesson events (app/core/lessonsink.h); at
 // start-up.
 void luaInstallLessonSink();
 // Fills the lessons' entries of the game client's table (client/gamehandlers.h); part of the

@@ -17,10 +17,10 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include "app/file.h"
-#include "app/filereadall.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
 #include "base/fault.h"
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "lua/luapackages.h"
 #include "lua/uihooks.h"

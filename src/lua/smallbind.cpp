@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "lua/luaconvert.h"
 #include "lua/luafields.h"
 #include "lua/luapackages.h"

@@ -13,9 +13,9 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include "app/frameclock.h"
-#include "app/input.h"
-#include "app/lessonsink.h"
+#include "app/core/frameclock.h"
+#include "app/core/input.h"
+#include "app/core/lessonsink.h"
 #include "base/fault.h"
 #include "client/GameClient.h"
 #include "client/mapservice.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "dorv/fields.h"

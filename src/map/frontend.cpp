@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Viewport.h"

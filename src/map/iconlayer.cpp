@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "kaui/src/GraphicsContext.h"
 
 namespace {

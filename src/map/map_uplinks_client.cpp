@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/gamehandlers.h"

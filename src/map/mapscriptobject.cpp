@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/missionrecords.h"

@@ -1,7 +1,7 @@
 // The map's tables of calls up and their neutral answers while none is installed.
 #include "map/mapuplinks.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 namespace {
 

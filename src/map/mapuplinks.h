@@ -1,7 +1,7 @@
 // The tables the strategic map reaches the modules above it through, installed at start-up by the
 // shell: the interface (its textures, viewport, message loop, texts and the in-game flag), the
 // persona (his crew's wounds and body). The map's lesson events go to the lesson sink
-// (app/lessonsink.h). With no table installed the map still runs: no texture, no viewport, not in
+// (app/core/lessonsink.h). With no table installed the map still runs: no texture, no viewport, not in
 // the game.
 #pragma once
 

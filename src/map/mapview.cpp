@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
+#include "app/core/mathutil.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"

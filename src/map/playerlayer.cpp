@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
-#include "app/localplayer.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "base/fastroot.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "base/utf8.h"
 #include "client/GameClient.h"
 #include "client/chat.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "trn/trnreader.h"
 
 namespace {

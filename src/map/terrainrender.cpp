@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "kaui/src/GraphicsContext.h"
 #include "ogl/atlas.h"
 #include "ogl/pi.h"

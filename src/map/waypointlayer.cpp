@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/cfg.h"
-#include "app/localplayer.h"
+#include "app/core/cfg.h"
+#include "app/core/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/dorv.h"

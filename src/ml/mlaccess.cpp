@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlvars.h"

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/chatsink.h"
-#include "app/loc.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/chatsink.h"
+#include "app/core/loc.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlcontrols.h"

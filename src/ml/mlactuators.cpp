@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/chatsink.h"
-#include "app/input.h"
-#include "app/loc.h"
-#include "app/localplayer.h"
+#include "app/core/chatsink.h"
+#include "app/core/input.h"
+#include "app/core/loc.h"
+#include "app/core/localplayer.h"
 #include "fx/fx.h"
 // The key handlers read the input mapper's handler information (relative movement, source).
 #include "ml/ml.h"

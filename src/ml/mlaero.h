@@ -1,7 +1,7 @@
 // Airfoil aerodynamics of the vehicle model: section coefficients and the force of one surface.
 #pragma once
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct mlAIRFOIL_COMPONENT;
 struct mlCOMPONENT;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ml/ml.h"
 #include "ml/mlfile.h"
 #include "weap/weap.h"

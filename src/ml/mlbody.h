@@ -2,7 +2,7 @@
 // Each takes the vehicle record first and returns 0, or 1 for a missing vehicle or component list.
 #pragma once
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct mlVEHICLE;
 struct mlCOMPONENT;

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/localplayer.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/chatsink.h"
-#include "app/localplayer.h"
+#include "app/core/chatsink.h"
+#include "app/core/localplayer.h"
 #include "fx/fx.h"
 #include "ml/mlaero.h"
 #include "ml/mlbody.h"
@@ -22,7 +22,7 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mluplinks.h"
-#include "app/loc.h"
+#include "app/core/loc.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"

@@ -2,8 +2,8 @@
 // engine instruments.
 #include "ml/mlcontrols.h"
 
-#include "app/chatsink.h"
-#include "app/loc.h"
+#include "app/core/chatsink.h"
+#include "app/core/loc.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
 #include "ml/mluplinks.h"

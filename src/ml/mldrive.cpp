@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "app/chatsink.h"
-#include "app/loc.h"
+#include "app/core/chatsink.h"
+#include "app/core/loc.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"

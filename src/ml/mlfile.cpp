@@ -13,9 +13,9 @@
 #include <limits>
 #include <string>
 
-#include "app/file.h"
-#include "app/filereadall.h"
-#include "app/mathutil.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
+#include "app/core/mathutil.h"
 
 void mlJoinPath(char (&path)[ML_PATH_SIZE], const char* directory, const char* name)
 {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "base/base.h"
 #include "fx/fx.h"
 #include "ml/mlbody.h"

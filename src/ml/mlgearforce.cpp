@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "base/fastroot.h"
 #include "ml/ml.h"
 #include "ml/mlgearforce.h"

@@ -1,7 +1,7 @@
 // The gear's ground probe and force (the per-component step runs them).
 #pragma once
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct mlCOMPONENT;
 struct mlGEAR;

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"

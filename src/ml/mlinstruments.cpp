@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/mathutil.h"
-#include "app/worldclock.h"
+#include "app/core/mathutil.h"
+#include "app/core/worldclock.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"

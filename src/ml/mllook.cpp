@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/input.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/input.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 // The look keys read the input mapper's handler information (relative movement).
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/localplayer.h"
+#include "app/core/cfg.h"
+#include "app/core/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"

@@ -1,7 +1,7 @@
 // The maths helpers that read vehicle models and their component lists.
 #pragma once
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct mlVEHICLE;
 struct mlCOMPONENT;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"

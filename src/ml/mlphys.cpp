@@ -7,7 +7,7 @@
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "trn/trn.h"
 
 namespace {

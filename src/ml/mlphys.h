@@ -3,7 +3,7 @@
 // the frame the exported velocity and mlAddBodyForce's force use.
 #pragma once
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct mlVEHICLE;
 struct OBJECT;

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/chatsink.h"
-#include "app/lessonsink.h"
-#include "app/loc.h"
-#include "app/localplayer.h"
+#include "app/core/chatsink.h"
+#include "app/core/lessonsink.h"
+#include "app/core/loc.h"
+#include "app/core/localplayer.h"
 #include "fx/fx.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"

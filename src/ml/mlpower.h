@@ -1,7 +1,7 @@
 // The power plant's step: the engine-component dispatcher, the engine and the propeller.
 #pragma once
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct mlCOMPONENT;
 struct mlCOMPONENT_LIST;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "ml/ml.h"
 #include "veh/vehmodeldata.h"
 #include "weap/weap.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ml/mluplinks.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/chatsink.h"
-#include "app/loc.h"
-#include "app/localplayer.h"
+#include "app/core/chatsink.h"
+#include "app/core/loc.h"
+#include "app/core/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlphys.h"

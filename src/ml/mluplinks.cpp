@@ -5,9 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/services.h"
+#include "app/core/services.h"
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What the vehicle physics reaches above its layer: the persona (the local crew, its seats, wounds
 // and sights) and the infantry. The upper modules install these tables at start-up; until then
 // every call gets a neutral answer (no crew, no soldier). Its chat lines and lesson events go to
-// the sinks (app/chatsink.h, app/lessonsink.h).
+// the sinks (app/core/chatsink.h, app/core/lessonsink.h).
 #pragma once
 
 #include <cstdint>

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/file.h"
-#include "app/filereadall.h"
-#include "app/mathutil.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
+#include "app/core/mathutil.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "veh/vehtype.h"

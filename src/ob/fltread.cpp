@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
 #include "ogl/ldpix.h"

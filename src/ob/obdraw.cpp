@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "ob/obhooks.h"
 #include "ob/obinternal.h"
 #include "ogl/ogl.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/mathutil.h"
-#include "app/worldclock.h"
+#include "app/core/cfg.h"
+#include "app/core/mathutil.h"
+#include "app/core/worldclock.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
 #include "ob/obworld.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "ogl/frustum.h"
 
 namespace {

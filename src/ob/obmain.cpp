@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/sys.h"
 #include "memmac/mem.h"
 #include "ob/obhooks.h"
 #include "ob/obinternal.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ob/obinternal.h"
 #include "ogl/ldpix.h"
 #include "ogl/ogl.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
 #include "ogl/ldpix.h"

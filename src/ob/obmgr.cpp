@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/options.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/options.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "ob/obhooks.h"
 #include "ogl/ldpix.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "ob/ob.h"
 #include "ob/obhooks.h"
 #include "ob/obinternal.h"

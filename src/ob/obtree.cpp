@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
 #include "ogl/frustum.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 

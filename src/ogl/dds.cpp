@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/ddsformat.h"
 #include "ogl/oglstate.h"
 #include "ogl/texfile.h"

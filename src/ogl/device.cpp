@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/display.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/display.h"
+#include "app/core/sys.h"
 #include "ogl/frustum.h"
 #include "ogl/oglstate.h"
 #include "ogl/pending.h"

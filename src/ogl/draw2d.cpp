@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/mathutil.h"
 #include "ogl/ldpix.h"
 #include "ogl/worldpos.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "dorv/names.h"
 #include "ogl/ldpix.h"
 #include "ogl/texcache.h"

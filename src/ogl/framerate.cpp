@@ -5,7 +5,7 @@
 // no frames (a tool, a fuzz target) links it without the drawing code.
 #include <cstdint>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "ogl/pi.h"
 
 namespace {

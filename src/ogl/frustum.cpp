@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/display.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/display.h"
+#include "app/core/mathutil.h"
 #include "ogl/oglstate.h"
 
 FRUSTUM frustum;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/display.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
 #include "ogl/dds.h"
 #include "ogl/texfile.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "ogl/foliage.h"
 #include "ogl/oglstate.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/display.h"
+#include "app/core/display.h"
 #include "ogl/frustum.h"
 #include "ogl/oglstate.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/display.h"
-#include "app/sys.h"
+#include "app/core/display.h"
+#include "app/core/sys.h"
 #include "ogl/ogl.h"
 
 void piPresent() { sysFlushBuffer(); }

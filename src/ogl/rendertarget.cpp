@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "app/cfg.h"
-#include "app/chatsink.h"
+#include "app/core/cfg.h"
+#include "app/core/chatsink.h"
 #include "ogl/oglstate.h"
 #include "ogl/pi.h"
 #include "ogl/shader.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "platform/cg/cg.h"
 
 namespace {

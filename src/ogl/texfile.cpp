@@ -1,7 +1,7 @@
 // Whole-file reads for the texture loaders.
 #include "ogl/texfile.h"
 
-#include "app/file.h"
+#include "app/core/file.h"
 
 bool oglReadWholeFile(const char* path, std::vector<uint8_t>* out)
 {

@@ -9,9 +9,9 @@
 #include <new>
 #include <strings.h>
 
-#include "app/cfg.h"
-#include "app/display.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/display.h"
+#include "app/core/sys.h"
 #include "ogl/oglstate.h"
 #include "ogl/pending.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/ogl.h"
 
 namespace ogl {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "str/str.h"
 
 namespace {

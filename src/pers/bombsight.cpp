@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

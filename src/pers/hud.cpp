@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
+#include "app/core/mathutil.h"
 #include "kaui/src/View.h"
 #include "pers/hudlayout.h"
 #include "pers/hudview.h"
-#include "app/lessonsink.h"
+#include "app/core/lessonsink.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "ui/input.h"

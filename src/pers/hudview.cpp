@@ -8,9 +8,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
-#include "app/worldclock.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
+#include "app/core/worldclock.h"
 #include "client/netcode2.h"
 #include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"

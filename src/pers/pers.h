@@ -32,7 +32,7 @@ struct persSightNode {
   int zoom;       // current zoom index
 };
 
-// What the local player sees and feels in his crew place (what he is in: app/localplayer.h).
+// What the local player sees and feels in his crew place (what he is in: app/core/localplayer.h).
 struct persPersonaState {
   OBJECT* infantryRoot;      // the model root of a person type, else null
   OBJECT* positNode;         // "posit%d"

@@ -1,6 +1,6 @@
 // The persona's entries of the game client's table: rank names, a report naming a player, and the
 // end of each update list.
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "client/gamehandlers.h"
 #include "dorv/names.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/localplayer.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "fp/fpweapon.h"
 #include "imap/src/imap.h"
 #include "map/frontend.h"

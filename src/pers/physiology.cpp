@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
-#include "app/localplayer.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
+#include "app/core/localplayer.h"
 #include "client/comm.h"
 #include "fp/fp.h"
-#include "app/lessonsink.h"
+#include "app/core/lessonsink.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "pers/pers.h"

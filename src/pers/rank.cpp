@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/file.h"
-#include "app/frameclock.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/FileAccess.h"
 #include "pers/hudview.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "ogl/dds.h"
 #include "ogl/font.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/frameclock.h"
-#include "app/localplayer.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "fp/fpqueries.h"
 #include "fx/fx.h"
 #include "ml/mlrecords.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/localplayer.h"
+#include "app/core/cfg.h"
+#include "app/core/localplayer.h"
 #include "ob/ob.h"
 #include "ob/obworld.h"
 #include "ogl/frustum.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/options.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/options.h"
 #include "dorv/dorv.h"
 #include "ob/obworld.h"
 #include "ogl/pi.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"

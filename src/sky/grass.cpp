@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "ogl/dds.h"

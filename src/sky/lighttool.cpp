@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/file.h"
-#include "app/xmlloader.h"
+#include "app/core/file.h"
+#include "app/core/xmlloader.h"
 #include "sky/sky.h"
 #include "sky/skylog.h"
 

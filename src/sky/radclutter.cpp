@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "ogl/dds.h"
 #include "ogl/frustum.h"
 #include "ogl/ogl.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/file.h"
-#include "app/xmlloader.h"
+#include "app/core/file.h"
+#include "app/core/xmlloader.h"
 #include "sky/radclutter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/xmlloader.h"
+#include "app/core/xmlloader.h"
 #include "sky/sky.h"
 #include "sky/skylocal.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 
 namespace skylocal {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/file.h"
-#include "app/xmlloader.h"
+#include "app/core/file.h"
+#include "app/core/xmlloader.h"
 
 std::string skyLogName(const char* folder, const char* base, const char* ext, int last, bool overwriteLast) {
   const std::string dir = std::string(folder && *folder ? folder : ".") + "/";

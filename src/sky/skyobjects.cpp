@@ -8,10 +8,10 @@
 
 #include <GL/glew.h>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
-#include "app/mathutil.h"
-#include "app/worldclock.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
+#include "app/core/worldclock.h"
 #include "base/fastroot.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 #include "base/fastroot.h"
 #include "sky/sky.h"
 #include "sky/skyobjects.h"

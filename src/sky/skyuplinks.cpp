@@ -2,7 +2,7 @@
 // and their neutral defaults.
 #include "sky/skyuplinks.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 #include <cstdio>
 

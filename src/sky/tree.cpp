@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/dds.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/mathutil.h"
 #include "base/fastroot.h"
 #include "ob/ob.h"
 #include "ogl/frustum.h"

@@ -14,8 +14,8 @@
 
 #include <GL/glew.h>
 
-#include "app/mathutil.h"
-#include "app/xmlloader.h"
+#include "app/core/mathutil.h"
+#include "app/core/xmlloader.h"
 #include "base/fastroot.h"
 #include "ob/ob.h"
 #include "ogl/dds.h"

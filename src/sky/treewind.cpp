@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "sky/skylocal.h"
 
 using namespace skylocal;

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/chatsink.h"
-#include "app/frameclock.h"
+#include "app/core/cfg.h"
+#include "app/core/chatsink.h"
+#include "app/core/frameclock.h"
 #include "ogl/dds.h"
 #include "ogl/ldpix.h"
 #include "ob/ob.h"

@@ -10,7 +10,7 @@
 #include <strings.h>
 #include <utility>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "client/hcunit.h"
 #include "trn/trn.h"
 

@@ -1,7 +1,7 @@
 // The terrain's entries of the game client's table and of the strategic queue: its strategic
 // database's objects (by key, and the unit lists of a unit's homes), and the cells that the queued
 // strategic reports are applied to.
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "client/gamehandlers.h"
 #include "client/stratqueue.h"
 #include "trn/trn.h"

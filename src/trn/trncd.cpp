@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/frameclock.h"
-#include "app/localplayer.h"
-#include "app/sys.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
+#include "app/core/sys.h"
 #include "base/fastroot.h"
 #include "trn/trninfantry.h"
 #include "ogl/frustum.h"

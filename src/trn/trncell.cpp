@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
-#include "app/sys.h"
-#include "app/worldclock.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
+#include "app/core/sys.h"
+#include "app/core/worldclock.h"
 #include "client/stratqueue.h"
 #include "rn/rn.h"
 #include "trn/trn.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "ogl/frustum.h"
 #include "ogl/ldpix.h"

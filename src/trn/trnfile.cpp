@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "client/stratqueue.h"
 #include "trn/trn.h"
 #include "trn/trnreader.h"

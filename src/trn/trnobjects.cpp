@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 #include "client/stratqueue.h"
 #include "trn/trn.h"
 #include "trn/trnhooks.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "str/str.h"
 #include "trn/trn.h"
 #include "trn/trnhooks.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"
 

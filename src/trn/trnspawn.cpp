@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
-#include "app/frameclock.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
 #include "client/weaponrecord.h"
 #include "ob/ob.h"
 #include "trn/trn.h"

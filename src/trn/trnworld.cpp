@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/options.h"
+#include "app/core/cfg.h"
+#include "app/core/options.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"

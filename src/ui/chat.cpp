@@ -7,10 +7,10 @@
 #include <cwchar>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/chatsink.h"
-#include "app/lessonsink.h"
-#include "app/loc.h"
+#include "app/core/cfg.h"
+#include "app/core/chatsink.h"
+#include "app/core/lessonsink.h"
+#include "app/core/loc.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/classdata.h"
@@ -317,7 +317,7 @@ int uiChatPrintLocArgs(int icon1, int icon2, int colour, const char* key, const 
     return uiChatAddLine(icon1, icon2, -1, uint32_t(colour), text);
 }
 
-// The sink of the game's own lines (app/chatsink.h): a key's localised text or the text itself,
+// The sink of the game's own lines (app/core/chatsink.h): a key's localised text or the text itself,
 // its template filled, between its prefix and suffix, and a short line cut at 255 characters (a
 // UTF-8 one at 255 bytes, before it is decoded, as the print family cuts it).
 static void postLine(const CHATLINE& line)

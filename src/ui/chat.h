@@ -108,7 +108,7 @@ ChatChannel* uiChatChannel(int slot);
 // The channel mask of an outgoing chat line: bit i for every slot the player transmits on.
 uint8_t uiChatTransmitMask();
 
-// Installs the chat window as the sink of the game's own lines (app/chatsink.h); at start-up.
+// Installs the chat window as the sink of the game's own lines (app/core/chatsink.h); at start-up.
 void uiInstallChatSink();
 
 // The print family (formats are the program's own; arguments are never formats).

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/frameclock.h"
+#include "app/core/cfg.h"
+#include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/hcunit.h"

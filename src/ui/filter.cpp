@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/loc.h"
-#include "app/xmlloader.h"
+#include "app/core/cfg.h"
+#include "app/core/loc.h"
+#include "app/core/xmlloader.h"
 #include "ui/chat.h"
 #include "ui/uiprivate.h"
 

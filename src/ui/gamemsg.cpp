@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/frameclock.h"
-#include "app/loc.h"
+#include "app/core/frameclock.h"
+#include "app/core/loc.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/classdata.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/loc.h"
+#include "app/core/loc.h"
 #include "ui/input.h"
 #include "ui/ui.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/display.h"
+#include "app/core/display.h"
 #include "base/base.h"
 #include "dorv/names.h"
 #include "client/GameClient.h"

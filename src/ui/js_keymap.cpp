@@ -3,8 +3,8 @@
 // binding that captures a new one when clicked twice).
 #include <string>
 
-#include "app/input.h"
-#include "app/localplayer.h"
+#include "app/core/input.h"
+#include "app/core/localplayer.h"
 #include "kaui/src/Control.h"
 #include "kaui/src/Layout.h"
 #include "ui/uiuplinks.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/sys.h"
-#include "app/display.h"
+#include "app/core/cfg.h"
+#include "app/core/sys.h"
+#include "app/core/display.h"
 #include "kaui/src/Viewport.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "app/core/input.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"
 #include "ui/input.h"

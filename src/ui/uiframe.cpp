@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
-#include "app/lessonsink.h"
+#include "app/core/display.h"
+#include "app/core/lessonsink.h"
 #include "kaui/src/TextView.h"
-#include "app/frameclock.h"
-#include "app/input.h"
+#include "app/core/frameclock.h"
+#include "app/core/input.h"
 #include "client/GameClient.h"
 #include "imap/src/imap.h"
 #include "kaui/src/GraphicsContext.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "kaui/src/ElementDOM.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/View.h"

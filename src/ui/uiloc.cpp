@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/filereadall.h"
-#include "app/loc.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
+#include "app/core/loc.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Layout.h"

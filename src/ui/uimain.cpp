@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/file.h"
-#include "app/localplayer.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
+#include "app/core/localplayer.h"
+#include "app/core/sys.h"
 #include "base/fault.h"
 #include "client/GameClient.h"
 #include "kaui/src/ControlDrawers.h"

@@ -6,8 +6,8 @@
 
 #include <libxml/tree.h>
 
-#include "app/file.h"
-#include "app/lessonsink.h"
+#include "app/core/file.h"
+#include "app/core/lessonsink.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/missionrecords.h"

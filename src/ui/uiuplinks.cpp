@@ -1,7 +1,7 @@
 // The interface's tables of calls up and their neutral answers while none is installed.
 #include "ui/uiuplinks.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The tables the interface reaches the modules above it through, installed at start-up by the
 // shell: the persona (the player's vehicle, ranks, gun convergence and the HUD keys) and the
 // lessons (started, completed and updated by the interface; the events it tells them go to the
-// lesson sink, app/lessonsink.h). With no table installed the interface still runs: no rank, no
+// lesson sink, app/core/lessonsink.h). With no table installed the interface still runs: no rank, no
 // lesson.
 #pragma once
 

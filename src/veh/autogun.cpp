@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
-#include "app/mathutil.h"
+#include "app/core/file.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "memmac/mem.h"
 #include "ob/ob.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 #include "base/base.h"
 #include "client/GameClient.h"
 #include "client/comm.h"

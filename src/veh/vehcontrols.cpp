@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "app/file.h"
-#include "app/lessonsink.h"
-#include "app/localplayer.h"
+#include "app/core/file.h"
+#include "app/core/lessonsink.h"
+#include "app/core/localplayer.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehpriv.h"

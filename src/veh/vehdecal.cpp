@@ -8,8 +8,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "app/file.h"
-#include "app/xmlloader.h"
+#include "app/core/file.h"
+#include "app/core/xmlloader.h"
 #include "ob/ob.h"
 #include "ogl/dds.h"
 #include "ogl/pi.h"

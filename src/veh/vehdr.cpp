@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "gr2/gr2anim.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "veh/vehtypedb.h"
 
 namespace {

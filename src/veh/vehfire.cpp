@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "fx/fx.h"
 #include "gr2/gr2anim.h"
 #include "ob/ob.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/fastroot.h"
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxpart.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "ogl/pi.h"
 #include "memmac/mem.h"

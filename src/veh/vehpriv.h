@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "veh/vehicle.h"
 
 struct VEHICLE_REQUEST;

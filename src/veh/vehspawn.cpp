@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/comm.h"

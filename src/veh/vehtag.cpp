@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "dorv/names.h"
 #include "ogl/draw2d.h"
 #include "ogl/font.h"

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/file.h"
-#include "app/filereadall.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
 #include "veh/vehtypedb.h"
 
 namespace {

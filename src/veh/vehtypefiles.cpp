@@ -9,7 +9,7 @@
 #include <string_view>
 #include <strings.h>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "veh/vehtypedb.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cwchar>
 
-#include "app/services.h"
+#include "app/core/services.h"
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What the vehicles reach in the modules above them: the persona (the local player's crew place),
 // the game interface and the input map (their chat lines and lesson events go to the sinks,
-// app/chatsink.h and app/lessonsink.h). Each is a table of functions the upper module
+// app/core/chatsink.h and app/core/lessonsink.h). Each is a table of functions the upper module
 // installs at start-up; until then, and after null is installed, every entry gives a neutral answer
 // (no vehicle, position 0, nothing shown, nothing bound), so the vehicle code runs without them.
 #pragma once

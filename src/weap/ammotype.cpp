@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/localplayer.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "client/vehcategory.h"
 #include "ob/ob.h"
 #include "trn/trn.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "weap/weap.h"

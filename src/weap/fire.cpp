@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "weap/weap.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/file.h"
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/file.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "app/frameclock.h"
-#include "app/lessonsink.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/lessonsink.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "trn/trn.h"

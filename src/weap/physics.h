@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 struct OBJECT;
 struct piMATRIX;

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/localplayer.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
+#include "app/core/mathutil.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
 #include "client/vehcategory.h"

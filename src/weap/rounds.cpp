@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frameclock.h"
-#include "app/mathutil.h"
+#include "app/core/frameclock.h"
+#include "app/core/mathutil.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
 #include "ob/ob.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "client/weaponrecord.h"
 
 enum {

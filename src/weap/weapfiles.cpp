@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file.h"
-#include "app/mathutil.h"
+#include "app/core/file.h"
+#include "app/core/mathutil.h"
 #include "weap/weapinternal.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <strings.h>
 #include <unordered_map>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "parse/parse.h"
 #include "str/str.h"
 

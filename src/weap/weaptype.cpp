@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
 

@@ -1,7 +1,7 @@
 // The tables of what the weapons reach above them, with their neutral entries.
 #include "weap/weapuplinks.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // meet.
 #include "weap/weapvehicles.h"
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "veh/autogun.h"

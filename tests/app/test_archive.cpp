@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/archive.h"
-#include "app/file.h"
+#include "app/core/archive.h"
+#include "app/core/file.h"
 #include "support/arcfixture.h"
 #include "support/tempdir.h"
 #include "test_file_lines.h"

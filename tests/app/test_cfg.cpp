@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "app/cfgstore.h"
-#include "app/options.h"
-#include "app/sys.h"
+#include "app/core/options.h"
+#include "app/core/sys.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Scalar.h"
 #include "kaui/src/MessageArchive.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/cfgstore.h"
-#include "app/options.h"
-#include "app/sys.h"
+#include "app/core/options.h"
+#include "app/core/sys.h"
 #include "kaui/src/Control.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/View.h"

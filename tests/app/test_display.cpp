@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/display.h"
-#include "app/options.h"
+#include "app/core/cfg.h"
+#include "app/core/display.h"
+#include "app/core/options.h"
 #include "support/tempdir.h"
 #include "window_fakes.h"
 

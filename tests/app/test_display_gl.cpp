@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
-#include "app/options.h"
+#include "app/core/display.h"
+#include "app/core/options.h"
 #include "app/sysmain.h"
 #include "platform/display/window.h"
 #include "support/tempdir.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
-#include "app/filereadall.h"
-#include "app/sys.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
+#include "app/core/sys.h"
 #include "memmac/mem.h"
 #include "support/data_dir.h"
 #include "support/tempdir.h"

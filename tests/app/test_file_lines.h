@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 
 namespace qx3test {
 

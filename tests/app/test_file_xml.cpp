@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/archive.h"
-#include "app/file.h"
+#include "app/core/archive.h"
+#include "app/core/file.h"
 #include "support/arcfixture.h"
 #include "support/tempdir.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
-#include "app/input.h"
-#include "app/options.h"
+#include "app/core/display.h"
+#include "app/core/input.h"
+#include "app/core/options.h"
 #include "platform/sys/platform.h"
 #include "support/tempdir.h"
 #include "window_fakes.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/display.h"
-#include "app/input.h"
+#include "app/core/display.h"
+#include "app/core/input.h"
 #include "platform/display/window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/options.h"
+#include "app/core/options.h"
 #include "launcher_fixture.h"
 
 using namespace launchertest;

@@ -5,7 +5,7 @@
 
 #include "app/cfgstore.h"
 #include "app/launchersettings.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "launcher_fixture.h"
 #include "window_fakes.h"
 

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <string>
 
-#include "app/loc.h"
+#include "app/core/loc.h"
 
 namespace {
 

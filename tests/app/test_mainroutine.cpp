@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/archive.h"
+#include "app/core/archive.h"
 #include "app/cfgstore.h"
-#include "app/display.h"
-#include "app/sys.h"
+#include "app/core/display.h"
+#include "app/core/sys.h"
 #include "app/gameloop.h"
 #include "app/startup.h"
 #include "app/sysmain.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/mathutil.h"
+#include "app/core/cfg.h"
+#include "app/core/mathutil.h"
 #include "ml/mlmodelmath.h"
 
 TEST(MathPowerOfTwo, NearestPowerOfTwo)

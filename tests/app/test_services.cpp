@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/chatsink.h"
-#include "app/lessonsink.h"
-#include "app/services.h"
+#include "app/core/chatsink.h"
+#include "app/core/lessonsink.h"
+#include "app/core/services.h"
 #include "app/startup.h"
 #include "sky/skyuplinks.h"
 #include "veh/vehuplinks.h"

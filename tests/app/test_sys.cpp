@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "platform/display/display.h"
 
 TEST(SysExitProgramDeathTest, PrintsTheReportAndExitsWithFailure)

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 
 namespace {
 

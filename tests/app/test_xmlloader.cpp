@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
-#include "app/xmlloader.h"
+#include "app/core/file.h"
+#include "app/core/xmlloader.h"
 #include "support/data_dir.h"
 
 namespace {

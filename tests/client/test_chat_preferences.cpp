@@ -1,7 +1,7 @@
 // The settings' chat preferences reach the chat host on the game client's chat connection.
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/netmsg.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "fp/fp.h"
 #include "fp/fpdata.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/chatsink.h"
-#include "app/frameclock.h"
+#include "app/core/chatsink.h"
+#include "app/core/frameclock.h"
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"

@@ -2,7 +2,7 @@
 // persona's through a table of them, the interface's through the interface's own table.
 #include <gtest/gtest.h>
 
-#include "app/lessonsink.h"
+#include "app/core/lessonsink.h"
 #include "fp/fpuplinks.h"
 #include "lua/lua.h"
 #include "pers/pers.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/archive.h"
+#include "app/core/archive.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/cfgstore.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 
 namespace {
 

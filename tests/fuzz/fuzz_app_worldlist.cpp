@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "app/worldlist.h"
 #include "ob/ob.h"
 #include "str/str.h"

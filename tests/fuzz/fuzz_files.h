@@ -18,7 +18,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/file.h"
+#include "app/core/file.h"
 
 namespace fuzzfiles {
 

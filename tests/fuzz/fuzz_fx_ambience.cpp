@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "app/gameloop.h"
 #include "fx/fx.h"
 #include "support/data_dir.h"

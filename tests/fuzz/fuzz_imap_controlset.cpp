@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/input.h"
+#include "app/core/input.h"
 #include "imap/src/imap.h"
 
 namespace {

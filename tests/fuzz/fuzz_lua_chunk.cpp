@@ -29,7 +29,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "lua/lua.h"
 
 // The target's own names: the replay program compiles several targets in one source.

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/options.h"
+#include "app/core/options.h"
 #include "fuzz/fuzz_files.h"
 #include "rn/rn.h"
 

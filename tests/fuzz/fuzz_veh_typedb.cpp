@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "app/file.h"
+#include "app/core/file.h"
 #include "veh/veh.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/gameloop.h"
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "fx/fxinternal.h"
 #include "trn/trn.h"
 #include "../trn/model_fixture.h"

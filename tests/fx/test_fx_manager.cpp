@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxfamily.h"
 #include "weap/weap.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "fx/snd.h"
 #include "sndgen/wavwrite.h"
 #include "support/data_dir.h"

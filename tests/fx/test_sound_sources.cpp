@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "app/gameloop.h"
-#include "app/localplayer.h"
-#include "app/worldclock.h"
+#include "app/core/localplayer.h"
+#include "app/core/worldclock.h"
 #include "fx/fx.h"
 #include "fx/snd.h"
 #include "ml/ml.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
-#include "app/file.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
 #include "client/mapservice.h"
 #include "fp/fpdata.h"
 #include "gr2/gr2anim.h"

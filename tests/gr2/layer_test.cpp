@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "gr2/kit/curve.h"
 #include "gr2/kit/grannyfile.h"
 #include "fp/fpdata.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/input.h"
+#include "app/core/input.h"
 #include "fakes.h"
 
 using namespace imaptest;

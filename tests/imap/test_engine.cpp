@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/input.h"
+#include "app/core/cfg.h"
+#include "app/core/input.h"
 #include "fakes.h"
 
 using namespace imaptest;

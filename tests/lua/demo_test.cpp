@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "app/gameloop.h"
 #include "lua/lua.h"
 #include "support/uplinks_env.h"

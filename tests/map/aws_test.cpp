@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "app/gameloop.h"
 #include "client/gamerecords.h"
 #include "map/aws.h"

@@ -3,8 +3,8 @@
 // drop a texture, a HUD key or a lesson's event. With no table installed each module gets the neutral answers.
 #include <gtest/gtest.h>
 
-#include "app/chatsink.h"
-#include "app/lessonsink.h"
+#include "app/core/chatsink.h"
+#include "app/core/lessonsink.h"
 #include "map/mapuplinks.h"
 #include "support/table_entries.h"
 #include "ui/uiuplinks.h"

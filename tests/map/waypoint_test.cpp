@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/dorv.h"

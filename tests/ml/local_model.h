@@ -1,7 +1,7 @@
 // The player seated in a physics model, as the tests put him there.
 #pragma once
 
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "ml/mlrecords.h"
 
 namespace mltest {

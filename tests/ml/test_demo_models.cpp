@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "local_model.h"
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "memmac/mem.h"
 #include "ml/ml.h"
 #include "ml/mlbody.h"

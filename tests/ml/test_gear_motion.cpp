@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "memmac/mem.h"
 #include "ml/mlbody.h"
 #include "ml/mlgearforce.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/loc.h"
+#include "app/core/loc.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "modelgen/fltwriter.h"
 #include "modelgen/mdlwriter.h"
 #include "ob/ob.h"

@@ -3,7 +3,7 @@
 // one-texel border), and the placement that hides a shadow out of range or without ground.
 #include <cstring>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "memmac/mem.h"
 #include "ob/ob.h"
 #include "ogl/ldpix.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/display.h"
+#include "app/core/display.h"
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 

@@ -1,7 +1,7 @@
 // Start-up of the graphics layer and its render-state and texture-stage caches.
 #include "ogl_fixture.h"
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Debug drawing: the named segment table and the routines behind the debug-drawing switch.
 #include <string>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "ob/ob.h"
 #include "ogl/draw2d.h"
 #include "ogl_fixture.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "dorv/names.h"
 #include "ogl/font.h"
 #include "ogl/texcache.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/font.h"
 #include "ogl/image.h"
 #include "ogl/texcache.h"

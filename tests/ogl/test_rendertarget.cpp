@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "ogl/rendertarget.h"
 #include "ogl/shader.h"
 #include "ogl_fixture.h"

@@ -1,7 +1,7 @@
 // Shader programs through the shader runtime: loading, parameters, binding and failures.
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/shader.h"
 #include "ogl_fixture.h"
 #include "platform/cg/cg.h"

@@ -1,8 +1,8 @@
 // The texture loader: names to textures through DDS, BMP and PCX files with their companions.
 #include <filesystem>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "ogl/atlas.h"
 #include "ogl/ldpix.h"
 #include "tex_fixture.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/vertexbuffer.h"
 #include "ogl_fixture.h"
 #include "support/tempdir.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "pers/persprivate.h"
 #include "pers_fixture.h"
 #include "imap/src/imap.h"

@@ -2,7 +2,7 @@
 // the head, head-turn and eye joints from them.
 #include <cmath>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "ml/ml.h"
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"

@@ -3,7 +3,7 @@
 
 #include <cwchar>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "pers/pers.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "pers/hudview.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "ml/mlvars.h"
 #include "pers/pers.h"
 #include "pers_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/core/options.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
 #include "support/sdmfixture.h"

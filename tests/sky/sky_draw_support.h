@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "../ogl/tex_fixture.h"
-#include "app/file.h"
+#include "app/core/file.h"
 #include "app/gameloop.h"
 #include "ob/ob.h"
 #include "rn/rn.h"

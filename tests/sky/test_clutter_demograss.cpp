@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "app/gameloop.h"
 #include "app/worldlist.h"
 #include "ob/ob.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../ogl/ogl_fixture.h"
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
 #include "ogl/frustum.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/sys.h"
 #include "ogl/pi.h"
 #include "sky/radclutter.h"
 #include "support/data_dir.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "ob/ob.h"
 #include "fx/fx.h"
 #include "rn/rn.h"

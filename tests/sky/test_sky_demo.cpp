@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../ogl/tex_fixture.h"
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/dds.h"
 #include "sky/sky.h"
 #include "test_sky_prefs.h"

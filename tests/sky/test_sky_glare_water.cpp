@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "../ogl/tex_fixture.h"
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "app/gameloop.h"
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 #include "ob/ob.h"
 #include "ogl/ldpix.h"
 #include "ogl/shader.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
 #include "support/tempdir.h"

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "../ogl/tex_fixture.h"
-#include "app/file.h"
+#include "app/core/file.h"
 #include "app/gameloop.h"
-#include "app/localplayer.h"
-#include "app/worldclock.h"
+#include "app/core/localplayer.h"
+#include "app/core/worldclock.h"
 #include "ob/ob.h"
 #include "ogl/ldpix.h"
 #include "rn/rn.h"
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "sky/radclutter.h"
 #include "sky/sky.h"
 #include "sky/skyuplinks.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/cfgstore.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 
 namespace skytest {
 

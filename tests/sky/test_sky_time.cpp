@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 #include "sky/sky.h"
 #include "support/data_dir.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "platform/treekit/treekit.h"
 #include "sky/trees.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../ogl/ogl_fixture.h"
-#include "app/file.h"
-#include "app/mathutil.h"
+#include "app/core/file.h"
+#include "app/core/mathutil.h"
 #include "ogl/frustum.h"
 #include "sky/sky.h"
 #include "sky/trees.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../ogl/ogl_fixture.h"
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ogl/vertexbuffer.h"
 #include "sky/trees.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../ogl/tex_fixture.h"
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 #include "app/gameloop.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "ogl/ldpix.h"
 #include "sky/sky.h"
 #include "ui/chat.h"

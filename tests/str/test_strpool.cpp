@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "str/str.h"
 
 TEST(StrPool, EqualTextsShareOnePointer)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/archive.h"
+#include "app/core/archive.h"
 
 namespace qx3test {
 

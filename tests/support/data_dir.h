@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 
 namespace qx3test {
 

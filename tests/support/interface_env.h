@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "app/cfgstore.h"
-#include "app/display.h"
-#include "app/file.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
 #include "app/sysmain.h"
 #include "kaui/src/Viewport.h"
 #include "ogl/pi.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services.h"
+#include "app/core/services.h"
 #include "app/startup.h"
 
 namespace qx3test {

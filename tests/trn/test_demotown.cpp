@@ -12,9 +12,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/display.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
 #include "app/worldlist.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
+#include "app/core/display.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"

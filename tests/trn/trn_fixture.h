@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-#include "app/display.h"
+#include "app/core/display.h"
 #include "ogl/pi.h"
 #include "support/data_dir.h"
 #include "support/sdmfixture.h"

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/display.h"
-#include "app/file.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
+#include "app/core/sys.h"
 #include "app/sysmain.h"
 #include "base/fault.h"
 #include "kaui/src/Viewport.h"

@@ -1,6 +1,6 @@
 // The vehicle pool and list: allocation limits, release, the look-ups and the record's script
 // readers.
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 #include "dorv/names.h"
 #include "vehfixture.h"
 

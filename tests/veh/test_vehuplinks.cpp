@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fx/fxsimulation.h"
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 #include "fx/fxuplinks.h"
 #include "gr2/gr2uplinks.h"
 #include "gr2/gr2vehicle.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/cfg.h"
-#include "app/file.h"
+#include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "support/tempdir.h"
 #include "ob/ob.h"
 #include "trn/trn.h"

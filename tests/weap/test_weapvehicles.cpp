@@ -1,7 +1,7 @@
 // A live vehicle reads to the weapons as the vehicle manager holds it.
 #include <gtest/gtest.h>
 
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 #include "app/startup.h"
 #include "client/vehcategory.h"
 #include "veh/vehfixture.h"

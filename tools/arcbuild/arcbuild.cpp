@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/archive.h"
+#include "app/core/archive.h"
 
 namespace fs = std::filesystem;
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/arcbytes.h"
-#include "app/archive.h"
-#include "app/file.h"
+#include "app/core/arcbytes.h"
+#include "app/core/archive.h"
+#include "app/core/file.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/cfgstore.h"
-#include "app/display.h"
-#include "app/file.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
 #include "app/gameloop.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"

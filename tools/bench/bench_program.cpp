@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "app/cfgstore.h"
-#include "app/display.h"
-#include "app/file.h"
-#include "app/options.h"
-#include "app/sys.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
+#include "app/core/options.h"
+#include "app/core/sys.h"
 #include "app/sysmain.h"
 #include "client/poscodec.h"
 #include "kaui/src/Layout.h"

@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/display.h"
+#include "app/core/display.h"
 #include "ogl/pi.h"
 
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "platform/treekit/treekit.h"
 #include "sky/trees.h"
 

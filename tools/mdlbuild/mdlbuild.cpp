@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "platform/display/window.h"

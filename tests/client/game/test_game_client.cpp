@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/gameloop.h"
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/classdata.h"

@@ -17,7 +17,7 @@
 
 #include "app/cfgstore.h"
 #include "client/gamenet.h"
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "client/netcode2.h"
 #include "client/poscodec.h"
 #include "dorv/names.h"

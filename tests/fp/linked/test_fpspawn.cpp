@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "app/gameloop.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"

@@ -3,7 +3,7 @@
 #include "../ogl/ogl_fixture.h"
 
 #include "app/gameloop.h"
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 #include "fx/fxparticle.h"
 #include "fx/fxquad.h"
 #include "ob/ob.h"

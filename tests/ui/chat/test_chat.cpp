@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 #include "client/chat.h"
 #include "dorv/names.h"
 #include "fakechat.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "app/core/input.h"
 #include "kaui/src/ListView.h"
 #include "kaui/src/TextControl.h"
 #include "kaui/src/TextView.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/input.h"
+#include "app/core/cfg.h"
+#include "app/core/input.h"
 #include "client/chat.h"
 #include "client/gamerecords.h"
 #include "dorv/names.h"

@@ -15,12 +15,12 @@ extern "C" {
 #include <limits>
 #include <set>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "imap/src/imap.h"
 #include "lua/lua.h"
-#include "app/input.h"
-#include "app/sys.h"
-#include "app/worldclock.h"
+#include "app/core/input.h"
+#include "app/core/sys.h"
+#include "app/core/worldclock.h"
 #include "ml/ml.h"
 #include "support/uplinks_env.h"
 #include "support/data_dir.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "imap/src/imap.h"
 #include "support/data_dir.h"
 #include "ui/input.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/cfgstore.h"
-#include "app/display.h"
-#include "app/file.h"
-#include "app/sys.h"
+#include "app/core/display.h"
+#include "app/core/file.h"
+#include "app/core/sys.h"
 #include "app/sysmain.h"
 #include "ogl/pi.h"
 #include "support/data_dir.h"

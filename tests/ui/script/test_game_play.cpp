@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/gameloop.h"
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/ScriptObject.h"
 #include "lua/lua.h"

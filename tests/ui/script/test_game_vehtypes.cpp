@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "kaui/src/ScriptObject.h"
 #include "support/data_dir.h"
 #include "ui/input.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/input.h"
+#include "app/core/input.h"
 #include "ui/input.h"
 #include "ui/keymapview.h"
 

@@ -1,12 +1,12 @@
 // What happened, told to the running lesson: every module posts its lesson events (codes and
-// values in app/lessonevents.h) to one sink, which the scripts' host installs when it starts
+// values in app/core/lessonevents.h) to one sink, which the scripts' host installs when it starts
 // (lessonSetSink); until then, and while no lesson runs, an event goes nowhere.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
-#include "app/lessonevents.h"
+#include "app/core/lessonevents.h"
 
 typedef void (*LESSONSINK)(uint32_t type, std::initializer_list<TutorialValue> values);
 // Installs the sink (the scripts' host does when it starts); null removes it. The sink it replaces.

@@ -1,5 +1,5 @@
 // The registry of the services the modules reach up through.
-#include "app/services.h"
+#include "app/core/services.h"
 
 #include <vector>
 

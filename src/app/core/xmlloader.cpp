@@ -1,5 +1,5 @@
 // XML loader base over libxml2's tree interface, reading through the file interface.
-#include "app/xmlloader.h"
+#include "app/core/xmlloader.h"
 
 #include <libxml/dict.h>
 #include <libxml/parser.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/file.h"
+#include "app/core/file.h"
 #include "base/utf8.h"
 
 namespace xmlloader_detail {

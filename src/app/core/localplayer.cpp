@@ -1,5 +1,5 @@
 // The local player's record: what he is in, written where it changes and read by all.
-#include "app/localplayer.h"
+#include "app/core/localplayer.h"
 
 namespace {
 LocalPlayer gPlayer;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 #include "platform/display/display.h"
 
 namespace {

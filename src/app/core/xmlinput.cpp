@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/file.h"
+#include "app/core/file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The game's drawing surface over the platform window system: a window context and a full-screen
 // context sharing objects, the switch between them, suspension, presentation, the swap interval
 // and screenshots.
-#include "app/display.h"
+#include "app/core/display.h"
 
 #include <GL/glew.h>
 
@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/cfg.h"
-#include "app/options.h"
+#include "app/core/cfg.h"
+#include "app/core/options.h"
 #include "platform/display/window.h"
 #include "platform/sys/platform.h"
 

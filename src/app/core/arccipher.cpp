@@ -1,9 +1,9 @@
 // The archive cipher: AES-256 in ECB mode through OpenSSL, under a key built from a 32-byte base
 // (a setting, with a built-in default) and a key parameter. Key schedules are cached per key
 // parameter and direction.
-#include "app/archive.h"
-#include "app/arcbytes.h"
-#include "app/file.h"
+#include "app/core/archive.h"
+#include "app/core/arcbytes.h"
+#include "app/core/file.h"
 
 #include <openssl/evp.h>
 

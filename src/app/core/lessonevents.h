@@ -1,5 +1,5 @@
 // The lessons' events: their codes and the values that go with them. Any module that tells a
-// running lesson what happened posts it to the lesson sink (app/lessonsink.h); the lessons'
+// running lesson what happened posts it to the lesson sink (app/core/lessonsink.h); the lessons'
 // manager reads the same codes and values.
 #pragma once
 

@@ -1,11 +1,11 @@
 // The frame clock: the global millisecond time, its 64-bit twin, the period ticks and the sine
 // table.
-#include "app/frameclock.h"
+#include "app/core/frameclock.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 
 const uint32_t gameloopPeriodMs[GAMELOOP_PERIODS] = {1000, 500, 333, 250, 200, 100, 50, 10};
 

@@ -1,5 +1,5 @@
 // The engine settings record every layer reads, the graphics layer included; the settings
 // files fill it from above.
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 
 ENGCONFIG engConfig;

@@ -1,9 +1,9 @@
 // The world clock: time of day advanced by the frame clock at an adjustable rate.
-#include "app/worldclock.h"
+#include "app/core/worldclock.h"
 
 #include <cmath>
 
-#include "app/sys.h"
+#include "app/core/sys.h"
 
 namespace {
 

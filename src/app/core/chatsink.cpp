@@ -1,8 +1,8 @@
 // The one sink of the game's own chat lines, and the shapes of line the modules post.
-#include "app/chatsink.h"
+#include "app/core/chatsink.h"
 
-#include "app/loc.h"
-#include "app/services.h"
+#include "app/core/loc.h"
+#include "app/core/services.h"
 
 namespace {
 CHATSINK gChatSink = nullptr;

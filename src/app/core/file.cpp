@@ -1,7 +1,7 @@
 // The file interface: loose files under the data prefix or members of the mounted archives,
 // behind one handle space; preferences-folder helpers and the folder listing.
-#include "app/file.h"
-#include "app/filereadall.h"
+#include "app/core/file.h"
+#include "app/core/filereadall.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/archive.h"
-#include "app/sys.h"
+#include "app/core/archive.h"
+#include "app/core/sys.h"
 #include "memmac/mem.h"
 #include "platform/sys/platform.h"
 

@@ -1,7 +1,7 @@
 // The input layer: pumps the window's events into the frame's input and character queues, keeps
 // the key state table, handles the display shortcuts, and polls, scales and calibrates up to
 // four joysticks.
-#include "app/input.h"
+#include "app/core/input.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <string>
 #include <tuple>
 
-#include "app/display.h"
-#include "app/options.h"
-#include "app/sys.h"
+#include "app/core/display.h"
+#include "app/core/options.h"
+#include "app/core/sys.h"
 #include "platform/display/window.h"
 #include "platform/sys/platform.h"
 

@@ -42,7 +42,7 @@ struct CFGSETTING {
 // ---- the program variables bound to settings, and the engine start values -------------------
 
 struct ENGCONFIG {
-    // Bound settings (rows 0 to 52 and 54 of the table; row 7 is optScreen of app/options.h,
+    // Bound settings (rows 0 to 52 and 54 of the table; row 7 is optScreen of app/core/options.h,
     // and the screen size of row 8 lands in optWidth, optHeight and optBpp).
     int shadeMode;               // GL shading model (GL_FLAT or GL_SMOOTH)
     bool dithering;

@@ -1,8 +1,8 @@
 // The archive digest: the MD5 construction (64-byte blocks, length padding, four rounds of
 // sixteen steps) with this program's own first and fourth chaining words and a few changed step
 // constants, so its results differ from standard MD5. Only the archive writer uses it.
-#include "app/archive.h"
-#include "app/arcbytes.h"
+#include "app/core/archive.h"
+#include "app/core/arcbytes.h"
 
 #include <cmath>
 #include <cstdio>

@@ -61,5 +61,5 @@ const char* timeFormatDuration(unsigned int seconds);
 int sysLaunchUrl(const char* url = nullptr);
 
 // Sets the swap interval of the game's OpenGL contexts from "app.enablevsync" (defined with the
-// display layer, app/display.cpp).
+// display layer, app/core/display.cpp).
 void sysSetSwapInterval();

@@ -1,7 +1,7 @@
 // Data archives: mounting, the merged sorted directory of all mounted files, member lookup and
 // loading, name normalisation, and the writer.
-#include "app/archive.h"
-#include "app/arcbytes.h"
+#include "app/core/archive.h"
+#include "app/core/arcbytes.h"
 
 #include <setjmp.h>
 #include <signal.h>
@@ -22,8 +22,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/file.h"
-#include "app/sys.h"
+#include "app/core/file.h"
+#include "app/core/sys.h"
 #include "memmac/mem.h"
 
 namespace {

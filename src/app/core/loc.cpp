@@ -1,6 +1,6 @@
 // Localised string tables: keys of numbered texts, resolved through the string table the
 // interface installs.
-#include "app/loc.h"
+#include "app/core/loc.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
 // Folders and small text helpers of the shell.
-#include "app/sys.h"
+#include "app/core/sys.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,14 +1,14 @@
 // Random numbers, vectors, matrices, Euler angles and attitudes, standard atmosphere, parsing
 // helpers and geometric tests of the game modules.
-#include "app/mathutil.h"
+#include "app/core/mathutil.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cfg.h"
-#include "app/sys.h"
+#include "app/core/cfg.h"
+#include "app/core/sys.h"
 
 namespace {
 

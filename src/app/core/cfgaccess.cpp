@@ -1,12 +1,12 @@
 // The settings table and the accessors every module uses, on the store the shell installs.
-#include "app/cfg.h"
+#include "app/core/cfg.h"
 
 #include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/options.h"
+#include "app/core/options.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The one sink of the lessons' events.
-#include "app/lessonsink.h"
+#include "app/core/lessonsink.h"
 
-#include "app/services.h"
+#include "app/core/services.h"
 
 namespace {
 LESSONSINK gLessonSink = nullptr;

@@ -1,5 +1,5 @@
 // The command line: building the option line and parsing it into the option variables.
-#include "app/options.h"
+#include "app/core/options.h"
 
 #include <cctype>
 #include <cerrno>
