@@ -11,7 +11,9 @@
 #include "client/missionrecords.h"
 #include "client/sto.h"
 #include "dorv/dorv.h"
+#include "veh/veh.h"
 #include "support/action_stream.h"
+#include "support/data_dir.h"
 #include "support/uplinks_env.h"
 
 namespace {
@@ -41,6 +43,19 @@ uint32_t bitsAt(ActionStream& s, int position, int width)
 
 constexpr int kBaseBits = 4 + 4 + 24 + 8 + 64 + 64 + 32;
 constexpr int kFloatsBits = 3 * 32;
+
+// The demo's vehicle types, for every test of this program: a vehicle object is taken only for a
+// type of this world.
+class DemoVehicleTypes : public ::testing::Environment {
+ public:
+  void SetUp() override
+  {
+    qx3test::LooseDemoData demo;
+    ASSERT_EQ(vehLoadTypes(), 0);
+    ASSERT_GT(vehtypeGetCount(), 9);
+  }
+};
+const auto* const kDemoTypes = ::testing::AddGlobalTestEnvironment(new DemoVehicleTypes);
 
 class StoTest : public ::testing::Test {
  protected:

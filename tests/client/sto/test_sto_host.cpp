@@ -78,13 +78,13 @@ class StoHostTest : public clienttest::HostTest {
 
 TEST_F(StoHostTest, VehicleFromTheHostIsFoundByIdAndRemovedByARemoval)
 {
-  VehicleSTO vehicle(31337, 42, WorldPosition_m{1500.0, -250.5, 12.0}, {0.f, 0.f, 1.5f});
+  VehicleSTO vehicle(31337, 4, WorldPosition_m{1500.0, -250.5, 12.0}, {0.f, 0.f, 1.5f});
   ASSERT_GT(send(ObjectMessage{{&vehicle}}), 0);
   ASSERT_TRUE(host.pumpUntil([] { return stoFind(31337) != nullptr; }));
   auto* mirror = dynamic_cast<VehicleSTO*>(stoFind(31337));
   ASSERT_NE(mirror, nullptr);
   EXPECT_EQ(mirror->type, STO_TYPE_VEHICLE);
-  EXPECT_EQ(mirror->value, 42u);
+  EXPECT_EQ(mirror->value, 4u);
   EXPECT_EQ(mirror->position.x, 1500.0);
   EXPECT_EQ(mirror->position.y, -250.5);
   EXPECT_EQ(mirror->attitude[2], 1.5f);
