@@ -745,7 +745,9 @@ void applyMenuIndents(const xmlNode* n, View* v) {
 View* buildContextMenu(const xmlNode* n, View* p) {
     View* v = buildPlain<ContextMenu>(n, p);
     applyMenuIndents<ContextMenu>(n, v);
-    v->Hide();
+    // Only hidden: a cascading menu the class attribute makes would close on its own Hide, and
+    // without a parent yet it would delete itself before it is placed.
+    v->View::Hide();
     return v;
 }
 

@@ -246,16 +246,28 @@ void View::Detached() {
 
 // ---- visibility, focus, closing ------------------------------------------------------------
 
+// A root cascading menu places the items it gathered without a parent when shown, and closes
+// itself and its items when hidden (at once, when no loop defers the close).
+void View::EachChild(void (View::*step)()) {
+    if (!children_) return;
+    const ChildList children = *children_;
+    for (size_t i = 0; i < children.size(); ++i) {
+        View* child = children[i];
+        // Mostly the list is as it was, and the child is found where it was.
+        const bool stays = (i < children_->size() && (*children_)[i] == child) ||
+                           std::find(children_->begin(), children_->end(), child) != children_->end();
+        if (stays) (child->*step)();
+    }
+}
+
 void View::Show() {
     if (Looper() && !visible_) Looper()->PostMessage(kMsgShow, this);
     visible_ = true;
-    if (children_)
-        for (View* child : *children_) child->Show();
+    EachChild(&View::Show);
 }
 
 void View::Hide() {
-    if (children_)
-        for (View* child : *children_) child->Hide();
+    EachChild(&View::Hide);
     if (hasFocus_) MakeFocus(false);
     if (Looper() && visible_) Looper()->PostMessage(kMsgHide, this);
     visible_ = false;

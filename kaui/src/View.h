@@ -321,6 +321,9 @@ private:
     void DropFromParent();
     // Hands the drawing to the active drawer.
     void DrawWithDrawer();
+    // Calls `step` on each child, from a copy of the list, skipping a child that left the list
+    // meanwhile: a child's Show or Hide may add views to this list or take them out.
+    void EachChild(void (View::*step)());
 };
 
 // Stores the value of every control with an id and a non-empty value in the view's subtree as a

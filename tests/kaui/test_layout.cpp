@@ -499,6 +499,43 @@ TEST_F(Loader, AFileIncludedInsideItselfIsLeftOut) {
     }
 }
 
+// A context menu element starts hidden. Hiding a view hides its children; a root cascading menu
+// among them closes itself and its items at once (no loop defers the close while a layout is
+// built), leaving the rest of the list. A menu the element's class builds is hidden, not closed.
+TEST_F(Loader, AHiddenContextMenuClosesTheCascadingMenusUnderIt) {
+    files.add("menus.uixml", R"L(<view id="inc"><ctxmenu id="r"><ctxmenu id="i"/></ctxmenu>
+                                  <view id="after"><ctxmenu id="r2"><ctxmenu id="i2"/></ctxmenu></view>
+                                  <view id="last"/></view>)L");
+    files.add("inc.uixml", R"L(<view id="top"><contextmenu class="include" file="menus.uixml"/></view>)L");
+    files.add("cls.uixml", R"L(<view id="top"><contextmenu id="m" class="ctxmenu"><ctxmenu id="i"/></contextmenu>
+                                <view id="last"/></view>)L");
+    const struct {
+        const char* file;
+        int views;             // left in the tree
+        const char* kept[2];   // ids still found, all hidden
+        const char* gone[4];   // ids closed
+    } cases[] = {
+        {"inc.uixml", 4, {"after", "last"}, {"r", "i", "r2", "i2"}},
+        {"cls.uixml", 4, {"m", "i"}, {}},
+    };
+    for (const auto& c : cases) {
+        View* root = files.load(c.file);
+        ASSERT_NE(root, nullptr) << c.file;
+        EXPECT_EQ(countViews(root), c.views) << c.file;
+        for (const char* id : c.kept) {
+            if (!id) continue;
+            View* v = root->FindView(id);
+            ASSERT_NE(v, nullptr) << c.file << " " << id;
+            EXPECT_FALSE(v->IsVisible()) << c.file << " " << id;
+        }
+        for (const char* id : c.gone) {
+            if (!id) continue;
+            EXPECT_EQ(root->FindView(id), nullptr) << c.file << " " << id;
+        }
+        delete root;
+    }
+}
+
 // A screen is built before it is put on the display: its text elements show their layout
 // content once the screen is added to a viewport.
 TEST_F(Loader, ATextElementShowsItsContentOnceTheScreenIsOnTheDisplay) {

@@ -112,3 +112,26 @@ TEST(PopupMenus, AMenuThePointerNeverReachedStaysOpenOneItLeftCloses) {
     m.frame(61700);
     EXPECT_FALSE(m.open());
 }
+
+// Showing a view shows its children; a menu among them places the items it gathered before it had
+// a parent beside itself, hidden until the menu opens them.
+TEST(PopupMenus, ShowingTheViewThatHoldsAMenuPlacesItsItemsHidden) {
+    View panel;
+    CtxMenu* menu = new CtxMenu;
+    CtxMenu* items[3];
+    for (CtxMenu*& item : items) {
+        item = new CtxMenu;
+        menu->AddChild(item);
+    }
+    View* beside = new View;
+    panel.AddChild(menu);
+    panel.AddChild(beside);
+    panel.Show();
+    EXPECT_TRUE(menu->IsVisible());
+    EXPECT_TRUE(beside->IsVisible());
+    EXPECT_EQ(panel.CountChildren(), 5);
+    for (CtxMenu* item : items) {
+        EXPECT_EQ(item->Parent(), &panel);
+        EXPECT_FALSE(item->IsVisible());
+    }
+}
