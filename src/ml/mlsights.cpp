@@ -13,6 +13,7 @@
 #include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
+#include "veh/veh.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The manager frame: leaving the world four seconds after leaving the vehicle, the own model's
 // placement, the frame stamp, rider placement failures and the clock hours of the aircraft
 // warning.
+#include "pers/pers.h"
 #include "pers/persframe.h"
 #include "rn/rn.h"
 #include "trn/trn.h"

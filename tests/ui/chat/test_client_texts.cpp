@@ -10,6 +10,7 @@
 #include "support/data_dir.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
+#include "ui/uiprivate.h"
 
 namespace {
 
