@@ -1,11 +1,11 @@
-// The sky's tables (sky/skyuplinks.h), filled by the shell: the player's vehicle through the
-// persona and its physics model, the effects' sprites and the ground-surface table, the chat.
+// The sky's simulation service (sky/simulationservice.h), filled by the shell: the player's vehicle
+// through the persona and its physics model, the effects' sprites and the ground-surface table.
 #include "app/startup.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
@@ -35,14 +35,11 @@ bool onSeaShip()
 }
 
 
-const SKY_PLAYER_OPS kPlayer = {
+const SKY_SIMULATION_SERVICE kSimulation = {
     .vehicleMotion = vehicleMotion,
     .vehicleCandidates = vehicleCandidates,
     .onSeaShip = onSeaShip,
     .viewRangeScale = persGetViewRangeScale,
-};
-
-const SKY_SIMULATION_OPS kSimulation = {
     .addSprite = fxAddSprite,
     .surfaceDetail = mlGetSurfaceDetail,
     .surfaceClutter = mlGetSurfaceClutter,
@@ -52,7 +49,6 @@ const SKY_SIMULATION_OPS kSimulation = {
 
 void startupInstallSkyUplinks()
 {
-  skySetPlayerOps(&kPlayer);
-  skySetSimulationOps(&kSimulation);
+  skySimulationServiceInstall(&kSimulation);
   skyInstallTerrainHooks();
 }

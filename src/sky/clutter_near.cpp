@@ -16,7 +16,7 @@
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "sky/trees.h"
 #include "trn/trn.h"
 
@@ -289,7 +289,7 @@ bool place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
   // The surface's clutter from the ground-surface table; a surface without a row (and without the
   // "default" row) grows nothing.
   bool surface = found > 0 && g.texture &&
-                 skySimulation().surfaceClutter(g.kinds, &g.width, &g.height2, &g.perCell, g.texture) == 0;
+                 skySimulationService().surfaceClutter(g.kinds, &g.width, &g.height2, &g.perCell, g.texture) == 0;
   uint32_t s7 = next(s.s6);
   if (surface) {
     t->height = g.height;
@@ -608,7 +608,7 @@ TreeCellIndex* terrainTreeCell(double x, double y)
 bool cameraPlayer(double* x, double* y)
 {
   double position[3], velocity[3], acceleration[3];
-  if (skyPlayer().vehicleMotion(position, velocity, acceleration)) {
+  if (skySimulationService().vehicleMotion(position, velocity, acceleration)) {
     *x = position[0];
     *y = position[1];
     return true;
@@ -649,7 +649,7 @@ const char* nearclutter::GroundTexture(double x, double y, SEGMENT_QUERY* q)
 
 int nearclutter::CandidateHits(float x, float y, int length, COLLISION_HIT* hits, int capacity)
 {
-  trnCDTerrainObject** candidates = skyPlayer().vehicleCandidates();
+  trnCDTerrainObject** candidates = skySimulationService().vehicleCandidates();
   if (!candidates || !hits || capacity <= 0 || !std::isfinite(x) || !std::isfinite(y))
     return 0;
   const float start[3] = {x, y, -10000.0f}, end[3] = {x, y, 10000.0f};

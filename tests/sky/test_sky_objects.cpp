@@ -19,7 +19,6 @@
 #include "app/core/cfg.h"
 #include "sky/radclutter.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
 #include "support/data_dir.h"
 #include "sky_draw_support.h"
 #include "test_sky_prefs.h"

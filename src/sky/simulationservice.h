@@ -1,7 +1,9 @@
-// What the sky reaches above its layer: the player's vehicle (its motion and collision
-// candidates, the view range the player chose) and the simulation (the effects' sprite list, the
-// ground-surface table of the vehicle physics); its chat line goes to the chat sink.
-// The shell installs the tables at start-up; until then each call logs once that its table is
+// The sky's simulation service: what the sky takes of the simulation above its layer — the
+// player's vehicle (its physics model's motion and collision candidates, whether it is a ship at
+// sea, the view range the player chose), the effects' sprite list (cloud mist) and the
+// ground-surface table of the vehicle physics (clutter and detail pictures). The shell installs it
+// once at start-up (startupInstallSkyUplinks), before the terrain starts the sky; the sky's chat
+// line goes to the chat sink. Until it is installed each call logs once that the service is
 // missing and answers as when the player has no vehicle (no sprite added, no surface found).
 #pragma once
 
@@ -11,18 +13,14 @@ struct FLOAT64VECTOR;
 struct OBJECT;
 struct trnCDTerrainObject;
 
-// What the sky asks about the player's vehicle.
-struct SKY_PLAYER_OPS {
+struct SKY_SIMULATION_SERVICE {
   // The vehicle model's world position, velocity and acceleration; false without a model.
   bool (*vehicleMotion)(double position[3], double velocity[3], double acceleration[3]);
   // The vehicle model's collision candidates (the terrain objects near it), null without one.
   trnCDTerrainObject** (*vehicleCandidates)();
   bool (*onSeaShip)();  // the vehicle is a ship of the "sea" weapon class
   float (*viewRangeScale)();
-};
 
-// What the sky takes from the simulation.
-struct SKY_SIMULATION_OPS {
   // One sprite in the effects' list: position, velocity, drag, four key frames of alpha, size and
   // time, the sprite cell, rotation, flags and the object it follows (null none).
   int (*addSprite)(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1, float a2,
@@ -32,11 +30,7 @@ struct SKY_SIMULATION_OPS {
   int (*surfaceDetail)(int pictures[5], const char* texture);
   int (*surfaceClutter)(int kinds[3], float* width, float* height, int* count, const char* texture);
 };
-
-
-// Null puts back the neutral table. A table is kept by address: it must outlive its use.
-void skySetPlayerOps(const SKY_PLAYER_OPS* ops);
-void skySetSimulationOps(const SKY_SIMULATION_OPS* ops);
-// The installed tables (the neutral ones when none is).
-const SKY_PLAYER_OPS& skyPlayer();
-const SKY_SIMULATION_OPS& skySimulation();
+// Null puts back the neutral service. A table is kept by address: it must outlive its use.
+void skySimulationServiceInstall(const SKY_SIMULATION_SERVICE* service);
+// The installed service (the neutral one when none is).
+const SKY_SIMULATION_SERVICE& skySimulationService();
