@@ -50,5 +50,4 @@ const SKY_SIMULATION_SERVICE kSimulation = {
 void startupInstallSkyUplinks()
 {
   skySimulationServiceInstall(&kSimulation);
-  skyInstallTerrainHooks();
 }
