@@ -13,17 +13,6 @@
 
 namespace {
 
-bool vehicleMotion(double position[3], double velocity[3], double acceleration[3])
-{
-  return mlGetMotion(persGetLocalMLModel(), position, velocity, acceleration) == 0;
-}
-
-trnCDTerrainObject** vehicleCandidates()
-{
-  mlVEHICLE* model = persGetLocalMLModel();
-  return model ? mlCandidateList(model) : nullptr;
-}
-
 
 // A ship: category 5 and the weapon class byte of "sea".
 bool onSeaShip()
@@ -36,8 +25,6 @@ bool onSeaShip()
 
 
 const SKY_SIMULATION_SERVICE kSimulation = {
-    .vehicleMotion = vehicleMotion,
-    .vehicleCandidates = vehicleCandidates,
     .onSeaShip = onSeaShip,
     .viewRangeScale = persGetViewRangeScale,
     .addSprite = fxAddSprite,

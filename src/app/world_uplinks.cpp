@@ -37,11 +37,9 @@ void drawEffects() { fxDraw(); }
 void drawEffectModels() { fxObjDrawModels(); }
 void objectFreed(OBJECT* object) { fxObjectFreed(object); }
 
-bool playerPosition(double out[3])
+bool playerMotion(double position[3], double velocity[3], double acceleration[3])
 {
-  mlVEHICLE* model = persGetLocalMLModel();
-  double velocity[3], acceleration[3];
-  return model && mlGetMotion(model, out, velocity, acceleration) == 0;
+  return mlGetMotion(persGetLocalMLModel(), position, velocity, acceleration) == 0;
 }
 
 trnCDTerrainObject** playerObjects(bool nearest, int* length)
@@ -139,7 +137,8 @@ const SCENE_SERVICE kScene = {
     .freeColliders = physicsFreeObjectGeoms,
     .removeTrees = treesRemoveObject,
     .removeGrass = grassRemoveObject,
-    .playerPosition = playerPosition,
+    .playerMotion = playerMotion,
+    .playerObjects = playerObjects,
     .inGame = uiIsInGame,
     .popupEvent = popupEvent,
     .startObjectSound = startObjectSound,
@@ -164,15 +163,13 @@ const WORLD_SERVICE kWorld = {
     .buildingValue = parseWorBuildingValue,
     .loadSoundCache = loadSoundCache,
     .animationsShutdown = gr2AnimShutdown,
-    .spawnEffect = fxSpawnEffect,
-    .spawnEffectAttached = fxSpawnEffectAttached,
+    .spawnEffect = fxSpawnEffectAttached,
     .killEffect = fxKillEffect,
     .playSoundAt = playSoundAt,
     .createGun = autogunCreate,
     .destroyGun = autogunDestroy,
     .setGunDisabled = autogunSetDisabled,
     .objectChanged = objectChanged,
-    .playerObjects = playerObjects,
     .segmentHitVehicles = weapSegmentHitVehicles,
     .shiftFixedCamera = persShiftFixedCamera,
     .classSpawnList = classSpawnList,

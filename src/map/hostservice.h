@@ -1,9 +1,4 @@
-// The map's host service: what the strategic map asks of the interface it is shown in (its
-// textures, viewport and message loop, the chat's private line, whether the game runs) and of the
-// player's persona its panels show (his crew's deaths, physiology, oversupply). The shell installs
-// it once at start-up (startupInstallInterfaceUplinks), before the interface starts; the map's
-// lesson events go to the lesson sink (app/core/lessonsink.h) and its texts come from loc.h. Until
-// it is installed the neutral service answers: no texture, no viewport, not in the game.
+// The map's host service (MAP_HOST_SERVICE).
 #pragma once
 
 namespace kaui {
@@ -11,6 +6,12 @@ class MessageLoop;
 class Viewport;
 }  // namespace kaui
 
+// The map's host service: what the strategic map asks of the interface it is shown in (its
+// textures, viewport and message loop, the chat's private line, whether the game runs) and of the
+// player's persona its panels show (his crew's deaths, physiology, oversupply). The shell installs
+// it once at start-up (startupInstallInterfaceUplinks), before the interface starts; the map's
+// lesson events go to the lesson sink (app/core/lessonsink.h) and its texts come from loc.h. Until
+// it is installed the neutral service answers: no texture, no viewport, not in the game.
 struct MAP_HOST_SERVICE {
   // The interface's texture of that file (0 when it cannot be loaded).
   int (*texture)(const char* path);

@@ -32,7 +32,8 @@ int gOption = 0;
 // The local player's vehicle-model position in metres; false without a model.
 bool modelPosition(double out[3])
 {
-  return sceneService().playerPosition(out);
+  double velocity[3], acceleration[3];
+  return sceneService().playerMotion(out, velocity, acceleration);
 }
 
 // Shows (text) or hides (null) the popup through the game UI's script.

@@ -1,21 +1,11 @@
-// The world objects' scene service: what the object store and its drawing passes ask of the
-// modules above them. The frame loop's work before and after each pass (app); the effects drawn
-// among the sorted objects and told of a freed object, a flag's looping sound (fx); a soldier's
-// corpse (the animation layer); a record's colliders (weap); the player's position (pers, ml);
-// whether the game runs and the in-world popup (ui); the trees and grass that let go of an object
-// the store hides or frees, and the water's textures, draw and bump pass (sky); the world list read
-// and dropped with the store, a segment's hit and a strategic object's name (trn).
-// The shell installs it once at start-up (startupInstallWorldHooks), before the object store
-// starts. The parts that run only for a while answer as idle outside it: the frame loop's passes
-// do nothing before it starts, no texture is water while the water is not loaded, and the trees
-// and grass hold nothing while they are stopped. Until it is installed the neutral service
-// answers: nothing drawn, freed, played or shown, no water, no position, an empty world list.
+// The world objects' scene service (SCENE_SERVICE) and the looping sound record it plays.
 #pragma once
 
 #include <cstdint>
 
 struct OBJECT;
 struct DorvObjectId;
+struct trnCDTerrainObject;
 
 // A looping sound that follows an object from a point of it.
 struct OB_OBJECT_SOUND {
@@ -33,6 +23,19 @@ struct OB_OBJECT_SOUND {
 OB_OBJECT_SOUND obObjectSound(OBJECT* object, const char* file, int priority, float refDistance,
                               float maxDistance, int startTime, void (*ended)(void* data), void* endData);
 
+// The world objects' scene service: what the object store and its drawing passes ask of the
+// modules above them. The frame loop's work before and after each pass (app); the effects drawn
+// among the sorted objects and told of a freed object, a flag's looping sound (fx); a soldier's
+// corpse (the animation layer); a record's colliders (weap); the player's vehicle model's motion and
+// nearby terrain objects, which the terrain and the sky ask too (pers, ml);
+// whether the game runs and the in-world popup (ui); the trees and grass that let go of an object
+// the store hides or frees, and the water's textures, draw and bump pass (sky); the world list read
+// and dropped with the store, a segment's hit and a strategic object's name (trn).
+// The shell installs it once at start-up (startupInstallWorldHooks), before the object store
+// starts. The parts that run only for a while answer as idle outside it: the frame loop's passes
+// do nothing before it starts, no texture is water while the water is not loaded, and the trees
+// and grass hold nothing while they are stopped. Until it is installed the neutral service
+// answers: nothing drawn, freed, played or shown, no water, no vehicle model, an empty world list.
 struct SCENE_SERVICE {
   // Called with 1 before and 0 after a pass of kind 1 (unsorted world), 2 (sorted world),
   // 3 (unsorted cockpit) or 4 (sorted cockpit); 0 stops the frame's object drawing.
@@ -62,8 +65,11 @@ struct SCENE_SERVICE {
   void (*removeTrees)(OBJECT* record);
   void (*removeGrass)(OBJECT* record);
 
-  // The player's model position in metres; false without a model.
-  bool (*playerPosition)(double out[3]);
+  // The player's vehicle model: its world position (metres), velocity and acceleration, false
+  // without a model; its nearest terrain objects (closest first) or its collision candidates, with
+  // the list's length (the list ends at the first null), null without a model.
+  bool (*playerMotion)(double position[3], double velocity[3], double acceleration[3]);
+  trnCDTerrainObject** (*playerObjects)(bool nearest, int* length);
   // Whether the game runs (not a menu).
   bool (*inGame)();
   // Shows the in-world popup with a text, or hides it (null), through that script event.

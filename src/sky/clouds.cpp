@@ -11,6 +11,7 @@
 
 #include "app/core/frameclock.h"
 #include "ob/ob.h"
+#include "ob/sceneservice.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
@@ -187,7 +188,7 @@ int cloudsUpdate() {
   // The mist drifts with the player's vehicle (world axes, altitude up); still without one.
   float velocity[3] = {0, 0, 0};
   double position[3], v[3], a[3];
-  if (skySimulationService().vehicleMotion(position, v, a))
+  if (sceneService().playerMotion(position, v, a))
     for (int c = 0; c < 3; ++c) velocity[c] = std::isfinite(v[c]) ? float(v[c]) : 0.0f;
   cloudsMistUpdateAt(uint32_t(gameloopTime), eye, world, velocity);
   return 1;

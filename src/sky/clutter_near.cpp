@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ob/ob.h"
+#include "ob/sceneservice.h"
 #include "ogl/frustum.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
@@ -608,7 +609,7 @@ TreeCellIndex* terrainTreeCell(double x, double y)
 bool cameraPlayer(double* x, double* y)
 {
   double position[3], velocity[3], acceleration[3];
-  if (skySimulationService().vehicleMotion(position, velocity, acceleration)) {
+  if (sceneService().playerMotion(position, velocity, acceleration)) {
     *x = position[0];
     *y = position[1];
     return true;
@@ -649,7 +650,8 @@ const char* nearclutter::GroundTexture(double x, double y, SEGMENT_QUERY* q)
 
 int nearclutter::CandidateHits(float x, float y, int length, COLLISION_HIT* hits, int capacity)
 {
-  trnCDTerrainObject** candidates = skySimulationService().vehicleCandidates();
+  int listLength = 0;
+  trnCDTerrainObject** candidates = sceneService().playerObjects(false, &listLength);
   if (!candidates || !hits || capacity <= 0 || !std::isfinite(x) || !std::isfinite(y))
     return 0;
   const float start[3] = {x, y, -10000.0f}, end[3] = {x, y, 10000.0f};

@@ -17,8 +17,6 @@ void missing()
 }
 
 const SKY_SIMULATION_SERVICE kNeutral = {
-    .vehicleMotion = [](double*, double*, double*) { missing(); return false; },
-    .vehicleCandidates = [] { missing(); return static_cast<trnCDTerrainObject**>(nullptr); },
     .onSeaShip = [] { missing(); return false; },
     .viewRangeScale = [] { missing(); return 1.0f; },
     .addSprite = [](const FLOAT64VECTOR*, const float*, float, float, float, float, float, float, float, float, float,

@@ -1,23 +1,20 @@
-// The sky's simulation service: what the sky takes of the simulation above its layer — the
-// player's vehicle (its physics model's motion and collision candidates, whether it is a ship at
-// sea, the view range the player chose), the effects' sprite list (cloud mist) and the
-// ground-surface table of the vehicle physics (clutter and detail pictures). The shell installs it
-// once at start-up (startupInstallSkyUplinks), before the terrain starts the sky; the sky's chat
-// line goes to the chat sink. Until it is installed each call logs once that the service is
-// missing and answers as when the player has no vehicle (no sprite added, no surface found).
+// The sky's simulation service (SKY_SIMULATION_SERVICE).
 #pragma once
 
 #include <cstdint>
 
 struct FLOAT64VECTOR;
 struct OBJECT;
-struct trnCDTerrainObject;
 
+// The sky's simulation service: what the sky takes of the simulation above its layer — the
+// player's vehicle (whether it is a ship at sea, the view range the player chose), the effects'
+// sprite list (cloud mist) and the ground-surface table of the vehicle physics (clutter and detail
+// pictures). The vehicle model's motion and collision candidates come from the world objects'
+// scene service (ob/sceneservice.h). The shell installs it
+// once at start-up (startupInstallSkyUplinks), before the terrain starts the sky; the sky's chat
+// line goes to the chat sink. Until it is installed each call logs once that the service is
+// missing and answers as when the player has no vehicle (no sprite added, no surface found).
 struct SKY_SIMULATION_SERVICE {
-  // The vehicle model's world position, velocity and acceleration; false without a model.
-  bool (*vehicleMotion)(double position[3], double velocity[3], double acceleration[3]);
-  // The vehicle model's collision candidates (the terrain objects near it), null without one.
-  trnCDTerrainObject** (*vehicleCandidates)();
   bool (*onSeaShip)();  // the vehicle is a ship of the "sea" weapon class
   float (*viewRangeScale)();
 

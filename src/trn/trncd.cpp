@@ -333,7 +333,7 @@ void startSmoke(OBJECT* e, const char* effect)
   FLOAT64VECTOR at = worldCentre(e);
   piVECTOR down{0, 0, -1};
   const WORLD_SERVICE& hooks = worldService();
-  int id = hooks.spawnEffectAttached(effect, &at, e, &down, -1);
+  int id = hooks.spawnEffect(effect, &at, e, &down, -1);
   if (id > 0)
     gSmoke[e] = id;
 }
@@ -439,7 +439,7 @@ void explode(const trnCDTerrainObject* r)
   FLOAT64VECTOR at{r->midpoint[0] + o.x, r->midpoint[1] + o.y, -(r->midpoint[2] + o.z)};
   piVECTOR down{0, 0, -1};
   const WORLD_SERVICE& hooks = worldService();
-  hooks.spawnEffect("genericbuildingexplosion", &at, &down, 0);
+  hooks.spawnEffect("genericbuildingexplosion", &at, nullptr, &down, 0);
   hooks.playSoundAt("sounds\\destroy.wav", 1, 25.0f, 3218.0f, at);
 }
 
@@ -893,8 +893,7 @@ float texelWeight(const OBJECT* n, const uint16_t* idx, const float* e1, const f
 trnCDTerrainObject** localCandidates(bool nearest, int* length)
 {
   *length = 0;
-  const WORLD_SERVICE& hooks = worldService();
-  return hooks.playerObjects(nearest, length);
+  return sceneService().playerObjects(nearest, length);
 }
 
 // Hits written between a start and the cursor, kept within the array's length.

@@ -1,17 +1,4 @@
-// The terrain's world service: what the terrain asks of the modules above it. Of what lives in its
-// world: the sound cache the world list names, buildings' smoke, explosions and sirens (fx); the
-// soldiers' animation tables that go with the world (the animation layer); the guns of
-// emplacements (veh); the player's vehicle model and its lists of nearby terrain objects (pers,
-// ml); the vehicles a segment hits and the weapons a spawn point offers (weap); the fixed camera
-// moved with the world origin (pers). Of the world list the shell reads: its rows and building
-// thresholds. Of the sky's layer (sky), which starts, runs and stops with the terrain: its files,
-// grass, trees, dome, water and radial clutter, the placed objects' grass, trees and clouds, tree
-// collision and the water pieces and clutter drawn with the ground.
-// The shell installs it once at start-up (startupInstallWorldHooks), before the world list is read.
-// The looping sounds of the terrain's objects go through the world objects' scene service
-// (ob/sceneservice.h), as do their water textures. Until it is installed the neutral service
-// answers: the world list not read, nothing loaded, started (and it succeeds), shown, played,
-// made or found, and the player has no vehicle model.
+// The terrain's world service (WORLD_SERVICE).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +12,20 @@ struct TreeCellIndex;
 struct trnCDTerrainObject;
 struct WEAPON_SPEC;
 
+// The terrain's world service: what the terrain asks of the modules above it. Of what lives in its
+// world: the sound cache the world list names, buildings' smoke, explosions and sirens (fx); the
+// soldiers' animation tables that go with the world (the animation layer); the guns of
+// emplacements (veh); the player's vehicle model's memory of terrain objects (pers, ml); the vehicles a segment hits and the weapons a spawn point offers (weap); the fixed camera
+// moved with the world origin (pers). Of the world list the shell reads: its rows and building
+// thresholds. Of the sky's layer (sky), which starts, runs and stops with the terrain: its files,
+// grass, trees, dome, water and radial clutter, the placed objects' grass, trees and clouds, tree
+// collision and the water pieces and clutter drawn with the ground.
+// The shell installs it once at start-up (startupInstallWorldHooks), before the world list is read.
+// The looping sounds of the terrain's objects, the water's textures and the player's vehicle
+// model's lists of nearby terrain objects come from the world objects' scene service
+// (ob/sceneservice.h). Until it is installed the neutral service
+// answers: the world list not read, nothing loaded, started (and it succeeds), shown, played,
+// made or found, and the player has no vehicle model.
 struct WORLD_SERVICE {
   // Reads the world list file, running the world-script commands; the parser's result (0: not read).
   int (*readWorldList)(const char* file, const PARSE_HANDLER* commands);
@@ -36,11 +37,10 @@ struct WORLD_SERVICE {
   // made).
   void (*animationsShutdown)();
 
-  // A named effect at a world position (z down), or following an object; its instance id, or 0
-  // when it does not start. Ends an effect instance.
-  int (*spawnEffect)(const char* name, const FLOAT64VECTOR* position, const piVECTOR* direction, int durationMs);
-  int (*spawnEffectAttached)(const char* name, const FLOAT64VECTOR* position, OBJECT* object,
-                             const piVECTOR* direction, int durationMs);
+  // A named effect at a world position (z down), following an object unless it is null; its
+  // instance id, or 0 when it does not start. Ends an effect instance.
+  int (*spawnEffect)(const char* name, const FLOAT64VECTOR* position, OBJECT* object, const piVECTOR* direction,
+                     int durationMs);
   void (*killEffect)(int id);
   // A loud sound played once at a world position (z down).
   void (*playSoundAt)(const char* file, int priority, float refDistance, float maxDistance,
@@ -51,11 +51,9 @@ struct WORLD_SERVICE {
   int (*createGun)(trnCDTerrainObject* record);
   int (*destroyGun)(void** gun);
   int (*setGunDisabled)(void* gun, int country, int state);
-  // The player's vehicle model forgets a record that changed or went.
+  // The player's vehicle model forgets a record that changed or went (the model's lists of nearby
+  // terrain objects come from the scene service).
   void (*objectChanged)(trnCDTerrainObject* record);
-  // The player's vehicle model's nearest terrain objects (closest first) or its candidates, with the
-  // list's length (the list ends at the first null); null without a model.
-  trnCDTerrainObject** (*playerObjects)(bool nearest, int* length);
   // Appends the hits of a segment with the vehicles' models (see weapSegmentHitVehicles).
   int (*segmentHitVehicles)(COLLISION_HIT** cursor, int* freeCount, const float* start, const float* end,
                             double startTime, double endTime, int includeOwn, int onlyOwn, const double origin[3],

@@ -1,13 +1,14 @@
+// The interface's player service (PLAYER_SERVICE).
+#pragma once
+
+#include <cstdint>
+
 // The interface's player service: what the interface asks of the player's persona (his ranks and
 // their names, gun convergence, the HUD shown and hidden and its keys) and of his lessons (whether
 // one runs; starting, completing and updating one). The shell installs it once at start-up
 // (startupInstallInterfaceUplinks), before the interface starts; the events the interface tells the
 // lessons go to the lesson sink (app/core/lessonsink.h). Until it is installed the neutral service
 // answers: no rank, no HUD, no lesson.
-#pragma once
-
-#include <cstdint>
-
 struct PLAYER_SERVICE {
   // Whether the rank table has that rank, and a rank's name for a country and branch.
   bool (*hasRank)(int rank);
