@@ -72,6 +72,9 @@ bool drawSkipped = false;
 
 GameloopStages stages = {};
 
+// The frame loop's work around the object passes runs once the frame loop has started.
+bool passesStarted = false;
+
 }  // namespace
 
 // ---- load-time initialisation ---------------------------------------------------------------
@@ -109,9 +112,7 @@ int gameloopInit()
     rnLogoFinish();
     piClearPrimitiveHistogram();
 
-    obSetDrawHook(gameloopSortedPassHook, 2);
-    obSetDrawHook(gameloopCockpitPassHook, 4);
-    obSetDrawHook(gameloopUnsortedPassHook, 1);
+    passesStarted = true;
 
     clutterInit();
     persSightInit();
@@ -517,7 +518,13 @@ int gameloopCockpitPassHook(int before)
     return 1;
 }
 
-int gameloopUnsortedPassHook(int before) { return 1; }
+int gameloopDrawPass(int kind, int before)
+{
+    if (!passesStarted) return 1;
+    if (kind == 2) return gameloopSortedPassHook(before);
+    if (kind == 4) return gameloopCockpitPassHook(before);
+    return 1;
+}
 
 void gameloopResetForTests()
 {
@@ -530,4 +537,5 @@ void gameloopResetForTests()
     stages = {};
     gameloopKeyBlock = 0;
     gameloopMouseBlock = 0;
+    passesStarted = false;
 }

@@ -45,10 +45,12 @@ void gameloopFinishFrame();
 // Restores the camera projection after a caller changed it (same as gameloopSetProjection).
 void gameloopSetCameraProjection();
 
-// Draw-pass hooks of the object drawer: called with 1 before and 0 after their pass; 1.
+// The frame loop's work around the object drawer's passes (the scene service's drawPass): called
+// with the pass kind (1-4) and 1 before and 0 after it; nothing before gameloopInit has run; 1.
+int gameloopDrawPass(int kind, int before);
+// Its work around the sorted world pass and the sorted cockpit pass; 1.
 int gameloopSortedPassHook(int before);
 int gameloopCockpitPassHook(int before);
-int gameloopUnsortedPassHook(int before);
 
 // ---- seams --------------------------------------------------------------------------------
 

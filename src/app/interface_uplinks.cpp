@@ -1,13 +1,13 @@
-// The interface modules' tables of calls up, filled by the shell: the map reaches the interface
-// and the persona; the interface reaches the persona and the lessons' control. The chat and
+// The interface modules' services, filled by the shell: the map's host service (the interface and
+// the persona) and the interface's player service (the persona and the lessons' control). The chat and
 // lesson sinks are installed here too, by the interface and the scripts' host.
 #include "app/startup.h"
 #include "lua/lua.h"
-#include "map/mapuplinks.h"
+#include "map/hostservice.h"
 #include "pers/pers.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 
 namespace {
 
@@ -26,23 +26,18 @@ void lessonSetComplete(const char* name, int lesson, bool set)
 
 bool hasRank(int rank) { return persRankGet(rank) != nullptr; }
 
-const MAP_INTERFACE_OPS kMapInterface = {
+const MAP_HOST_SERVICE kMapHost = {
     .texture = uiGetTexture,
     .viewport = uiGetViewport,
     .messageLoop = uiGetMessageLoop,
     .startPrivateMessage = uiChatStartPrivateMessage,
     .inGame = uiIsInGame,
-    .localize = uiLocalize,
-    .utf8ToWide = uiUtf8ToWide,
-};
-
-const MAP_PERSONA_OPS kMapPersona = {
     .isCrewDead = persIsCrewDead,
     .physiology = persGetPhysiology,
     .isOversupplied = persIsOversupplied,
 };
 
-const UI_PERSONA_OPS kUiPersona = {
+const PLAYER_SERVICE kPlayer = {
     .hasRank = hasRank,
     .rankName = persRankName,
     .convergence = persGetConvergence,
@@ -53,14 +48,11 @@ const UI_PERSONA_OPS kUiPersona = {
     .toggleGameInfo = persHUDToggleGameInfo,
     .toggleReadout = persHUDToggleReadout,
     .resetHud = persHUDResetHUD,
-};
-
-const UI_LESSON_OPS kUiLessons = {
-    .running = lessonRunning,
-    .start = lessonStart,
-    .update = lessonUpdate,
-    .isComplete = lessonComplete,
-    .setComplete = lessonSetComplete,
+    .lessonRunning = lessonRunning,
+    .lessonStart = lessonStart,
+    .lessonUpdate = lessonUpdate,
+    .lessonIsComplete = lessonComplete,
+    .lessonSetComplete = lessonSetComplete,
 };
 
 }  // namespace
@@ -68,9 +60,7 @@ const UI_LESSON_OPS kUiLessons = {
 void startupInstallInterfaceUplinks()
 {
   uiInstallChatSink();
-  mapSetInterfaceOps(&kMapInterface);
-  mapSetPersonaOps(&kMapPersona);
-  uiSetPersonaOps(&kUiPersona);
-  uiSetLessonOps(&kUiLessons);
+  mapHostServiceInstall(&kMapHost);
+  playerServiceInstall(&kPlayer);
   luaInstallLessonSink();
 }

@@ -1,28 +1,17 @@
-// The sky's tables (sky/skyuplinks.h), filled by the shell: the player's vehicle through the
-// persona and its physics model, the effects' sprites and the ground-surface table, the chat.
+// The sky's simulation service (sky/simulationservice.h), filled by the shell: the player's vehicle
+// through the persona and its physics model, the effects' sprites and the ground-surface table.
 #include "app/startup.h"
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "pers/pers.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 
 namespace {
-
-bool vehicleMotion(double position[3], double velocity[3], double acceleration[3])
-{
-  return mlGetMotion(persGetLocalMLModel(), position, velocity, acceleration) == 0;
-}
-
-trnCDTerrainObject** vehicleCandidates()
-{
-  mlVEHICLE* model = persGetLocalMLModel();
-  return model ? mlCandidateList(model) : nullptr;
-}
 
 
 // A ship: category 5 and the weapon class byte of "sea".
@@ -35,14 +24,9 @@ bool onSeaShip()
 }
 
 
-const SKY_PLAYER_OPS kPlayer = {
-    .vehicleMotion = vehicleMotion,
-    .vehicleCandidates = vehicleCandidates,
+const SKY_SIMULATION_SERVICE kSimulation = {
     .onSeaShip = onSeaShip,
     .viewRangeScale = persGetViewRangeScale,
-};
-
-const SKY_SIMULATION_OPS kSimulation = {
     .addSprite = fxAddSprite,
     .surfaceDetail = mlGetSurfaceDetail,
     .surfaceClutter = mlGetSurfaceClutter,
@@ -52,7 +36,5 @@ const SKY_SIMULATION_OPS kSimulation = {
 
 void startupInstallSkyUplinks()
 {
-  skySetPlayerOps(&kPlayer);
-  skySetSimulationOps(&kSimulation);
-  skyInstallTerrainHooks();
+  skySimulationServiceInstall(&kSimulation);
 }

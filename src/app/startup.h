@@ -33,18 +33,17 @@ void startupInstallSimulationUplinks();
 // Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
 // objects' (client/sto.h), filled before the first connection.
 void startupInstallClientHandlers();
-// The world objects' and the terrain's hooks (ob/obhooks.h, trn/trnhooks.h), filled before the
-// world list loads.
+// The world objects' scene service and the terrain's world service (ob/sceneservice.h,
+// trn/worldservice.h) and the camera's ground height, filled before the world list loads.
 void startupInstallWorldHooks();
-// The tables the sky reaches the player's vehicle, the effects, the ground-surface table and the
-// chat through (sky/skyuplinks.h), filled before the sky loads; and the terrain's table of what it
-// drives of the sky (trn/trnhooks.h), filled before the terrain starts.
+// The service the sky reaches the player's vehicle, the effects and the ground-surface table
+// through (sky/simulationservice.h), filled before the sky loads.
 void startupInstallSkyUplinks();
 // Whether every service that records its installation (app/core/services.h) is installed; prints
 // "QX3OL start-up: not installed: <names>" when one is not. At the end of start-up and in the tests'
 // support.
 bool startupCheckServices();
 // The tables the strategic map, the interface and the persona reach the interface modules above
-// them through (map/mapuplinks.h, ui/uiuplinks.h, pers/persuplinks.h), filled before the
+// them through (map/hostservice.h, ui/playerservice.h), filled before the
 // interface starts.
 void startupInstallInterfaceUplinks();

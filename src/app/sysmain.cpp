@@ -88,7 +88,6 @@ void sysmainInstallUpcalls()
     upcalls.textureByPath = uiGetTexture;
     upcalls.worldOrigin = trnGetWorldOriginPtr;
     piSetUpcalls(upcalls);
-    parseWorInstall();
     rnLogoInstall();
     sysmainInstallViewer();
     parseSetLinePump([] {

@@ -1,8 +1,12 @@
-// The world's hooks, filled by the shell: the world objects' (ob/obhooks.h) and the terrain's
-// (trn/trnhooks.h) calls up to the effects and sounds (fx), the animated soldiers (gr2layer), the
-// physics and weapons (weap), the emplacements' guns (veh), the player's vehicle model (pers, ml)
-// and the interface (ui).
+// The world's services, filled by the shell: the world objects' scene service (ob/sceneservice.h)
+// and the terrain's world service (trn/worldservice.h), over the frame loop's passes and the world
+// list (app), the effects and sounds (fx), the animated soldiers (the animation layer), the
+// physics and weapons (weap), the emplacements' guns (veh), the player's vehicle model (pers, ml),
+// the interface (ui), the terrain (trn) and the sky's layer (sky). The camera's ground height
+// (rn/rn.h) is the terrain's.
+#include "app/gameloop.h"
 #include "app/startup.h"
+#include "app/worldlist.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxparticle.h"
@@ -10,10 +14,12 @@
 #include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
 #include "ml/ml.h"
-#include "ob/obhooks.h"
+#include "ob/sceneservice.h"
 #include "pers/pers.h"
+#include "rn/rn.h"
+#include "sky/sky.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
@@ -25,18 +31,16 @@
 namespace {
 
 bool loadSoundCache(const char* file) { return snCacheLoad(file) != 0; }
+void loadLightFiles() { trnLoadLightFiles(); }
 
 void drawEffects() { fxDraw(); }
 void drawEffectModels() { fxObjDrawModels(); }
 void objectFreed(OBJECT* object) { fxObjectFreed(object); }
 
-bool playerPosition(double out[3])
+bool playerMotion(double position[3], double velocity[3], double acceleration[3])
 {
-  mlVEHICLE* model = persGetLocalMLModel();
-  double velocity[3], acceleration[3];
-  return model && mlGetMotion(model, out, velocity, acceleration) == 0;
+  return mlGetMotion(persGetLocalMLModel(), position, velocity, acceleration) == 0;
 }
-
 
 trnCDTerrainObject** playerObjects(bool nearest, int* length)
 {
@@ -112,6 +116,39 @@ int classSpawnList(const char* className, WEAPON_SPEC* out, int max)
   return written;
 }
 
+const char* stratObjectName(const DorvObjectId* id)
+{
+  StratDB::StratObject* object = StratDB::Find(id);
+  return object ? object->Name() : nullptr;
+}
+
+const SCENE_SERVICE kScene = {
+    .drawPass = gameloopDrawPass,
+    .drawEffects = drawEffects,
+    .drawParticlesFrom = fxDrawParticlesFrom,
+    .drawParticlesRest = fxDrawParticlesRest,
+    .drawEffectModels = drawEffectModels,
+    .isWater = trnIsWaterMaterial,
+    .drawWater = trnWaterDrawObject,
+    .waterBumpBegin = trnWaterSetupBumpPass,
+    .waterBumpEnd = trnWaterEndBumpPass,
+    .objectFreed = objectFreed,
+    .makeCorpse = gr2AnimMakeCorpse,
+    .freeColliders = physicsFreeObjectGeoms,
+    .removeTrees = treesRemoveObject,
+    .removeGrass = grassRemoveObject,
+    .playerMotion = playerMotion,
+    .playerObjects = playerObjects,
+    .inGame = uiIsInGame,
+    .popupEvent = popupEvent,
+    .startObjectSound = startObjectSound,
+    .stopSound = fxSoundStop,
+    .loadWorld = worldLoad,
+    .unloadWorld = worldUnload,
+    .intersectSegment = trncdIntersectSegment,
+    .stratObjectName = stratObjectName,
+};
+
 bool weaponNamed(const char* name, WEAPON_SPEC* out)
 {
   const WEAPON* w = weapFindWeaponByName(name);
@@ -121,41 +158,47 @@ bool weaponNamed(const char* name, WEAPON_SPEC* out)
   return true;
 }
 
+const WORLD_SERVICE kWorld = {
+    .readWorldList = parseWorLoad,
+    .buildingValue = parseWorBuildingValue,
+    .loadSoundCache = loadSoundCache,
+    .animationsShutdown = gr2AnimShutdown,
+    .spawnEffect = fxSpawnEffectAttached,
+    .killEffect = fxKillEffect,
+    .playSoundAt = playSoundAt,
+    .createGun = autogunCreate,
+    .destroyGun = autogunDestroy,
+    .setGunDisabled = autogunSetDisabled,
+    .objectChanged = objectChanged,
+    .segmentHitVehicles = weapSegmentHitVehicles,
+    .shiftFixedCamera = persShiftFixedCamera,
+    .classSpawnList = classSpawnList,
+    .weaponNamed = weaponNamed,
+    .loadLightFiles = loadLightFiles,
+    .startVegetation = skyStartVegetation,
+    .startSkyLayer = skyStartLayer,
+    .shutdownSky = skyShutdown,
+    .updateSky = skyUpdate,
+    .drawWaterPiece = trnWaterDrawTerrainObject,
+    .setWaterPass = trnWaterSetPassKind,
+    .drawClutter = skyDrawClutter,
+    .grassAddObject = grassAddObject,
+    .cloudAdded = cloudsAddObject,
+    .cloudRemoved = cloudsRemoveObject,
+    .treeCellIndex = treesCellIndex,
+    .plantForest = treesPlaceOnObject,
+    .treeKindHasCollision = treesKindHasCollision,
+    .addTree = treesAddInstance,
+    .treeSegment = treesTestInstanceSegment,
+    .forestSegment = treesTestObjectSegment,
+};
+
 }  // namespace
 
 void startupInstallWorldHooks()
 {
-  trnInstallObjectHooks();
-  OB_WORLD_HOOKS& ob = obWorldHooks();
-  ob.drawEffects = drawEffects;
-  ob.drawParticlesFrom = fxDrawParticlesFrom;
-  ob.drawParticlesRest = fxDrawParticlesRest;
-  ob.drawEffectModels = drawEffectModels;
-  ob.objectFreed = objectFreed;
-  ob.makeCorpse = gr2AnimMakeCorpse;
-  ob.freeColliders = physicsFreeObjectGeoms;
-  ob.playerPosition = playerPosition;
-  ob.inGame = uiIsInGame;
-  ob.popupEvent = popupEvent;
-  ob.startObjectSound = startObjectSound;
-  ob.stopSound = fxSoundStop;
+  sceneServiceInstall(&kScene);
+  rnSetGroundHeight(trnGetGroundHeight);
 
-  TRN_WORLD_HOOKS& trn = trnWorldHooks();
-  trn.loadSoundCache = loadSoundCache;
-  trn.animationsShutdown = gr2AnimShutdown;
-  trn.spawnEffect = fxSpawnEffect;
-  trn.spawnEffectAttached = fxSpawnEffectAttached;
-  trn.killEffect = fxKillEffect;
-  trn.playSoundAt = playSoundAt;
-  trn.startObjectSound = startObjectSound;
-  trn.stopSound = fxSoundStop;
-  trn.createGun = autogunCreate;
-  trn.destroyGun = autogunDestroy;
-  trn.setGunDisabled = autogunSetDisabled;
-  trn.objectChanged = objectChanged;
-  trn.playerObjects = playerObjects;
-  trn.segmentHitVehicles = weapSegmentHitVehicles;
-  trn.shiftFixedCamera = persShiftFixedCamera;
-  trn.classSpawnList = classSpawnList;
-  trn.weaponNamed = weaponNamed;
+  worldServiceInstall(&kWorld);
 }

@@ -129,25 +129,12 @@ int parseWorLoad(const char* fileName, const PARSE_HANDLER* commands) {
   return parseWorRead(fileName, commands);
 }
 
-namespace {
-
-int buildingValue(const char* name) {
+int parseWorBuildingValue(const char* name) {
   const PARSE_WOR_BUILDING* row = parseWorFindBuilding(name);
   return row ? int(row->value[3]) : 0;
 }
 
-const TRN_WORLD_LIST_OPS kTerrainWorldList = {
-    .read = parseWorLoad,
-    .buildingValue = buildingValue,
-};
-
-}  // namespace
-
-void parseWorInstall() { trnSetWorldListOps(&kTerrainWorldList); }
-
 int parseWorRead(const char* fileName, const PARSE_HANDLER* commands) {
-  // Whoever reads a list hands its rows to the terrain.
-  parseWorInstall();
   snprintf(g_worldFileName, sizeof g_worldFileName, "%s", fileName ? fileName : "");
   rnLoadingScreenShown = 1;
   return parseFile(fileName, kSectionTable, commands);

@@ -43,9 +43,9 @@ int parseWorLoad(const char* fileName, const PARSE_HANDLER* commands);
 // The reading part of parseWorLoad: the file's rows into the tables (and the commands), with the
 // weapon tables loaded before.
 int parseWorRead(const char* fileName, const PARSE_HANDLER* commands);
-// Hands the reader and the building rows to the terrain (TRN_WORLD_LIST_OPS): at start-up and
-// on every read.
-void parseWorInstall();
+// The damage threshold of the building row of that model name; 0 when there is no row (the
+// terrain's world service answers with it).
+int parseWorBuildingValue(const char* name);
 // Empties the four tables (the records found before are gone).
 void parseWorClear();
 

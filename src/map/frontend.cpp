@@ -7,7 +7,8 @@
 #include "map/playerlayer.h"
 #include "map/terrainrender.h"
 #include "map/waypointlayer.h"
-#include "map/mapuplinks.h"
+#include "map/hostservice.h"
+#include "app/core/loc.h"
 
 #include <GL/gl.h>
 
@@ -86,7 +87,7 @@ CPRenderer* makeStratLayer(xmlNode* node) {
     MapIcon icon;
     uiMapAtlasIcon(c.flag, &icon);
     layer->SetFacilityFlag(c.country, icon);
-    layer->SetBrigadeTexture(c.country, mapInterface().texture(c.brigade));
+    layer->SetBrigadeTexture(c.country, mapHostService().texture(c.brigade));
   }
   for (const char* name :
        {"portbaseflag", "navybaseflag", "bomberbaseflag", "airbaseflag", "paraflag", "holdall1",
@@ -96,9 +97,9 @@ CPRenderer* makeStratLayer(xmlNode* node) {
     uiMapAtlasIcon(name, &icon);
     layer->SetStatusIcon(name, icon);
   }
-  layer->SetLocalizer(mapInterface().localize);
+  layer->SetLocalizer(locText);
   int height = 768;
-  if (kaui::Viewport* viewport = mapInterface().viewport())
+  if (kaui::Viewport* viewport = mapHostService().viewport())
     height = int(viewport->Height());
   layer->SetIconSize(32.0f * float(height) / 768.0f);
   layer->cpUpdateOnClick_ = rnOnline != 0;
@@ -136,7 +137,7 @@ SuperCellMapView* uiMapCreateMapView(xmlNode* node) {
   kaui::ref_ptr<MapInputFilter> keys = new MapInputFilter(view);
   view->AddFilter(messages.get());
   view->AddFilter(keys.get());
-  if (kaui::MessageLoop* loop = mapInterface().messageLoop())
+  if (kaui::MessageLoop* loop = mapHostService().messageLoop())
     loop->AddFilter(keys.get());
   // Online the view starts over the eye (the world origin plus the eye's place in drawing space);
   // offline on the player's area (the demo world's supercell 18, 235).
@@ -193,9 +194,9 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
     layer = new StrategicLayer;
   } else if (type == "waypoints") {
     auto* w = new WaypointLayer;
-    w->waypointTexture_ = mapInterface().texture("ui/textures/waypoint.bmp");
-    w->vehicleTexture_ = mapInterface().texture("ui/textures/mapvehicles.bmp");
-    w->markerTexture_ = mapInterface().texture("ui/textures/marker.bmp");
+    w->waypointTexture_ = mapHostService().texture("ui/textures/waypoint.bmp");
+    w->vehicleTexture_ = mapHostService().texture("ui/textures/mapvehicles.bmp");
+    w->markerTexture_ = mapHostService().texture("ui/textures/marker.bmp");
     layer = w;
   } else if (!(layer = uiMapNewTerrainLayer(type.c_str(), node)) &&
              !(layer = uiMapNewPlayerLayer(type.c_str()))) {
@@ -247,7 +248,7 @@ void uiMapCPIconName(const MapStratView& object, bool, MapIcon* out) {
 int uiMapGetMapTexture(int, int) {
   static int texture = -2;
   if (texture == -2)
-    texture = mapInterface().texture("ui/textures/trelk-map.bmp");
+    texture = mapHostService().texture("ui/textures/trelk-map.bmp");
   return texture;
 }
 
@@ -267,7 +268,7 @@ int uiMapIconLookup(SuperCellMapView::Renderer*, const char* name, float out[4])
 // ---- updates and controls ------------------------------------------------------------------------------
 
 void uiMapStratUpdate(const StratDB::StratObject* object) {
-  kaui::MessageLoop* loop = mapInterface().messageLoop();
+  kaui::MessageLoop* loop = mapHostService().messageLoop();
   if (!object || !loop)
     return;
   kaui::Message message(kaui::FourCC("CPup"));
@@ -281,12 +282,12 @@ void uiMapStratUpdate(const StratDB::StratObject* object) {
 }
 
 SuperCellMapView* uiMapFind(const char* id) {
-  kaui::Viewport* viewport = mapInterface().viewport();
+  kaui::Viewport* viewport = mapHostService().viewport();
   return viewport && id ? dynamic_cast<SuperCellMapView*>(viewport->FindView(id)) : nullptr;
 }
 
 int uiMapZoomKey(int value, int code) {
-  kaui::Viewport* viewport = mapInterface().viewport();
+  kaui::Viewport* viewport = mapHostService().viewport();
   if (!viewport)
     return 1;
   for (const char* id : {"ingamemap", "minimap", "fullmap"}) {
@@ -313,7 +314,7 @@ bool MapInputFilter::Filter(kaui::Message* message, kaui::MessageHandler** targe
 
 // ---- the scale bar ---------------------------------------------------------------------------------------
 
-ScaleMapObject::ScaleMapObject() : texture_(mapInterface().texture("ui/textures/map-scale")) { visible_ = true; }
+ScaleMapObject::ScaleMapObject() : texture_(mapHostService().texture("ui/textures/map-scale")) { visible_ = true; }
 
 double ScaleMapObject::Kilometres(float viewWidth, float scale) {
   const double k = double(viewWidth) / double(scale);

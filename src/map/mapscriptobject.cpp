@@ -17,7 +17,7 @@
 #include "fp/fpqueries.h"
 #include "fp/fpweapon.h"
 #include "ml/ml.h"
-#include "map/mapuplinks.h"
+#include "map/hostservice.h"
 #include "veh/vehicle.h"
 #include "veh/vehscript.h"
 #include "veh/vehspawn.h"
@@ -513,7 +513,7 @@ bool setChatToPlayer(js::Args& args) {
   args.SetResult(js::UndefinedValue());
   jsVehicleMapObject* self = args.This<jsVehicleMapObject>();
   if (self && self->symbol_)
-    mapInterface().startPrivateMessage(self->symbol_->name_.c_str());
+    mapHostService().startPrivateMessage(self->symbol_->name_.c_str());
   return true;
 }
 
@@ -1143,7 +1143,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
     case kAtp:
     case kBlood: {
       float atp = 0, blood = 0;
-      mapPersona().physiology(nullptr, &atp, nullptr, &blood);
+      mapHostService().physiology(nullptr, &atp, nullptr, &blood);
       return number(tinyid == kAtp ? atp : blood);
     }
     case kClient:
@@ -1160,7 +1160,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
       return true;
     }
     case kIsOverSupplied:
-      *vp = js::BoolValue(mapPersona().isOversupplied());
+      *vp = js::BoolValue(mapHostService().isOversupplied());
       return true;
     case kVehicleType: {
       static const char* const kCategories[] = {nullptr, "floater", "person", "air", "ground", "sea"};
@@ -1205,7 +1205,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
                 : fpFPSIsCrouch()                                      ? "crouch"
                                                                        : "stand";
       } else {
-        state = mapPersona().isCrewDead(localPlayer().crewPosition) ? "dead" : "riding";
+        state = mapHostService().isCrewDead(localPlayer().crewPosition) ? "dead" : "riding";
       }
       *vp = js::InternName(state);
       return true;

@@ -13,7 +13,7 @@
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"
-#include "map/mapuplinks.h"
+#include "map/hostservice.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ SuperCellMapView::~SuperCellMapView() {
       layer->view_ = nullptr;
   layers_.clear();
   // The view's filters may also sit on the interface's loop: take them off there.
-  if (kaui::MessageLoop* loop = mapInterface().messageLoop())
+  if (kaui::MessageLoop* loop = mapHostService().messageLoop())
     for (int32_t i = 0; kaui::MessageFilter* filter = FilterAt(i); ++i)
       loop->RemoveFilter(filter);
   hovered_ = nullptr;

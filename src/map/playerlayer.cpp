@@ -20,7 +20,8 @@
 #include "dorv/records.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Viewport.h"
-#include "map/mapuplinks.h"
+#include "map/hostservice.h"
+#include "kaui/src/FileAccess.h"
 #include "veh/veh.h"
 #include "veh/vehscript.h"
 #include "rn/rn.h"
@@ -84,7 +85,7 @@ vehVehicleLuaFields vehicleFields(const vehVehicle* vehicle) {
 
 // The map view of a name: the named view itself, or its child "mapview".
 SuperCellMapView* namedMap(const char* name) {
-  kaui::Viewport* viewport = mapInterface().viewport();
+  kaui::Viewport* viewport = mapHostService().viewport();
   kaui::View* found = viewport && name ? viewport->FindView(name) : nullptr;
   if (!found)
     return nullptr;
@@ -210,14 +211,14 @@ void VehicleMapObject::Over(SuperCellMapView* view, int state) {
   hovered_ = hovered;
   if (!hovered) {
     view->SetTip(L"");
-    if (kaui::Viewport* viewport = mapInterface().viewport())
+    if (kaui::Viewport* viewport = mapHostService().viewport())
       viewport->HideTooltip();
     return;
   }
   std::wstring tip = name_;
   if (!typeName_.empty()) {
     tip += L" <";
-    const wchar_t* wide = mapInterface().utf8ToWide(typeName_.c_str());
+    const wchar_t* wide = kaui::UTF8ToWide(typeName_.c_str());
     tip += wide ? wide : L"";
     tip += L">";
   }
@@ -312,9 +313,9 @@ void PlayerLayer::Draw(SuperCellMapView* view, int, int, int, int) {
 // ---- the player marker ---------------------------------------------------------------------------------
 
 PlayerMapObject::PlayerMapObject()
-    : ringTexture_(mapInterface().texture("ui/textures/navring")),
-      homeTexture_(mapInterface().texture("ui/textures/navhome")),
-      arrowTexture_(mapInterface().texture("ui/textures/navarrow")) {
+    : ringTexture_(mapHostService().texture("ui/textures/navring")),
+      homeTexture_(mapHostService().texture("ui/textures/navhome")),
+      arrowTexture_(mapHostService().texture("ui/textures/navarrow")) {
   visible_ = true;
 }
 
@@ -397,7 +398,7 @@ SuperCellMapView::Renderer* uiMapNewPlayerLayer(const char* type) {
   if (!type || std::strcmp(type, "players") != 0)
     return nullptr;
   PlayerLayer* layer = new PlayerLayer;
-  layer->vehicleTexture_ = mapInterface().texture("ui/textures/mapvehicles.bmp");
+  layer->vehicleTexture_ = mapHostService().texture("ui/textures/mapvehicles.bmp");
   return layer;
 }
 
@@ -436,7 +437,7 @@ void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int valu
 void uiMapSetPlayerIconStateInView(const char* viewName, uint32_t idLow, uint32_t idHigh, int type,
                                    int value, int32_t expiry) {
   const uint64_t id = makeId(idLow, idHigh);
-  if (expiry != 0 && mapInterface().inGame() && type == 4)
+  if (expiry != 0 && mapHostService().inGame() && type == 4)
     iconStates()[id] = expiry;
   SuperCellMapView* map = namedMap(viewName);
   if (!map)

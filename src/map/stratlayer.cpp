@@ -21,7 +21,7 @@
 #include "dorv/names.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Viewport.h"
-#include "map/mapuplinks.h"
+#include "map/hostservice.h"
 
 namespace {
 
@@ -460,7 +460,7 @@ void CPMapObject::Over(SuperCellMapView* view, int state) {
   }
   view->SetTip(L"");
   if (!hovered_)
-    if (kaui::Viewport* viewport = mapInterface().viewport())
+    if (kaui::Viewport* viewport = mapHostService().viewport())
       viewport->HideTooltip();
 }
 

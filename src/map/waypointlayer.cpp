@@ -14,7 +14,9 @@
 #include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/Viewport.h"
-#include "map/mapuplinks.h"
+#include "map/hostservice.h"
+#include "app/core/loc.h"
+#include "kaui/src/FileAccess.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ std::wstring WaypointMapObject::Tooltip(const Waypoint& waypoint, int32_t age) {
   std::wstring tip;
   if (waypoint.kind == 3) {
     const wchar_t* reporter = nameToWide(waypoint.secondName);
-    tip += mapInterface().localize("waypoints.reportedby");
+    tip += locText("waypoints.reportedby");
     tip += L" ";
     tip += reporter ? reporter : L"";
     tip += L" ";
@@ -85,19 +87,19 @@ std::wstring WaypointMapObject::Tooltip(const Waypoint& waypoint, int32_t age) {
       std::swprintf(number, 16, L"%u", unsigned(age));
       tip += number;
       tip += L" ";
-      tip += mapInterface().localize("waypoints.secondsago");
+      tip += locText("waypoints.secondsago");
     } else {
       std::swprintf(number, 16, L"%u", unsigned(age / 60));
       tip += number;
       tip += L" ";
-      tip += mapInterface().localize("waypoints.minutesago");
+      tip += locText("waypoints.minutesago");
     }
     if (waypoint.label[0]) {
       tip += L" - ";
-      tip += mapInterface().utf8ToWide(waypoint.label);
+      tip += kaui::UTF8ToWide(waypoint.label);
     }
   } else {
-    tip = mapInterface().utf8ToWide(waypoint.label);
+    tip = kaui::UTF8ToWide(waypoint.label);
   }
   return tip;
 }
@@ -118,7 +120,7 @@ void WaypointMapObject::Over(SuperCellMapView* view, int state) {
     return;
   view->SetTip(tip_.c_str());
   if (!hovered)
-    if (kaui::Viewport* viewport = mapInterface().viewport())
+    if (kaui::Viewport* viewport = mapHostService().viewport())
       viewport->HideTooltip();
 }
 
@@ -154,7 +156,7 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
   // (other players') stay hidden until they leave the list.
   if ((type == 14 || type == 15) && localPlayer().vehicle)
     return;
-  if (!mapInterface().inGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
+  if (!mapHostService().inGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
     return;
   if (!blinkOn_)
     return;

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "ob/ob.h"
-#include "ob/obhooks.h"
+#include "ob/sceneservice.h"
 #include "ob/obinternal.h"
 #include "ogl/pi.h"
 #include "str/str.h"
@@ -23,9 +23,6 @@ constexpr uint32_t kTreesAttached = 0x08000000u;  // flags2
 constexpr uint32_t kGrassAttached = 0x80000000u;  // flags2
 constexpr uint32_t kQueued = 0x4000u;             // flags2: hidden, waiting to be freed
 
-OBREMOVEFN gRemoveTrees = nullptr;
-OBREMOVEFN gRemoveGrass = nullptr;
-
 // Marks one record and moves it from its world list to the front of the queue. The record leaves
 // its model instance: the instance ends now, as the tree leaves every look-up now.
 void queueRecord(OBJECT* o)
@@ -38,10 +35,10 @@ void queueRecord(OBJECT* o)
   o->flags2 |= kQueued;
   o->deferred = 1;
   if (o->posePending) obForgetPose(o);
-  if ((o->flags2 & kTreesAttached) && gRemoveTrees)
-    gRemoveTrees(o);
-  if ((o->flags2 & kGrassAttached) && gRemoveGrass)
-    gRemoveGrass(o);
+  if (o->flags2 & kTreesAttached)
+    sceneService().removeTrees(o);
+  if (o->flags2 & kGrassAttached)
+    sceneService().removeGrass(o);
   if (o->prev || o->next)
     listUnlink(o);
   listInsertAfter(&gQueue, o);
@@ -63,24 +60,21 @@ void markTree(OBJECT* p)
 
 }  // namespace
 
-void obSetTreesHook(OBREMOVEFN removeTrees) { gRemoveTrees = removeTrees; }
-void obSetGrassHook(OBREMOVEFN removeGrass) { gRemoveGrass = removeGrass; }
 
 void obRemoveAttachedTrees(OBJECT* record)
 {
-  if (record && (record->flags2 & kTreesAttached) && gRemoveTrees)
-    gRemoveTrees(record);
+  if (record && (record->flags2 & kTreesAttached))
+    sceneService().removeTrees(record);
 }
 
 int obCacheInit(const char* worldList)
 {
-  return obTerrainHooks().loadWorld ? obTerrainHooks().loadWorld(worldList) : 1;
+  return sceneService().loadWorld(worldList);
 }
 
 void obCacheShutdown()
 {
-  if (obTerrainHooks().unloadWorld)
-    obTerrainHooks().unloadWorld();
+  sceneService().unloadWorld();
 }
 
 int obDeleteDeferred(OBJECT* root)

@@ -199,30 +199,9 @@ struct OBSTREAM {
 extern piMATRIX obWorldMatrix;
 
 
-// Hook of a draw pass: called with 1 before and 0 after the pass; 0 stops the frame's drawing.
-typedef int (*OBDRAWHOOK)(int before);
-// Stores a hook for pass kind 1 (unsorted world), 2 (sorted world), 3 (unsorted cockpit) or
-// 4 (sorted cockpit); 0 for a null hook, else 1.
-int obSetDrawHook(OBDRAWHOOK hook, int kind);
-// Frame entry of object drawing: runs the passes with their hooks; 0 when a hook stopped it.
+// Frame entry of object drawing: runs the passes, each between the scene service's calls before and
+// after it (ob/sceneservice.h); 0 when one stopped it.
 int obDrawObjects(int frame);
-// The water module, which sits above the object store, installs itself at the terrain's start-up
-// (nulls at shutdown): isWater says which textures are water (multitexture records with one are
-// filed into the water list), draw draws a queued water record without a pre-draw function of its
-// own in the water pass. Without them no record is water.
-typedef bool (*OBWATERTESTFN)(int texture);
-typedef void (*OBWATERDRAWFN)(OBJECT* record);
-void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw);
-// The water module's animated bump pass, laid over water-textured records after their layer
-// passes (begin sets it up for the record, end restores the stages); nulls: no bump pass.
-typedef int (*OBWATERBUMPFN)(OBJECT* record);
-void obSetWaterBumpPass(OBWATERBUMPFN begin, int (*end)());
-// The vegetation modules let go of an object's trees or grass holders when the store hides or
-// frees it: the trees module installs removeTrees (records with flags2 bit 0x08000000), the grass
-// module removeGrass (flags2 bit 0x80000000); either may be null (nothing attached is tracked).
-typedef void (*OBREMOVEFN)(OBJECT* record);
-void obSetTreesHook(OBREMOVEFN removeTrees);
-void obSetGrassHook(OBREMOVEFN removeGrass);
 // Rebuilds the list of collidable objects (force 1 refreshes at once).
 int obUpdateCollisionList(int force);
 // Registers a model path; with loadNow set (and the option nowor clear) loads it at once.

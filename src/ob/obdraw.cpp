@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/cfg.h"
-#include "ob/obhooks.h"
+#include "ob/sceneservice.h"
 #include "ob/obinternal.h"
 #include "ogl/ogl.h"
 #include "ogl/oglstate.h"
@@ -52,7 +52,6 @@ enum {
 // The addressing mode of wrap codes 2, 5 and 8, beside repeat and clamp.
 const uint32_t kThirdWrap = GL_MIRRORED_REPEAT;
 
-OBDRAWHOOK hooks[5] = {};
 int oldMatID = -1;
 OBJECT* oldObject = nullptr;
 
@@ -129,7 +128,7 @@ bool isException(int material)
 bool callHook(int kind, int phase)
 {
   trace(phase ? "hook-before" : "hook-after");
-  return !hooks[kind] || hooks[kind](phase);
+  return sceneService().drawPass(kind, phase) != 0;
 }
 
 // A pass over a list: from `start` along next (forward) or prev.
@@ -433,22 +432,11 @@ void combineColour(int stage, uint32_t op, uint32_t source1)
 
 }  // namespace
 
-void obResetDrawHooks()
-{
-  for (auto& h : hooks) h = nullptr;
-}
-
 // Test hook: a function told the name of every pass and hook call of the frame's drawing.
 void obSetPassTrace(void (*fn)(const char* pass)) { passTrace = fn; }
 
 void obSetDrawBatching(int on) { batch::enabled = on != 0; }
 
-int obSetDrawHook(OBDRAWHOOK hook, int kind)
-{
-  if (!hook) return 0;
-  if (kind >= 1 && kind <= 4) hooks[kind] = hook;
-  return 1;
-}
 
 int obGetPrimitive(const OBJECT* r)
 {
@@ -588,22 +576,22 @@ void _drawUnsortedCockpit()
 void _drawSorted()
 {
   pass("sorted", false, 1, [] {
-    const OB_WORLD_HOOKS& hooks = obWorldHooks();
+    const SCENE_SERVICE& scene = sceneService();
     // The effects' decals and depth-sorted transparent effects come first.
-    if (hooks.drawEffects) hooks.drawEffects();
+    scene.drawEffects();
     // The depth-sorted particles farther than each record go before it, the rest after the last.
     static int cursor;
     cursor = 0;
     walk(obGetSortedList(), true, [](OBJECT* r) {
-      if (obWorldHooks().drawParticlesFrom) obWorldHooks().drawParticlesFrom(r->eyeDistSq, &cursor);
+      sceneService().drawParticlesFrom(r->eyeDistSq, &cursor);
       bool separate = obTextHas(r->text, "separate");
       if (separate) piSetRenderState(RS_ZWRITE, 0);
       _drawObject(r);
       if (separate) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
     });
     // The effect objects' models after the remaining particles.
-    if (hooks.drawParticlesRest) hooks.drawParticlesRest(&cursor);
-    if (hooks.drawEffectModels) hooks.drawEffectModels();
+    scene.drawParticlesRest(&cursor);
+    scene.drawEffectModels();
   });
 }
 
@@ -619,7 +607,7 @@ void _drawWater()
   pass("water", false, 0, [] {
     walk(obGetWaterList(), false, [](OBJECT* r) {
       if (r->preDrawFn) r->preDrawFn(r);
-      else if (obWaterDraw) obWaterDraw(r);
+      else sceneService().drawWater(r);
     });
   });
 }
@@ -764,11 +752,10 @@ int obRenderObject(OBJECT* r)
     obMultiTexSetFade(r);
   }
   // Water textures get the water module's animated bump pass over them.
-  if (obWaterBumpBegin && obTextureIsWater(r->texture)) {
-    obWaterBumpBegin(r);
+  if (obTextureIsWater(r->texture)) {
+    sceneService().waterBumpBegin(r);
     ok &= obDrawGeometryPass(primitive, r);
-    if (obWaterBumpEnd)
-      obWaterBumpEnd();
+    sceneService().waterBumpEnd();
   }
   if ((r->flags2 & 0x40) && r->shadow && !(r->flags & OBJECT_DYNASHADOW)) {
     piSetTexture(r->shadow->texture, 0);

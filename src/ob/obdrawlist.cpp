@@ -8,6 +8,7 @@
 #include "app/core/worldclock.h"
 #include "memmac/mem.h"
 #include "ob/obinternal.h"
+#include "ob/sceneservice.h"
 #include "ob/obworld.h"
 #include "ogl/frustum.h"
 
@@ -30,7 +31,6 @@ uint32_t lastRefresh = 0;
 bool refreshed = false;
 float eyePosition[3] = {0, 0, 0};
 
-OBWATERTESTFN waterTest = nullptr;  // the water module's test of a texture
 
 
 void clearList(DRAWLIST& l)
@@ -162,24 +162,8 @@ void obReleaseCockpitUnsortedList() { release(lists[COCKPIT_UNSORTED]); }
 void obReleaseWaterList() { release(lists[WATER]); }
 void obReleaseMultiTextureList() { release(lists[MULTITEX]); }
 
-OBWATERDRAWFN obWaterDraw = nullptr;
-OBWATERBUMPFN obWaterBumpBegin = nullptr;
-int (*obWaterBumpEnd)() = nullptr;
-
-void obSetWaterModule(OBWATERTESTFN isWater, OBWATERDRAWFN draw)
-{
-  waterTest = isWater;
-  obWaterDraw = draw;
-}
-
-void obSetWaterBumpPass(OBWATERBUMPFN begin, int (*end)())
-{
-  obWaterBumpBegin = begin;
-  obWaterBumpEnd = end;
-}
-
-// Water textures belong to the water module: without it no texture is water.
-bool obTextureIsWater(int texture) { return waterTest && waterTest(texture); }
+// Water textures belong to the sky's water: while it is not loaded no texture is water.
+bool obTextureIsWater(int texture) { return sceneService().isWater(texture); }
 
 int obBuildDrawLists(OBJECT* firstActive)
 {

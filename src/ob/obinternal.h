@@ -99,14 +99,7 @@ char* obDupText(const char* text);
 bool obTextHas(const char* text, const char* word);
 // The world scale (1.0 when unset).
 float obWorldScale();
-// Clears the four pass hooks.
-void obResetDrawHooks();
-// The water module's draw of a queued water record (obSetWaterModule), or null.
-extern OBWATERDRAWFN obWaterDraw;
-// The water module's bump pass over a water-textured record (obSetWaterBumpPass), or null; and
-// whether a texture is water.
-extern OBWATERBUMPFN obWaterBumpBegin;
-extern int (*obWaterBumpEnd)();
+// Whether a texture is water (the scene service's answer).
 bool obTextureIsWater(int texture);
 // Adds to the object count (instancing counts every record it links).
 void obCountObject(int delta);

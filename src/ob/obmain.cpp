@@ -11,7 +11,7 @@
 #include "app/core/cfg.h"
 #include "app/core/sys.h"
 #include "memmac/mem.h"
-#include "ob/obhooks.h"
+#include "ob/sceneservice.h"
 #include "ob/obinternal.h"
 #include "ogl/vertexbuffer.h"
 #include "str/str.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-OB_WORLD_HOOKS gHooks;
 
 // The free queue (FIFO) of records given back, the runs of records no one has held yet (each
 // [first, end) of a block), the live set, the allocated capacity and the object count.
@@ -437,14 +436,6 @@ int obNewMesh(OBJECT** out, const char* name, int vertexCount, int faceCount)
   return 1;
 }
 
-OB_WORLD_HOOKS& obWorldHooks() { return gHooks; }
-
-OB_TERRAIN_HOOKS& obTerrainHooks()
-{
-  static OB_TERRAIN_HOOKS hooks;
-  return hooks;
-}
-
 OB_OBJECT_SOUND obObjectSound(OBJECT* object, const char* file, int priority, float refDistance,
                               float maxDistance, int startTime, void (*ended)(void* data), void* endData)
 {
@@ -472,13 +463,13 @@ int obFreeObject(OBJECT* record)
   // A queued record is freed by the deferred release, in its turn.
   if (!record || record->deferred) return 0;
   // A soldier's object leaves his body behind as a corpse (or releases his models).
-  if ((record->flags2 & 0x400) && gHooks.makeCorpse) gHooks.makeCorpse(record);
+  if (record->flags2 & 0x400) sceneService().makeCorpse(record);
   // The trees planted on the record go with it, and so does its popup message.
   obRemoveAttachedTrees(record);
   popupObjectFreed(record);
   obShadersStopFlagSound(record);
   // The effects and sounds that follow the record end with it.
-  if ((record->flags2 & 0x80000u) && gHooks.objectFreed) gHooks.objectFreed(record);
+  if (record->flags2 & 0x80000u) sceneService().objectFreed(record);
   record->flags2 &= ~(0x08000000u | 0x80000u);
   if (objectCount > 0) objectCount--;
   liveSet.erase(record);
@@ -512,10 +503,10 @@ void obReleaseContents(OBJECT* r)
   if (!r) return;
   if (r->posePending) obForgetPose(r);
   // Its collider leaves the physics world with it (the geoms point back at the record).
-  if (r->geoms && gHooks.freeColliders) gHooks.freeColliders(r);
+  if (r->geoms) sceneService().freeColliders(r);
   // Every way a record goes (a whole tree, an emptied node) ends the effects that follow it.
   if (r->flags2 & 0x80000u) {
-    if (gHooks.objectFreed) gHooks.objectFreed(r);
+    sceneService().objectFreed(r);
     r->flags2 &= ~0x80000u;
   }
   bool pool = r->flags2 & OBJECT_POOL;

@@ -40,7 +40,6 @@ int obDrawInit()
   }
   layerCount = 0;
   backLink.clear();
-  obResetDrawHooks();
   return 1;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ob/ob.h"
-#include "ob/obhooks.h"
+#include "ob/sceneservice.h"
 
 namespace {
 
@@ -32,15 +32,14 @@ int gOption = 0;
 // The local player's vehicle-model position in metres; false without a model.
 bool modelPosition(double out[3])
 {
-  const OB_WORLD_HOOKS& hooks = obWorldHooks();
-  return hooks.playerPosition && hooks.playerPosition(out);
+  double velocity[3], acceleration[3];
+  return sceneService().playerMotion(out, velocity, acceleration);
 }
 
 // Shows (text) or hides (null) the popup through the game UI's script.
 void scriptEvent(const char* text)
 {
-  if (obWorldHooks().popupEvent)
-    obWorldHooks().popupEvent(kPopupEvent, text);
+  sceneService().popupEvent(kPopupEvent, text);
 }
 
 POPUPPOSITIONFN gPosition = modelPosition;
@@ -123,7 +122,7 @@ int popupQueuedCount() { return int(gQueue.size()); }
 
 int popupSetCaptureTarget(const DorvObjectId* id)
 {
-  const char* name = id && obTerrainHooks().stratObjectName ? obTerrainHooks().stratObjectName(id) : nullptr;
+  const char* name = id ? sceneService().stratObjectName(id) : nullptr;
   if (!name)
     return 0;
   memset(gCaptureTarget, 0, sizeof gCaptureTarget);

@@ -12,7 +12,7 @@
 #include "app/core/localplayer.h"
 #include "app/core/mathutil.h"
 #include "ob/ob.h"
-#include "ob/obhooks.h"
+#include "ob/sceneservice.h"
 #include "ogl/ldpix.h"
 #include "ogl/ogl.h"
 #include "ogl/shader.h"
@@ -454,9 +454,8 @@ int obDrawFlag(OBJECT* r)
   vp->Unbind();
   gLastFlagDraw = now;
   // The flapping sound near the flag.
-  const OB_WORLD_HOOKS& hooks = obWorldHooks();
-  if (hooks.startObjectSound && !localPlayerCategoryIs(5) &&
-      r->soundSlot == 0 && hooks.inGame && hooks.inGame()) {
+  const SCENE_SERVICE& scene = sceneService();
+  if (!localPlayerCategoryIs(5) && r->soundSlot == 0 && scene.inGame()) {
     float centre[3];
     for (int j = 0; j < 3; ++j)
       centre[j] = r->centre[0] * r->matrix.m[0][j] + r->centre[1] * r->matrix.m[1][j] +
@@ -466,7 +465,7 @@ int obDrawFlag(OBJECT* r)
     for (int j = 0; j < 3; ++j)
       d2 += (centre[j] - eye[j]) * (centre[j] - eye[j]);
     if (d2 < 1600.0f) {
-      r->soundSlot = hooks.startObjectSound(
+      r->soundSlot = scene.startObjectSound(
           obObjectSound(r, "sounds\\igflag.wav", 1, 2, 40, now, obFlagSoundEnded, &r->soundSlot));
     }
   }
@@ -515,8 +514,7 @@ int obBindNamedShader(OBJECT* r)
 void obShadersStopFlagSound(OBJECT* r)
 {
   if (r && r->soundSlot > 0 && r->drawFn == obDrawFlag) {
-    if (obWorldHooks().stopSound)
-      obWorldHooks().stopSound(r->soundSlot);
+    sceneService().stopSound(r->soundSlot);
     r->soundSlot = 0;
   }
 }

@@ -8,7 +8,7 @@
 
 #include "app/core/cfg.h"
 #include "ob/ob.h"
-#include "ob/obhooks.h"
+#include "ob/sceneservice.h"
 #include "ob/obinternal.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
@@ -278,7 +278,7 @@ int obPlaceShadow(OBJECT* model, OBJECT* shadowNode)
   for (int i = 0; i < 4; ++i) {
     const float* c = corners[i];
     float start[3] = {c[0], c[1], c[2] - 2.0f * scale}, end[3] = {c[0], c[1], c[2] + 5000.0f * scale};
-    if (!obTerrainHooks().intersectSegment || !obTerrainHooks().intersectSegment(start, end))
+    if (!sceneService().intersectSegment(start, end))
       return hide();
     float p[3] = {c[0], c[1], end[2] - 0.1f * scale - 0.015f};
     float d2 = distSq(p);

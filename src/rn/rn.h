@@ -53,7 +53,7 @@ struct RNVIEWER {
 };
 void rnSetViewer(const RNVIEWER& viewer);
 // The ground's height under a render-space point (z down), non-zero when that ground is loaded: the
-// spawn view stands on it. The terrain installs it at start-up (trnInstallObjectHooks); without
+// spawn view stands on it. The shell installs it at start-up (startupInstallWorldHooks); without
 // it no ground is known and the spawn view waits.
 void rnSetGroundHeight(int (*groundHeight)(float x, float y, float* height));
 

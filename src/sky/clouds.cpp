@@ -11,10 +11,11 @@
 
 #include "app/core/frameclock.h"
 #include "ob/ob.h"
+#include "ob/sceneservice.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "trn/trn.h"
 #include "sky/skylocal.h"
 
@@ -169,7 +170,7 @@ bool cloudsMistUpdateAt(uint32_t now, const float eye[3], const double eyeWorld[
   const FLOAT64VECTOR position = {sprite.position[0], sprite.position[1], sprite.position[2]};
   const float still[3] = {0, 0, 0};
   const float spin[3] = {sprite.angle, 0, 0};
-  skySimulation().addSprite(&position, still, 0.0f, sprite.fade[0], sprite.fade[1], sprite.fade[2], sprite.fade[3],
+  skySimulationService().addSprite(&position, still, 0.0f, sprite.fade[0], sprite.fade[1], sprite.fade[2], sprite.fade[3],
               sprite.size[0], sprite.size[1], sprite.size[2], sprite.size[3], int(sprite.keyTimes[0]),
               int(sprite.keyTimes[1]), int(sprite.keyTimes[2]), int(sprite.keyTimes[3]),
               sprite.spriteIndex, spin, uint32_t(sprite.flags), nullptr);
@@ -187,7 +188,7 @@ int cloudsUpdate() {
   // The mist drifts with the player's vehicle (world axes, altitude up); still without one.
   float velocity[3] = {0, 0, 0};
   double position[3], v[3], a[3];
-  if (skyPlayer().vehicleMotion(position, v, a))
+  if (sceneService().playerMotion(position, v, a))
     for (int c = 0; c < 3; ++c) velocity[c] = std::isfinite(v[c]) ? float(v[c]) : 0.0f;
   cloudsMistUpdateAt(uint32_t(gameloopTime), eye, world, velocity);
   return 1;

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "ob/ob.h"
+#include "ob/sceneservice.h"
 #include "ogl/frustum.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "sky/trees.h"
 #include "trn/trn.h"
 
@@ -289,7 +290,7 @@ bool place(tagNEARCLUTTER* t, int cornerX, int cornerY, int* n)
   // The surface's clutter from the ground-surface table; a surface without a row (and without the
   // "default" row) grows nothing.
   bool surface = found > 0 && g.texture &&
-                 skySimulation().surfaceClutter(g.kinds, &g.width, &g.height2, &g.perCell, g.texture) == 0;
+                 skySimulationService().surfaceClutter(g.kinds, &g.width, &g.height2, &g.perCell, g.texture) == 0;
   uint32_t s7 = next(s.s6);
   if (surface) {
     t->height = g.height;
@@ -608,7 +609,7 @@ TreeCellIndex* terrainTreeCell(double x, double y)
 bool cameraPlayer(double* x, double* y)
 {
   double position[3], velocity[3], acceleration[3];
-  if (skyPlayer().vehicleMotion(position, velocity, acceleration)) {
+  if (sceneService().playerMotion(position, velocity, acceleration)) {
     *x = position[0];
     *y = position[1];
     return true;
@@ -649,7 +650,8 @@ const char* nearclutter::GroundTexture(double x, double y, SEGMENT_QUERY* q)
 
 int nearclutter::CandidateHits(float x, float y, int length, COLLISION_HIT* hits, int capacity)
 {
-  trnCDTerrainObject** candidates = skyPlayer().vehicleCandidates();
+  int listLength = 0;
+  trnCDTerrainObject** candidates = sceneService().playerObjects(false, &listLength);
   if (!candidates || !hits || capacity <= 0 || !std::isfinite(x) || !std::isfinite(y))
     return 0;
   const float start[3] = {x, y, -10000.0f}, end[3] = {x, y, 10000.0f};

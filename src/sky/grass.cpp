@@ -136,8 +136,6 @@ tagGRASSFIELD* grassBuildField(int n, float a, float b) {
 
 int grassInit() {
   GrassState& g = grass();
-  // The object store lets go of an object's holders when it hides the object.
-  obSetGrassHook(grassRemoveObject);
   // The program compiles at the first draw that wants it: the offline screen comes up sooner.
   g.program.Release();
   g.programTried = false;
@@ -157,7 +155,6 @@ int grassInit() {
 
 void grassFree() {
   GrassState& g = grass();
-  obSetGrassHook(nullptr);
   g.fields.clear();
   g.program.Release();
   g.programTried = false;

@@ -21,7 +21,7 @@
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "trn/trn.h"
 #include "sky/skylocal.h"
 
@@ -37,13 +37,13 @@ bool terrainProbe(float x, float y, float outPos[3], int outPictures[5]) {
     float normal[3];
     nearclutter::HitInWorld(hits[0], outPos, normal);
     const OBJECT* object = hits[0].hit;
-    return object->texture >= 0 && object->textureName && skySimulation().surfaceDetail(outPictures, object->textureName) == 0;
+    return object->texture >= 0 && object->textureName && skySimulationService().surfaceDetail(outPictures, object->textureName) == 0;
   }
   FLOAT64VECTOR o{};
   trnGetWorldOrigin(&o);
   SEGMENT_QUERY q{};
   const char* texture = nearclutter::GroundTexture(double(x) + o.x, double(y) + o.y, &q);
-  if (texture == nullptr || skySimulation().surfaceDetail(outPictures, texture) != 0) return false;
+  if (texture == nullptr || skySimulationService().surfaceDetail(outPictures, texture) != 0) return false;
   outPos[0] = x;
   outPos[1] = y;
   outPos[2] = q.hitPoint[2] + q.hit->matrix.m[3][2];

@@ -36,8 +36,17 @@ struct OBJECT;
 // cellY x 12800), one id set per 800 x 800 sub-cell. A terrain cell slot carries one.
 struct TreeCellIndex;
 
-// Fills the terrain's table of what it drives here (trn/trnhooks.h); the shell calls it at start-up.
-void skyInstallTerrainHooks();
+// The sky's layer as the terrain drives it (the shell puts these in the terrain's world service,
+// trn/worldservice.h). At the terrain's start: the grass, then the trees (false when they do not
+// start); after its window, the sky dome (optional: logged), the water's textures (false when they
+// do not load) and the radial clutter. All of it freed, sky first and trees last. Once a frame: the
+// light, the water's animation, the radial clutter and one pending grass holder. The radial
+// clutter drawn after the ground.
+bool skyStartVegetation();
+bool skyStartLayer();
+void skyShutdown();
+void skyUpdate();
+void skyDrawClutter();
 
 // Start-up: kinds from "terrain/trees/trees.xml", the wind, the instance pool. False stops it.
 bool treesInit();

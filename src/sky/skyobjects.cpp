@@ -18,7 +18,7 @@
 #include "rn/rn.h"
 #include "sky/sky.h"
 #include "sky/skyobjects.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "trn/trn.h"
 #include "sky/skylocal.h"
 
@@ -579,7 +579,7 @@ void trnSkyUpdateFog() {
   trnGetGroundHeight(eye[0], eye[1], &ground);
   const float h = -eye[2] - ground;
   // The player at sea lifts the fog as though 500 units up.
-  const bool atSea = skyPlayer().onSeaShip();
+  const bool atSea = skySimulationService().onSeaShip();
   float nearDistance = 0.25f;
   if (!atSea) {
     if (h < 0.5f) nearDistance = 0.2f;
@@ -590,7 +590,7 @@ void trnSkyUpdateFog() {
   float N = 0, F = 0;
   rnGetFogSettings(&fogColour, &N, &F);
   // The player's view range setting widens or narrows the fog with the sky.
-  const float viewRangeScale = skyPlayer().viewRangeScale();
+  const float viewRangeScale = skySimulationService().viewRangeScale();
   trnSkyUpdateFogFor(h, atSea, F, viewRangeScale);
   const float q = trnSkyGetFogFactor();
   rnSetFog(g_skyFogColour, q * N, q * F);
@@ -609,7 +609,7 @@ int trnSkyUpdate() {
     g_cameraZKnown = true;
   }
   if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 || piGetFrameCount() <= 1 || trnOriginShiftedThisFrame()) {
-    const float s = skyPlayer().viewRangeScale() * trnSkyGetScale();
+    const float s = skySimulationService().viewRangeScale() * trnSkyGetScale();
     place(g_sky1, s, eye[0], eye[1], eye[2]);
     place(g_horiz, s, eye[0], eye[1], eye[2] + g_horizonOffset);
     place(g_horiztop, s, eye[0], eye[1], eye[2]);

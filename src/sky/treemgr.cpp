@@ -265,8 +265,6 @@ bool treesInit()
   if (!treesLoadList())
     return false;
   buildPool();
-  // The object store lets go of the trees planted on an object when it hides or frees it.
-  obSetTreesHook(treesRemoveObject);
   // 3. The tree program when it is asked for and loads; its wind is applied by the program.
   const int windMethod = trees::LoadProgram() ? 0 : 1;
   // 4. The composite leaf texture, the medium one or else the small one.
@@ -346,7 +344,6 @@ void treesAddClonedKinds(CTree* source)
 
 void treesShutdown()
 {
-  obSetTreesHook(nullptr);
   trees::ClearVisible();
   freeKinds();
   g_treePool.reset();

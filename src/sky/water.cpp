@@ -17,7 +17,6 @@
 #include "ogl/pi.h"
 #include "ogl/shader.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
 
 namespace {
 

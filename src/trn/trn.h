@@ -698,24 +698,10 @@ namespace StratDB {
 inline StratObject* Find(const DorvObjectId& key) { return Find(&key); }
 }  // namespace StratDB
 // ---- the world list -----------------------------------------------------------------------------
-// The shell reads the world list (the weapon tables first, then its rows) and keeps its building
-// rows; the terrain reaches both through this table, which the shell installs at start-up and
-// whenever it reads a list.
-struct TRN_WORLD_LIST_OPS {
-  // Reads the world list file, running the world-script commands; the parser's result.
-  int (*read)(const char* file, const PARSE_HANDLER* commands);
-  // The damage threshold of the building row of that model name; 0 when there is no row.
-  int (*buildingValue)(const char* name);
-};
-// Null removes the table: the list is not read (logged) and no building has a row.
-void trnSetWorldListOps(const TRN_WORLD_LIST_OPS* ops);
 // Parses the world list with the world-script commands, then starts the terrain; 1 or 0.
 // The strategic database's supercell loader: "terrain/%04x_%04x.sdm"'s strategic section; 0 or -1.
 int rnLoadSupercellStrat(int x, int y, SDM_STRAT_DATA* out);
 int rnSetSupercellLoader(int (*loader)(int x, int y, SDM_STRAT_DATA* out));
-// Fills the world objects' table of what they ask of the terrain (ob/obhooks.h) and the camera's
-// ground height (rn/rn.h); the shell calls it at start-up.
-void trnInstallObjectHooks();
 int worldLoad(const char* file);
 void worldUnload();
 int worldUpdate();

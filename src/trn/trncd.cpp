@@ -18,7 +18,7 @@
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -265,8 +265,8 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   r->stateApplied = 0;
   // The gun of an emplacement takes its type and side from the record's country: made once that
   // is set.
-  if (isAutogunner(r) && trnWorldHooks().createGun)
-    trnWorldHooks().createGun(r);
+  if (isAutogunner(r))
+    worldService().createGun(r);
   tagTERRAINID key{cellX, cellY, index};
   if (c->flags3 & kSpawnBuilding) {
     trncdSetUpSpawnBuilding(r, c);
@@ -324,8 +324,7 @@ void stopSmoke(OBJECT* e)
   auto it = gSmoke.find(e);
   if (it == gSmoke.end())
     return;
-  if (trnWorldHooks().killEffect)
-    trnWorldHooks().killEffect(it->second);
+  worldService().killEffect(it->second);
   gSmoke.erase(it);
 }
 
@@ -333,8 +332,8 @@ void startSmoke(OBJECT* e, const char* effect)
 {
   FLOAT64VECTOR at = worldCentre(e);
   piVECTOR down{0, 0, -1};
-  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
-  int id = hooks.spawnEffectAttached ? hooks.spawnEffectAttached(effect, &at, e, &down, -1) : 0;
+  const WORLD_SERVICE& hooks = worldService();
+  int id = hooks.spawnEffect(effect, &at, e, &down, -1);
   if (id > 0)
     gSmoke[e] = id;
 }
@@ -389,8 +388,7 @@ void stopSiren(OBJECT* n)
     return;
   int slot = n->soundSlot;
   n->soundSlot = 0;
-  if (trnWorldHooks().stopSound)
-    trnWorldHooks().stopSound(slot);
+  sceneService().stopSound(slot);
 }
 
 // Is the record's town (its first control-point ancestor) under air attack?
@@ -426,10 +424,8 @@ void sirenCheck(trnCDTerrainObject* r, OBJECT* variant)
   float depth = dot(c, frustum.zAxis) + frustum.zAxis[3];
   if (depth > reach)
     return;
-  if (!trnWorldHooks().startObjectSound)
-    return;
   auto ended = [](void* data) { static_cast<OBJECT*>(data)->soundSlot = 0; };
-  int slot = trnWorldHooks().startObjectSound(
+  int slot = sceneService().startObjectSound(
       obObjectSound(n, "sounds\\airraidsiren.wav", 2, 100.0f, reach, gameloopTime, ended, n));
   if (slot > 0)
     n->soundSlot = slot;
@@ -442,11 +438,9 @@ void explode(const trnCDTerrainObject* r)
   trnGetWorldOrigin(&o);
   FLOAT64VECTOR at{r->midpoint[0] + o.x, r->midpoint[1] + o.y, -(r->midpoint[2] + o.z)};
   piVECTOR down{0, 0, -1};
-  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
-  if (hooks.spawnEffect)
-    hooks.spawnEffect("genericbuildingexplosion", &at, &down, 0);
-  if (hooks.playSoundAt)
-    hooks.playSoundAt("sounds\\destroy.wav", 1, 25.0f, 3218.0f, at);
+  const WORLD_SERVICE& hooks = worldService();
+  hooks.spawnEffect("genericbuildingexplosion", &at, nullptr, &down, 0);
+  hooks.playSoundAt("sounds\\destroy.wav", 1, 25.0f, 3218.0f, at);
 }
 
 }  // namespace
@@ -609,12 +603,11 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
 {
   if (!r || !r->active)
     return 0;
-  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
-  if (r->autogun && hooks.destroyGun)
+  const WORLD_SERVICE& hooks = worldService();
+  if (r->autogun)
     hooks.destroyGun(&r->autogun);
   r->autogun = nullptr;
-  if (hooks.objectChanged)
-    hooks.objectChanged(r);
+  hooks.objectChanged(r);
   // A siren still sounding on one of the object's variants would call back into a freed node.
   for (int i = 0; i < 16 && r->damageObjects[i]; ++i)
     stopSiren(sirenNode(r->damageObjects[i]));
@@ -731,8 +724,7 @@ void trncdShiftOrigin(const float* d)
 {
   if (!d)
     return;
-  if (trnWorldHooks().shiftFixedCamera)
-    trnWorldHooks().shiftFixedCamera(d[0], d[1], d[2]);
+  worldService().shiftFixedCamera(d[0], d[1], d[2]);
   gGrid.stale = true;
   for (trnCDTerrainObject* r = gActive; r; r = r->next) {
     if (!r->object)
@@ -901,8 +893,7 @@ float texelWeight(const OBJECT* n, const uint16_t* idx, const float* e1, const f
 trnCDTerrainObject** localCandidates(bool nearest, int* length)
 {
   *length = 0;
-  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
-  return hooks.playerObjects ? hooks.playerObjects(nearest, length) : nullptr;
+  return sceneService().playerObjects(nearest, length);
 }
 
 // Hits written between a start and the cursor, kept within the array's length.
@@ -975,9 +966,9 @@ int trncdSegmentHitsTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* m, void
   int piece = 0;
   bool found = false;
   if (m->flags3 & kForestObject) {
-    found = trnSkyHooks().forestSegment && trnSkyHooks().forestSegment(m, start, end, hit, &t, &piece);
+    found = worldService().forestSegment(m, start, end, hit, &t, &piece);
   } else if (const uint32_t id = uint32_t(reinterpret_cast<uintptr_t>(m->animBuffer))) {
-    found = trnSkyHooks().treeSegment && trnSkyHooks().treeSegment(id, start, end, hit, &t);
+    found = worldService().treeSegment(id, start, end, hit, &t);
     piece = 0;
   }
   if (!found)
@@ -1236,9 +1227,9 @@ int trncdRayCast(float* point, const float* end, float* localPoint, OBJECT** obj
   FLOAT64VECTOR o{};
   trnGetWorldOrigin(&o);
   const double origin[3] = {o.x, o.y, -o.z};
-  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+  const WORLD_SERVICE& hooks = worldService();
   const bool haveModel = localPlayer().model != nullptr;
-  if (!skipVehicles && haveModel && hooks.segmentHitVehicles) {
+  if (!skipVehicles && haveModel) {
     COLLISION_HIT* cursor = hits;
     int freeCount = 32;
     const double ms = double(gameloopTime);
@@ -1377,13 +1368,13 @@ void trnSetBuildingDamage(int x, int y, int index, int a, int d)
       factorySmoke(r, raw);
     }
     // The gun is made again for the new state (a damaged gun is marked so).
-    const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
+    const WORLD_SERVICE& hooks = worldService();
     const bool hadGun = r->autogun != nullptr;
-    if (hadGun && hooks.destroyGun)
+    if (hadGun)
       hooks.destroyGun(&r->autogun);
-    if ((hadGun || isAutogunner(r)) && hooks.createGun) {
+    if (hadGun || isAutogunner(r)) {
       hooks.createGun(r);
-      if (r->autogun && r->damageState != 0 && hooks.setGunDisabled)
+      if (r->autogun && r->damageState != 0)
         hooks.setGunDisabled(r->autogun, r->country, r->damageState);
     }
   }

@@ -13,7 +13,7 @@
 #include "client/stratqueue.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -460,36 +460,23 @@ OBJECT* trnSlotGroundObject(TRN_CELL* cell)
 
 int trnInit(const char* name, float longitude, float latitude)
 {
-  const TRN_SKY_HOOKS& sky = trnSkyHooks();
+  const WORLD_SERVICE& sky = worldService();
   // The sky, light, fog and cloud files (a missing file keeps its defaults).
-  if (sky.loadLightFiles)
-    sky.loadLightFiles();
+  sky.loadLightFiles();
   if (!trnLoadHeightTextures())
     return 0;
   // Terrain collision takes the placed objects from the first window build on.
   trncdInit();
-  // The window build below places the start cells' objects at once, and the grass module takes
-  // its holders only once its fields exist: the grass starts first.
-  if (sky.grassInit)
-    sky.grassInit();
-  // The same for the trees: the placed objects' tree placeholders plant trees of its kinds.
-  rnlogoSetStatus("loading.trees");
-  if (sky.treesInit && !sky.treesInit())
+  // The window build below places the start cells' objects at once, and the grass and the trees
+  // take their holders and placeholders only once they run: they start first.
+  if (!sky.startVegetation())
     return 0;
   if (!trnInitWindow(name, longitude, latitude))
     return 0;
-  // The sky is optional: without its models the terrain runs with a plain background.
-  if (sky.skyInit && !sky.skyInit())
-    fprintf(stderr, "trn: the sky did not start; going on without it\n");
-  // The water textures are not optional.
-  if (sky.waterInit && !sky.waterInit())
+  // The sky dome (optional), the water (not optional) and the radial clutter.
+  if (!sky.startSkyLayer())
     return 0;
-  // The object store's water pass draws queued water objects through the water module.
-  obSetWaterModule(sky.isWaterMaterial, sky.drawWaterObject);
-  obSetWaterBumpPass(sky.setupWaterBumpPass, sky.endWaterBumpPass);
   clockSetSecondOfDay(12 * 3600);  // the world clock starts at noon
-  if (sky.clutterInit)
-    sky.clutterInit();
   return 1;
 }
 
@@ -516,10 +503,7 @@ void trnShutdown()
   trnCellsShutdown();
   trncdShutdown();
   // The sky, light files, water, radial clutter, grass and trees started with the terrain.
-  obSetWaterModule(nullptr, nullptr);
-  obSetWaterBumpPass(nullptr, nullptr);
-  if (trnSkyHooks().shutdown)
-    trnSkyHooks().shutdown();
+  worldService().shutdownSky();
 }
 
 // ---- the window -------------------------------------------------------------------------------------
@@ -828,8 +812,7 @@ int trnUpdate()
     return 0;
   // After the cell work: the light, the water's bump animation, the radial clutter and the fitting
   // of one pending grass holder.
-  if (trnSkyHooks().update)
-    trnSkyHooks().update();
+  worldService().updateSky();
   return 1;
 }
 

@@ -20,7 +20,7 @@
 #include "ogl/pi.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -71,7 +71,7 @@ const char* intern(const char* name) { return gNames.insert(name ? name : "").fi
 bool isHole(const char* name) { return name && strcmp(name, "null1.bmp") == 0; }
 
 // A ground texture the sky's water draws.
-bool isWater(int texture) { return trnSkyHooks().isWaterMaterial && trnSkyHooks().isWaterMaterial(texture); }
+bool isWater(int texture) { return sceneService().isWater(texture); }
 
 // The material named by the texture name without its extension, else "forest1".
 int pieceMaterial(const char* textureName)
@@ -763,8 +763,8 @@ int trnDrawPiece(OBJECT* q)
     trace("water", q, q->flatCount / 3);
     if (q->drawFn)
       q->drawFn(q);
-    else if (trnSkyHooks().drawWaterPiece)
-      trnSkyHooks().drawWaterPiece(q);
+    else
+      worldService().drawWaterPiece(q);
     return 1;
   }
   if (q->flags & OBJECT_SKIPDRAWING)
@@ -808,8 +808,7 @@ int trnDraw(int pass)
 {
   if (!gDrawing)
     return 1;
-  if (trnSkyHooks().setWaterPass)
-    trnSkyHooks().setWaterPass(pass);
+  worldService().setWaterPass(pass);
   piSetRenderState(PI_RS_ZFUNC, 0x201 /* less */);
   piSetRenderState(PI_RS_ALPHABLENDENABLE, 0);
   // The ground takes the scene's lights: the sun's light and the ambient of the hour.
@@ -836,7 +835,6 @@ int trnDraw(int pass)
   piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
   piSetRenderState(PI_RS_ZFUNC, uint32_t(engConfig.depthFunc ? engConfig.depthFunc : 0x203));
   piSetTexture(-1, 0);
-  if (trnSkyHooks().drawClutter)
-    trnSkyHooks().drawClutter();
+  worldService().drawClutter();
   return 1;
 }

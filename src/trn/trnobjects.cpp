@@ -7,7 +7,7 @@
 #include "app/core/chatsink.h"
 #include "client/stratqueue.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 
 namespace {
 

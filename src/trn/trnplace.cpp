@@ -11,7 +11,7 @@
 #include "app/core/mathutil.h"
 #include "str/str.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -218,8 +218,8 @@ void drapeNode(OBJECT* n, bool plainOnly)
   if (plainOnly && !plain(n))
     return;
   // Grass draping hands its marked nodes to the grass module, which grows their fields.
-  if (plainOnly && (n->flags2 & kGrassMark) && trnSkyHooks().grassAddObject)
-    trnSkyHooks().grassAddObject(n);
+  if (plainOnly && (n->flags2 & kGrassMark))
+    worldService().grassAddObject(n);
   n->flags2 &= ~1u;
   piUNIFIED_VERTEX* v = ownVertices(n);
   for (int i = 0; v && i < n->vertexCount; ++i) {
@@ -462,8 +462,7 @@ void tiltWholeModel(OBJECT* n)
   groundZ(r[0], r[1], &z);
   m.m[3][2] += z - r[2] - 0.01f * scale();
   obSetTreeMatrix(first, &m);
-  if (trnSkyHooks().grassAddObject)
-    trnForEachGrassNode(n, trnSkyHooks().grassAddObject);
+  trnForEachGrassNode(n, worldService().grassAddObject);
 }
 
 // ---- tree placeholders --------------------------------------------------------------------------
@@ -475,8 +474,8 @@ int placeTrees(OBJECT* group)
   if (!cell || !cell->objectSets)
     return 0;
   // The trees stand in the tree module's index of the cell (its own per-cell sets).
-  const TRN_SKY_HOOKS& sky = trnSkyHooks();
-  TreeCellIndex* index = sky.treeCellIndex ? sky.treeCellIndex(cell->cellX, cell->cellY) : nullptr;
+  const WORLD_SERVICE& sky = worldService();
+  TreeCellIndex* index = sky.treeCellIndex(cell->cellX, cell->cellY);
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
   TRN_TREE_TYPES groupList{}, ownList{};
@@ -493,8 +492,7 @@ int placeTrees(OBJECT* group)
           int32_t kinds[1 + TRN_MAX_TREE_TYPES] = {groupList.count};
           for (int i = 0; i < groupList.count; ++i)
             kinds[i + 1] = groupList.values[i];
-          if (sky.plantForest)
-            sky.plantForest(t, kinds, TRN_MAX_TREE_TYPES);
+          sky.plantForest(t, kinds, TRN_MAX_TREE_TYPES);
           continue;
         }
         t->flags2 |= kKeptOutOfChain;
@@ -518,12 +516,11 @@ int placeTrees(OBJECT* group)
         if (type < 0)
           continue;
         // A kind without geometry of its own leaves the placeholder undrawn.
-        if (!(sky.treeKindHasCollision && sky.treeKindHasCollision(type)) && (t->prev || t->next))
+        if (!sky.treeKindHasCollision(type) && (t->prev || t->next))
           listUnlink(t);
         // The tree goes with the placeholder: the store lets the tree module go of it.
         double at[3] = {double(p[0]) + origin.x, double(p[1]) + origin.y, double(t->matrix.m[3][2])};
-        if (sky.addTree)
-          sky.addTree(t, type, index, at);
+        sky.addTree(t, type, index, at);
       }
     }
   return 1;
@@ -772,8 +769,8 @@ int trnPlaceCellObject(const char* model, const float* position, int piece, int 
   }
   placedName(root->name, sizeof root->name, model, position);
   // Clouds are placed like other objects; the cloud module keeps them for the mist test.
-  if (obMgrGetModelKind(root->instance) == 11 && trnSkyHooks().cloudAdded)
-    trnSkyHooks().cloudAdded(root);
+  if (obMgrGetModelKind(root->instance) == 11)
+    worldService().cloudAdded(root);
   if (TRNOBJECTFN added = trnObjectAddedCallback()) {
     added(root, cellX, cellY, id, word);
     if (trnFindCell(cellX, cellY))
@@ -791,8 +788,8 @@ int trnRemoveCellObject(OBJECT* object, TRN_CELL* cell)
     if (cell)
       trnRegisterCellObject(cell, object, -1, 0);
   }
-  if (obMgrGetModelKind(object->instance) == 11 && trnSkyHooks().cloudRemoved)
-    trnSkyHooks().cloudRemoved(object);
+  if (obMgrGetModelKind(object->instance) == 11)
+    worldService().cloudRemoved(object);
   // Hiding the tree lets the grass and tree modules go of what they hold of it.
   obDeleteDeferred(object);
   return 1;

@@ -18,7 +18,7 @@
 #include "client/weaponrecord.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -59,13 +59,13 @@ std::vector<uint32_t> dofKeys(const xmlNode* dof) {
   for (const xmlNode* e = dof->children; e; e = e->next) {
     if (e->type != XML_ELEMENT_NODE) continue;
     const std::string t = textOf(e);
-    const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
-    if (named(e, "class") && hooks.classSpawnList) {
+    const WORLD_SERVICE& hooks = worldService();
+    if (named(e, "class")) {
       WEAPON_SPEC list[256];
       const int n = std::clamp(hooks.classSpawnList(t.c_str(), list, 256), 0, 256);
       for (int i = 0; i < n; ++i)
         if (list[i].wClass) keys.push_back(trnSpawnKey(list[i]));
-    } else if (named(e, "weapon") && hooks.weaponNamed) {
+    } else if (named(e, "weapon")) {
       WEAPON_SPEC w{};
       if (hooks.weaponNamed(t.c_str(), &w) && w.wType) keys.push_back(trnSpawnKey(w));
     }

@@ -12,7 +12,7 @@
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "trn/trnhooks.h"
+#include "trn/worldservice.h"
 #include "trn/trnint.h"
 
 namespace {
@@ -88,8 +88,8 @@ int loadSound(int count, PARSE_FIELD* f)
   rnlogoSetStatus("loading.sounds");
   if (!cfgGetBoolDefault("app.bsoundenable", true))
     return 1;
-  const TRN_WORLD_HOOKS& hooks = trnWorldHooks();
-  return hooks.loadSoundCache == nullptr || hooks.loadSoundCache(text(f, count, 0)) ? 1 : 0;
+  const WORLD_SERVICE& hooks = worldService();
+  return hooks.loadSoundCache(text(f, count, 0)) ? 1 : 0;
 }
 
 int multiTexture(int count, PARSE_FIELD* f)
@@ -400,18 +400,7 @@ PARSE_HANDLER trnWorldScriptCommands[] = {
     {"", nullptr},
 };
 
-namespace {
-const TRN_WORLD_LIST_OPS* gWorldList = nullptr;
-TRN_WORLD_HOOKS gWorldHooks;
-TRN_SKY_HOOKS gSkyHooks;
-}  // namespace
-
-TRN_WORLD_HOOKS& trnWorldHooks() { return gWorldHooks; }
-TRN_SKY_HOOKS& trnSkyHooks() { return gSkyHooks; }
-
-void trnSetWorldListOps(const TRN_WORLD_LIST_OPS* ops) { gWorldList = ops; }
-
-int trnBuildingValue(const char* name) { return gWorldList ? gWorldList->buildingValue(name) : 0; }
+int trnBuildingValue(const char* name) { return worldService().buildingValue(name); }
 
 int worldLoad(const char* file)
 {
@@ -422,9 +411,7 @@ int worldLoad(const char* file)
   }
   gWorldTerrain[0] = 0;
   gPendingPlacements.clear();
-  if (!gWorldList)
-    fprintf(stderr, "world: no world list reader is installed\n");
-  if (!gWorldList || !gWorldList->read(file, trnWorldScriptCommands)) {
+  if (!worldService().readWorldList(file, trnWorldScriptCommands)) {
     fprintf(stderr, "world: the world list %s did not load\n", file ? file : "");
     return 0;
   }
@@ -444,8 +431,7 @@ void worldUnload()
   gPlacedObjects.clear();
   trnShutdown();
   // The third-person soldiers' models, their tables and the corpses go with the world.
-  if (trnWorldHooks().animationsShutdown)
-    trnWorldHooks().animationsShutdown();
+  worldService().animationsShutdown();
 }
 
 int worldUpdate()

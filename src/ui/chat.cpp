@@ -16,7 +16,6 @@
 #include "client/classdata.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
-#include "ui/uiuplinks.h"
 #include "rn/rn.h"
 #include "base/utf8.h"
 #include "ui/dot.h"

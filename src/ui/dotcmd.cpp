@@ -20,7 +20,7 @@
 #include "client/missionrecords.h"
 #include "dorv/names.h"
 #include "dorv/records.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "fp/fpsoldier.h"
@@ -479,8 +479,8 @@ void DotCmdServices::Emote(const std::string& word, const std::string& target)
 float DotCmdServices::SetConvergence(float metres, bool set)
 {
     if (set)
-        uiPersona().setConvergence(metres);
-    return uiPersona().convergence();
+        playerService().setConvergence(metres);
+    return playerService().convergence();
 }
 
 void DotCmdServices::SetFont(int size, const std::string& file) { uiSetFont(size, file.c_str()); }
@@ -497,13 +497,13 @@ bool DotCmdServices::BoolSetting(const char* name, bool fallback) { return cfgGe
 
 void DotCmdServices::SetTutorialComplete(const char* name, bool complete)
 {
-    uiLessons().setComplete(name, -1, complete);
+    playerService().lessonSetComplete(name, -1, complete);
 }
 
 bool DotCmdServices::TutorialComplete(const char* name)
 {
     // Bit 0: the tutorial's first lesson.
-    return name && uiLessons().isComplete(name, 0);
+    return name && playerService().lessonIsComplete(name, 0);
 }
 
 std::string DotCmdServices::LocalTime()

@@ -23,7 +23,7 @@
 #include "app/core/options.h"
 #include "app/core/worldclock.h"
 #include "app/core/xmlloader.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "ml/ml.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
@@ -317,13 +317,13 @@ int onGuiCursor(int value, uint32_t code, const imapHandlerInfo* info)
 // The HUD keys: the game-info view, the HUD mode, its reset and the readout.
 int onShowInfo(int value, uint32_t code, const imapHandlerInfo*)
 {
-    return uiPersona().toggleGameInfo(value, code, 0);
+    return playerService().toggleGameInfo(value, code, 0);
 }
-int onToggleHud(int value, uint32_t code, const imapHandlerInfo*) { return uiPersona().toggleHud(value, code, 0); }
-int onResetHud(int value, uint32_t code, const imapHandlerInfo*) { return uiPersona().resetHud(value, code, 0); }
+int onToggleHud(int value, uint32_t code, const imapHandlerInfo*) { return playerService().toggleHud(value, code, 0); }
+int onResetHud(int value, uint32_t code, const imapHandlerInfo*) { return playerService().resetHud(value, code, 0); }
 int onToggleReadout(int value, uint32_t code, const imapHandlerInfo*)
 {
-    return uiPersona().toggleReadout(value, code, 0);
+    return playerService().toggleReadout(value, code, 0);
 }
 
 // The key tells a running lesson as the map's keys do: its function code, then the value.

@@ -16,7 +16,7 @@
 #include "client/mapservice.h"
 #include "client/netmsg.h"
 #include "rn/rn.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "map/mapscriptobject.h"
 #include "client/missionrecords.h"
 #include "dorv/dorv.h"
@@ -580,7 +580,7 @@ long arenaLimit(const char* key, long fallback) {
 }
 
 bool waypointsAllowed(qx3::Client* client) {
-    return client->GetClassData()->currentMission.current || uiLessons().running();
+    return client->GetClassData()->currentMission.current || playerService().lessonRunning();
 }
 
 bool nCanAddWaypoint(Args& a) {

@@ -22,7 +22,7 @@
 #include "app/core/worldclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/TextView.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "map/mapscriptobject.h"
 #include "rn/rn.h"
 #include "ml/ml.h"
@@ -598,7 +598,7 @@ bool nStartTutorial(Args& a) {
         uiSetDespawnUI(argText(a, 1).c_str(), index < 0 ? 0 : index);
     }
     const bool ok = !name.empty() && jsIsDataRelativePath(name) &&
-                    uiLessons().start(name.c_str()) >= 0;
+                    playerService().lessonStart(name.c_str()) >= 0;
     a.SetResult(kaui::js::BoolValue(ok));
     return true;
 }
@@ -609,7 +609,7 @@ bool nTutorialCompleted(Args& a) {
     int32_t step = 0;
     kaui::js::ToInt32(a.Arg(1), &step);
     a.SetResult(kaui::js::BoolValue(!name.empty() &&
-                                    uiLessons().isComplete(name.c_str(), step)));
+                                    playerService().lessonIsComplete(name.c_str(), step)));
     return true;
 }
 
@@ -619,7 +619,7 @@ bool nSetTutorialCompleted(Args& a) {
     int32_t step = 0;
     kaui::js::ToInt32(a.Arg(1), &step);
     const bool done = a.Count() < 3 || kaui::js::ToBoolean(a.Arg(2));
-    if (!name.empty()) uiLessons().setComplete(name.c_str(), step, done);
+    if (!name.empty()) playerService().lessonSetComplete(name.c_str(), step, done);
     a.SetResult(kaui::js::BoolValue(true));
     return true;
 }
@@ -794,7 +794,7 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
         if (g.spawnable->Length() == 0) jsGameFillSpawnable(g.spawnable.get());
         *vp = g.spawnable->Val();
         return true;
-    case kGameTraining: *vp = kaui::js::BoolValue(uiLessons().running()); return true;
+    case kGameTraining: *vp = kaui::js::BoolValue(playerService().lessonRunning()); return true;
     default: return false;
     }
 }

@@ -7,7 +7,6 @@
 #include "app/core/localplayer.h"
 #include "kaui/src/Control.h"
 #include "kaui/src/Layout.h"
-#include "ui/uiuplinks.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/keymapview.h"

@@ -3,7 +3,7 @@
 
 #include "base/base.h"
 #include "dorv/names.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "client/comm.h"
 #include "map/mapscriptobject.h"
 #include "trn/trn.h"
@@ -58,7 +58,7 @@ public:
         : kaui::js::Object(&kRankClass, kNoFunctions, ps),
           country_(country), branch_(branch), level_(level) {}
     bool GetProperty(int id, jsval* vp) override {
-        if (id == 0 && level_ > 0) *vp = kaui::js::NewWString(uiPersona().rankName(level_, country_, branch_));
+        if (id == 0 && level_ > 0) *vp = kaui::js::NewWString(playerService().rankName(level_, country_, branch_));
         return true;
     }
     bool SetProperty(int, jsval*) override { return true; }
@@ -117,7 +117,7 @@ kaui::js::Object* NewRank(int country, int branch, int rank) {
         {nullptr, 0, 0},
     };
     // Rank records are numbered by level; a number without a record counts as the first rank.
-    const int level = uiPersona().hasRank(rank) ? rank : (uiPersona().hasRank(1) ? 1 : 0);
+    const int level = playerService().hasRank(rank) ? rank : (playerService().hasRank(1) ? 1 : 0);
     jsRank* o = new jsRank(country, branch, level, kProps);
     Define(o, "level", kaui::js::IntValue(level));
     return o;

@@ -8,7 +8,7 @@
 #include "imap/src/imap.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "map/map.h"
 #include "ui/chat.h"
 #include "ui/ui.h"
@@ -41,7 +41,7 @@ void uiInstallFpUplinks()
         .captureViewOpen = uiCaptureViewOpen,
         .captureViewRun = uiCaptureViewRun,
         .captureViewClose = uiCaptureViewClose,
-        .lessonsRunning = [] { return uiLessons().running(); },
+        .lessonsRunning = [] { return playerService().lessonRunning(); },
     };
     fpSetInterfaceOps(&ops);
 }

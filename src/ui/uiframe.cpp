@@ -16,7 +16,7 @@
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/Viewport.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "map/aws.h"
 #include "map/map.h"
 #include "ogl/ogl.h"
@@ -224,7 +224,7 @@ void uiPulse() {
     if (!loop) return;
     // The running tutorial's timed handlers and deferred stops, and the air-warning requests,
     // before the queued messages.
-    uiLessons().update();
+    playerService().lessonUpdate();
     awsPulse(awsGetState());
     const uint32_t now = gameloopGetTime();
     loop->DispatchMessages(now);
@@ -323,7 +323,7 @@ void uiUpdate() {
     uiPurgeTextures();
     gInGame = true;
     uiChatOpen();
-    uiPersona().showHud();
+    playerService().showHud();
     if (kaui::Viewport* vp = uiGetViewport()) vp->RemoveChild(gSpawnScreen);
     delete gSpawnScreen;
     gSpawnScreen = nullptr;
@@ -333,8 +333,8 @@ void uiUpdate() {
 
 void uiShowDespawnScreen() {
     uiLeaveGame();
-    uiPersona().hideHud(true);
-    const bool tutorial = uiLessons().running();
+    playerService().hideHud(true);
+    const bool tutorial = playerService().lessonRunning();
     // The chat window goes while the screen loads and comes back over it below: a screen added
     // after it would cover it (its lines and input history stay).
     uiChatClose(true);

@@ -30,7 +30,6 @@
 #include "ui/js_game.h"
 #include "ui/ui.h"
 #include "ui/uimap.h"
-#include "ui/uiuplinks.h"
 #include "veh/vehicle.h"
 #include "ui/uiprivate.h"
 

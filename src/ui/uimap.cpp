@@ -20,7 +20,6 @@
 #include "kaui/src/View.h"
 #include "kaui/src/Viewport.h"
 #include "map/frontend.h"
-#include "ui/uiuplinks.h"
 #include "map/mapscriptobject.h"
 #include "map/playerlayer.h"
 #include "ogl/atlas.h"

@@ -10,7 +10,7 @@
 #include "app/core/lessonsink.h"
 #include "app/core/services.h"
 #include "app/startup.h"
-#include "sky/skyuplinks.h"
+#include "sky/simulationservice.h"
 #include "veh/vehuplinks.h"
 
 namespace {
@@ -19,18 +19,18 @@ TEST(Services, TheStartUpCheckNamesAServiceLeftAtItsDefault)
 {
   ASSERT_TRUE(startupCheckServices()) << servicesMissing();
   const VEH_PERSONA_OPS* crew = &vehPersona();
-  const SKY_PLAYER_OPS* sky = &skyPlayer();
+  const SKY_SIMULATION_SERVICE* sky = &skySimulationService();
   const LESSONSINK lessons = lessonSetSink(nullptr);
   vehSetPersonaOps(nullptr);
-  skySetPlayerOps(nullptr);
+  skySimulationServiceInstall(nullptr);
   EXPECT_FALSE(startupCheckServices());
   const std::string missing = servicesMissing();
-  for (const char* name : {"the vehicles' crew service (VEH_PERSONA_OPS)", "the sky's vehicle service (SKY_PLAYER_OPS)",
+  for (const char* name : {"the vehicles' crew service (VEH_PERSONA_OPS)", "the sky's simulation service (SKY_SIMULATION_SERVICE)",
                            "the lesson sink (lessonSetSink)"})
     EXPECT_NE(missing.find(name), std::string::npos) << name << " in " << missing;
   EXPECT_EQ(std::count(missing.begin(), missing.end(), ','), 2) << missing;
   vehSetPersonaOps(crew);
-  skySetPlayerOps(sky);
+  skySimulationServiceInstall(sky);
   lessonSetSink(lessons);
   EXPECT_TRUE(startupCheckServices()) << servicesMissing();
 }

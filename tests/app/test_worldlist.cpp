@@ -41,7 +41,6 @@ class WorldListTest : public ::testing::Test {
 TEST_F(WorldListTest, RowsOfEverySection) {
   const int cps = parseWorCpCount(), facilities = parseWorFacilityCount();
   const int buildings = parseWorBuildingCount(), links = parseWorDepotLinkCount();
-  trnSetWorldListOps(nullptr);
   ASSERT_EQ(load("loadterrain,fixture\n"
                  "section,cp\n"
                  "define,models\\cp_one.flt,1.5,7,3\n"
@@ -86,12 +85,9 @@ TEST_F(WorldListTest, RowsOfEverySection) {
   ASSERT_NE(barn, nullptr);
   EXPECT_TRUE(barn->weapon.isNull());
 
-  // The terrain reads a building's threshold through the table the read installed.
+  // The terrain reads a building's threshold through its world service.
   EXPECT_EQ(trnBuildingValue("bunker_a"), 40);
   EXPECT_EQ(trnBuildingValue("no_such_building"), 0);
-  trnSetWorldListOps(nullptr);
-  EXPECT_EQ(trnBuildingValue("bunker_a"), 0);
-  parseWorInstall();
 
   const PARSE_WOR_DEPOTLINK* shortLink = parseWorFindDepotLink("link_two");
   ASSERT_NE(shortLink, nullptr);  // five fields are enough; the missing integers are 0

@@ -7,7 +7,7 @@
 #include "lua/lua.h"
 #include "pers/pers.h"
 #include "ui/ui_uplinks_fp.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 
 // The soldier's capture-layout calls are this executable's own (fpCaptureView*), so the
 // interface's are never reached.
@@ -38,14 +38,9 @@ class FpUplinks : public ::testing::Environment {
     fpSetPersonaOps(&persona);
     // What the lessons hear reaches this executable's stand-ins of the lessons, as the lesson sink
     // reaches the real ones.
-    static const UI_LESSON_OPS lessons = {
-        .running = [] { return TutorialManager::IsRunning(); },
-        .start = [](const char*) { return -1; },
-        .update = [] {},
-        .isComplete = [](const char*, int) { return false; },
-        .setComplete = [](const char*, int, bool) {},
-    };
-    uiSetLessonOps(&lessons);
+    static PLAYER_SERVICE player = playerService();
+    player.lessonRunning = [] { return TutorialManager::IsRunning(); };
+    playerServiceInstall(&player);
     lessonSetSink([](uint32_t type, std::initializer_list<TutorialValue> values) {
         TutorialManager::GetInstance()->PostEvent(type, values);
     });

@@ -9,6 +9,7 @@
 #include "modelgen/fltwriter.h"
 #include "ob/ob.h"
 #include "ob/obinternal.h"
+#include "ob/sceneservice.h"
 #include "ogl/ogl_fixture.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
@@ -29,17 +30,28 @@ piMATRIX cockpitProjection;
 
 void record(const char* what) { events.push_back(what); }
 
-int hook(int kind, int phase, int result = 1)
+int stopsAtKind = 0;  // the pass whose call before it stops the drawing (0: none)
+
+int hook(int kind, int phase)
 {
   events.push_back("hook" + std::to_string(kind) + (phase ? "+" : "-"));
   if (kind == 3 && phase) cockpitProjection = *piGetProjectionMatrix();
-  return result;
+  return kind == stopsAtKind && phase ? 0 : 1;
 }
-int hook1(int p) { return hook(1, p); }
-int hook2(int p) { return hook(2, p); }
-int hook2Stops(int p) { return hook(2, p, p ? 0 : 1); }
-int hook3(int p) { return hook(3, p); }
-int hook4(int p) { return hook(4, p); }
+
+// The installed scene service with some entries replaced, for one test; the installed one again
+// at its end.
+class SceneOverride {
+ public:
+  SceneOverride() : saved_(&sceneService()), scene_(sceneService()) {}
+  ~SceneOverride() { sceneServiceInstall(saved_); }
+  SCENE_SERVICE& operator*() { return scene_; }
+  void install() { sceneServiceInstall(&scene_); }
+
+ private:
+  const SCENE_SERVICE* saved_;
+  SCENE_SERVICE scene_;
+};
 
 int seen(OBJECT* r)
 {
@@ -114,11 +126,10 @@ TEST_F(DrawPasses, PassesRunInOrderAndTheCockpitGetsItsOwnProjection)
   noted("glass", 0x200);
   noted("pit", 0x20);
   noted("pitglass", 0x220);
-  obSetDrawHook(hook1, 1);
-  obSetDrawHook(hook2, 2);
-  obSetDrawHook(hook3, 3);
-  obSetDrawHook(hook4, 4);
-  EXPECT_EQ(obSetDrawHook(hook1, 5), 1);  // an unknown kind installs nothing
+  SceneOverride scene;
+  (*scene).drawPass = hook;
+  scene.install();
+  stopsAtKind = 0;
   obSetPassTrace(record);
   float nearBefore = piGetNearDistance(), farBefore = piGetFarDistance();
   EXPECT_EQ(obDrawObjects(1), 1);
@@ -140,14 +151,14 @@ TEST_F(DrawPasses, PassesRunInOrderAndTheCockpitGetsItsOwnProjection)
 
   // A hook that stops in its first phase ends the frame's object drawing there.
   events.clear();
-  obSetDrawHook(hook2Stops, 2);
+  stopsAtKind = 2;
   EXPECT_EQ(obDrawObjects(1), 1);
   calls.clear();
   for (const std::string& e : events)
     if (e != "hook-before" && e != "hook-after") calls.push_back(e);
   EXPECT_EQ(calls, (std::vector<std::string>{"hook1+", "unsorted", "world", "multitexture", "water",
                                              "hook1-", "hook2+"}));
-  obResetDrawHooks();
+  stopsAtKind = 0;
 }
 
 TEST_F(DrawPasses, ALoadedModelInFrontOfTheCameraIsDrawn)
@@ -307,8 +318,8 @@ TEST_F(DrawPasses, TexturePaletteEntriesPast64AreIgnored)
 }
 
 
-// The water module's two functions as the terrain installs them: one texture is water, and the
-// water draw notes the records it is handed.
+// The water's two answers in the scene service: one texture is water, and the water draw notes the
+// records it is handed.
 int waterTexture = -1;
 bool isWater(int texture) { return texture >= 0 && texture == waterTexture; }
 void drawWater(OBJECT* r) { events.push_back(std::string("water:") + r->name); }
@@ -337,8 +348,12 @@ TEST_F(DrawPasses, TheWaterPassHandsWaterRecordsToTheWaterModule)
     bool module;
     std::vector<std::string> seen;
   } cases[] = {{true, {"own", "water:pond"}}, {false, {}}};
+  SceneOverride scene;
+  const SCENE_SERVICE installed = *scene;
   for (const auto& c : cases) {
-    obSetWaterModule(c.module ? isWater : nullptr, c.module ? drawWater : nullptr);
+    (*scene).isWater = c.module ? isWater : [](int) { return false; };
+    (*scene).drawWater = c.module ? drawWater : installed.drawWater;
+    scene.install();
     events.clear();
     obSetPassTrace(record);
     ASSERT_EQ(obDrawObjects(1), 1);
@@ -355,17 +370,17 @@ TEST_F(DrawPasses, TheWaterPassHandsWaterRecordsToTheWaterModule)
     EXPECT_EQ(inWater, c.seen) << c.module;
   }
   // An immediate draw of a water-textured record lays the water module's bump pass over it.
-  obSetWaterModule(isWater, drawWater);
-  obSetWaterBumpPass([](OBJECT* r) { events.push_back(std::string("bump:") + r->name); return 1; },
-                     [] { events.push_back("bump end"); return 1; });
+  (*scene).isWater = isWater;
+  (*scene).drawWater = drawWater;
+  (*scene).waterBumpBegin = [](OBJECT* r) { events.push_back(std::string("bump:") + r->name); return 1; };
+  (*scene).waterBumpEnd = [] { events.push_back("bump end"); return 1; };
+  scene.install();
   events.clear();
   pond->flags |= OBJECT_TRIANGLELIST;
   own->flags |= OBJECT_TRIANGLELIST;
   obRenderObject(pond);
   obRenderObject(own);
   EXPECT_EQ(events, (std::vector<std::string>{"bump:pond", "bump end", "bump:own", "bump end"}));
-  obSetWaterBumpPass(nullptr, nullptr);
-  obSetWaterModule(nullptr, nullptr);
   // The frame's list nodes go back to the pool for the tests that count them.
   obReleaseWaterList();
   obReleaseMultiTextureList();

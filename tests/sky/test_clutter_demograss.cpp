@@ -34,7 +34,6 @@ TEST(DemoGrass, TheStartCellHandsItsGrassHoldersToTheGrassModule)
   ASSERT_EQ(parseWorLoad("trelkWor.csv", trnWorldScriptCommands), 1);
   EXPECT_EQ(obMgrInstanceCount("grasspatch1"), 0);
   grassBuildField(70, 10, 10);  // field 1: the holders' field
-  obSetGrassHook(grassRemoveObject);  // as the grass module's start-up installs it
 
   trnSetViewerPosition(0, 0);
   ASSERT_EQ(trnInitWindow("demo", 3.5f, 50.25f), 1);

@@ -9,7 +9,7 @@
 #include "fx/fx.h"
 #include "rn/rn.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
+#include "ob/sceneservice.h"
 #include "trn/trn.h"
 
 namespace {
@@ -98,10 +98,10 @@ bool fakeMotion(double position[3], double velocity[3], double acceleration[3]) 
 }
 
 TEST_F(Clouds, MistRunsAheadOfThePlayersVehicle) {
-  const SKY_PLAYER_OPS* installed = &skyPlayer();
-  SKY_PLAYER_OPS player = *installed;
-  player.vehicleMotion = fakeMotion;
-  skySetPlayerOps(&player);
+  const SCENE_SERVICE* installed = &sceneService();
+  SCENE_SERVICE scene = *installed;
+  scene.playerMotion = fakeMotion;
+  sceneServiceInstall(&scene);
   cloudsAddObject(&a);
   const float savedCamera[3] = {rnCamera.translation[0], rnCamera.translation[1], rnCamera.translation[2]};
   for (int c = 0; c < 3; ++c) rnCamera.translation[c] = -25.0f;
@@ -123,7 +123,7 @@ TEST_F(Clouds, MistRunsAheadOfThePlayersVehicle) {
     EXPECT_NEAR(eyeX + c.ahead, g_sprites[0].position[0], 15.0) << "vehicle " << c.vehicle << ", velocity " << c.vx;
   }
   for (int c = 0; c < 3; ++c) rnCamera.translation[c] = savedCamera[c];
-  skySetPlayerOps(installed);
+  sceneServiceInstall(installed);
 }
 
 }  // namespace

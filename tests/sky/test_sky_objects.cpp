@@ -19,11 +19,9 @@
 #include "app/core/cfg.h"
 #include "sky/radclutter.h"
 #include "sky/sky.h"
-#include "sky/skyuplinks.h"
 #include "support/data_dir.h"
 #include "sky_draw_support.h"
 #include "test_sky_prefs.h"
-#include "trn/trnhooks.h"
 
 namespace {
 
@@ -241,9 +239,8 @@ TEST_F(SkyObjects, DemoGrassAndClutterProgramsLoad) {
 // update with the player in a vehicle that shows clutter, and not before.
 TEST_F(SkyObjects, TheRadialClutterLoadsAtItsFirstUpdateInAVehicle) {
   cfgSetBool("app.radialclutter", true);
-  skyInstallTerrainHooks();
   CRadClutter* clutter = trnGetRadClutter();
-  trnSkyHooks().clutterInit();
+  clutter->InitOnFirstUse();
   EXPECT_TRUE(clutter->IsInitPending());
   EXPECT_EQ(0, clutter->GetFreeCount()) << "start-up loaded the pool";
   EXPECT_EQ(0, clutter->Update()) << "no vehicle that shows clutter";

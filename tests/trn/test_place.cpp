@@ -615,7 +615,6 @@ TEST_F(PlaceTest, CellObjectsWithoutAModelAreSkipped)
 TEST_F(PlaceTest, GrassDrapingFeedsTheGrassHolders)
 {
   grassBuildField(20, 4.0f, 4.0f);  // one field: holders of field 1 can be fitted
-  obSetGrassHook(grassRemoveObject);  // as the grass module's start-up installs it
   const double x = 5.5 * kCell + 1000, y = 5.5 * kCell;
   const float pos[3] = {float(x), float(y), 0};
   const float xs[3] = {-30, 0, 30};

@@ -37,8 +37,6 @@ class PlacedTrees : public WindowTest {
       ASSERT_TRUE(kind->LoadBytes(bytes.data(), int(bytes.size()), 1, 300, 900)) << name;
       trees::AddKind(kind);
     }
-    // As the tree module's start-up does: the object store lets go of an object's trees.
-    obSetTreesHook(treesRemoveObject);
     // The demo's oak placeholder, as tools/modelgen writes it.
     const modelgen::FltWriter oak = modelgen::treePlaceholders("tree_oa", "tree_oak1", {{0, 0}}, "treetype=1,2", true);
     dir_.write("Terrain/tree_oak1.flt", std::string(oak.bytes.begin(), oak.bytes.end()));

@@ -31,14 +31,16 @@ const char* locKey(int category, int number) {
   return g_key;
 }
 
-const wchar_t* locGetString(int number) {
-  const char* key = locKey(LOC_CATEGORY_ENGLISH, number);
+const wchar_t* locText(const char* key) {
+  if (!key) key = "";
   if (g_resolver) return g_resolver(key);
   // No string table yet: the player would read the key itself, as for a key the table lacks.
   sysLogFault("text key not found", key);
   g_missing = L"?" + std::wstring(key, key + std::char_traits<char>::length(key)) + L"?";
   return g_missing.c_str();
 }
+
+const wchar_t* locGetString(int number) { return locText(locKey(LOC_CATEGORY_ENGLISH, number)); }
 
 int locSetLanguage(int language) {
   g_language = language;

@@ -20,6 +20,9 @@ const char* locKey(int category, int number);
 typedef const wchar_t* (*LOCRESOLVER)(const char* key);
 // Installs the string table's lookup (the interface does when it loads its texts); null removes it.
 void locSetResolver(LOCRESOLVER resolver);
+// The text of a key (wide characters owned by the interface's string table). Before a string
+// table is installed, "?key?" (logged as a missing text).
+const wchar_t* locText(const char* key);
 // The English text of a number (wide characters owned by the interface's string table). Before a
 // string table is installed, "?key?" (logged as a missing text).
 const wchar_t* locGetString(int number);

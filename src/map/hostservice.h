@@ -1,0 +1,33 @@
+// The map's host service (MAP_HOST_SERVICE).
+#pragma once
+
+namespace kaui {
+class MessageLoop;
+class Viewport;
+}  // namespace kaui
+
+// The map's host service: what the strategic map asks of the interface it is shown in (its
+// textures, viewport and message loop, the chat's private line, whether the game runs) and of the
+// player's persona its panels show (his crew's deaths, physiology, oversupply). The shell installs
+// it once at start-up (startupInstallInterfaceUplinks), before the interface starts; the map's
+// lesson events go to the lesson sink (app/core/lessonsink.h) and its texts come from loc.h. Until
+// it is installed the neutral service answers: no texture, no viewport, not in the game.
+struct MAP_HOST_SERVICE {
+  // The interface's texture of that file (0 when it cannot be loaded).
+  int (*texture)(const char* path);
+  kaui::Viewport* (*viewport)();
+  kaui::MessageLoop* (*messageLoop)();
+  // Opens the chat's private message line to that player.
+  void (*startPrivateMessage)(const wchar_t* name);
+  // Whether the loading or spawn screen has been dismissed.
+  bool (*inGame)();
+
+  // Whether the crew member at a position is dead, the player's physiology, his oversupply.
+  int (*isCrewDead)(unsigned position);
+  int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
+  bool (*isOversupplied)();
+};
+// Null puts back the neutral service. A table is kept by address: it must outlive its use.
+void mapHostServiceInstall(const MAP_HOST_SERVICE* service);
+// The installed service (the neutral one when none is).
+const MAP_HOST_SERVICE& mapHostService();

@@ -1,0 +1,56 @@
+// The terrain's world service and its neutral answers while none is installed.
+#include "trn/worldservice.h"
+
+#include <cstdio>
+
+#include "app/core/services.h"
+
+namespace {
+
+const WORLD_SERVICE kNeutral = {
+    .readWorldList =
+        [](const char*, const PARSE_HANDLER*) {
+          std::fprintf(stderr, "world: no world list reader is installed\n");
+          return 0;
+        },
+    .buildingValue = [](const char*) { return 0; },
+    .loadSoundCache = [](const char*) { return true; },
+    .animationsShutdown = [] {},
+    .spawnEffect = [](const char*, const FLOAT64VECTOR*, OBJECT*, const piVECTOR*, int) { return 0; },
+    .killEffect = [](int) {},
+    .playSoundAt = [](const char*, int, float, float, const FLOAT64VECTOR&) {},
+    .createGun = [](trnCDTerrainObject*) { return 0; },
+    .destroyGun = [](void**) { return 0; },
+    .setGunDisabled = [](void*, int, int) { return 0; },
+    .objectChanged = [](trnCDTerrainObject*) {},
+    .segmentHitVehicles = [](COLLISION_HIT**, int*, const float*, const float*, double, double, int, int,
+                             const double*, int, int) { return 0; },
+    .shiftFixedCamera = [](float, float, float) {},
+    .classSpawnList = [](const char*, WEAPON_SPEC*, int) { return 0; },
+    .weaponNamed = [](const char*, WEAPON_SPEC*) { return false; },
+    .loadLightFiles = [] {},
+    .startVegetation = [] { return true; },
+    .startSkyLayer = [] { return true; },
+    .shutdownSky = [] {},
+    .updateSky = [] {},
+    .drawWaterPiece = [](OBJECT*) {},
+    .setWaterPass = [](int) {},
+    .drawClutter = [] {},
+    .grassAddObject = [](OBJECT*) {},
+    .cloudAdded = [](OBJECT*) {},
+    .cloudRemoved = [](OBJECT*) {},
+    .treeCellIndex = [](int, int) { return static_cast<TreeCellIndex*>(nullptr); },
+    .plantForest = [](OBJECT*, const int32_t*, int) {},
+    .treeKindHasCollision = [](int) { return false; },
+    .addTree = [](OBJECT*, int, TreeCellIndex*, double*) { return uint32_t(0); },
+    .treeSegment = [](uint32_t, const float*, const float*, float*, float*) { return false; },
+    .forestSegment = [](OBJECT*, const float*, const float*, float*, float*, int*) { return false; },
+};
+
+const WORLD_SERVICE* gService = &kNeutral;
+Service gRecord("the terrain's world service (WORLD_SERVICE)");
+
+}  // namespace
+
+void worldServiceInstall(const WORLD_SERVICE* service) { serviceInstallTable(gService, service, kNeutral, gRecord); }
+const WORLD_SERVICE& worldService() { return *gService; }
