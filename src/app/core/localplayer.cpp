@@ -23,7 +23,12 @@ void localPlayerSetModel(const vehVehicle* vehicle, mlVEHICLE* model)
 
 void localPlayerSetCrewPosition(int position) { gPlayer.crewPosition = position; }
 
+void localPlayerSetDeathView(bool on) { gPlayer.deathView = on; }
+
 void localPlayerForget(const vehVehicle* vehicle)
 {
-  if (vehicle && vehicle == gPlayer.vehicle) gPlayer = LocalPlayer{};
+  if (!vehicle || vehicle != gPlayer.vehicle) return;
+  const bool deathView = gPlayer.deathView;
+  gPlayer = LocalPlayer{};
+  gPlayer.deathView = deathView;
 }
