@@ -130,8 +130,7 @@ TEST_F(VehicleList, DistanceOfTheOwnVehicleComesFromItsPhysicsModel) {
 }
 
 // The local player's record follows his own vehicle: a granted vehicle is his with its physics
-// model and category, another vehicle freed leaves it, his own freed clears it (but not the death
-// view over it, which the persona ends).
+// model and category, another vehicle freed leaves it, his own freed clears it.
 TEST_F(VehicleList, TheLocalPlayersRecordFollowsHisOwnVehicle) {
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
@@ -142,13 +141,10 @@ TEST_F(VehicleList, TheLocalPlayersRecordFollowsHisOwnVehicle) {
   EXPECT_FALSE(localPlayerCategoryIs(VEH_TYPE_AIR));
   vehmainFreeVehicle(remote(9, "Falke_A"));
   EXPECT_EQ(localPlayer().vehicle, v);
-  localPlayerSetDeathView(true);
   vehmainFreeVehicle(v);
   EXPECT_EQ(localPlayer().vehicle, nullptr);
   EXPECT_EQ(localPlayer().model, nullptr);
   EXPECT_FALSE(localPlayerCategoryIs(VEH_TYPE_GROUND));
-  EXPECT_TRUE(localPlayer().deathView);
-  localPlayerSetDeathView(false);
 }
 
 TEST(VehicleSides, CountriesGiveSides) {

@@ -27,8 +27,5 @@ void localPlayerSetDeathView(bool on) { gPlayer.deathView = on; }
 
 void localPlayerForget(const vehVehicle* vehicle)
 {
-  if (!vehicle || vehicle != gPlayer.vehicle) return;
-  const bool deathView = gPlayer.deathView;
-  gPlayer = LocalPlayer{};
-  gPlayer.deathView = deathView;
+  if (vehicle && vehicle == gPlayer.vehicle) gPlayer = LocalPlayer{};
 }

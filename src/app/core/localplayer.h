@@ -27,6 +27,5 @@ void localPlayerSetVehicle(vehVehicle* vehicle, mlVEHICLE* model, int category);
 void localPlayerSetModel(const vehVehicle* vehicle, mlVEHICLE* model);
 void localPlayerSetCrewPosition(int position);
 void localPlayerSetDeathView(bool on);
-// The vehicle is freed: the record lets go of it when it is the player's (the death view stays
-// until the persona ends it).
+// The vehicle is freed: the record lets go of it when it is the player's.
 void localPlayerForget(const vehVehicle* vehicle);
