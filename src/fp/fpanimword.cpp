@@ -6,13 +6,13 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "veh/vehicle.h"
 #include "fp/fplocal.h"
+#include "app/core/localplayer.h"
 
 using namespace fplocal;
 
@@ -161,7 +161,7 @@ int fpFPSUpdateModels(OBJECT* model, int firstPerson) {
   // 3. The soldier seen from outside: only his third-person model plays the word.
   const fpInfantryBlock* block = fpFPSLocalBlock();
   const uint32_t word = block ? block->animationWord : 0;
-  if (!firstPerson || fpPersona().inDeathView() || (block && (block->flags & FPS_BLOCK_THIRD_PERSON))) {
+  if (!firstPerson || localPlayer().deathView || (block && (block->flags & FPS_BLOCK_THIRD_PERSON))) {
     if (model) gr2AnimSetStateBits(model, word);
     return 1;
   }

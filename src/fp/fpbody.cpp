@@ -10,7 +10,6 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "trn/trn.h"
@@ -19,6 +18,7 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
 
 using namespace fplocal;
 
@@ -318,9 +318,9 @@ void land(fpInfantryBlock* block, double drop) {
   const double seconds = double(ticks() - block->fallStartTick) / 100.0;
   const fpFPSLanding l = fpFPSLandingOutcome(drop, t.stateFlags & FPS_ST_SWIMMING, chute, carried, seconds);
   if (l.damage > 400.0) {
-    fpPersona().applyWound(float(l.damage), 0, 0, 0);
+    crewService().applyWound(float(l.damage), 0, 0, 0);
   } else {
-    fpPersona().applyWound(float(l.damage), 0, 3, l.extra);
+    crewService().applyWound(float(l.damage), 0, 3, l.extra);
     t.lookSmoothingInputs[0] += 20.0;
   }
   // His footsteps come back with the landing's own sound.
@@ -431,7 +431,7 @@ int fpFPSUpdateBody(mlVEHICLE* model, double dt) {
       noteCarried(int(carrier->id), std::hypot(body->position[0] - before[0], body->position[1] - before[1]));
     } else if (carrier && carrier->carrierId == 0 && carrier->anim.crashExplosion == 1) {
       // The carrier blew up: its rider dies with it, once (the latch stays set), and comes off.
-      fpPersona().applyWound(450, 0, 0, 0);
+      crewService().applyWound(450, 0, 0, 0);
       fpFPSRideUnride();
       if (vehicle->carrierId != 0) fpFPSForceDismount();
     } else if (carrier && carrier->carrierId == 0 && carrier->anim.crashEjectRiders == 1) {

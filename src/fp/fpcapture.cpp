@@ -12,11 +12,13 @@
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
-#include "fp/fpuplinks.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/vehicle.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
+#include "app/core/localplayer.h"
 
 using namespace fplocal;
 
@@ -99,7 +101,7 @@ int fpFPSIsAtCaptureSpot() { return capture.held && distanceSquaredFrom(capture.
 void fpFPSCaptureFrame() {
   if (!capture.held) return;
   fpFPSTrooperState& t = trooper();
-  if (!fpFPSIsAtCaptureSpot() || fpPersona().inDeathView() || (t.stateFlags & FPS_ST_DEAD)) {
+  if (!fpFPSIsAtCaptureSpot() || localPlayer().deathView || (t.stateFlags & FPS_ST_DEAD)) {
     fpFPSCloseCapture();
     return;
   }
@@ -159,7 +161,7 @@ void fpFPSSetUseTarget(OBJECT* object) {
   if (!useTarget.object && body && body->position)
     for (int i = 0; i < 3; ++i) useTarget.origin[i] = body->position[i];
   useTarget.object = object;
-  fpInterface().setContextTarget(object->name, true);
+  screensService().setContextTarget(object->name, true);
 }
 
 int fpFPSIsAtUseSpot() { return useTarget.object && distanceSquaredFrom(useTarget.origin) <= 1.0 ? 1 : 0; }
@@ -168,7 +170,7 @@ void fpFPSCheckUseTarget() {
   if (facility.object && distanceSquaredFrom(facility.origin) > 1.0) facility.object = nullptr;
   if (!useTarget.object || fpFPSIsAtUseSpot()) return;
   useTarget.object = nullptr;
-  fpInterface().setContextTarget(nullptr, false);
+  screensService().setContextTarget(nullptr, false);
 }
 
 void fpFPSSetCaptureTarget(StratDB::StratObject* object) {
@@ -261,7 +263,7 @@ void fpFPSRideShake() {
     shake.duration = 250 + int(randomUnit() * 500.0);
   }
   if (now >= shake.start && now - shake.start <= shake.duration)
-    fpPersona().cameraShake(shake.amplitude);
+    crewService().cameraShake(shake.amplitude);
   else if (v * v > 100.0)
-    fpPersona().cameraShake(0.00075f);
+    crewService().cameraShake(0.00075f);
 }

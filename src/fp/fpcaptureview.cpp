@@ -4,11 +4,11 @@
 #include "client/GameClient.h"
 #include "client/comm.h"
 #include "fp/fpsoldier.h"
-#include "fp/fpuplinks.h"
+#include "veh/screensservice.h"
 
-void* fpCaptureViewOpen() { return fpInterface().captureViewOpen(); }
-bool fpCaptureViewRun(void* handle, const char* script) { return fpInterface().captureViewRun(handle, script); }
-void fpCaptureViewClose(void* handle) { fpInterface().captureViewClose(handle); }
+void* fpCaptureViewOpen() { return screensService().captureViewOpen(); }
+bool fpCaptureViewRun(void* handle, const char* script) { return screensService().captureViewRun(handle, script); }
+void fpCaptureViewClose(void* handle) { screensService().captureViewClose(handle); }
 
 namespace {
 int worldConnection() {

@@ -9,10 +9,10 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "ml/ml.h"
 #include "veh/vehspawn.h"
 #include "fp/fplocal.h"
+#include "veh/screensservice.h"
 
 using namespace fplocal;
 
@@ -131,14 +131,19 @@ void mouseLookY(int value, bool keyDelta) {
   }
 }
 
+// The input mapper's handler for the soldier's keys and axes, with the binding's source kind.
+int controlHandler(int value, uint32_t functionCode, const imapHandlerInfo* info) {
+  return fpFPSControlInput(value, functionCode, info ? uint32_t(info->sourceKind) : 0u);
+}
+
 }  // namespace
 
 void fpFPSBindControls() {
   // Kept through the seat change's unbinding: only the infantry key maps give these codes keys.
-  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) fpInterface().bindControl(code);
-  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) fpInterface().bindControl(code);
+  for (uint32_t code = kFast; code <= kPrevWeapon; ++code) screensService().setFunctionHandler(code, controlHandler);
+  for (uint32_t code = kWeapon0; code <= kVoiceJump; ++code) screensService().setFunctionHandler(code, controlHandler);
   for (uint32_t code : {uint32_t(kTorsoVertical), uint32_t(kTorsoHorizontal), uint32_t(kRangeDec), uint32_t(kRangeInc)})
-    fpInterface().bindControl(code);
+    screensService().setFunctionHandler(code, controlHandler);
 }
 
 int fpFPSControlInput(int value, uint32_t functionCode, uint32_t bindingInfo) {

@@ -10,13 +10,14 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "ob/ob.h"
 #include "ogl/foliage.h"
 #include "trn/trn.h"
 #include "weap/weap.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
+#include "app/core/localplayer.h"
 
 using namespace fplocal;
 
@@ -93,7 +94,7 @@ bool moving() {
 void sightStep(fpFPSTrooperState& t) {
   const fpFPSWeaponData& w = currentData();
   const double now = gameloopTime / 1000.0;
-  if (validWeapon(t.weapon) == BINOCS) fpPersona().sightDrawBinoculars();
+  if (validWeapon(t.weapon) == BINOCS) crewService().sightDrawBinoculars();
   if (w.weaponType == FPS_WEAPONTYPE_GRENADE && w.grenadeVisDelay != 0.0 && t.weaponState == THROW &&
       now - t.grenadeThrowStart > w.grenadeVisDelay)
     t.drawSwitches[1] = 0;
@@ -101,7 +102,7 @@ void sightStep(fpFPSTrooperState& t) {
   const bool fireState = t.weaponState == STAND_FIRE || t.weaponState == CROUCH_FIRE || t.weaponState == AIM_FIRE ||
                          t.weaponState == PRONE_FIRE;
   auto showScope = [&]() {
-    fpPersona().sightDrawScopeOverlay(t.infantryKind);
+    crewService().sightDrawScopeOverlay(t.infantryKind);
     for (int& d : t.drawSwitches) d = 0;
     t.scopeView = 1;
   };
@@ -113,7 +114,7 @@ void sightStep(fpFPSTrooperState& t) {
     if (aimStart != 0 && w.sniperScopeEndDelay != 0.0) {
       if (scopeEndStart == 0) scopeEndStart = gameloopTime == 0 ? 1 : gameloopTime;
       if ((gameloopTime - scopeEndStart) / 1000.0 < w.sniperScopeEndDelay) {
-        if (t.scopeView) fpPersona().sightDrawScopeOverlay(t.infantryKind);  // shown until the end delay
+        if (t.scopeView) crewService().sightDrawScopeOverlay(t.infantryKind);  // shown until the end delay
         return;
       }
     }
@@ -140,7 +141,7 @@ int fpFPSCanDeploy() {
   const fpFPSWeaponData& w = currentData();
   const uint32_t s = t.stateFlags;
   auto refuse = []() {
-    fpPersona().shakeHead();
+    crewService().shakeHead();
     return 0;
   };
   if (named(w.deployPivotBone)) {
@@ -248,7 +249,7 @@ void fpFPSUpdateSightView() {
   if (!fpFPSTrooper.active) return;
   fpFPSTrooperState& t = trooper();
   const uint32_t s = t.stateFlags;
-  if ((s & (FPS_ST_RIDING | FPS_ST_SWITCHING)) || fpFPSIsOwnModelVisible() || fpPersona().inDeathView()) return;
+  if ((s & (FPS_ST_RIDING | FPS_ST_SWITCHING)) || fpFPSIsOwnModelVisible() || localPlayer().deathView) return;
   // The sights draw unlit; the lighting comes back afterwards.
   const uint32_t lighting = piGetRenderState(PI_RS_LIGHTING);
   piSetRenderState(PI_RS_LIGHTING, 0);
@@ -287,7 +288,7 @@ void fpFPSUpdateSightElevation(int slot) {
   const weapAmmoType* ammo = fpFPSSlotAmmo(instance, ammoSlot);
   const float range = float(w.startConvDists + w.convergenceIndex * w.incConvDists);
   float radians = 0.0f;
-  if (ammo && fpPersona().gunsightElevation(&radians, ammo->name, range)) w.sightElevation = radians * 57.29578f;
+  if (ammo && crewService().gunsightElevation(&radians, ammo->name, range)) w.sightElevation = radians * 57.29578f;
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/core/frameclock.h"
 #include "fp/fpdata.h"
 #include "fp/fpsoldier.h"
-#include "fp/fpuplinks.h"
+#include "veh/crewservice.h"
 
 struct weapWeapon;
 
@@ -37,7 +37,7 @@ inline bool isOneOf(int value, std::initializer_list<int> values) {
 // The soldier's stamina level (1 when no persona answers).
 inline float atpLevel() {
   float atp = 1.0f;
-  fpPersona().physiology(nullptr, &atp, nullptr, nullptr);
+  crewService().physiology(nullptr, &atp, nullptr, nullptr);
   return atp;
 }
 // A weapon that deploys standing on its mount is deployed.

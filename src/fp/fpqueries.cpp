@@ -7,7 +7,6 @@
 
 #include "app/core/frameclock.h"
 #include "fp/fpsoldier.h"
-#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "ml/ml.h"
 #include "ob/ob.h"
@@ -16,6 +15,9 @@
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "fp/fplocal.h"
+#include "veh/screensservice.h"
+#include "app/core/localplayer.h"
+#include "fx/fx.h"
 
 using namespace fplocal;
 
@@ -79,7 +81,7 @@ void fpFPSControlBlockClear(int mask) { trooper().controlBlocks &= ~uint32_t(mas
 void fpFPSControlBlockReset() { trooper().controlBlocks = 0; }
 
 void fpFPSProcessTPSEmote(uint64_t playerId, int emote) {
-  fpInterface().setPlayerIcon(uint32_t(playerId), 0, 1, emote, 0);
+  screensService().setPlayerIcon(uint32_t(playerId), 0, 1, emote, 0);
 }
 
 // ---- questions of the other modules -------------------------------------------------------------
@@ -103,7 +105,7 @@ int fpFPSIsLocalPlayerObject(const OBJECT* root) {
 }
 
 int fpFPSIsOwnModelVisible() {
-  if (fpPersona().inDeathView()) return 1;
+  if (localPlayer().deathView) return 1;
   const fpInfantryBlock* block = fpFPSLocalBlock();
   return block && (block->flags & FPS_BLOCK_THIRD_PERSON);
 }
@@ -217,7 +219,7 @@ void fpFPSOpenParachute() {
   fpFPSTrooper.freeFall = 0;
   t.stateFlags = FPS_ST_STILL | FPS_ST_STAND | FPS_ST_LOCKED | FPS_ST_RELAXED | (t.stateFlags & FPS_ST_DEAD);
   t.eyeHeightOffset = fpFPSTrooper.eyeHeightOffsets[0];
-  if (fpFPSTrooper.openingSound && *fpFPSTrooper.openingSound) fpInterface().playSound(fpFPSTrooper.openingSound);
+  if (fpFPSTrooper.openingSound && *fpFPSTrooper.openingSound) uiPlaySound(fpFPSTrooper.openingSound, 1, 1.0f);
 }
 
 void fpFPSBeginJump() {

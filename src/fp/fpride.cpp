@@ -13,7 +13,6 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ob/ob.h"

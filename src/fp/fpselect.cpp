@@ -10,10 +10,11 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "weap/weap.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
+#include "fx/fx.h"
 
 fpFPSModelSet fpFPSCurrentModels{};
 gr2Control* fpFPSWeaponControls[4] = {};
@@ -281,7 +282,7 @@ int fpFPSCanSelectSlot(int k) {
   if (k == fpFPSTrooper.currentSlot || weapon == NO_WEAPON || weapon == MAP) return 0;
   if (t.stateFlags & (FPS_ST_WINDUP | FPS_ST_RELEASE_WAIT)) return 0;
   if (currentData().auxAltConnect) {
-    fpPersona().shakeHead();
+    crewService().shakeHead();
     return 0;
   }
   if (weapon == BINOCS) return fpFPSTrooper.binocularsGranted && standingStill();
@@ -314,7 +315,7 @@ void fpFPSCycleWeapon(int step) {
     if (k == 8) continue;
     if (k == fpFPSTrooper.currentSlot || fpFPSCanSelectSlot(k)) break;
   }
-  fpInterface().playSound("ui/sounds/select.wav");
+  uiPlaySound("ui/sounds/select.wav", 1, 1.0f);
   fpFPSTrooper.selectionCursor = k;
   fpFPSTrooper.selectionTime = nowSeconds();
 }

@@ -8,7 +8,7 @@
 #include "app/core/frameclock.h"
 #include "app/core/lessonsink.h"
 #include "fp/fp.h"
-#include "fp/fpuplinks.h"
+#include "veh/crewservice.h"
 
 fpFPSTrooperState fpFPSLocalTrooper;
 double fpFPSLookSmoothing[7] = {5.0, 7.0, 0.001, 3.0, 40.0, 6.0, 6.0};
@@ -145,7 +145,7 @@ int fpFPSFrame() {
   fpFPSTrooperState& t = fpFPSLocalTrooper;
   // The camera shake of a landing or a close shot ends at its time.
   if (t.shakeEnd != 0 && gameloopTime - t.shakeEnd >= 0) {
-    fpPersona().cameraShake(-1.0f);
+    crewService().cameraShake(-1.0f);
     t.shakeEnd = 0;
   }
   return 1;

@@ -15,7 +15,6 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "gr2/gr2anim.h"
 #include "gr2/gr2layer.h"
 #include "gr2/gr2model.h"
@@ -27,6 +26,7 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
 
 using namespace fplocal;
 
@@ -254,10 +254,10 @@ namespace {
 // The persona's sights afresh: both emptied, the binoculars' program loaded, the soldier's field of
 // view as the base of their magnification.
 void loadSights() {
-  fpPersona().sightResetAll();
-  if (!fpPersona().sightLoadGunsight(kBinocularSight))
+  crewService().sightResetAll();
+  if (!crewService().sightLoadGunsight(kBinocularSight))
     std::printf("[fpFPSSetupSoldier] the binocular sight %s cannot be read\n", kBinocularSight);
-  fpPersona().sightSetBaseFov(fpFPSTrooper.fieldOfView);
+  crewService().sightSetBaseFov(fpFPSTrooper.fieldOfView);
 }
 }  // namespace
 
@@ -271,7 +271,7 @@ void fpFPSSetupWeaponSight(int weapon) {
   // The scope's program goes into the persona's instrument context, whose magnification the scope
   // overlay applies; the binoculars keep the gun-sight context.
   loadSights();
-  if (!fpPersona().sightLoadInstrument(d.sniperGunSight))
+  if (!crewService().sightLoadInstrument(d.sniperGunSight))
     std::printf("[fpFPSSetupWeaponSight] weapon %d: scope sight %s cannot be read\n", weapon, d.sniperGunSight);
 }
 
@@ -326,7 +326,7 @@ void setupSoldier(vehVehicle* vehicle) {
   fpFPSTrooperState& t = trooper();
   fpFPSTrooperData& d = fpFPSTrooper;
   t = fpFPSTrooperState();
-  fpPersona().setFieldOfView(d.fieldOfView);
+  crewService().setFieldOfView(d.fieldOfView);
   d.currentFieldOfView = d.fieldOfView;
   loadSights();
   d.headYaw = 0.0;
@@ -356,7 +356,7 @@ void setupSoldier(vehVehicle* vehicle) {
     if (first && w.convergenceDistance > 0.0f && w.sightElevation == 0.0f) {
       float radians = 0.0f;
       const weapAmmoType* ammo = fpFPSSlotAmmo(first, first->currentSlot < 4 ? first->currentSlot : 0);
-      if (ammo && fpPersona().gunsightElevation(&radians, ammo->name, w.convergenceDistance))
+      if (ammo && crewService().gunsightElevation(&radians, ammo->name, w.convergenceDistance))
         w.sightElevation = radians * 57.29578f;
     }
     if (w.numConvDists > 0) {

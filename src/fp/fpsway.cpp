@@ -8,7 +8,6 @@
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"

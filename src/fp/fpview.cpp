@@ -11,11 +11,11 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "gr2/gr2layer.h"
 #include "ml/ml.h"
 #include "veh/vehicle.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
 
 using namespace fplocal;
 
@@ -229,7 +229,7 @@ void fpFPSUpdateView(float* outMatrix) {
       d.currentFieldOfView = float(std::min(double(view.fovTarget), d.currentFieldOfView + step));
     else
       d.currentFieldOfView = float(std::max(double(view.fovTarget), d.currentFieldOfView - step));
-    fpPersona().setFieldOfView(d.currentFieldOfView);
+    crewService().setFieldOfView(d.currentFieldOfView);
   }
   // 6-7. The head.
   const bool riding = s & FPS_ST_RIDING;

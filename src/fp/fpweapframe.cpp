@@ -14,7 +14,6 @@
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
 #include "fp/fpweapon.h"
-#include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "gr2/gr2layer.h"
 #include "ml/mlrecords.h"
@@ -22,6 +21,7 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
 
 using namespace fplocal;
 
@@ -64,7 +64,7 @@ void settlePose() {
       lessonPost(TUT_EVENT_FPS_POSE, {next});
     } else {
       t.stateFlags = (t.stateFlags & ~poseBits) | t.settledPose;
-      fpPersona().shakeHead();
+      crewService().shakeHead();
       uint32_t& cw = t.controlWord;
       if (pose == FPS_ST_CROUCH) {
         cw &= ~FPS_CW_CROUCH;
@@ -99,7 +99,7 @@ void chooseFieldOfView() {
         if (const fpFPSBody* body = fpFPSLocalBody(); body && body->heading) *body->heading += jump() * 3.14159265 / 180.0;
         t.aimPitch += jump();
         d.currentFieldOfView = d.fieldOfView;
-        fpPersona().setFieldOfView(d.fieldOfView);
+        crewService().setFieldOfView(d.fieldOfView);
       }
     }
     return;
@@ -624,7 +624,7 @@ int fpFPSFireStep(mlVEHICLE* model) {
     burstSound = 0;
   }
   if (currentData().weaponType == FPS_WEAPONTYPE_LTMORTAR) {
-    fpPersona().cameraShake(0.01f);
+    crewService().cameraShake(0.01f);
     t.shakeEnd = gameloopTime + 300;
   }
   return 1 | (mode << 16);

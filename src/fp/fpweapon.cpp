@@ -13,10 +13,11 @@
 #include "base/fastroot.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
-#include "fp/fpuplinks.h"
 #include "fx/fx.h"
 #include "weap/weap.h"
 #include "fp/fplocal.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
 
 using namespace fplocal;
 
@@ -240,7 +241,7 @@ void fpFPSRequestReload() {
   if (data.weaponType == FPS_WEAPONTYPE_RIFLE && data.auxFitted) {
     if (!haveBody || !fpFPSLocalBlock()) return;
     if (fpFPSIsWeaponEmpty(w) || data.auxAltConnect || w->roundsLoaded[1] == 0) {
-      fpPersona().shakeHead();
+      crewService().shakeHead();
       return;
     }
   }
@@ -296,7 +297,7 @@ void fpFPSResupply(const wchar_t* supplier) {
   const int now = gameloopTime;
   // A time of 0 means no resupply was accepted yet.
   if (t.lastResupplyTime != 0 && now - t.lastResupplyTime <= kResupplyLockoutMs) return;
-  const std::string name = fpInterface().wideToUtf8(supplier ? supplier : L"");
+  const std::string name = screensService().wideToUtf8(supplier ? supplier : L"");
   bool received = false;
   for (int row = 0; row < kRows; ++row) {
     weapWeapon* w = rowInstance(row);
@@ -312,9 +313,9 @@ void fpFPSResupply(const wchar_t* supplier) {
       t.resupplyAnchor[1] = float(localBody.position[1]);
       supplyWarning = 0;
     }
-    if (!fpInterface().lessonsRunning()) {
+    if (!screensService().lessonsRunning()) {
       const bool anchorSet = t.resupplyAnchor[0] != 0.0f || t.resupplyAnchor[1] != 0.0f;
-      fpInterface().gameEvent(anchorSet ? 4 : 17, name.c_str());
+      screensService().gameEvent(anchorSet ? 4 : 17, "'%s'", name.c_str());
     }
     received = true;
   }
@@ -330,7 +331,7 @@ void fpFPSResupply(const wchar_t* supplier) {
 }
 
 void fpFPSResupplySelf(const char* name) {
-  const std::wstring wide = fpInterface().utf8ToWide(name ? name : "");
+  const std::wstring wide = screensService().utf8ToWide(name ? name : "");
   fpFPSResupply(wide.c_str());
 }
 
@@ -348,16 +349,16 @@ void fpFPSCheckSupplyArea(mlVEHICLE* model) {
   const float d = mathFastSqrt(float(dx * dx + dy * dy));
   const float radius = fpFPSTrooper.supplyRadius;
   if (d > radius) {
-    fpInterface().gameEvent(6, nullptr);
+    screensService().gameEvent(6, nullptr);
     for (int row = 0; localBody.weapons && row < kRows; ++row)
       for (int i = 0; i < 4; ++i)
         std::memset(localBody.weapons[row * 4 + i].roundsReserve, 0, sizeof localBody.weapons[0].roundsReserve);
     t.resupplyAnchor[0] = t.resupplyAnchor[1] = 0.0f;
   } else if (d >= 0.2f * radius) {
-    if (!supplyWarning) fpInterface().gameEvent(5, nullptr);
+    if (!supplyWarning) screensService().gameEvent(5, nullptr);
     supplyWarning = 1;
   } else if (supplyWarning) {
-    fpInterface().gameEvent(22, nullptr);
+    screensService().gameEvent(22, nullptr);
     supplyWarning = 0;
   }
   lastSupplyCheck = now;

@@ -6,7 +6,6 @@
 #include "app/core/mathutil.h"
 #include "fx/fxinternal.h"
 #include "fx/fxfamily.h"
-#include "fx/fxuplinks.h"
 #include "ml/ml.h"
 
 using namespace fxlocal;

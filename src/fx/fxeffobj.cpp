@@ -14,7 +14,6 @@
 #include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxquad.h"
-#include "fx/fxuplinks.h"
 #include "trn/trn.h"
 #include "fx/fxsimulation.h"
 #include "veh/veh.h"

@@ -12,7 +12,6 @@
 #include "fx/fxinternal.h"
 #include "ogl/pi.h"
 #include "client/vehcategory.h"
-#include "fx/fxuplinks.h"
 #include "fp/fpsoldier.h"
 #include "fx/fxsimulation.h"
 #include "gr2/gr2anim.h"

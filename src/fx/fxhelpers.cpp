@@ -10,7 +10,6 @@
 #include "fx/fxinternal.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "fx/fxuplinks.h"
 #include "fx/fxsimulation.h"
 
 namespace {

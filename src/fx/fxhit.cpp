@@ -11,10 +11,10 @@
 #include "app/core/localplayer.h"
 #include "base/fastroot.h"
 #include "fx/fxinternal.h"
-#include "fx/fxuplinks.h"
 #include "fx/fxsimulation.h"
 #include "ml/ml.h"
 #include "veh/veh.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -395,7 +395,7 @@ int fxHitDraw(int slot0)
       e->shakeActive = 0;
     }
     if (e->shakeArrival - now <= 0.0f)
-      fxPersona().addCameraShake(e->shakeValue);
+      crewService().cameraShake(e->shakeValue);
   }
   if (e->ringActive) {
     const piMATRIX saved = *piGetWorldMatrix();

@@ -17,7 +17,6 @@
 #include "fx/fxinternal.h"
 #include "trn/trn.h"
 #include "client/vehcategory.h"
-#include "fx/fxuplinks.h"
 #include "fx/fxsimulation.h"
 #include "ml/ml.h"
 #include "weap/weap.h"

@@ -14,8 +14,9 @@
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
 #include "sky/radclutter.h"
-#include "fx/fxuplinks.h"
 #include "weap/weap.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void fxSoundFrame()
   if (!soundOn())
     return;
   const int position = localPlayer().crewPosition;
-  if (fxPersona().crewDead(position)) {
+  if (crewService().isCrewDead(position)) {
     fxSoundMuteCrewPosition(position);
     fxAmbienceHold(1);
   } else {
@@ -90,7 +91,7 @@ int fxInit()
   // 1. The XML particle effects; a missing effect file does not stop the start-up.
   fxEffectsLoad();
   // 2. The blackout and redout screen effect.
-  if (!fxPersona().blackoutInit()) {
+  if (!crewService().blackoutInit()) {
     fprintf(stderr, "fx: the blackout screen effect does not start\n");
     return 0;
   }
@@ -148,10 +149,10 @@ int fxUpdate()
   fxObjUpdateAll();
   fxQuadUpdateAll();
   fxBuildDrawList();
-  fxPersona().blackoutUpdate();
+  crewService().blackoutUpdate();
   fxSpotsUpdate();
   // The sprites and the builder's streams stand still in the menus (they are still drawn).
-  if (fxInterface().inGame()) {
+  if (screensService().inGame()) {
     fxStreamUpdateAll();
     fxSpriteListUpdate(&gManager.sprites);
   }
@@ -201,7 +202,7 @@ void fxMirrorUpdate() {}
 int fxShutdown()
 {
   fxEffectsFree();
-  fxPersona().blackoutShutdown();
+  crewService().blackoutShutdown();
   if (soundOn()) {
     fxSoundStopAll();
     fxAmbienceShutdown();
@@ -233,7 +234,7 @@ void flushAll()
     fxSoundStopAll();
     fxAmbienceHold(1);
   }
-  fxPersona().blackoutReset();
+  crewService().blackoutReset();
   fxHitClear();
   fxScorchClear();
   fxBulletClear();

@@ -16,7 +16,6 @@
 #include "fx/fx.h"
 #include "fx/fxattach.h"
 #include "fx/fxquad.h"
-#include "fx/fxuplinks.h"
 #include "fx/fxsimulation.h"
 
 ParticleManager gParticles;

@@ -7,6 +7,11 @@ struct weapAmmo;
 struct OBJECT;
 struct trnCDTerrainObject;
 
+// An opening of the player's crew position i (0 outside 0..15), the canopy first and the hatch
+// second (the order of the vehicle type's sight-blocking words): open when the physics model marks
+// the position exposed; shut when the position has no such opening; otherwise open while the
+// vehicle's smoothed opening value is above zero.
+bool fxCrewOpeningOpen(int position, bool first);
 // A vehicle's category (VEH_TYPE_ value); -1 without a vehicle or a type.
 int fxVehicleCategory(const vehVehicle* vehicle);
 // A vehicle's position and velocity, its physics model's when it has one; false (both left as

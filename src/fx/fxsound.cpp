@@ -20,8 +20,9 @@
 #include "fx/snd.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "fx/fxuplinks.h"
 #include "fx/fxsimulation.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ void updateListener() {
   const float at[3] = {-rnCamera.axes[2][0], -rnCamera.axes[2][1], -rnCamera.axes[2][2]};
   snSetListenerOrientation(at, rnCamera.axes[1]);
   float v[3] = {0.0f, 0.0f, 0.0f};
-  fxPersona().vehicleVelocity(v);
+  crewService().vehicleVelocity(v);
   if (localPlayerCategoryIs(2)) {
     v[0] = -v[0];
     v[2] = -v[2];
@@ -367,9 +368,9 @@ int fxSoundInit() {
 }
 
 int fxSoundAlloc() {
-  if (!gReady || !snSoundEnabled() || !fxInterface().inGame()) return -1;
+  if (!gReady || !snSoundEnabled() || !screensService().inGame()) return -1;
   float consciousness = 1.0f;
-  fxPersona().hearing(&consciousness, nullptr);
+  crewService().hearing(&consciousness, nullptr);
   if (consciousness <= 0.5f) return -1;
   FXSOUND* r = gSoundsFreeHead.next;
   if (r == &gSoundsFreeHead) return -1;

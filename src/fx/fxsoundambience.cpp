@@ -12,10 +12,13 @@
 #include "app/core/mathutil.h"
 #include "app/core/worldclock.h"
 #include "fx/fx.h"
+#include "fx/fxsimulation.h"
 #include "fx/snd.h"
+#include "ml/mlrecords.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
-#include "fx/fxuplinks.h"
+#include "veh/screensservice.h"
+#include "veh/veh.h"
 
 namespace {
 
@@ -270,7 +273,7 @@ void fxAmbienceUpdate() {
     checkRegion(gRegions[REGION_RIVER]);
     checkDayNight();
   }
-  if (!fxInterface().inGame()) return;
+  if (!screensService().inGame()) return;
   const int category = vehicleCategory();
   if (category == 3 || category == 0 || category == 1) return;
   if (gLevel != 0 && category == 5) {
@@ -280,7 +283,7 @@ void fxAmbienceUpdate() {
   }
   if (category == 4) {
     const int p = localPlayer().crewPosition;
-    const bool canopy = fxPersona().firstOpeningOpen(p) != 0, hatch = fxPersona().secondOpeningOpen(p) != 0;
+    const bool canopy = fxCrewOpeningOpen(p, true), hatch = fxCrewOpeningOpen(p, false);
     if ((hatch && !gPrevHatch) || (canopy && !gPrevCanopy)) {
       gLevel = levelFromSetting();
       rearm();
@@ -324,3 +327,16 @@ void fxAmbienceShutdown() {
 }
 
 int fxAmbienceFlags() { return gFlags; }
+
+bool fxCrewOpeningOpen(int position, bool first)
+{
+  const int i = position >= 0 && position < ML_CREW_POSITIONS ? position : 0;
+  const mlVEHICLE* model = localPlayer().model;
+  if (!model) return false;
+  const mlCREW_POSITION& p = model->positions[i];
+  if (p.alwaysExposed) return true;
+  if (!(first ? p.exposedByCanopy : p.exposedByHatch)) return false;
+  float canopy = 0.0f, hatch = 0.0f;
+  vehGetOpenings(localPlayer().vehicle, i, &canopy, &hatch);
+  return (first ? canopy : hatch) > 0.0f;
+}

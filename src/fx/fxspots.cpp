@@ -19,7 +19,7 @@
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
 #include "trn/trn.h"
-#include "fx/fxuplinks.h"
+#include "veh/screensservice.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int addSteady(const FLOAT64VECTOR& at, float alpha, float size, int cell)
 void fxSpotsUpdate()
 {
   const int now = fxNow();
-  const bool inGame = fxInterface().inGame();
+  const bool inGame = screensService().inGame();
   for (Spot& s : gSpots) {
     // The ground under the spot, as it is loaded now; no ground yet, no fire.
     FLOAT64VECTOR world{s.x, s.y, 0.0};

@@ -12,7 +12,6 @@
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
 #include "fx/fxinternal.h"
-#include "fx/fxuplinks.h"
 #include "fx/fxsimulation.h"
 
 using namespace fxlocal;

@@ -6,7 +6,7 @@
 #include "fx/fx.h"
 #include "fx/fxinternal.h"
 #include "fx/snd.h"
-#include "fx/fxuplinks.h"
+#include "veh/screensservice.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void uiSoundUpdate() {
       s->sound = nullptr;
       s->script[0] = '\0';
       fxListInsertAfter(&gUiFreeHead, s);
-      if (script[0]) fxInterface().runScript(script);
+      if (script[0]) screensService().runScript(script);
     }
     s = next;
   }

@@ -30,7 +30,6 @@
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "trn/trn.h"
-#include "gr2/gr2uplinks.h"
 #include "gr2/gr2vehicle.h"
 #include "veh/veh.h"
 #include "veh/vehanim.h"
@@ -1030,7 +1029,7 @@ int gr2AnimDrawSoldier(OBJECT* object) {
   int result = 1;
   bool draw = true;
   if (isOwn(m)) {
-    const bool shown = gr2Persona().inDeathView() || fpFPSLocalThirdPerson() ||
+    const bool shown = localPlayer().deathView || fpFPSLocalThirdPerson() ||
                        (m->bodyFlags & GR2_BODY_CHUTE_OPEN);
     result = fpFPSUpdateModels(object, shown ? 0 : 1);
     draw = shown;

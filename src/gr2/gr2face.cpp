@@ -5,7 +5,6 @@
 
 #include "client/GameClient.h"
 #include "fp/fpdata.h"
-#include "gr2/gr2uplinks.h"
 #include "gr2/gr2model.h"
 #include "ogl/ldpix.h"
 #include "veh/vehdecal.h"

@@ -18,6 +18,8 @@ trnCDTerrainObject** mlCandidateList(mlVEHICLE* model);
 // The model's nearest terrain objects, closest first (ML_NEAREST entries, ended by the first null),
 // or null for a null model.
 trnCDTerrainObject** mlNearestList(mlVEHICLE* model);
+// A chat line formatted from the program's own printf format (at most 255 bytes).
+void mlChatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A terrain object changes or goes: the local model refreshes its candidate lists when it lists it.
 void mlNoteTerrainObjectChange(trnCDTerrainObject* object);
 // Refreshes the model's candidate lists (a full walk at most once a second of model time, the nearest

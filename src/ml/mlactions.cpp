@@ -17,7 +17,6 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "veh/veh.h"

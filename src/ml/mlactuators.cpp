@@ -17,7 +17,6 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehspawn.h"

@@ -13,7 +13,6 @@
 #include "fx/fx.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "trn/trnint.h"

@@ -17,7 +17,6 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/veh.h"

@@ -21,11 +21,11 @@
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
 #include "app/core/loc.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -154,14 +154,14 @@ void overspeedWear(mlCOMPONENT* c, mlAIRFOIL_COMPONENT* a, mlVEHICLE* v, double 
         }
         v->rattleRequest = 1;
         v->rattleVolume = v->gearDamaged ? 1.0f : wearVolume(c, false);
-        mlPersona().cameraShake(0.005f);
+        crewService().cameraShake(0.005f);
         break;
     case ML_AF_CANOPY:
         if (jammed && a->number >= 0 && a->number < ML_CREW_POSITIONS)
             v->canopyDestroyed[a->number] = 1;
         if (!c->failed) {
             grow(c);
-            mlPersona().cameraShake(0.005f);
+            crewService().cameraShake(0.005f);
         }
         break;
     case ML_AF_FLAP:
@@ -171,7 +171,7 @@ void overspeedWear(mlCOMPONENT* c, mlAIRFOIL_COMPONENT* a, mlVEHICLE* v, double 
             break;
         if (!jammed)
             grow(c);
-        mlPersona().cameraShake(0.005f);
+        crewService().cameraShake(0.005f);
         v->flapWindRequest = 1;
         v->flapWindVolume = wearVolume(c, jammed);
         break;
@@ -314,7 +314,7 @@ void weaponMount(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     int primary = 0, secondary = 0, fired = 0;
     OBJECT* object = v->objectData ? v->objectData->root : nullptr;
     if (mlWeaponMountUpdate(force, moment, c, v, stepMs, v->simClock, &primary, &secondary, object, v->components,
-                            mlPersona().convergence(), &fired) != 0)
+                            crewService().convergence(), &fired) != 0)
         return;
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
     if (fired && m->mountKey >= 1 && m->mountKey <= 32) {
@@ -341,8 +341,8 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0)
         for (int i = 0; i < 4; ++i)
             if (c->damageThisFrame[i] > 0.0001) {
-                const bool dead = mlPersona().isCrewDead(unsigned(p)) != 0;
-                mlPersona().applyWound(float(c->damageThisFrame[i]), unsigned(p), i, 0);
+                const bool dead = crewService().isCrewDead(unsigned(p)) != 0;
+                crewService().applyWound(float(c->damageThisFrame[i]), unsigned(p), i, 0);
                 if (!dead) {
                     wchar_t position[8];
                     std::swprintf(position, 8, L"%d", p + 1);
@@ -353,7 +353,7 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
                 }
             }
     // A dead crew member shows on the model once.
-    if (!c->crewShownDead && mlPersona().isCrewDead(unsigned(p))) {
+    if (!c->crewShownDead && crewService().isCrewDead(unsigned(p))) {
         char part[16];
         std::snprintf(part, sizeof part, "crew%d", p + 1);
         if (v->vehicle)
@@ -363,8 +363,8 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && c->hitZones[0] != 0 && v->vehicle)
         vehRecordHit(v->vehicle, c->hitZones[0], 10000, 0);
     // The position took part in the fight: its state counts when the crew is judged incapacitated.
-    mlPersona().markCrewOccupied(unsigned(p));
-    if ((c->criticalPrimary || c->criticalSecondary) && mlPersona().isCrewDisabled(unsigned(p)) == 1)
+    crewService().markCrewOccupied(unsigned(p));
+    if ((c->criticalPrimary || c->criticalSecondary) && crewService().isCrewDisabled(unsigned(p)) == 1)
         failCritical(c, v);
 }
 
@@ -540,7 +540,7 @@ void mlStepComponent(mlCOMPONENT* c, mlVEHICLE* v, double stepMs, int pass, doub
                 takeHits(c);
             // The crew feel the stall shake the airframe.
             if (v->stallLevel > 0.001)
-                mlPersona().cameraShake(float(v->stallLevel * 0.01));
+                crewService().cameraShake(float(v->stallLevel * 0.01));
             break;
         case ML_COMP_ENGINE:
             if (control)

@@ -11,10 +11,10 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ void mlWreckVehicle(mlVEHICLE* v)
         vehSetState(v->vehicle, "crashexplosion", 1);
         vehSwitchToHulk(v->vehicle, 1);
     }
-    mlPersona().killCrew();
+    crewService().killCrew();
     v->stopped = 1;
     v->destroyed = 1;
     ++v->crashes;

@@ -6,7 +6,6 @@
 #include "app/core/loc.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 
 // The instruments keep no copies of their own: every value lives in the control-value block, and
 // the readers below take it from there (at the block's float precision).

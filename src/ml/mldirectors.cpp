@@ -8,8 +8,8 @@
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -103,5 +103,5 @@ void mlAimFireDirectorsAt(mlVEHICLE* v, double range)
 
 void mlAimFireDirectors(mlVEHICLE* v)
 {
-    mlAimFireDirectorsAt(v, mlPersona().sightRange());
+    mlAimFireDirectorsAt(v, crewService().sightRange());
 }

@@ -11,7 +11,6 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlpower.h"
 #include "ml/mlrecords.h"
-#include "ml/mluplinks.h"
 #include "veh/veh.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "ml/mlspawn.h"
 #include "ml/ml.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -239,13 +239,13 @@ void selectView(mlVEHICLE* v)
     const int p = localPlayer().crewPosition;
     if (p >= 0 && p < ML_CREW_POSITIONS) {
         if (!v->viewTaken || p != v->viewPosition) {
-            v->viewIndex = mlPersona().crewView(p);
+            v->viewIndex = crewService().crewView(p);
         } else if (v->cycleViewRequest) {
             ++v->viewIndex;
             if (v->viewIndex >= std::min(v->viewCounts[p], 4))
                 v->viewIndex = 0;
         }
-        mlPersona().setCrewView(p, v->viewIndex);
+        crewService().setCrewView(p, v->viewIndex);
         v->viewPosition = p;
         v->viewTaken = 1;
         if (v->viewIndex >= 0 && v->viewIndex < 4 && v->viewNames[p][v->viewIndex][0])
@@ -420,7 +420,7 @@ void belowTerrain(mlVEHICLE* v)
         v->stopped = 1;
         restOnGround(v);
     }
-    mlPersona().killCrew();
+    crewService().killCrew();
     if (!v->destroyed) {
         if (v->vehicle) {
             vehSetState(v->vehicle, "crashexplosion", 1);
@@ -618,7 +618,7 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     WorldPosition_m body;
     mathRotateWorldPos(&body, &felt, v->inverseBodyMatrix);
     v->gLoad = float(body.z / 9.8);
-    mlPersona().setGLoad(v->gLoad, v->vehicle);
+    crewService().setGLoad(v->gLoad, v->vehicle);
 
     if (v->fireDirectors)
         mlAimFireDirectors(v);

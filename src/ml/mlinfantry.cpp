@@ -5,10 +5,10 @@
 #include "gr2/gr2anim.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
+#include "veh/crewservice.h"
 
 void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
 {
@@ -17,7 +17,7 @@ void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
     for (int zone = 1; zone < ML_ZONES; ++zone) {
         if (v->zoneHits[zone] == 0)
             continue;
-        mlPersona().applyWound(v->zoneDamage[zone], 0, gr2AnimGetHitLocation(zone), 0);
+        crewService().applyWound(v->zoneDamage[zone], 0, gr2AnimGetHitLocation(zone), 0);
         fpFPSClearMountFlags();
     }
     // 2. The body moves.
@@ -33,6 +33,6 @@ void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
     if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && v->vehicle)
         vehRecordHit(v->vehicle, 1, 10000.0, 0);
     // 5. A disabled soldier's body is destroyed.
-    if (mlPersona().isCrewDisabled(0) == 1)
+    if (crewService().isCrewDisabled(0) == 1)
         v->destroyed = 1;
 }

@@ -13,7 +13,6 @@
 #include "ml/ml.h"
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
@@ -22,6 +21,7 @@
 #include "weap/weap.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -315,7 +315,7 @@ int mlTraceInfantryUse(mlVEHICLE* soldier, double movement[3], int cage, int run
       const double dy = double(p[1]) - (soldier->position.y - origin.y);
       const bool moving = other->velocity[0] != 0.0 || other->velocity[1] != 0.0 || other->velocity[2] != 0.0;
       if (dx * dx + dy * dy < 0.2025 && moving)
-        mlPersona().killCrew();
+        crewService().killCrew();
     }
     // 5. The walkable and outer parts of the vehicles' models, while room remains.
     if (used > 0 && freeCount > 0) {

@@ -13,11 +13,11 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "fp/fpsoldier.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ int mlLookViewAction(int value, uint32_t code, const imapHandlerInfo*)
     std::printf("[mlLookViewAction] %s %d: view of code %d\n", value ? "pressed" : "released", int(code),
                 kViews[look.view].code);
     std::fflush(stdout);
-    mlPersona().selectCrewView(1);
+    crewService().selectCrewView(1);
     return 1;
 }
 
@@ -218,7 +218,7 @@ int mlHeadMotion(double offset[3], double tilt[3], mlVEHICLE* v, const double he
     // 3. Stiffness and damping from the crew member's control ability.
     float ability = 1;
     int unconscious = 0;
-    mlPersona().controlAbility(&ability, &unconscious);
+    crewService().controlAbility(&ability, &unconscious);
     const double S = 0.7 * ability + 0.3;
     const double K = (0.9 * S + 0.1) * 245, Kz = 2450, C = 20 * S, Cz = 20;
 

@@ -13,7 +13,6 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 #include "fx/fx.h"
 #include "gr2/gr2anim.h"
 #include "ob/ob.h"

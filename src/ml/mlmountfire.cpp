@@ -3,11 +3,13 @@
 // model's barrels, the slot changes and reloads, the mass of what is left and the drag of
 // external stores.
 #include <algorithm>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/core/cfg.h"
+#include "app/core/chatsink.h"
 #include "app/core/localplayer.h"
 #include "app/core/mathutil.h"
 #include "fx/fx.h"
@@ -17,12 +19,12 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -206,12 +208,12 @@ void setUpConvergence(mlWeaponMount* m, const mlVEHICLE* v, double distance)
         return;
     // No aim without the mount's and the sight's joints: the barrels keep their own.
     piMATRIX aim{};
-    if (!mlPersona().aimAtConvergence(&aim, m->mountObject, sight, float(distance)))
+    if (!crewService().aimAtConvergence(&aim, m->mountObject, sight, float(distance)))
         return;
     // The sight tables answer in radians.
     float elevation = 0;
     const weapAmmoType* ammo = m->weapons[0].type ? nextAmmo(m->weapons[0], slotOf(m->weapons[0])) : nullptr;
-    if (ammo && !mlPersona().gunsightElevation(&elevation, ammo->name, float(distance)))
+    if (ammo && !crewService().gunsightElevation(&elevation, ammo->name, float(distance)))
         elevation = 0;
     const float angles[3] = {elevation, 0, 0};
     float lift[16];
@@ -621,4 +623,14 @@ int mlWeaponMountUpdate(double force[3], double moment[3], mlCOMPONENT* c, mlVEH
     if (m->releaseType == 2)
         storeDrag(m, v, force);
     return 0;
+}
+
+void mlChatPrintf(const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    chatText(line);
 }

@@ -17,7 +17,6 @@
 #include "ml/mlrecords.h"
 #include "ml/mlspawn.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
@@ -25,6 +24,7 @@
 #include "veh/veh.h"
 #include "veh/vehanim.h"
 #include "veh/vehtype.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -358,11 +358,11 @@ int mlPlaceVehicle(mlVEHICLE* v)
     // own handler, which leaves soldiers alone), and a type with a bomb sight sets it up again.
     v->clockReset = 1;
     v->sendCount = 0;
-    mlPersona().bombsightClear();
-    mlPersona().takeFirstPosition();
+    crewService().bombsightClear();
+    crewService().positionKey(1, CREW_POSITION_KEY_FIRST, nullptr);
     const vehType* type = v->typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(v->typeIndex)) : nullptr;
     if (type && type->BombSight != 0 && type->BombSightPosition != 0)
-        mlPersona().bombsightSetup(unsigned(type->BombSight), type->BombMount, v);
+        crewService().bombsightSetup(unsigned(type->BombSight), type->BombMount, v);
 
     // 16. An explicit position at height 1 is dropped onto the ground: 1 m above it.
     if (request.explicitPosition && int(request.position[2]) == 1 && groundBelow(p[0], p[1], &ground)) {

@@ -18,9 +18,9 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
-#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -248,7 +248,7 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
     const double* lv = c->damageLevels;
     const bool air = vehicleCategory(vehicle) == VEH_TYPE_AIR;
     if (L >= 1 && air && rpm >= 0.1 && E->running)
-        mlPersona().cameraShake(float(std::clamp((c->damage - lv[0]) * 0.01 / (lv[3] - lv[0]), 0.0, 0.01)));
+        crewService().cameraShake(float(std::clamp((c->damage - lv[0]) * 0.01 / (lv[3] - lv[0]), 0.0, 0.01)));
     const double perRpm = D.baseHorsepower * divide(rpm, D.baseRpm);
     double H = 0;
     if (L == 4) {

@@ -10,7 +10,6 @@
 #include "app/core/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "ogl/pi.h"
 #include "veh/veh.h"

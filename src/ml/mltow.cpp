@@ -11,7 +11,6 @@
 #include "ml/mlphys.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
 #include "ob/ob.h"
 #include "veh/vehicle.h"
 

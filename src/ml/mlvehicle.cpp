@@ -10,9 +10,9 @@
 #include "memmac/mem.h"
 #include "ml/mlfile.h"
 #include "ml/mlrecords.h"
-#include "ml/mluplinks.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ int mlReadVehicleFile(mlVEHICLE* vehicle, const char* name, const char* director
     vehicle->modelClock = 0;
     vehicle->typeIndex = typeIndex;
     const vehType* type = typeIndex >= 0 ? vehtypeGetByIndex(uint32_t(typeIndex)) : nullptr;
-    mlPersona().setSightSway(type && type->Type == VEH_TYPE_SEA ? 0.125f : 0.0f);
+    crewService().setSightSway(type && type->Type == VEH_TYPE_SEA ? 0.125f : 0.0f);
     return 0;
 }
 

@@ -441,7 +441,6 @@ void persSetFieldOfView(float degrees)
 }
 
 float persGetViewRangeScale() { return kRangeScales[gRangeIndex & 3]; }
-int persInDeathView() { return S().deathView; }
 
 void persOnExternalLocked(int) { S().externalMode = 0; }
 void persOnExternalRubberband(int) { S().externalMode = 1; }
@@ -684,8 +683,8 @@ void persDeathViewTick()
   persExternalFlag = 1;
   setProjection(90.0f, 1.0f);
   s.externalMode = 2;
-  const bool first = !s.deathView;
-  s.deathView = 1;
+  const bool first = !localPlayer().deathView;
+  localPlayerSetDeathView(true);
   float ref[3], att[3];
   persGetCameraReference(ref, att);
   mlVEHICLE* model = persGetLocalMLModel();

@@ -58,7 +58,6 @@ struct persPersonaState {
   // Camera values.
   float cameraShake;
   float fixedPoint[3];
-  int deathView;
   int viewMode;  // 0 crew position, 1 instrument sight, 2 gun sight
   float gLoad;
   int externalMode;  // 0 locked, 1 rubber band, 2 fixed
@@ -152,9 +151,6 @@ void persGetVehicleVelocity(float velocity[3]);
 int persHasAmmo();
 // 1 when the local vehicle or infantryman carries oversupply ammunition.
 bool persIsOversupplied();
-// The openings (hatch, canopy) of crew position i (0 for i above 15): 1 when open or exposed.
-int persIsFirstOpeningOpen(int position);
-int persIsSecondOpeningOpen(int position);
 // The view index the physics model keeps for a crew position (0..15; 0 for a bad one).
 int persGetCrewView(int position);
 void persSetCrewView(int position, int view);
@@ -239,8 +235,6 @@ int persGetResupplyState();
 
 // ---- eye view ----
 
-// 1 while the death view runs.
-int persInDeathView();
 // The view-range scale (1.0, 0.75, 0.5 or 0.25).
 float persGetViewRangeScale();
 // Starts a 1200 ms head shake unless one started 1200 ms ago or less.
@@ -489,9 +483,6 @@ void persStartShellShock(float volume, int maxPlayMs);
 // The master volume factor: fading with blackout past 0.5 in internal view, a tenth while the ears ring.
 float persMasterVolumeFactor();
 
-// Installs what the vehicles, the weapons, the effects and the animated models ask of the persona
+// Installs the player's crew service (veh/crewservice.h): what the simulation asks of the persona
 // (at start-up).
-void persInstallVehUplinks();
-void persInstallWeapUplinks();
-void persInstallFxUplinks();
-void persInstallGr2Uplinks();
+void persInstallCrewService();

@@ -1,7 +1,6 @@
-// The vehicle manager's mark of each frame it runs, which the persona's update takes.
+// The vehicle manager's mark of each frame it runs (vehmainTakeFrameMark), which the persona's
+// update takes.
 #pragma once
 
-// Marks the frame (the vehicle manager, every frame); whether the persona's last update found the
-// mark.
-void persMarkFrame();
+// Whether the persona's last update found the mark.
 int persFrameMarked();

@@ -33,9 +33,7 @@ persPersonaState gState = [] {
   return s;
 }();
 
-// The vehicle manager's mark of the frame it has run (persMarkFrame), and whether the persona's
-// last update found it.
-bool gFrameMark = false;
+// Whether the persona's last update found the vehicle manager's mark of the frame it has run.
 bool gFrameMarked = false;
 
 // Sight nodes are drawn by the sight code, never by the normal passes.
@@ -348,16 +346,13 @@ int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo*
   return 0;
 }
 
-void persMarkFrame() { gFrameMark = true; }
-
 int persFrameMarked() { return gFrameMarked ? 1 : 0; }
 
 void persPersonaUpdate()
 {
   // The vehicle manager marks each frame it ran before the persona's update; the mark is taken
   // here, once a frame.
-  gFrameMarked = gFrameMark;
-  gFrameMark = false;
+  gFrameMarked = vehmainTakeFrameMark();
   vehVehicle* vehicle = localPlayer().vehicle;
   mlVEHICLE* model = vehicle ? vehGetPhysicsModel(vehicle) : nullptr;
   OBJECT* root = vehicle ? vehGetModelRoot(vehicle) : nullptr;
@@ -377,7 +372,7 @@ void persPersonaUpdate()
   }
   // 2. Death view while the vehicle is destroyed.
   if (vehicle && vehGetStateStamp(vehicle, PERS_STATE_DESTROYED) != 0) persDeathViewTick();
-  else gState.deathView = 0;
+  else localPlayerSetDeathView(false);
   if (!vehicle) persStopPainSound();
   // 3. Head motion.
   persUpdateHeadMotion();
@@ -439,28 +434,6 @@ bool persIsOversupplied()
   if (persVehicleCategoryIs(VEH_TYPE_PERSON)) return fpFPSGetAmmoInfo(3) > 0;
   return false;
 }
-
-namespace {
-// An opening of a crew position, the canopy first and the hatch second (the order of the vehicle
-// type's sight-blocking words): open when the physics model marks the position exposed; shut when
-// the position has no such opening; otherwise open while the vehicle's smoothed opening value is
-// above zero. (The physics model carries no inversion flags: an opening value means open.)
-int openingOpen(int position, bool first)
-{
-  const int i = position >= 0 && position < ML_CREW_POSITIONS ? position : 0;
-  const mlVEHICLE* model = persGetLocalMLModel();
-  if (!model) return 0;
-  const mlCREW_POSITION& p = model->positions[i];
-  if (p.alwaysExposed) return 1;
-  if (!(first ? p.exposedByCanopy : p.exposedByHatch)) return 0;
-  float canopy = 0.0f, hatch = 0.0f;
-  vehGetOpenings(localPlayer().vehicle, i, &canopy, &hatch);
-  return (first ? canopy : hatch) > 0.0f ? 1 : 0;
-}
-}  // namespace
-
-int persIsFirstOpeningOpen(int position) { return openingOpen(position, true); }
-int persIsSecondOpeningOpen(int position) { return openingOpen(position, false); }
 
 int persGetCrewView(int position) { return gCrewView[positionIndex(position)]; }
 void persSetCrewView(int position, int view) { gCrewView[positionIndex(position)] = view; }

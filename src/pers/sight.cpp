@@ -117,7 +117,7 @@ struct Interpreter {
   const persBallisticTable* table = nullptr;
   bool polar = false;
 };
-Interpreter gState;
+Interpreter gInterpreter;
 float gTextScale[2] = {1.0f, 1.0f};
 float gLadder[2] = {0.0f, 0.0f};
 float gBaseFov = 90.0f;
@@ -192,17 +192,17 @@ void quad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, 
 // Range shift: the elevation of the current range, only while a ballistic table is set.
 void rangeShift(float& x, float& y)
 {
-  if (!gState.table) return;
-  x += gState.offset;
+  if (!gInterpreter.table) return;
+  x += gInterpreter.offset;
   y -= kUnitsPerDegree * persSightElevation();
 }
 
 // Pitch scale, then the polar transform (x is a radius).
 void scalePolar(float& x, float& y)
 {
-  y *= gState.pitchScale;
-  if (gState.polar) {
-    const float angle = y * 0.000982f + 0.017453f * gState.angleOffset;
+  y *= gInterpreter.pitchScale;
+  if (gInterpreter.polar) {
+    const float angle = y * 0.000982f + 0.017453f * gInterpreter.angleOffset;
     const float r = x;
     x = r * std::cos(angle);
     y = r * std::sin(angle);
@@ -215,7 +215,7 @@ void shiftThenScale(float& x, float& y)
   scalePolar(x, y);
 }
 
-void resetInterpreter() { gState = Interpreter{}; }
+void resetInterpreter() { gInterpreter = Interpreter{}; }
 
 // ---- drawing per keyword ----
 
@@ -336,7 +336,7 @@ void drawText(const Argument& a)
 
 void drawLine(const Argument& a)
 {
-  if (!gState.table) return;
+  if (!gInterpreter.table) return;
   float x1 = a.n[0], y1 = 0, x2 = a.n[1], y2 = 0;
   shiftThenScale(x1, y1);
   shiftThenScale(x2, y2);
@@ -345,18 +345,18 @@ void drawLine(const Argument& a)
 
 void drawRangeLine(const Argument& a)
 {
-  if (!gState.table) return;
-  const float keep = gState.range;
+  if (!gInterpreter.table) return;
+  const float keep = gInterpreter.range;
   float x1 = a.n[0], y1 = 0, x2 = a.n[1], y2 = 0;
-  gState.range = a.n[2];
+  gInterpreter.range = a.n[2];
   shiftThenScale(x1, y1);
-  gState.range = a.n[3];
+  gInterpreter.range = a.n[3];
   shiftThenScale(x2, y2);
-  gState.range = keep;
+  gInterpreter.range = keep;
   addLine(x1, y1, x2, y2);
 }
 
-void drawAmmoType(const Argument& a) { gState.table = a.table; }
+void drawAmmoType(const Argument& a) { gInterpreter.table = a.table; }
 
 void drawRangeReadout(const Argument&)
 {
@@ -444,17 +444,17 @@ void run(const Command& c)
     case kText: drawText(*a); break;
     case kTextScaleX: gTextScale[0] = f; break;
     case kTextScaleY: gTextScale[1] = f; break;
-    case kAngleRangeOn: gState.polar = true; break;
-    case kAngleRangeOff: gState.polar = false; break;
+    case kAngleRangeOn: gInterpreter.polar = true; break;
+    case kAngleRangeOff: gInterpreter.polar = false; break;
     case kPitchLadder:
     case kEndPitchLadder: resetInterpreter(); break;
     case kAmmoType: drawAmmoType(*a); break;
-    case kPos: gState.offset = f; break;
-    case kRange: gState.range = f; break;
+    case kPos: gInterpreter.offset = f; break;
+    case kRange: gInterpreter.range = f; break;
     case kLine: drawLine(*a); break;
     case kRangeLine: drawRangeLine(*a); break;
-    case kPitchScale: gState.pitchScale = f; break;
-    case kAngleOffset: gState.angleOffset = f; break;
+    case kPitchScale: gInterpreter.pitchScale = f; break;
+    case kAngleOffset: gInterpreter.angleOffset = f; break;
     case kRangeReadout: drawRangeReadout(*a); break;
     case kLadder: drawLadder(*a); break;
     case kBearingLadder: drawBearingLadder(*a); break;
@@ -765,8 +765,8 @@ const persBallisticTable* persSightFirstGunsightTable() { return gContexts[PERS_
 
 float persSightElevation()
 {
-  if (!gState.table) return 0.0f;
-  return persTableElevation(*gState.table, gState.range) + persKnobAngle(persFireControlState());
+  if (!gInterpreter.table) return 0.0f;
+  return persTableElevation(*gInterpreter.table, gInterpreter.range) + persKnobAngle(persFireControlState());
 }
 
 void persSightResetAll()

@@ -2,7 +2,6 @@
 #include "kaui/src/ElementDOM.h"
 #include "kaui/src/View.h"
 #include "ui/ui.h"
-#include "ui/ui_uplinks_fp.h"
 
 namespace {
 

@@ -244,10 +244,15 @@ private:
   Held* held_ = nullptr;
 };
 
-// Installs what the vehicles, the effects and the animated models ask of the interface (at
-// start-up).
-void uiInstallVehUplinks();
-void uiInstallFxUplinks();
+// Installs the simulation's screens service (veh/screensservice.h): what the vehicles, the soldier
+// and the effects show and bind through the interface (at start-up).
+void uiInstallScreensService();
+
+// The "capture" layout, shown during a capture, whose element script draws the progress: opened
+// (or the open one), its script run, closed. A handle no longer the open layout is never followed.
+void* uiCaptureViewOpen();
+bool uiCaptureViewRun(void* view, const char* script);
+void uiCaptureViewClose(void* view);
 
 // Fills the interface's entries of the game client's table (client/gamehandlers.h); part of the
 // start-up.

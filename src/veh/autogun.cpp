@@ -26,7 +26,6 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks.h"
 #include "ml/ml.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"

@@ -14,6 +14,8 @@ struct VEHICLE_REQUEST;        // the vehicle request and its reply
 struct VEHICLE_HIT;            // a received hit on a vehicle
 class VehicleSTO;              // a server-tracked vehicle or hulk (client/sto.h)
 
+// A formatted line in the chat, in that colour.
+void vehChatPrintf(int colour, const wchar_t* format, ...);
 // Vehicle manager start-up: loads the vehicle types (component files "vehicles\\%s\\%s.cmp");
 // 0 on success, 1 when the types cannot be loaded.
 int vehmainInit();
@@ -21,6 +23,8 @@ int vehmainInit();
 int vehmainShutdown();
 // Per-frame vehicle manager update; 0.
 int vehmainUpdate();
+// Whether the manager ran since the last call (the persona's update takes the mark once a frame).
+bool vehmainTakeFrameMark();
 // The own-state sender, run every frame (argument null): sends the player's vehicle state at the
 // first call at which more than 115 ms have passed since the last send; 0.
 int vehPositionUpdateTick(void* unused);

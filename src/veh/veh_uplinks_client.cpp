@@ -6,7 +6,6 @@
 #include "client/gamehandlers.h"
 #include "client/sto.h"
 #include "veh/veh.h"
-#include "veh/vehuplinks.h"
 #include "ml/ml.h"
 
 namespace {

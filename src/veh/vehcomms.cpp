@@ -18,11 +18,12 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
-#include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
 #include "ml/ml.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
 
 // The vehicles' handlers of the comm service's messages (hits, relayed vehicle states, removals),
 // registered with the network client by the vehicle manager's start-up.
@@ -177,8 +178,8 @@ bool vehcommApplyLatchedReply() {
     std::printf("[vehcommProcessVehicleRequestResponse] vehicle type %d cannot be taken\n", typeIndex);
     return false;
   }
-  vehInterface().loadVehicleKeymaps(typeIndex);
-  vehInterface().showSpawnScreen();
+  screensService().loadVehicleKeymaps(typeIndex);
+  screensService().showSpawnScreen();
   fpFPSSetBinocularsGranted(reply.value16 > 5 ? 1 : 0);
   const int32_t id = int32_t(reply.ref.serial);
   const uint8_t spawnInfo = reply.trailing[0];
@@ -193,9 +194,9 @@ bool vehcommApplyLatchedReply() {
   v->spawnId = reply.ref.key;
   v->spawnVehicleId = reply.ref.serial;
   v->spec = reply.ref.spec;
-  vehPersona().enterVehicle(v, 0);
-  vehPersona().switchCrewPosition(0);
-  vehPersona().clearRememberedSelections();
+  crewService().enterVehicle(v, 0);
+  crewService().switchCrewPosition(0);
+  crewService().clearRememberedSelections();
   v->country = country;
   v->side = vehSideOfCountry(country);
   v->rank = reply.value16;

@@ -15,8 +15,9 @@
 #include "veh/vehanim.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
-#include "veh/vehuplinks.h"
 #include "ml/ml.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr uint32_t kExitVehicle = 772;
 
 int exitHandler(int value, uint32_t, const imapHandlerInfo*) { return vehmainExitKey(value); }
 int positionKeyHandler(int value, uint32_t code, const imapHandlerInfo* info) {
-  return vehPersona().positionKey(value, code, info);
+  return crewService().positionKey(value, code, info);
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info)
   const int position = localPlayer().crewPosition;
   float ability = 1.0f;
   int incapacitated = 0;
-  vehPersona().controlAbility(&ability, &incapacitated);
+  crewService().controlAbility(&ability, &incapacitated);
   bool pass = false;
   const int passed = vehanimControlValue(*row, value, position, ability, incapacitated, &pass);
   if (!pass) return 0;
@@ -140,12 +141,12 @@ int vehanimInitControls() {
 
 void vehanimBindControls() {
   for (const VEH_CONTROL_ACTION* row = gActions; row && row->code != 0; ++row)
-    if (row->kind != 3) vehInputMap().bindFunction(row->code, vehanimControlHandler);
-  vehInputMap().bindFunction(kExitVehicle, exitHandler);
+    if (row->kind != 3) screensService().bindFunction(row->code, vehanimControlHandler);
+  screensService().bindFunction(kExitVehicle, exitHandler);
   // The crew member's look views and mouse look.
-  for (uint32_t code = 1792; code <= 1815; ++code) vehInputMap().bindFunction(code, mlLookViewAction);
-  vehInputMap().bindFunction(1819, mlToggleMouseLook);
-  for (uint32_t code = 1820; code <= 1822; ++code) vehInputMap().bindFunction(code, mlMouseLookAction);
+  for (uint32_t code = 1792; code <= 1815; ++code) screensService().bindFunction(code, mlLookViewAction);
+  screensService().bindFunction(1819, mlToggleMouseLook);
+  for (uint32_t code = 1820; code <= 1822; ++code) screensService().bindFunction(code, mlMouseLookAction);
   // The crew-position keys ("positionone" .. "positionten") change the player's seat.
-  for (uint32_t code = 1536; code <= 1545; ++code) vehInputMap().bindFunction(code, positionKeyHandler);
+  for (uint32_t code = CREW_POSITION_KEY_FIRST; code <= CREW_POSITION_KEY_FIRST + 9; ++code) screensService().bindFunction(code, positionKeyHandler);
 }

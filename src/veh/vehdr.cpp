@@ -17,7 +17,6 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks.h"
 #include "fp/fpqueries.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks.h"
 #include "fp/fpsoldier.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
-#include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
 #include "fp/fpsoldier.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
       if (zone < 1 || zone > VEH_MAX_ZONES || !hit.hits[i]) continue;
       OBJECT* box = nullptr;
       if (v->model->hitmap) obFindSubObject(&box, v->model->hitmap, v->type->ZoneNames[zone - 1]);
-      vehPersona().addHitSounds(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
+      crewService().addHitSounds(box ? box : v->model->root, hit.hits[i], float(vehHitEnergyOfCode(hit.amount[i])));
     }
   }
 }

@@ -12,8 +12,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehscript.h"
-#include "veh/vehuplinks.h"
 #include "fp/fp.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
   vehanimStopSounds(vehicle);
   vehfxFree(vehicle);
   autogunForgetVehicle(vehicle);
-  vehPersona().leaveVehicle(vehicle);
+  crewService().leaveVehicle(vehicle);
   vehFreeDebris(vehicle);
   vehForgetVehicle(vehicle);
   if (vehicle->prevLink) {

@@ -3,12 +3,15 @@
 // model and every other vehicle by dead reckoning, places riders after their carriers, and
 // leaves the world four seconds after the player left his vehicle.
 #include <cmath>
+#include <cstdarg>
+#include <cwchar>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/core/chatsink.h"
 #include "app/core/frameclock.h"
 #include "app/core/lessonsink.h"
 #include "app/core/localplayer.h"
@@ -30,12 +33,13 @@
 #include "veh/vehtag.h"
 #include "veh/vehtype.h"
 #include "weap/weap.h"
-#include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
 #include "ml/ml.h"
 #include "ml/mlcontrols.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
 
 namespace {
 
@@ -61,12 +65,12 @@ void interiorCheck(vehVehicle* v);
 void returnToMenus(vehVehicle* v) {
   gInteriorPosted = nullptr;
   vehmainFreeVehicle(v);
-  vehPersona().bombsightClear();
+  crewService().bombsightClear();
   vehmainFreeAllVehicles();
-  vehPersona().selectCrewView(1);
-  vehPersona().resetAllPhysiology();
+  crewService().selectCrewView(1);
+  crewService().resetAllPhysiology();
   fxClearAll();
-  vehInterface().showDespawnScreen();
+  screensService().showDespawnScreen();
   weapAmmoFreeAll();
 }
 
@@ -576,15 +580,25 @@ int vehmainShutdown() {
   return 0;
 }
 
+namespace {
+bool gFrameMark = false;  // the manager ran since the mark was last taken
+}  // namespace
+
+bool vehmainTakeFrameMark() {
+  const bool marked = gFrameMark;
+  gFrameMark = false;
+  return marked;
+}
+
 int vehmainUpdate() {
   // 1. A granted request becomes the player's vehicle.
   vehcommApplyLatchedReply();
-  // 2. The own vehicle; frames without one feel no G-load. The persona hears that the manager
-  // ran this frame.
+  // 2. The own vehicle; frames without one feel no G-load. The frame is marked as run, for the
+  // persona's update to take.
   vehVehicle* own = vehOwnVehicle();
   if (!own)
-    vehPersona().resetGLoad();
-  vehPersona().markFrame();
+    crewService().resetGLoad();
+  gFrameMark = true;
   vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.
   const int32_t now = vehNow();
@@ -708,7 +722,7 @@ int vehmainDespawn(int report) {
     if (client && vehOnline()) client->SendWorldExit(uint32_t(status), facility);
     own->despawnTime = vehNow();
     if (own->despawnTime == 0) own->despawnTime = 1;
-    vehInputMap().unbindAll();
+    screensService().unbindAll();
   }
   return 0;
 }
@@ -722,15 +736,15 @@ bool vehHulkMayStayOn(const trnCDTerrainObject* under, bool onShip) {
   return ((cls >> 16) & 0xffu) != 3u;
 }
 
-int vehIsExitDialogOpen() { return vehInterface().exitDialogOpen(); }
+int vehIsExitDialogOpen() { return screensService().exitDialogOpen(); }
 
 int vehmainExitKey(int value) {
   // During the death view the host takes a player out of the world; offline nothing would, so
   // there the key still asks to leave the wreck.
-  if (value != 1 || (vehPersona().inDeathView() && vehOnline())) return 0;
+  if (value != 1 || (localPlayer().deathView && vehOnline())) return 0;
   fpFPSCloseCapture();
   // The cursor the game view showed for a held key goes again; the dialog brings its own.
-  vehInterface().openExitDialog();
+  screensService().openExitDialog();
   return 0;
 }
 
@@ -875,3 +889,12 @@ int vehPlaceRider(vehVehicle* vehicle) {
   return 0;
 }
 
+
+void vehChatPrintf(int colour, const wchar_t* format, ...) {
+  wchar_t line[4096];  // as long as a chat line may be
+  va_list args;
+  va_start(args, format);
+  const int n = vswprintf(line, sizeof line / sizeof line[0], format, args);
+  va_end(args);
+  if (n >= 0) chatWideFull(line, uint32_t(colour));
+}

@@ -22,10 +22,10 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
-#include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -474,7 +474,7 @@ int vehSwitchToHulk(vehVehicle* v, int debris) {
     vehSetState(v, "crashexplosion", 1);
     if (v->ml) {
       vehPhysics().markDestroyed(v->ml);
-      vehPersona().killCrew();
+      crewService().killCrew();
     }
   }
   if (!v->destroyedTime) {

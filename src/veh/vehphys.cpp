@@ -2,6 +2,8 @@
 // every query answers for a model that is absent.
 #include "veh/vehphys.h"
 
+#include "app/core/services.h"
+
 namespace {
 
 mlVEHICLE* noCreate(vehVehicle*) { return nullptr; }
@@ -57,8 +59,10 @@ const VEH_PHYSICS_OPS kNone = {
 };
 const VEH_PHYSICS_OPS* gOps = &kNone;
 
+Service physicsServiceRecord("the vehicle physics model (VEH_PHYSICS_OPS)");
+
 }  // namespace
 
 const VEH_PHYSICS_OPS& vehPhysics() { return *gOps; }
 
-void vehSetPhysicsOps(const VEH_PHYSICS_OPS* ops) { gOps = ops ? ops : &kNone; }
+void vehSetPhysicsOps(const VEH_PHYSICS_OPS* ops) { serviceInstallTable(gOps, ops, kNone, physicsServiceRecord); }

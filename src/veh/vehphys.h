@@ -1,5 +1,7 @@
-// What the vehicle manager does with the physics model of the player's own vehicle, as one table
-// of operations. The physics module installs its operations at start-up; until it does, no
+// The vehicle physics model: what the vehicle manager does with the physics model of the player's
+// own vehicle, as one table of operations. The shell installs the physics part's operations
+// (mlPhysicsOps) in gameloopInit, before the vehicle manager starts, and they stay for the
+// program's life; the start-up check names the service when they are missing. Until then no
 // vehicle gets a physics model (creation fails quietly and the own vehicle is drawn from its
 // record alone). Tests install a model of their own.
 #pragma once

@@ -14,7 +14,6 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks.h"
 #include "ml/ml.h"
 
 namespace {

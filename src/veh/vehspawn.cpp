@@ -27,8 +27,9 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
-#include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
+#include "veh/crewservice.h"
+#include "app/core/localplayer.h"
 
 namespace {
 
@@ -216,8 +217,8 @@ int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
   if (!v || !v->ml) return 2;
   double point[3];
   if (!v->model || !deployPoint(v, point)) return 3;
-  if (vehPersona().inDeathView() || vehIsHulkShown(v)) return 25;
-  if (vehPersona().crewIncapacitated()) return 7;
+  if (localPlayer().deathView || vehIsHulkShown(v)) return 25;
+  if (crewService().crewIncapacitated()) return 7;
   const int category = v->type ? v->type->Type : 0;
   if (category == VEH_TYPE_GROUND) {
     if (v->carrierId != 0 && v->riderPosition >= VEH_RIDER_DECK) return 16;
@@ -436,7 +437,7 @@ int vehDespawnStatusAt(const vehVehicle* v, const VEH_DESPAWN_FACILITY* list, in
 int vehGetDespawnStatus(sdm_lookup_id* facility) {
   if (facility) *facility = sdm_lookup_id{};
   const vehVehicle* v = vehOwnVehicle();
-  if (!v || !v->ml || !v->type || vehPersona().crewIncapacitated()) return 2;
+  if (!v || !v->ml || !v->type || crewService().crewIncapacitated()) return 2;
   VEH_PHYS_MOTION m{};
   vehPhysics().getMotion(v->ml, &m);
   std::vector<VEH_DESPAWN_FACILITY> list;

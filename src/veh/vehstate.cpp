@@ -11,8 +11,8 @@
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
-#include "veh/vehuplinks.h"
 #include "fp/fpqueries.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ bool vehFillOwnState(vehVehicle* v, VEHICLE_UPDATE_HEADER* h) {
   h->flags = VUPD_WEAPONS_LOW | VUPD_WEAPONS_HIGH | VUPD_EVENTS;
   if (driver) h->flags |= VUPD_MOTION;
   if (ops.takeCrash(v->ml) && driver) h->flags |= VUPD_SIGNAL;
-  if (vehPersona().crewIncapacitated()) h->flags |= VUPD_INCAPACITATED;
+  if (crewService().crewIncapacitated()) h->flags |= VUPD_INCAPACITATED;
   // 2. Id.
   h->handle = uint32_t(v->id);
   // 3. Position in centimetres, altitude offset by 2000 m.

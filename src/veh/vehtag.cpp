@@ -20,8 +20,8 @@
 #include "veh/vehpriv.h"
 #include "veh/vehtag.h"
 #include "veh/vehtype.h"
-#include "veh/vehuplinks.h"
 #include "veh/vehmodeldata.h"
+#include "veh/screensservice.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int vehtagInit() {
   gRingTexture = ldpixLoadTexture("iconring1.bmp", 0, 0);
   gRankIcons = drawIconCreate("gamerank");
   gCrewRankIcons = drawIconCreate("ui\\uidata\\chat\\commrank");
-  vehInputMap().setFunctionHandler(IMAP_CYCLE_ICON_MODE, cycleHandler);
+  screensService().setFunctionHandler(IMAP_CYCLE_ICON_MODE, cycleHandler);
   return 0;
 }
 
@@ -375,10 +375,10 @@ int vehtagDraw() {
     if (bits & VEH_REL_TAG_RING) drawRing(a, s, v->tagRing, c, f);
     if (bits & VEH_REL_TAG_NAME) {
       if (gMode == 1 && cat != VEH_TYPE_FLOATER) {
-        drawText(a, s, b, vehInterface().toWide(v->type->Icon), c, f);
+        drawText(a, s, b, screensService().utf8ToWide(v->type->Icon), c, f);
       } else {
         if ((bits & VEH_REL_TAG_NEAR500) && v->unitName[0]) {
-          drawText(a, 0.8f * s, b, vehInterface().toWide(v->unitName), c, f);
+          drawText(a, 0.8f * s, b, screensService().utf8ToWide(v->unitName), c, f);
           b += 0.8f * s;
         }
         const wchar_t* name = nameToWide(v->chatHandle);
@@ -392,7 +392,7 @@ int vehtagDraw() {
         }
       }
     }
-    if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, vehInterface().toWide(v->type->Icon), c, f);
+    if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, screensService().utf8ToWide(v->type->Icon), c, f);
   }
   piSetWorldMatrix(&saved);
   piSetRenderState(PI_RS_LIGHTING, lighting);

@@ -22,7 +22,6 @@
 #include "veh/vehtype.h"
 #include "weap/weap.h"
 #include "veh/vehmodeldata.h"
-#include "veh/vehuplinks.h"
 #include "fp/fp.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "trn/trn.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
-#include "weap/weapuplinks.h"
 #include "fp/fpqueries.h"
 #include "veh/veh.h"
 #include "weap/weapvehicles.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -272,7 +272,7 @@ int weapAmmoHitVehicle(weapAmmo* round, const COLLISION_HIT* hit, const float st
 }
 
 int weapAmmoBlast(weapAmmo* round, const double point[3], int inside) {
-  weapPersona().explosionNearby(round);
+  crewService().explosionNearby(round);
   const uint32_t f = round->flags;
   const double E = round->type->explosive;
   if (!(f & WEAP_ROUND_DAMAGING) || (f & WEAP_ROUND_GHOST) || E == 0 || (f & WEAP_ROUND_ZONE_REPORT)) return 0;

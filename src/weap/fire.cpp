@@ -10,7 +10,6 @@
 #include "trn/trn.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
-#include "weap/weapuplinks.h"
 #include "fp/fp.h"
 #include "veh/veh.h"
 #include "weap/weapvehicles.h"

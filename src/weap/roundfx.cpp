@@ -27,7 +27,6 @@
 #include "base/fastroot.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
-#include "weap/weapuplinks.h"
 #include "veh/veh.h"
 #include "weap/weapvehicles.h"
 

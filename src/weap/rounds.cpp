@@ -14,7 +14,6 @@
 #include "weap/ammobody.h"
 #include "weap/weap.h"
 #include "weap/weapinternal.h"
-#include "weap/weapuplinks.h"
 #include "fp/fp.h"
 #include "veh/veh.h"
 

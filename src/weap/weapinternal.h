@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "gr2/gr2anim.h"  // the soldiers' body armour and ammunition
-#include "weap/weapuplinks.h"
 #include "weap/weapvehicles.h"
 
 // The lines of a list file ("vehicles\\ammo.txt", "vehicles\\weapons.txt") that are neither empty

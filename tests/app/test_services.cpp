@@ -10,26 +10,30 @@
 #include "app/core/lessonsink.h"
 #include "app/core/services.h"
 #include "app/startup.h"
+#include "ml/ml.h"
 #include "sky/simulationservice.h"
-#include "veh/vehuplinks.h"
+#include "veh/crewservice.h"
+#include "veh/vehphys.h"
 
 namespace {
 
 TEST(Services, TheStartUpCheckNamesAServiceLeftAtItsDefault)
 {
   ASSERT_TRUE(startupCheckServices()) << servicesMissing();
-  const VEH_PERSONA_OPS* crew = &vehPersona();
+  const CREW_SERVICE* crew = &crewService();
   const SKY_SIMULATION_SERVICE* sky = &skySimulationService();
   const LESSONSINK lessons = lessonSetSink(nullptr);
-  vehSetPersonaOps(nullptr);
+  crewServiceInstall(nullptr);
   skySimulationServiceInstall(nullptr);
+  vehSetPhysicsOps(nullptr);
   EXPECT_FALSE(startupCheckServices());
   const std::string missing = servicesMissing();
-  for (const char* name : {"the vehicles' crew service (VEH_PERSONA_OPS)", "the sky's simulation service (SKY_SIMULATION_SERVICE)",
-                           "the lesson sink (lessonSetSink)"})
+  for (const char* name : {"the player's crew service (CREW_SERVICE)", "the sky's simulation service (SKY_SIMULATION_SERVICE)",
+                           "the lesson sink (lessonSetSink)", "the vehicle physics model (VEH_PHYSICS_OPS)"})
     EXPECT_NE(missing.find(name), std::string::npos) << name << " in " << missing;
-  EXPECT_EQ(std::count(missing.begin(), missing.end(), ','), 2) << missing;
-  vehSetPersonaOps(crew);
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), ','), 3) << missing;
+  crewServiceInstall(crew);
+  vehSetPhysicsOps(mlPhysicsOps());
   skySimulationServiceInstall(sky);
   lessonSetSink(lessons);
   EXPECT_TRUE(startupCheckServices()) << servicesMissing();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/localplayer.h"
 #include "fp/fpqueries.h"
 #include "fpstubs.h"
 #include "gr2/gr2layer.h"
@@ -20,7 +21,6 @@
 int rnOnline = 0;
 namespace {
 struct Neighbours {
-  int deathView = 0;
   int trooperPosition = -1;
   int probeAnswer = 0;
   std::vector<int> probeSets;
@@ -34,7 +34,6 @@ void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int valu
   n.icons.push_back(std::to_string(idLow) + "/" + std::to_string(idHigh) + " " + std::to_string(type) + " " +
                     std::to_string(value) + " " + std::to_string(expiry));
 }
-int persInDeathView() { return n.deathView; }
 int gr2AnimGetTrooperPosition(const OBJECT*) { return n.trooperPosition; }
 int mlTraceInfantryUse(mlVEHICLE*, double*, int probeSet, int) {
   n.probeSets.push_back(probeSet);
@@ -181,8 +180,9 @@ TEST_F(Queries, ModelObjects) {
   block.flags = FPS_BLOCK_THIRD_PERSON;
   EXPECT_EQ(fpFPSIsOwnModelVisible(), 1);
   block.flags = 0;
-  n.deathView = 1;
+  localPlayerSetDeathView(true);
   EXPECT_EQ(fpFPSIsOwnModelVisible(), 1);
+  localPlayerSetDeathView(false);
 }
 
 TEST_F(Queries, JumpNeedsAnAircraft) {

@@ -1,41 +1,50 @@
-// The soldier's calls up reach this executable's stand-ins of the persona and the interface: the
-// persona's through a table of them, the interface's through the interface's own table.
+// The soldier's calls up reach this executable's stand-ins of the persona and the interface,
+// through the player's crew service and the simulation's screens service filled with them.
 #include <gtest/gtest.h>
 
 #include "app/core/lessonsink.h"
-#include "fp/fpuplinks.h"
+#include "imap/src/imap.h"
 #include "lua/lua.h"
+#include "map/map.h"
 #include "pers/pers.h"
-#include "ui/ui_uplinks_fp.h"
+#include "ui/ui.h"
 #include "ui/playerservice.h"
-
-// The soldier's capture-layout calls are this executable's own (fpCaptureView*), so the
-// interface's are never reached.
-void* uiCaptureViewOpen() { return nullptr; }
-bool uiCaptureViewRun(void*, const char*) { return false; }
-void uiCaptureViewClose(void*) {}
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
 
 namespace {
 
 class FpUplinks : public ::testing::Environment {
   void SetUp() override
   {
-    static const FP_PERSONA_OPS persona = {
-        .inDeathView = persInDeathView,
-        .physiology = persGetPhysiology,
-        .applyWound = persApplyWound,
-        .cameraShake = persAddCameraShake,
-        .shakeHead = persShakeHead,
-        .gunsightElevation = persGunsightElevation,
-        .setFieldOfView = persSetFieldOfView,
-        .sightDrawBinoculars = persSightDrawBinoculars,
-        .sightDrawScopeOverlay = persSightDrawScopeOverlay,
-        .sightResetAll = persSightResetAll,
-        .sightLoadGunsight = persSightLoadGunsight,
-        .sightLoadInstrument = persSightLoadInstrument,
-        .sightSetBaseFov = persSightSetBaseFov,
-    };
-    fpSetPersonaOps(&persona);
+    // The soldier's own calls; the entries the soldier never makes keep their neutral answers.
+    crewServiceInstall(nullptr);
+    static CREW_SERVICE crew = crewService();
+    crew.physiology = persGetPhysiology;
+    crew.applyWound = persApplyWound;
+    crew.cameraShake = persAddCameraShake;
+    crew.shakeHead = persShakeHead;
+    crew.gunsightElevation = persGunsightElevation;
+    crew.setFieldOfView = persSetFieldOfView;
+    crew.sightDrawBinoculars = persSightDrawBinoculars;
+    crew.sightDrawScopeOverlay = persSightDrawScopeOverlay;
+    crew.sightResetAll = persSightResetAll;
+    crew.sightLoadGunsight = persSightLoadGunsight;
+    crew.sightLoadInstrument = persSightLoadInstrument;
+    crew.sightSetBaseFov = persSightSetBaseFov;
+    crewServiceInstall(&crew);
+    // The soldier's capture-layout calls are this executable's own (fpCaptureView*), so the
+    // interface's layout is never reached.
+    screensServiceInstall(nullptr);
+    static SCREENS_SERVICE screens = screensService();
+    screens.setFunctionHandler = imapSetFunctionHandler;
+    screens.gameEvent = uiGameEvent;
+    screens.setContextTarget = uiSetContextTarget;
+    screens.setPlayerIcon = uiMapSetPlayerIconState;
+    screens.lessonsRunning = [] { return uiLessons().running(); };
+    screens.wideToUtf8 = uiWideToUtf8;
+    screens.utf8ToWide = uiUtf8ToWide;
+    screensServiceInstall(&screens);
     // What the lessons hear reaches this executable's stand-ins of the lessons, as the lesson sink
     // reaches the real ones.
     static PLAYER_SERVICE player = playerService();
@@ -44,7 +53,6 @@ class FpUplinks : public ::testing::Environment {
     lessonSetSink([](uint32_t type, std::initializer_list<TutorialValue> values) {
         TutorialManager::GetInstance()->PostEvent(type, values);
     });
-    uiInstallFpUplinks();
   }
 };
 

@@ -10,8 +10,9 @@
 #include "ml/mlcontrols.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
-#include "ml/mluplinks.h"
-#include "pers/pers_uplinks_ml.h"
+#include "ml/ml.h"
+#include "pers/pers.h"
+#include "veh/crewservice.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class MlUplinkTest : public ::testing::Test {
   // The other tests of this executable see the real persona and interface again.
   void TearDown() override
   {
-    persInstallMlUplinks();
+    persInstallCrewService();
     chatSetSink(savedChat);
   }
   CHATSINK savedChat = nullptr;
@@ -75,8 +76,8 @@ TEST_F(MlUplinkTest, TheRangeFinderHandsTheRangeToTheTemplate)
 
 TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
 {
-  mlSetPersonaOps(nullptr);
-  const ML_PERSONA_OPS& p = mlPersona();
+  crewServiceInstall(nullptr);
+  const CREW_SERVICE& p = crewService();
   EXPECT_EQ(p.isCrewDead(0), 0);
   EXPECT_EQ(p.gunsightElevation(nullptr, "AP", 400.0f), 0) << "no firing solution";
   float ability = 0.5f;
@@ -98,7 +99,7 @@ bool gWatchInfantry = false;
 
 TEST_F(MlUplinkTest, TheSoldiersStepMovesHisBodyAfterAHitThrowsHimOffHisMount)
 {
-  mlSetPersonaOps(nullptr);
+  crewServiceInstall(nullptr);
   auto soldier = std::make_unique<mlVEHICLE>();
   struct Case {
     int zoneHits, stepMs;

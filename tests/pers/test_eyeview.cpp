@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/cfg.h"
+#include "app/core/localplayer.h"
 #include "pers/persprivate.h"
 #include "pers_fixture.h"
 #include "imap/src/imap.h"
@@ -442,7 +443,7 @@ TEST_F(EyeView, TheDeathViewWatchesFromAClimbingFixedPoint) {
   persDeathViewTick();
   EXPECT_EQ(persIsInternalView(), 0);
   EXPECT_EQ(s.externalMode, 2);
-  EXPECT_EQ(s.deathView, 1);
+  EXPECT_TRUE(localPlayer().deathView);
   EXPECT_FLOAT_EQ(engConfig.fieldOfView, 90.0f);
   EXPECT_EQ(s.deathClimb, 1);  // a vehicle standing still: the camera climbs
   const float height = s.fixedPoint[2];
@@ -450,7 +451,7 @@ TEST_F(EyeView, TheDeathViewWatchesFromAClimbingFixedPoint) {
   persDeathViewTick();
   EXPECT_GT(s.fixedPoint[2], height);
   persSelectCrewView(1);
-  s.deathView = 0;
+  localPlayerSetDeathView(false);
 }
 
 // A wreck that stays in the world past the climb's 4 s (online, until the player leaves): the
@@ -479,7 +480,7 @@ TEST_F(EyeView, TheDeathViewHoldsOverAWreckThatStays) {
   EXPECT_FLOAT_EQ(s.fixedPoint[1], held[1]);
   EXPECT_FLOAT_EQ(s.fixedPoint[2], held[2]);
   persSelectCrewView(1);
-  s.deathView = 0;
+  localPlayerSetDeathView(false);
   gameloopTime = savedTime;
 }
 
@@ -510,7 +511,7 @@ TEST_F(EyeView, TheDeathViewStaysUnderTheRoofOverTheWreck) {
   EXPECT_GT(highest, wreck[2] + 3.0f) << "the camera did not climb under the roof";
   EXPECT_LT(farthest, 15.0f) << "the camera backed away from the wreck";
   persSelectCrewView(1);
-  s.deathView = 0;
+  localPlayerSetDeathView(false);
   gameloopTime = savedTime;
 }
 

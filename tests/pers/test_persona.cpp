@@ -1,4 +1,5 @@
 // Occupancy: which nodes the persona finds on entering, crew-position switches and the queries.
+#include "fx/fxsimulation.h"
 #include "pers_fixture.h"
 #include "ml/ml.h"
 #include "rn/rn.h"
@@ -274,12 +275,12 @@ TEST_F(Occupancy, BadCrewPositionsMeanPositionZero) {
   persSetCrewView(-7, 5);
   EXPECT_EQ(persGetCrewView(0), 5);
   for (int position : {-1, 0, 16, 99}) {
-    EXPECT_EQ(persIsFirstOpeningOpen(position), 0);
-    EXPECT_EQ(persIsSecondOpeningOpen(position), 0);
+    EXPECT_FALSE(fxCrewOpeningOpen(position, true));
+    EXPECT_FALSE(fxCrewOpeningOpen(position, false));
   }
   v.physics->positions[0].alwaysExposed = 1;
-  EXPECT_EQ(persIsFirstOpeningOpen(-1), 1);
-  EXPECT_EQ(persIsSecondOpeningOpen(16), 1);
+  EXPECT_TRUE(fxCrewOpeningOpen(-1, true));
+  EXPECT_TRUE(fxCrewOpeningOpen(16, false));
 }
 
 // The openings of a crew position, canopy first and hatch second, follow the vehicle's smoothed
@@ -295,14 +296,14 @@ TEST_F(Occupancy, OpeningsFollowTheVehiclesOpeningValues) {
   for (const auto& c : cases) {
     v.record->anim.canopy[2] = c.canopy;
     v.record->anim.hatch[2] = c.hatch;
-    EXPECT_EQ(persIsFirstOpeningOpen(2), c.first) << c.canopy << " " << c.hatch;
-    EXPECT_EQ(persIsSecondOpeningOpen(2), c.second) << c.canopy << " " << c.hatch;
+    EXPECT_EQ(fxCrewOpeningOpen(2, true), c.first != 0) << c.canopy << " " << c.hatch;
+    EXPECT_EQ(fxCrewOpeningOpen(2, false), c.second != 0) << c.canopy << " " << c.hatch;
   }
   v.physics->positions[2].exposedByCanopy = 1;
-  EXPECT_EQ(persIsFirstOpeningOpen(2), 1);
+  EXPECT_TRUE(fxCrewOpeningOpen(2, true));
   // Another position's values are its own.
   v.physics->positions[3].exposedByHatch = 1;
-  EXPECT_EQ(persIsSecondOpeningOpen(3), 0);
+  EXPECT_FALSE(fxCrewOpeningOpen(3, false));
 }
 
 // Entering another model forgets the nodes of the one before, even when the new one has none.

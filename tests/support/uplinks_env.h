@@ -8,6 +8,8 @@
 
 #include "app/core/services.h"
 #include "app/startup.h"
+#include "ml/ml.h"
+#include "veh/vehphys.h"
 
 namespace qx3test {
 
@@ -16,6 +18,7 @@ class UplinksEnvironment : public ::testing::Environment {
   void SetUp() override
   {
     startupInstallSimulationUplinks();
+    vehSetPhysicsOps(mlPhysicsOps());  // as gameloopInit does
     startupInstallClientHandlers();
     startupInstallWorldHooks();
     startupInstallSkyUplinks();

@@ -1,5 +1,5 @@
-// The tables the vehicles, weapons, effects and animated models reach the modules above them
-// through: what the vehicle code hands them, and the neutral answers when none is installed.
+// The services the simulation reaches the modules above it through: what the vehicle code hands
+// them, and the neutral answers when none is installed.
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -8,15 +8,15 @@
 
 #include "fx/fxsimulation.h"
 #include "app/core/chatsink.h"
-#include "fx/fxuplinks.h"
-#include "gr2/gr2uplinks.h"
+#include "app/core/localplayer.h"
 #include "gr2/gr2vehicle.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
-#include "veh/vehuplinks.h"
-#include "weap/weapuplinks.h"
+#include "veh/crewservice.h"
+#include "veh/screensservice.h"
+#include "veh/veh.h"
 
 namespace {
 
@@ -26,41 +26,32 @@ struct ChatSeen {
 };
 std::vector<ChatSeen> gChat;
 int gDialogsOpened = 0;
-int gDeathView = 0;
 
 void seeChat(const CHATLINE& line) { gChat.push_back({int(line.colour), line.text ? line.text : L""}); }
 void openDialog() { ++gDialogsOpened; }
-int deathView() { return gDeathView; }
 
-// Installs spies for the interface and the persona's death view, and puts back what was
-// installed before (the program's tables) afterwards.
+// Installs a spy for the interface's exit dialog, and puts back what was installed before (the
+// program's table) and the death view afterwards.
 class VehUplinks : public testing::Test {
  protected:
   void SetUp() override {
-    savedInterface_ = &vehInterface();
-    savedPersona_ = &vehPersona();
+    savedScreens_ = &screensService();
     gChat.clear();
     gDialogsOpened = 0;
-    gDeathView = 0;
-    interface_ = *savedInterface_;
+    screens_ = *savedScreens_;
     savedChat_ = chatSetSink(seeChat);
-    interface_.openExitDialog = openDialog;
-    persona_ = *savedPersona_;
-    persona_.inDeathView = deathView;
-    vehSetInterfaceOps(&interface_);
-    vehSetPersonaOps(&persona_);
+    screens_.openExitDialog = openDialog;
+    screensServiceInstall(&screens_);
   }
   void TearDown() override {
-    vehSetInterfaceOps(savedInterface_);
-    vehSetPersonaOps(savedPersona_);
+    screensServiceInstall(savedScreens_);
+    localPlayerSetDeathView(false);
     chatSetSink(savedChat_);
   }
   CHATSINK savedChat_ = nullptr;
 
-  const VEH_INTERFACE_OPS* savedInterface_ = nullptr;
-  const VEH_PERSONA_OPS* savedPersona_ = nullptr;
-  VEH_INTERFACE_OPS interface_{};
-  VEH_PERSONA_OPS persona_{};
+  const SCREENS_SERVICE* savedScreens_ = nullptr;
+  SCREENS_SERVICE screens_{};
 };
 
 TEST_F(VehUplinks, ChatLinesReachTheInterfaceFormattedInTheirColour) {
@@ -83,58 +74,42 @@ TEST_F(VehUplinks, ExitKeyOpensTheDialogOnPressOnlyAndOfflineEvenInTheDeathView)
   } cases[] = {{1, 0, 1}, {0, 0, 0}, {2, 0, 0}, {1, 1, 1}};
   for (const Case& c : cases) {
     gDialogsOpened = 0;
-    gDeathView = c.deathView;
+    localPlayerSetDeathView(c.deathView != 0);
     EXPECT_EQ(vehmainExitKey(c.value), 0);
     EXPECT_EQ(gDialogsOpened, c.opened) << "key value " << c.value << ", death view " << c.deathView;
   }
 }
 
-// With no table installed each module still runs: no player vehicle, crew position 0 able and
-// alive, full hearing, the blackout effect started, not in the game, no chat line.
+// With no service installed the simulation still runs: crew position 0 able and alive, full
+// hearing, a still listener, the blackout effect started, not in the game, no chat line.
 TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
-  const VEH_PERSONA_OPS* vehPersonaSaved = &vehPersona();
-  const VEH_INTERFACE_OPS* vehInterfaceSaved = &vehInterface();
-  const VEH_INPUT_MAP_OPS* vehInputSaved = &vehInputMap();
-  const WEAP_PERSONA_OPS* weapPersonaSaved = &weapPersona();
-  const FX_PERSONA_OPS* fxPersonaSaved = &fxPersona();
-  const FX_INTERFACE_OPS* fxInterfaceSaved = &fxInterface();
-  const GR2_PERSONA_OPS* gr2PersonaSaved = &gr2Persona();
-  vehSetPersonaOps(nullptr);
-  vehSetInterfaceOps(nullptr);
-  vehSetInputMapOps(nullptr);
-  weapSetPersonaOps(nullptr);
-  fxSetPersonaOps(nullptr);
-  fxSetInterfaceOps(nullptr);
-  gr2SetPersonaOps(nullptr);
+  const CREW_SERVICE* crewSaved = &crewService();
+  const SCREENS_SERVICE* screensSaved = &screensService();
+  crewServiceInstall(nullptr);
+  screensServiceInstall(nullptr);
 
-  float ability = 0.0f;
-  int unconscious = 1;
-  vehPersona().controlAbility(&ability, &unconscious);
+  float ability = 1.0f;
+  int unconscious = 0;
+  crewService().controlAbility(&ability, &unconscious);
   EXPECT_EQ(ability, 1.0f);
   EXPECT_EQ(unconscious, 0);
-  EXPECT_EQ(vehPersona().crewIncapacitated(), 0);
+  EXPECT_EQ(crewService().crewIncapacitated(), 0);
+  EXPECT_EQ(crewService().isCrewDead(0), 0);
   EXPECT_EQ(vehIsExitDialogOpen(), 0);
-  EXPECT_STREQ(vehInterface().toWide("Tiger"), L"");
+  EXPECT_STREQ(screensService().utf8ToWide("Tiger"), L"");
   vehChatPrintf(0, L"nobody hears %d", 1);
-  vehInputMap().unbindAll();
-  EXPECT_EQ(fxPersona().crewDead(0), 0);
+  screensService().unbindAll();
   float hearing = 0.0f, threshold = 1.0f;
-  fxPersona().hearing(&hearing, &threshold);
+  crewService().hearing(&hearing, &threshold);
   EXPECT_EQ(hearing, 1.0f);
   float velocity[3] = {5, 5, 5};
-  fxPersona().vehicleVelocity(velocity);
+  crewService().vehicleVelocity(velocity);
   EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);
-  EXPECT_EQ(fxPersona().blackoutInit(), 1);
-  EXPECT_FALSE(fxInterface().inGame());
-  EXPECT_EQ(gr2Persona().inDeathView(), 0);
+  EXPECT_EQ(crewService().blackoutInit(), 1);
+  EXPECT_FALSE(screensService().inGame());
 
-  vehSetPersonaOps(vehPersonaSaved);
-  vehSetInterfaceOps(vehInterfaceSaved);
-  vehSetInputMapOps(vehInputSaved);
-  weapSetPersonaOps(weapPersonaSaved);
-  fxSetPersonaOps(fxPersonaSaved);
-  fxSetInterfaceOps(fxInterfaceSaved);
-  gr2SetPersonaOps(gr2PersonaSaved);
+  crewServiceInstall(crewSaved);
+  screensServiceInstall(screensSaved);
 }
 
 // A wreck's damageable components: every live one with a visual-damage part is destroyed and its

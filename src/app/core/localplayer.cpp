@@ -23,6 +23,8 @@ void localPlayerSetModel(const vehVehicle* vehicle, mlVEHICLE* model)
 
 void localPlayerSetCrewPosition(int position) { gPlayer.crewPosition = position; }
 
+void localPlayerSetDeathView(bool on) { gPlayer.deathView = on; }
+
 void localPlayerForget(const vehVehicle* vehicle)
 {
   if (vehicle && vehicle == gPlayer.vehicle) gPlayer = LocalPlayer{};

@@ -1,7 +1,8 @@
 // Who the local player is and what he is in: his vehicle (or soldier body), its physics model and
-// category, and his crew place. One record, written where it changes (the vehicles when they make,
-// give the player or free his vehicle and its physics model; the persona when he enters a crew
-// place or leaves) and read by every module, so no module asks another for it.
+// category, his crew place and whether his death view runs. One record, written where it changes
+// (the vehicles when they make, give the player or free his vehicle and its physics model; the
+// persona when he enters a crew place or leaves, and when the death view starts and ends) and read
+// by every module, so no module asks another for it.
 #pragma once
 
 struct vehVehicle;
@@ -12,6 +13,7 @@ struct LocalPlayer {
   mlVEHICLE* model = nullptr;     // the vehicle's physics model; null without one
   int category = 0;               // the vehicle's VEH_TYPE_ value; 0 (none) without a vehicle
   int crewPosition = 0;           // 0-based; 0 without a vehicle
+  bool deathView = false;         // the persona's death view runs (over his destroyed vehicle)
 };
 
 const LocalPlayer& localPlayer();
@@ -24,5 +26,6 @@ void localPlayerSetVehicle(vehVehicle* vehicle, mlVEHICLE* model, int category);
 // The player's vehicle got or lost its physics model; ignored for any other vehicle.
 void localPlayerSetModel(const vehVehicle* vehicle, mlVEHICLE* model);
 void localPlayerSetCrewPosition(int position);
+void localPlayerSetDeathView(bool on);
 // The vehicle is freed: the record lets go of it when it is the player's.
 void localPlayerForget(const vehVehicle* vehicle);

@@ -1,0 +1,56 @@
+// The persona's side of the player's crew service (veh/crewservice.h): his crew place, health,
+// eye and sights, installed once at start-up.
+#include "pers/pers.h"
+#include "veh/crewservice.h"
+
+namespace {
+
+const CREW_SERVICE kPersonaCrew = {
+    .enterVehicle = persEnterVehicle,
+    .leaveVehicle = persLeaveVehicle,
+    .switchCrewPosition = persSwitchCrewPosition,
+    .positionKey = persOnPositionKey,
+    .clearRememberedSelections = persClearRememberedSelections,
+    .crewView = persGetCrewView,
+    .setCrewView = persSetCrewView,
+    .selectCrewView = persSelectCrewView,
+    .markCrewOccupied = persMarkCrewOccupied,
+    .isCrewDead = persIsCrewDead,
+    .isCrewDisabled = persIsCrewDisabled,
+    .crewIncapacitated = persIsCrewIncapacitated,
+    .applyWound = persApplyWound,
+    .killCrew = persKillCrew,
+    .controlAbility = persGetControlAbility,
+    .physiology = persGetPhysiology,
+    .resetAllPhysiology = persResetAllPhysiology,
+    .setGLoad = persSetGLoad,
+    .resetGLoad = persResetGLoad,
+    .hearing = persGetHearing,
+    .explosionNearby = persExplosionNearby,
+    .cameraShake = persAddCameraShake,
+    .shakeHead = persShakeHead,
+    .setFieldOfView = persSetFieldOfView,
+    .vehicleVelocity = persGetVehicleVelocity,
+    .addHitSounds = persAddHitSounds,
+    .blackoutInit = persBlackoutInit,
+    .blackoutUpdate = persBlackoutUpdate,
+    .blackoutReset = persBlackoutReset,
+    .blackoutShutdown = persBlackoutShutdown,
+    .convergence = persGetConvergence,
+    .aimAtConvergence = persAimAtConvergence,
+    .gunsightElevation = persGunsightElevation,
+    .sightRange = persGetSightRange,
+    .setSightSway = persSetSightSway,
+    .bombsightSetup = persBombsightSetup,
+    .bombsightClear = persBombsightClear,
+    .sightDrawBinoculars = persSightDrawBinoculars,
+    .sightDrawScopeOverlay = persSightDrawScopeOverlay,
+    .sightResetAll = persSightResetAll,
+    .sightLoadGunsight = persSightLoadGunsight,
+    .sightLoadInstrument = persSightLoadInstrument,
+    .sightSetBaseFov = persSightSetBaseFov,
+};
+
+}  // namespace
+
+void persInstallCrewService() { crewServiceInstall(&kPersonaCrew); }

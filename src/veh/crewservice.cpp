@@ -1,0 +1,70 @@
+// The player's crew service's slot and its neutral table.
+#include "veh/crewservice.h"
+
+#include "app/core/services.h"
+
+namespace {
+
+// Without a persona the crew is alive and able, and there are no sights to load: a load neither
+// fails nor reports.
+const CREW_SERVICE kNoCrew = {
+    .enterVehicle = [](vehVehicle*, int) {},
+    .leaveVehicle = [](vehVehicle*) {},
+    .switchCrewPosition = [](int) {},
+    .positionKey = [](int, uint32_t, const imapHandlerInfo*) { return 0; },
+    .clearRememberedSelections = [] {},
+    .crewView = [](int) { return 0; },
+    .setCrewView = [](int, int) {},
+    .selectCrewView = [](int) {},
+    .markCrewOccupied = [](unsigned) {},
+    .isCrewDead = [](unsigned) { return 0; },
+    .isCrewDisabled = [](unsigned) { return 0; },
+    .crewIncapacitated = [] { return 0; },
+    .applyWound = [](float, unsigned, int, int) { return 0; },
+    .killCrew = [] { return 0; },
+    .controlAbility = [](float*, int*) {},
+    .physiology = [](float*, float*, float*, float*) { return 0; },
+    .resetAllPhysiology = [] {},
+    .setGLoad = [](float, vehVehicle*) {},
+    .resetGLoad = [] {},
+    .hearing =
+        [](float* hearing, float* threshold) {
+          if (hearing) *hearing = 1.0f;
+          if (threshold) *threshold = 0.0f;
+        },
+    .explosionNearby = [](weapAmmo*) {},
+    .cameraShake = [](float) {},
+    .shakeHead = [] {},
+    .setFieldOfView = [](float) {},
+    .vehicleVelocity =
+        [](float velocity[3]) {
+          if (velocity) velocity[0] = velocity[1] = velocity[2] = 0.0f;
+        },
+    .addHitSounds = [](OBJECT*, int, float) {},
+    .blackoutInit = [] { return 1; },
+    .blackoutUpdate = [] {},
+    .blackoutReset = [] {},
+    .blackoutShutdown = [] {},
+    .convergence = [] { return 0.0f; },
+    .aimAtConvergence = [](piMATRIX*, OBJECT*, OBJECT*, float) { return 0; },
+    .gunsightElevation = [](float*, const char*, float) { return 0; },
+    .sightRange = [] { return 0.0f; },
+    .setSightSway = [](float) {},
+    .bombsightSetup = [](unsigned, const char*, mlVEHICLE*) { return 0; },
+    .bombsightClear = [] {},
+    .sightDrawBinoculars = [] {},
+    .sightDrawScopeOverlay = [](int) {},
+    .sightResetAll = [] {},
+    .sightLoadGunsight = [](const char*) { return 1; },
+    .sightLoadInstrument = [](const char*) { return 1; },
+    .sightSetBaseFov = [](float) {},
+};
+
+const CREW_SERVICE* gCrew = &kNoCrew;
+
+Service crewServiceRecord("the player's crew service (CREW_SERVICE)");
+
+}  // namespace
+
+void crewServiceInstall(const CREW_SERVICE* service) { serviceInstallTable(gCrew, service, kNoCrew, crewServiceRecord); }
+const CREW_SERVICE& crewService() { return *gCrew; }

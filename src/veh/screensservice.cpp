@@ -1,0 +1,42 @@
+// The simulation's screens service's slot and its neutral table.
+#include "veh/screensservice.h"
+
+#include "app/core/services.h"
+
+namespace {
+
+int noEvent(int, const char*, ...) { return 0; }
+
+const SCREENS_SERVICE kNoScreens = {
+    .inGame = [] { return false; },
+    .showSpawnScreen = [] {},
+    .showDespawnScreen = [] {},
+    .exitDialogOpen = [] { return 0; },
+    .openExitDialog = [] {},
+    .captureViewOpen = [] { return static_cast<void*>(nullptr); },
+    .captureViewRun = [](void*, const char*) { return false; },
+    .captureViewClose = [](void*) {},
+    .loadVehicleKeymaps = [](int) { return 0; },
+    .bindFunction = [](uint32_t, imapHandler) {},
+    .setFunctionHandler = [](uint32_t, imapHandler) {},
+    .unbindAll = [] {},
+    .gameEvent = noEvent,
+    .runScript = [](const char*) {},
+    .setContextTarget = [](const char*, bool) { return 0; },
+    .setPlayerIcon = [](uint32_t, uint32_t, int, int, int32_t) {},
+    .lessonsRunning = [] { return false; },
+    .wideToUtf8 = [](const wchar_t*) { return ""; },
+    .utf8ToWide = [](const char*) { return L""; },
+};
+
+const SCREENS_SERVICE* gScreens = &kNoScreens;
+
+Service screensServiceRecord("the simulation's screens service (SCREENS_SERVICE)");
+
+}  // namespace
+
+void screensServiceInstall(const SCREENS_SERVICE* service)
+{
+  serviceInstallTable(gScreens, service, kNoScreens, screensServiceRecord);
+}
+const SCREENS_SERVICE& screensService() { return *gScreens; }
