@@ -1,6 +1,7 @@
 // The interface modules' tables of calls up, filled by the shell: the map reaches the interface
 // and the persona; the interface reaches the persona and the lessons' control. The chat and
 // lesson sinks are installed here too, by the interface and the scripts' host.
+#include "app/core/loc.h"
 #include "app/startup.h"
 #include "lua/lua.h"
 #include "map/mapuplinks.h"
@@ -68,6 +69,7 @@ const UI_LESSON_OPS kUiLessons = {
 void startupInstallInterfaceUplinks()
 {
   uiInstallChatSink();
+  locSetResolver(uiLocalize);
   mapSetInterfaceOps(&kMapInterface);
   mapSetPersonaOps(&kMapPersona);
   uiSetPersonaOps(&kUiPersona);

@@ -30,8 +30,8 @@ const wchar_t* rnLogoStatus();
 // interface, the lessons and the input map through (at start-up, and in the tests of the code
 // that calls up through them).
 void startupInstallSimulationUplinks();
-// Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
-// objects' (client/sto.h), filled before the first connection.
+// Every module's part of the game's network handlers (client/nethandlers.h), filled before the
+// first connection.
 void startupInstallClientHandlers();
 // The world objects' and the terrain's hooks (ob/obhooks.h, trn/trnhooks.h), filled before the
 // world list loads.

@@ -90,6 +90,6 @@ float rnGetFogNear();
 float rnGetFogFar();
 int rnGetFogSettings(piRGBA* colour, float* start, float* end);
 int rnSetSkyLevel(float value);
-// Fills the loading screen's entry of the game client's table (client/gamehandlers.h); part of the
-// start-up.
+// Fills the loading screen's part of the game's network handlers (client/nethandlers.h); part of
+// the start-up.
 void rnRegisterClientHandlers();

@@ -249,6 +249,6 @@ private:
 void uiInstallVehUplinks();
 void uiInstallFxUplinks();
 
-// Fills the interface's entries of the game client's table (client/gamehandlers.h); part of the
+// Fills the interface's part of the game's network handlers (client/nethandlers.h); part of the
 // start-up.
 void uiRegisterClientHandlers();

@@ -24,16 +24,6 @@
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 
-// The vehicles' handlers of the comm service's messages (hits, relayed vehicle states, removals),
-// registered with the network client by the vehicle manager's start-up.
-void vehRegisterCommHandlers()
-{
-  CommHandlers& handlers = commHandlers();
-  handlers.vehicleHit = vehProcessVehicleHit;
-  handlers.vehicleState = vehProcessPositionUpdate;
-  handlers.vehicleRemoved = vehRemoveVehicle;
-}
-
 // The spawn data callers hand over is a spawn record as it lies in memory.
 static_assert(sizeof(SpawnRef) == 16, "spawn data is 16 bytes");
 
