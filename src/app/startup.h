@@ -9,8 +9,10 @@ int rnmainInit();
 // The start-up background picture ("BACK.PCX"), -1 before it loads.
 int rnGetBackgroundTexture();
 
-// Installs the loading screen behind the renderer's status and pump hooks.
-void rnLogoInstall();
+// The loading screen's parts of the renderer's view service (rn/viewservice.h): shows a status key
+// (localised when the string table has it) and pumps the screen, the network and the quit check.
+void splashShowStatus(const char* key);
+void splashPump();
 // Plays the intro, shows the splash screen and opens the loading screen; 1.
 int rnLogoShow();
 // Closes the loading screen and stores the load time ("app.loadtime"); the store's result.

@@ -8,6 +8,7 @@
 
 #include "app/core/services.h"
 #include "app/startup.h"
+#include "app/sysmain.h"
 
 namespace qx3test {
 
@@ -17,6 +18,7 @@ class UplinksEnvironment : public ::testing::Environment {
   {
     startupInstallSimulationUplinks();
     startupInstallClientHandlers();
+    sysmainInstallViewer();
     startupInstallWorldHooks();
     startupInstallSkyUplinks();
     startupInstallInterfaceUplinks();
