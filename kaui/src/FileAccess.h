@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/utf8.h"  // vornUTF8toUTF32, vornUTF32toUTF8
+
 namespace kaui {
 
 // A file handle: a descriptor, a stream pointer or a buffer cursor, by table.
@@ -67,8 +69,3 @@ const wchar_t* XMLEscape(const wchar_t* text);
 
 }  // namespace kaui
 
-// UTF-8 to wide text: 1 on success, 0 on an illegal sequence (what was converted so far stays,
-// terminated). targetBytes is the target's size in bytes.
-int vornUTF8toUTF32(const char* source, wchar_t* target, size_t targetBytes);
-// Wide text to UTF-8: 1 on success, 0 when the target is full (the text is cut, terminated).
-int vornUTF32toUTF8(const wchar_t* source, char* target, size_t targetBytes);

@@ -1,5 +1,4 @@
-// The game client's handlers and the tracked objects', each filled by the module that owns what
-// the record is about.
+// The game's network handlers, each part filled by the module that owns what the record is about.
 #include "app/startup.h"
 #include "fp/fp.h"
 #include "fx/fx.h"
@@ -21,8 +20,8 @@ void startupInstallClientHandlers()
   rnRegisterClientHandlers();
   persRegisterClientHandlers();
   skyRegisterClientHandlers();
-  fxRegisterStoHandlers();
-  weapRegisterStoHandlers();
+  fxRegisterClientHandlers();
+  weapRegisterClientHandlers();
   luaRegisterClientHandlers();
   mapRegisterClientHandlers();
   trnRegisterClientHandlers();

@@ -29,7 +29,6 @@
 #include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "pers/pers.h"
-#include "pers/persnet.h"
 #include "rn/rn.h"
 #include "sky/clutter_near.h"
 #include "sky/sky.h"
@@ -103,10 +102,6 @@ int gameloopInit()
     std::printf("[gameloopInit] vehicle physics: %s\n",
                 &vehPhysics() == mlPhysicsOps() ? "the vehicle model" : "none installed");
     vehmainInit();
-    // The network client's handlers of what the persona and the infantry own (the vehicle
-    // manager registered its own).
-    persRegisterCommHandlers();
-    fpRegisterCommHandlers();
 
     // The splash goes; the load time is stored.
     rnLogoFinish();

@@ -1,6 +1,7 @@
 // The interface modules' services, filled by the shell: the map's host service (the interface and
 // the persona) and the interface's player service (the persona and the lessons' control). The chat and
 // lesson sinks are installed here too, by the interface and the scripts' host.
+#include "app/core/loc.h"
 #include "app/startup.h"
 #include "lua/lua.h"
 #include "map/hostservice.h"
@@ -60,6 +61,7 @@ const PLAYER_SERVICE kPlayer = {
 void startupInstallInterfaceUplinks()
 {
   uiInstallChatSink();
+  locSetResolver(uiLocalize);
   mapHostServiceInstall(&kMapHost);
   playerServiceInstall(&kPlayer);
   luaInstallLessonSink();

@@ -708,7 +708,9 @@ void QX3AppDelegate::connectToAuthenticationServer()
             launcherNetworkInstaller();
         dbgSetLevel(2);
         dbgSetLevel2(2);
-        const int registered = authnetRegister();
+        const int registered = authnetRegister(AuthnetHandlers{.onVersion = launcherOnVersionRequest,
+                                                               .onReply = launcherOnAuthReply,
+                                                               .onFailure = launcherOnChannelFailure});
         if (registered != 0) {
             // No login can travel without the channel: tried again at the next start button.
             std::printf("[launcher] authentication channel registration failed (%d)\n", registered);
@@ -716,11 +718,6 @@ void QX3AppDelegate::connectToAuthenticationServer()
             loginFailed(-registered);
             return;
         }
-        AuthnetHandlers handlers;
-        handlers.onVersion = launcherOnVersionRequest;
-        handlers.onReply = launcherOnAuthReply;
-        handlers.onFailure = launcherOnChannelFailure;
-        authnetSetHandlers(handlers);
     }
     dorvTimer = platTimerSchedule(0.1, true, [this] { dorvUpdate(); });
     const int handle = ::dorvConnect(address, authPort, launcherOnConnect, 100000, DORV_KIND_TCP,

@@ -211,7 +211,9 @@ void pumpFrame(const char* stage)
   }
 }
 
-void loadingPump()
+}  // namespace
+
+void splashPump()
 {
   if (rnOnline)
     dorvPump(0);
@@ -224,7 +226,7 @@ void loadingPump()
     checkQuit();
 }
 
-void loadingStatus(const char* key)
+void splashShowStatus(const char* key)
 {
   if (!gLoading)
     return;
@@ -239,12 +241,8 @@ void loadingStatus(const char* key)
   fflush(stdout);
   if (gProgress && std::find(gShownStages.begin(), gShownStages.end(), key) == gShownStages.end())
     pumpFrame(key);
-  loadingPump();
+  splashPump();
 }
-
-}  // namespace
-
-void rnLogoInstall() { rnSetLoadingScreen(RNLOADINGSCREEN{.status = loadingStatus, .pump = loadingPump}); }
 
 int rnLogoFinish()
 {

@@ -9,8 +9,10 @@ int rnmainInit();
 // The start-up background picture ("BACK.PCX"), -1 before it loads.
 int rnGetBackgroundTexture();
 
-// Installs the loading screen behind the renderer's status and pump hooks.
-void rnLogoInstall();
+// The loading screen's parts of the renderer's view service (rn/viewservice.h): shows a status key
+// (localised when the string table has it) and pumps the screen, the network and the quit check.
+void splashShowStatus(const char* key);
+void splashPump();
 // Plays the intro, shows the splash screen and opens the loading screen; 1.
 int rnLogoShow();
 // Closes the loading screen and stores the load time ("app.loadtime"); the store's result.
@@ -30,8 +32,8 @@ const wchar_t* rnLogoStatus();
 // interface, the lessons and the input map through (at start-up, and in the tests of the code
 // that calls up through them).
 void startupInstallSimulationUplinks();
-// Every module's entries of the game client's table (client/gamehandlers.h) and the tracked
-// objects' (client/sto.h), filled before the first connection.
+// Every module's part of the game's network handlers (client/nethandlers.h), filled before the
+// first connection.
 void startupInstallClientHandlers();
 // The world objects' scene service and the terrain's world service (ob/sceneservice.h,
 // trn/worldservice.h) and the camera's ground height, filled before the world list loads.

@@ -32,6 +32,7 @@
 #include "platform/sys/platform.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
+#include "rn/viewservice.h"
 #include "sky/clutter_near.h"
 #include "trn/trn.h"
 #include "ui/ui.h"
@@ -74,12 +75,15 @@ uint64_t steadyMicroseconds()
 
 void sysmainInstallViewer()
 {
-    RNVIEWER viewer{};
-    viewer.eyeView = persComputeEyeView;
-    viewer.tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); };
-    viewer.shakeDone = [] { persAddCameraShake(-1.0f); };
-    viewer.placeRoundDrawer = [](const float eye[3], const float viewAxis[3]) { weapPlaceRoundDrawer(eye, viewAxis); };
-    rnSetViewer(viewer);
+    static const RN_VIEW_SERVICE kView = {
+        .eyeView = persComputeEyeView,
+        .tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); },
+        .shakeDone = [] { persAddCameraShake(-1.0f); },
+        .placeRoundDrawer = [](const float eye[3], const float viewAxis[3]) { weapPlaceRoundDrawer(eye, viewAxis); },
+        .status = splashShowStatus,
+        .pump = splashPump,
+    };
+    rnViewServiceInstall(&kView);
 }
 
 void sysmainInstallUpcalls()
@@ -88,7 +92,6 @@ void sysmainInstallUpcalls()
     upcalls.textureByPath = uiGetTexture;
     upcalls.worldOrigin = trnGetWorldOriginPtr;
     piSetUpcalls(upcalls);
-    rnLogoInstall();
     sysmainInstallViewer();
     parseSetLinePump([] {
         if (rnLoadingScreenShown)

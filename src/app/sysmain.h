@@ -75,12 +75,12 @@ int sysmainApplyArchiveKey();
 
 // Gives the lower layers what they ask of the layers above them: the graphics layer interface
 // textures by image path, chat lines and the terrain's world origin; the table parser its pump
-// of the loading screen and the network; the renderer its loading screen (app/startup.h) and its
-// viewer (sysmainInstallViewer). The main routine does it before the graphics layer starts; so
-// do tests that start the interface without it.
+// of the loading screen and the network; the renderer its view service (sysmainInstallViewer).
+// The main routine does it before the graphics layer starts; so do tests that start the interface
+// without it.
 void sysmainInstallUpcalls();
-// Gives the renderer's camera the persona's eye, vehicle and view tilt and the weapons' round
-// drawer (rn.h RNVIEWER).
+// Installs the renderer's view service (rn/viewservice.h): the persona's eye, view tilt and shake,
+// the weapons' round drawer, and the shell's loading screen.
 void sysmainInstallViewer();
 
 // Test hook: forgets the frame driver's state (callbacks, counter, reset flag, base, running flag).

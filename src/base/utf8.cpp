@@ -1,6 +1,12 @@
 // The one UTF-8 coder of the program.
 #include "base/utf8.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
 int utf8Decode(const unsigned char* s, uint32_t* cp)
 {
     unsigned char b = s[0];
@@ -66,4 +72,86 @@ size_t utf8CutLength(const char* text, size_t len, size_t max)
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
     return cut;
+}
+
+namespace {
+
+// The conversions' preconditions are programming errors: stop with the classic message.
+[[noreturn]] void conversionAssert(const char* file, unsigned line, const char* cond) {
+    std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", file, line, cond);
+    std::abort();
+}
+#define UTF8_ASSERT(c) ((c) ? (void)0 : conversionAssert(__FILE__, __LINE__, #c))
+
+}  // namespace
+
+int vornUTF8toUTF32(const char* source, wchar_t* target, size_t targetBytes) {
+    UTF8_ASSERT(source != nullptr && target != nullptr);
+    UTF8_ASSERT(static_cast<const void*>(source) != static_cast<const void*>(target));
+    size_t elements = targetBytes / sizeof(wchar_t);
+    UTF8_ASSERT(elements >= 2);
+    target[0] = 0;
+    size_t last = elements - 1;  // reserved for the terminator
+    size_t out = 0;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
+    while (*s && out < last) {
+        uint32_t cp;
+        int len = utf8Decode(s, &cp);
+        if (len == 0) return 0;
+        if (cp > 0xFFFF) {
+            if (last - out < 2) break;
+            uint32_t v = cp - 0x10000;
+            target[out++] = wchar_t(0xD800 + (v >> 10));
+            target[out++] = wchar_t(0xDC00 + (v & 0x3FF));
+        } else {
+            target[out++] = wchar_t(cp);
+        }
+        target[out] = 0;
+        s += len;
+    }
+    return 1;
+}
+
+int vornUTF32toUTF8(const wchar_t* source, char* target, size_t targetBytes) {
+    UTF8_ASSERT(source != nullptr && target != nullptr);
+    UTF8_ASSERT(static_cast<const void*>(source) != static_cast<const void*>(target));
+    UTF8_ASSERT(targetBytes >= 2);
+    target[0] = 0;
+    size_t out = 0;
+    for (const wchar_t* p = source; *p;) {
+        uint32_t cp = uint32_t(*p++);
+        if (cp >= 0xD800 && cp <= 0xDBFF && uint32_t(*p) >= 0xDC00 && uint32_t(*p) <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(*p) - 0xDC00);
+            ++p;
+        }
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        char bytes[4];
+        int len = utf8Encode(cp, bytes);
+        if (out + size_t(len) >= targetBytes - 1) return 0;
+        std::memcpy(target + out, bytes, size_t(len));
+        out += size_t(len);
+        target[out] = 0;
+    }
+    return 1;
+}
+
+std::wstring utf8Widen(const char* utf8)
+{
+    if (utf8 == nullptr)
+        return std::wstring();
+    // Never more wide elements than bytes; the converter wants room for two.
+    std::wstring out(std::strlen(utf8) + 2, L'\0');
+    vornUTF8toUTF32(utf8, out.data(), out.size() * sizeof(wchar_t));
+    out.resize(std::wcslen(out.c_str()));
+    return out;
+}
+
+std::string utf8Narrow(const wchar_t* wide)
+{
+    if (wide == nullptr)
+        return std::string();
+    // At most four bytes a character.
+    std::vector<char> buffer(std::wcslen(wide) * 4 + 2);
+    vornUTF32toUTF8(wide, buffer.data(), buffer.size());
+    return std::string(buffer.data());
 }

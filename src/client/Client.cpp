@@ -8,10 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "app/core/lessonsink.h"
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/comm.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/mapservice.h"
 #include "client/online.h"
 #include "client/playerservice.h"
@@ -291,8 +292,7 @@ void Client::AddWaypoint(const Waypoint& waypoint)
     *it = waypoint;
   } else {
     appendBounded(wps, waypoint, "waypoint");
-    if (gameClientHandlers().tutorialWaypointAdded)
-      gameClientHandlers().tutorialWaypointAdded(waypoint.kind == 3);
+    lessonPost(TUT_EVENT_MAP, {waypoint.kind == 3 ? TUT_MAP_REPORT : TUT_MAP_WAYPOINT});
   }
   if (waypoint.present) {
     dorv_network_msg<Waypoint> message(waypoint, 1, 0, ACTION_RECORD);
@@ -761,8 +761,8 @@ void Client::ProcessTutorialCompletion(const TutorialCompletion& completion)
     return;
   }
   tutorials[completion.name] = (uint64_t(completion.maskHigh) << 32) | completion.maskLow;
-  if (gameClientHandlers().tutorialCompletion)
-    gameClientHandlers().tutorialCompletion(nameToNarrow(completion.name), completion.maskLow, completion.maskHigh);
+  if (netHandlersService().tutorialCompletion)
+    netHandlersService().tutorialCompletion(nameToNarrow(completion.name), completion.maskLow, completion.maskHigh);
 }
 
 bool Client::ReceiveServerTrackedObject(int, ACTION_OBJECT*) { return false; }

@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "app/core/cfg.h"
+#include "app/core/chatsink.h"
 #include "app/core/loc.h"
 #include "app/core/frameclock.h"
 #include "app/core/worldclock.h"
+#include "base/utf8.h"
 #include "client/brigade.h"
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/comm.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/hcunit.h"
 #include "client/online.h"
 #include "client/poscodec.h"
@@ -32,21 +34,21 @@
 namespace {
 
 bool gActivated = false;
-GameClientHandlers gHandlers;
 
-std::string scriptQuote(const char* utf8) { return gHandlers.scriptQuote ? gHandlers.scriptQuote(utf8) : "''"; }
+std::string scriptQuote(const char* utf8)
+{
+  return netHandlersService().scriptQuote ? netHandlersService().scriptQuote(utf8) : "''";
+}
 
 void showGameMessage(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2)
 {
-  if (gHandlers.showGameMessage)
-    gHandlers.showGameMessage(table, kind, number, text1, text2);
+  if (netHandlersService().showGameMessage)
+    netHandlersService().showGameMessage(table, kind, number, text1, text2);
 }
 
 // One chat line of a format and its arguments; the result is shown as it is.
 void printLine(const wchar_t* format, ...)
 {
-  if (gHandlers.printLine == nullptr)
-    return;
   wchar_t text[4096];
   va_list args;
   va_start(args, format);
@@ -54,7 +56,7 @@ void printLine(const wchar_t* format, ...)
   va_end(args);
   if (n < 0)
     text[sizeof text / sizeof text[0] - 1] = L'\0';
-  gHandlers.printLine(text);
+  chatWideFull(text);
 }
 
 // A localised text with printf-style conversions, filled with texts in order. The text comes from
@@ -113,11 +115,7 @@ void handOff(Handler handler, Args&&... args)
 
 }  // namespace
 
-GameClientHandlers& gameClientHandlers() { return gHandlers; }
 
-const wchar_t* gcToWide(const char* text) { return gHandlers.toWide ? gHandlers.toWide(text ? text : "") : L""; }
-const char* gcToUtf8(const wchar_t* text) { return gHandlers.toUtf8 ? gHandlers.toUtf8(text ? text : L"") : ""; }
-const wchar_t* gcLocalize(const char* key) { return gHandlers.localize ? gHandlers.localize(key) : L""; }
 
 GameClient* GameClient::Instance()
 {
@@ -136,13 +134,13 @@ void GameClient::RemoveControlPointListener(kaui::MessageHandler* handler) { lis
 
 void GameClient::runHook(const char* expression)
 {
-  if (scriptClient_ != nullptr && hooksReady_ && gHandlers.scriptEvaluate)
-    gHandlers.scriptEvaluate(scriptClient_, expression);
+  if (scriptClient_ != nullptr && hooksReady_ && netHandlersService().scriptEvaluate)
+    netHandlersService().scriptEvaluate(scriptClient_, expression);
 }
 
 bool GameClient::placeVehicle()
 {
-  if (gHandlers.placeVehicle == nullptr || !gHandlers.placeVehicle(classdata_->spawnRecord))
+  if (netHandlersService().placeVehicle == nullptr || !netHandlersService().placeVehicle(classdata_->spawnRecord))
     return false;
   classdata_->spawnOverride[0] = classdata_->spawnOverride[1] = classdata_->spawnOverride[2] = 0;
   return true;
@@ -232,8 +230,8 @@ void GameClient::ProcessWeaponReserveFailed(const WeaponReserveFailed& record)
 void GameClient::ProcessWeaponList(const FacilityWeaponList& list)
 {
   qx3::Client::ProcessWeaponList(list);
-  if (scriptClient_ && gHandlers.scriptWeaponList)
-    gHandlers.scriptWeaponList(scriptClient_, list);
+  if (scriptClient_ && netHandlersService().scriptWeaponList)
+    netHandlersService().scriptWeaponList(scriptClient_, list);
 }
 
 void GameClient::ProcessPersonaList(const PersonaSummaries& list)
@@ -300,8 +298,8 @@ void GameClient::ProcessCrewBailed(const FE_CREW_BAILED&) { runHook("oncrewbaile
 void GameClient::ProcessMissionStatus(const MissionStatus& status)
 {
   qx3::Client::ProcessMissionStatus(status);
-  if (scriptClient_ && gHandlers.scriptMission)
-    gHandlers.scriptMission(scriptClient_, status.words);
+  if (scriptClient_ && netHandlersService().scriptMission)
+    netHandlersService().scriptMission(scriptClient_, status.words);
 }
 
 void GameClient::ProcessMissionResults(const MissionResults& results)
@@ -320,23 +318,38 @@ void GameClient::ProcessInstanceSelection(const InstanceSelection& selection)
 {
   if (selection.result == 1)
     qx3::Client::ProcessInstanceSelection(selection);
-  if (scriptClient_ && gHandlers.scriptInstanceResult)
-    gHandlers.scriptInstanceResult(scriptClient_, selection.result);
+  if (scriptClient_ && netHandlersService().scriptInstanceResult)
+    netHandlersService().scriptInstanceResult(scriptClient_, selection.result);
 }
 
 // ---- hand-offs ----------------------------------------------------------------------------------
 
-void GameClient::ProcessForcedCellExit(uint32_t) { handOff(gHandlers.forcedCellExit); }
-void GameClient::ProcessTableContactReply(const CLIENT_TABLE_CONTACT& reply) { handOff(gHandlers.tableContact, reply); }
-void GameClient::ProcessChatHostMessage(const Chat::HostMessage& message) { handOff(gHandlers.chatHostMessage, message); }
-void GameClient::ProcessChatTuneToChannel(const Chat::TuneToChannel& message) { handOff(gHandlers.chatTuneToChannel, message); }
-void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { handOff(gHandlers.chatUserNLA, message); }
-void GameClient::ProcessChatGCIMessage(const Chat::GCIMessage& message) { handOff(gHandlers.chatGCIMessage, message); }
+void GameClient::ProcessForcedCellExit(uint32_t) { handOff(netHandlersService().forcedCellExit); }
+void GameClient::ProcessTableContactReply(const CLIENT_TABLE_CONTACT& reply)
+{
+  handOff(netHandlersService().tableContact, reply);
+}
+void GameClient::ProcessChatHostMessage(const Chat::HostMessage& message)
+{
+  handOff(netHandlersService().chatHostMessage, message);
+}
+void GameClient::ProcessChatTuneToChannel(const Chat::TuneToChannel& message)
+{
+  handOff(netHandlersService().chatTuneToChannel, message);
+}
+void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { handOff(netHandlersService().chatUserNLA, message); }
+void GameClient::ProcessChatGCIMessage(const Chat::GCIMessage& message)
+{
+  handOff(netHandlersService().chatGCIMessage, message);
+}
 void GameClient::ApplyCellStatus(const STRAT_CELL_PACKET& packet) { strtQueueCellPacket(packet); }
-void GameClient::ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) { handOff(gHandlers.vehicleRequestReply, reply); }
-void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { handOff(gHandlers.mobileSpawnUpdate, action); }
+void GameClient::ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply)
+{
+  handOff(netHandlersService().vehicleRequestReply, reply);
+}
+void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { handOff(netHandlersService().mobileSpawnUpdate, action); }
 bool GameClient::ReceiveServerTrackedObject(int type, ACTION_OBJECT* action) { return stoReceive(type, action); }
-void GameClient::StatusMessage(const char* text) { handOff(gHandlers.status, text); }
+void GameClient::StatusMessage(const char* text) { handOff(netHandlersService().status, text); }
 void GameClient::Reconnected() { showGameMessage(3, 2, 255, nullptr, nullptr); }
 void GameClient::RedirectFailed() {}
 
@@ -371,24 +384,24 @@ void GameClient::ProcessChatLocalizedMessage(const Chat::LocalizedMessage& messa
 {
   MissionDetail& mission = classdata_->currentMission;
   if (message.table == 253) {
-    classdata_->ordersText = gcToWide(message.text1);
+    classdata_->ordersText = utf8Widen(message.text1);
     if (message.number == 316) {
       const uint64_t leader = nameEncode(message.text1);
-      handOff(gHandlers.missionLeaderChanged, mission.poster, leader);
+      handOff(netHandlersService().missionLeaderChanged, mission.poster, leader);
       mission.poster = leader;
       mission.playerIsLeader = leader != 0 && leader == classdata_->personas.handle ? 1 : 0;
     }
   }
-  std::wstring first = gcToWide(message.text1);
-  std::wstring second = gcToWide(message.text2);
+  std::wstring first = utf8Widen(message.text1);
+  std::wstring second = utf8Widen(message.text2);
   showGameMessage(3, message.table, message.number, first.c_str(), second.c_str());
   if (message.table == 253) {
-    if (message.number == 316 && scriptClient_ && gHandlers.scriptMissionLeader)
-      gHandlers.scriptMissionLeader(scriptClient_, message.text1);
+    if (message.number == 316 && scriptClient_ && netHandlersService().scriptMissionLeader)
+      netHandlersService().scriptMissionLeader(scriptClient_, message.text1);
     runHook("game.onorders()");
   }
   if (message.table == 1 && message.number == 254) {
-    classdata_->ordersText = gcToWide(message.text1);
+    classdata_->ordersText = utf8Widen(message.text1);
     runHook("game.onorders(false)");
   }
 }
@@ -402,12 +415,10 @@ void GameClient::ConnectionLost(const char* text, int code)
     printLine(L"Chat connection lost, reconnecting");
     return;
   }
-  if (gHandlers.printColoredLine) {
-    wchar_t line[512];
-    if (std::swprintf(line, sizeof line / sizeof line[0], L"%ls: Error #%u", gcToWide(text), shown) < 0)
-      line[sizeof line / sizeof line[0] - 1] = L'\0';
-    gHandlers.printColoredLine(int(0xff00ffff), line);
-  }
+  wchar_t line[512];
+  if (std::swprintf(line, sizeof line / sizeof line[0], L"%ls: Error #%u", utf8Widen(text).c_str(), shown) < 0)
+    line[sizeof line / sizeof line[0] - 1] = L'\0';
+  chatWideFull(line, 0xff00ffffu);
   runHook("game.cthlerror()");
 }
 
@@ -416,37 +427,37 @@ std::wstring gcWhoLine(const ChatWho& who, const wchar_t* rankName)
   std::wstring name = nameToWide(who.handle);
   if (who.afk || who.leader || who.hc) {
     name += L"(";
-    name += gcLocalize(who.afk ? "chat.afk" : who.leader ? "chat.ml" : "chat.hc");
+    name += locText(who.afk ? "chat.afk" : who.leader ? "chat.ml" : "chat.hc");
     name += L")";
   }
   // Rank, then country and branch by their numbered interface texts.
   std::wstring description = rankName ? rankName : L"";
   description += L" (";
-  description += gcLocalize(locKey(LOC_CATEGORY_UI, 534 + int(who.country)));
+  description += locText(locKey(LOC_CATEGORY_UI, 534 + int(who.country)));
   description += L" ";
-  description += gcLocalize(locKey(LOC_CATEGORY_UI, 543 + int(who.branch)));
+  description += locText(locKey(LOC_CATEGORY_UI, 543 + int(who.branch)));
   description += L")";
   // The brigade, and where a spawned player is.
   const HCUnit* brigade = who.brigade != 0 ? HCUnit::FindById(who.brigade) : nullptr;
   if (brigade != nullptr) {
     description += L" ";
-    description += gcToWide(brigade->name);
+    description += utf8Widen(brigade->name);
     if (who.extended && who.spawned) {
       StrategicObjectInfo near;
-      if (gHandlers.strategicObject && gHandlers.strategicObject(who.nearestCP, &near)) {
+      if (netHandlersService().strategicObject && netHandlersService().strategicObject(who.nearestCP, &near)) {
         description += L" ";
-        description += gcLocalize("chat.near");
+        description += locText("chat.near");
         description += L" ";
-        description += gcToWide(near.name);
+        description += utf8Widen(near.name);
       } else {
         description += L" (";
-        description += gcLocalize("chat.ingame");
+        description += locText("chat.ingame");
         description += L")";
       }
     }
   } else {
     description += L" ";
-    description += gcLocalize("chat.brigade.select");
+    description += locText("chat.brigade.select");
   }
   return name + L": " + description;
 }
@@ -456,8 +467,8 @@ void GameClient::ProcessChatWho(uint32_t arrayId, const ChatWho& who)
   qx3::Client::ProcessChatWho(arrayId, who);
   if (arrayId == 0 || who.handle == 0)
     return;
-  const wchar_t* rankName = who.online && who.country != 0 && who.rank != 0 && gHandlers.rankName
-                               ? gHandlers.rankName(int(who.rank), int(who.country), int(who.branch))
+  const wchar_t* rankName = who.online && who.country != 0 && who.rank != 0 && netHandlersService().rankName
+                               ? netHandlersService().rankName(int(who.rank), int(who.country), int(who.branch))
                                : nullptr;
   if (rankName != nullptr) {
     const std::wstring rank = rankName;
@@ -472,11 +483,11 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
   const wchar_t* name = nameToWide(result.name);
   const wchar_t* localised;
   if (result.command == 1 && result.result == 36) {
-    localised = gcLocalize("squad.control.newaccept");
+    localised = locText("squad.control.newaccept");
   } else {
     char key[80];
     std::snprintf(key, sizeof key, "squad.control.%s", result.printResult());
-    localised = gcLocalize(key);
+    localised = locText(key);
   }
   // A localised text with '%' takes the name in place of its first conversion; the text itself
   // is never used as a format.
@@ -492,7 +503,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
     else if (result.result == 37)
       hook = "game.onsquadaccept(" + quotedName + ", false)";
     else if (result.result != 1)
-      hook = "game.onsquadcreate(" + scriptQuote(gcToUtf8(shown.c_str())) + ")";
+      hook = "game.onsquadcreate(" + scriptQuote(utf8Narrow(shown.c_str()).c_str()) + ")";
   } else if (result.command == 13) {
     data_->replies[qx3::kReplySquadJoin] = 0;
     if (result.result == 36)
@@ -500,7 +511,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
   }
   if (!hook.empty())
     runHook(hook.c_str());
-  handOff(gHandlers.squadRequestDone);
+  handOff(netHandlersService().squadRequestDone);
 }
 
 void GameClient::ProcessSquadInvite(const SquadMsg& message)
@@ -514,16 +525,16 @@ void GameClient::ProcessSquadInvite(const SquadMsg& message)
   // Texts from the chat host arrive as UTF-8; each is copied before the next conversion reuses
   // the shared buffer.
   const std::wstring inviter = nameToWide(message.who);
-  const std::wstring shortName = gcToWide(message.shortname.c_str());
-  const std::wstring squadName = gcToWide(message.name.c_str());
+  const std::wstring shortName = utf8Widen(message.shortname.c_str());
+  const std::wstring squadName = utf8Widen(message.name.c_str());
   if (message.who != 0 && message.id == 0) {
     // An invitation to found a squad: five founders are needed, and the rank offered.
     printLine(L"%ls",
-                    fillLocalized(gcLocalize("squad.control.createinvite1"), {inviter, shortName, squadName, L"5"}).c_str());
-    const std::wstring rank = gcLocalize(message.value == 4 ? "common.squads.ranks.rank4" : "common.squads.ranks.rank2");
-    printLine(L"%ls", fillLocalized(gcLocalize("squad.control.createinvite2"), {rank}).c_str());
+              fillLocalized(locText("squad.control.createinvite1"), {inviter, shortName, squadName, L"5"}).c_str());
+    const std::wstring rank = locText(message.value == 4 ? "common.squads.ranks.rank4" : "common.squads.ranks.rank2");
+    printLine(L"%ls", fillLocalized(locText("squad.control.createinvite2"), {rank}).c_str());
   } else {
-    printLine(L"%ls", fillLocalized(gcLocalize("squad.control.joininvite"), {inviter, shortName, squadName}).c_str());
+    printLine(L"%ls", fillLocalized(locText("squad.control.joininvite"), {inviter, shortName, squadName}).c_str());
   }
   qx3::Client::ProcessSquadInvite(message);
 }
@@ -537,18 +548,16 @@ void GameClient::ProcessBrigadeControlNotice(const BrigadeControlNotice& notice)
 void GameClient::ProcessWaypoint(const Waypoint& waypoint, int mode)
 {
   if (mode == 1 && waypoint.firstName == 0 && LeadsMission()) {
-    if (gHandlers.printColoredLine) {
-      wchar_t line[512];
-      if (std::swprintf(line, sizeof line / sizeof line[0], L"%ls %ls", gcLocalize("mission.contact"),
-                        nameToWide(waypoint.secondName)) < 0)
-        line[sizeof line / sizeof line[0] - 1] = L'\0';
-      gHandlers.printColoredLine(int(0xff00ff00), line);
-    }
+    wchar_t line[512];
+    if (std::swprintf(line, sizeof line / sizeof line[0], L"%ls %ls", locText("mission.contact"),
+                      nameToWide(waypoint.secondName)) < 0)
+      line[sizeof line / sizeof line[0] - 1] = L'\0';
+    chatWideFull(line, 0xff00ff00u);
     runHook("game.oncontact()");
   }
   if (waypoint.kind == 12) {
     // A report naming a player: its label shows when the player is within range; never stored.
-    handOff(gHandlers.playerReported, waypoint.secondName);
+    handOff(netHandlersService().playerReported, waypoint.secondName);
     return;
   }
   qx3::Client::ProcessWaypoint(waypoint, mode);
@@ -569,14 +578,15 @@ void GameClient::ProcessMissionDetail(const MissionDetail& detail)
   if (detail.status != 1)
     return;
   StrategicObjectInfo originInfo, targetInfo;
+  const auto strategicObject = netHandlersService().strategicObject;
   const StrategicObjectInfo* origin =
-      gHandlers.strategicObject && gHandlers.strategicObject(detail.origin, &originInfo) ? &originInfo : nullptr;
+      strategicObject && strategicObject(detail.origin, &originInfo) ? &originInfo : nullptr;
   const StrategicObjectInfo* target =
-      gHandlers.strategicObject && gHandlers.strategicObject(detail.target, &targetInfo) ? &targetInfo : nullptr;
+      strategicObject && strategicObject(detail.target, &targetInfo) ? &targetInfo : nullptr;
   // Local waypoints (flag 1, not present): AddWaypoint keeps them without sending them.
   if (origin != nullptr && !(target != nullptr && (target->posX == origin->posX || target->posY == origin->posY))) {
     Waypoint waypoint(1, originName(), detail.poster, 8, 0, origin->posX, origin->posY, 0,
-                      gcToUtf8(gcLocalize("waypoints.origin")));
+                      utf8Narrow(locText("waypoints.origin")).c_str());
     waypoint.present = 0;
     AddWaypoint(waypoint);
   }
@@ -594,22 +604,25 @@ kaui::MessageLoop* GameClient::MessageLoopForUpdates() const
 {
   if (messageLoop_)
     return messageLoop_;
-  return gHandlers.messageLoop ? gHandlers.messageLoop() : nullptr;
+  return netHandlersService().messageLoop ? netHandlersService().messageLoop() : nullptr;
 }
 
-void GameClient::ProcessCPUpdateList(const CPUpdateList& list) { handOff(gHandlers.controlPointsUpdated, *this, list); }
+void GameClient::ProcessCPUpdateList(const CPUpdateList& list)
+{
+  handOff(netHandlersService().controlPointsUpdated, *this, list);
+}
 
 void GameClient::ProcessCPFacilitiesUpdate(const CPFacilitiesUpdate& update)
 {
   if (update.key.id == 0)
     return;
-  handOff(gHandlers.facilitiesUpdated, *this, update);
+  handOff(netHandlersService().facilitiesUpdated, *this, update);
 }
 
 void GameClient::ApplySuperCellStatus(const STRAT_SUPERCELL_PACKET& packet)
 {
   strtQueueSupercellPacket(packet);
-  handOff(gHandlers.supercellStatus, *this, packet);
+  handOff(netHandlersService().supercellStatus, *this, packet);
 }
 
 void GameClient::ProcessHCUnitLocation(const HCUnitLocation& location)
@@ -619,7 +632,7 @@ void GameClient::ProcessHCUnitLocation(const HCUnitLocation& location)
     return;
   const sdm_lookup_id old = unit->home;
   HCUnit::SetHome(unit, location.key);
-  handOff(gHandlers.unitRelocated, *this, old, location.key);
+  handOff(netHandlersService().unitRelocated, *this, old, location.key);
 }
 
 void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
@@ -631,7 +644,7 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
   if (list.events != nullptr && list.eventCount > 0)
     for (int i = 0; i < list.eventCount; ++i)
       strtQueueEvent(list.events[i].event);
-  handOff(gHandlers.objectEvents, *this, list);
+  handOff(netHandlersService().objectEvents, *this, list);
   if (list.flags & VUPD_MSG_WORLDTIME) {
     // The server's time is applied as it comes, but a second beyond the day's last (the field
     // holds up to 262143) is no time of day, and a list whose records failed their checks is
@@ -647,7 +660,7 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
       std::fprintf(stderr, "[clock] world time of second %u (rate %u) is beyond the day's last second %u; refused\n",
                    unsigned(list.secondOfDay), unsigned(list.clockRate), unsigned(CLOCK_LAST_SECOND_OF_DAY));
     }
-    handOff(gHandlers.worldTimeApplied, int32_t(list.fogSet), int32_t(list.fogOption));
+    handOff(netHandlersService().worldTimeApplied, int32_t(list.fogSet), int32_t(list.fogOption));
   }
-  handOff(gHandlers.updateListDone);
+  handOff(netHandlersService().updateListDone);
 }

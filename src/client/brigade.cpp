@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/core/chatsink.h"
+#include "app/core/loc.h"
+#include "base/utf8.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/classdata.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/hcunit.h"
 #include "client/poscodec.h"
 #include "dorv/names.h"
@@ -73,7 +76,7 @@ bool objectiveRequest(BrigadeControlRequest& record, int connection, uint32_t ty
 bool terrainLookup(const DorvObjectId& key, BrigadeObjectInfo* out)
 {
   StrategicObjectInfo object;
-  if (gameClientHandlers().strategicObject == nullptr || !gameClientHandlers().strategicObject(key, &object))
+  if (netHandlersService().strategicObject == nullptr || !netHandlersService().strategicObject(key, &object))
     return false;
   out->name = object.name ? object.name : "";
   out->type = object.type;
@@ -90,7 +93,7 @@ bool objectName(const DorvObjectId& key, std::wstring& out)
   BrigadeObjectInfo info;
   if (!gLookup(key, &info))
     return false;
-  out = gcToWide(info.name.c_str());
+  out = utf8Widen(info.name.c_str());
   return true;
 }
 
@@ -197,7 +200,7 @@ BrigadeControlDescriptor::BrigadeControlDescriptor(const char* suffix, bool me) 
 void BrigadeControlDescriptor::getBrigadeDescriptor(uint16_t brigadeId, std::wstring& out)
 {
   const HCUnit* unit = HCUnit::FindById(brigadeId);
-  out = unit ? gcToWide(unit->name) : L"";
+  out = unit ? utf8Widen(unit->name) : L"";
 }
 
 BCD_ControlError::BCD_ControlError(const char* suffix, const BrigadeControlNotice& n)
@@ -279,10 +282,10 @@ BCD_Objective::BCD_Objective(const char* suffix, const BrigadeControlNotice& n, 
   else if (n.type == kObjectiveDefend)
     key.append(".defend").append(kindSuffix);
 
-  params[0] = gcLocalize(vupdSideOf(context.country) == 1 ? "brigade.control.objective.allied"
+  params[0] = locText(vupdSideOf(context.country) == 1 ? "brigade.control.objective.allied"
                                                            : "brigade.control.objective.axis");
   if (known)
-    params[1] = gcToWide(objective.name.c_str());
+    params[1] = utf8Widen(objective.name.c_str());
   getBrigadeDescriptor(n.brigade, params[2]);
   if (n.name2 != 0) {
     params[3] = packedName(n.name2);
@@ -400,7 +403,7 @@ void brigadeShowNotice(const BrigadeControlNotice& n, qx3::Client& client)
 {
   const BrigadeNoticeContext context = brigadeNoticeContext(client);
   const bool mine = context.self != 0 && n.name1 == context.self;
-  const GameClientHandlers& handlers = gameClientHandlers();
+  const NET_HANDLERS_SERVICE& handlers = netHandlersService();
   if (n.kind == 8 && mine && !client.HasBrigadeControlAccess() && handlers.closeView)
     handlers.closeView("hccp");
   if (n.kind == 3 && n.type == kNominate && mine) {
@@ -412,7 +415,14 @@ void brigadeShowNotice(const BrigadeControlNotice& n, qx3::Client& client)
   const auto d = makeBrigadeControlDescriptor(n, context);
   const BrigadeNoticeStyle style = brigadeNoticeStyle(n);
   // The chat line takes the icons and the colour code; the 32-bit colour has no place in it.
-  if (handlers.printLocalizedLine)
-    handlers.printLocalizedLine(style.icon1, style.icon2, style.code, d->key.c_str(), d->params[0].c_str(),
-                                d->params[1].c_str(), d->params[2].c_str(), d->params[3].c_str(), nullptr, nullptr);
+  const wchar_t* args[6] = {d->params[0].c_str(), d->params[1].c_str(), d->params[2].c_str(), d->params[3].c_str(),
+                            nullptr, nullptr};
+  CHATLINE line;
+  line.key = d->key.c_str();
+  line.args = args;
+  line.icon1 = style.icon1;
+  line.icon2 = style.icon2;
+  line.colour = uint32_t(style.code);
+  line.full = true;
+  chatPost(line);
 }

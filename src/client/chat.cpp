@@ -9,10 +9,13 @@
 #include <strings.h>
 
 #include "app/core/cfg.h"
+#include "app/core/chatsink.h"
+#include "app/core/lessonsink.h"
+#include "app/core/loc.h"
 #include "app/core/sys.h"
 #include "base/utf8.h"
 #include "client/GameClient.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/netmsg.h"
 #include "client/route.h"
 #include "client/svcrecv.h"
@@ -60,7 +63,7 @@ int sendSto(ACTION_OBJECT* action)
 
 int sendAws(ACTION_OBJECT* action)
 {
-  const GameClientHandlers& handlers = gameClientHandlers();
+  const NET_HANDLERS_SERVICE& handlers = netHandlersService();
   return handlers.airWarningSend ? handlers.airWarningSend(action) : -DORV_EINVAL;
 }
 
@@ -173,7 +176,7 @@ int recvSto(ACTION_OBJECT* action)
 // The air-warning block: its 16 rows are applied from its first row upwards.
 int recvAws(ACTION_OBJECT* action)
 {
-  const GameClientHandlers& handlers = gameClientHandlers();
+  const NET_HANDLERS_SERVICE& handlers = netHandlersService();
   const int r = handlers.airWarningReceive ? handlers.airWarningReceive(action) : -DORV_EINVAL;
   if (r < 0)
     dropLine("air-warning block", action->connection, r);
@@ -384,10 +387,7 @@ const char* holdFallResultKey(const HoldFallVote& vote)
 
 void holdFallShow(const HoldFallVote& vote)
 {
-  const GameClientHandlers& handlers = gameClientHandlers();
-  if (handlers.printLocalizedLine == nullptr)
-    return;
-  const wchar_t* result = gcLocalize(holdFallResultKey(vote));
+  const wchar_t* result = locText(holdFallResultKey(vote));
   wchar_t first[kNameWideChars] = {}, second[kNameWideChars] = {};
   nameToWideBuffer(first, vote.firstName);
   nameToWideBuffer(second, vote.secondName);
@@ -395,22 +395,35 @@ void holdFallShow(const HoldFallVote& vote)
   std::swprintf(hold, 15, L"%u", unsigned(vote.counts[2]));
   std::swprintf(fall, 15, L"%u", unsigned(vote.counts[3]));
   std::swprintf(delay, 15, L"%u", unsigned(vote.counts[4]));
-  constexpr int kColour = 21;
+  const std::wstring duration = utf8Widen(timeFormatDuration(vote.duration));
+  const wchar_t* args[6] = {second, nullptr, nullptr, nullptr, nullptr, nullptr};
+  CHATLINE line;
+  line.args = args;
+  line.icon1 = 0;
+  line.icon2 = 0;
+  line.colour = 21;
+  line.full = true;
   switch (vote.state) {
     case 0:
-      handlers.printLocalizedLine(0, 0, kColour, "chat.holdfall.req", second, first, result, hold, fall, delay);
+      line.key = "chat.holdfall.req";
+      args[1] = first;
+      args[2] = result;
       break;
-    case 1:
-      handlers.printLocalizedLine(0, 0, kColour, "chat.holdfall.report", second, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr);
-      break;
+    case 1: line.key = "chat.holdfall.report"; break;
     case 2:
     case 3:
-      handlers.printLocalizedLine(0, 0, kColour, "chat.holdfall.stand", second, result,
-                                  gcToWide(timeFormatDuration(vote.duration)), hold, fall, delay);
+      line.key = "chat.holdfall.stand";
+      args[1] = result;
+      args[2] = duration.c_str();
       break;
-    default: break;
+    default: return;
   }
+  if (vote.state != 1) {
+    args[3] = hold;
+    args[4] = fall;
+    args[5] = delay;
+  }
+  chatPost(line);
 }
 
 }  // namespace Chat
@@ -494,8 +507,7 @@ int chatSendText(int connection, int channel, const char* text)
 // Tells the tutorial, then sends the tune request (both flags set).
 static int sendTune(int connection, int slot, int kind, uint64_t packedName)
 {
-  if (gameClientHandlers().tutorialChannelTuned)
-    gameClientHandlers().tutorialChannelTuned(slot, kind);
+  lessonPost(TUT_EVENT_CHANNEL, {slot, kind});
   Chat::TuneToChannel tune;
   tune.slot = uint8_t(slot);
   tune.kind = uint16_t(kind);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "client/nethandlers.h"
 #include "client/netmsg.h"
 #include "client/poscodec.h"
 #include "client/route.h"
@@ -22,7 +23,6 @@ struct CommHandles {
   DorvHandle mobileSpawn = nullptr, hitAck = nullptr, resupply = nullptr, positionSet = nullptr;
 };
 CommHandles gCommHandles;
-CommHandlers gCommHandlers;
 
 // The bytes of an already encoded own state (message 34).
 struct OwnStateBytes {
@@ -86,8 +86,8 @@ int recvRefused(ACTION_OBJECT* action) { return -DORV_EINVAL; }
 int recvHit(ACTION_OBJECT* action)
 {
   return receiveCommRecord<VEHICLE_HIT>(action, "vehicle hit", [](int, VEHICLE_HIT& hit) {
-    if (gCommHandlers.vehicleHit)
-      gCommHandlers.vehicleHit(hit);
+    if (netHandlersService().vehicleHit)
+      netHandlersService().vehicleHit(hit);
   });
 }
 
@@ -121,33 +121,32 @@ int recvDeathByBuilding(ACTION_OBJECT* action)
 {
   return receiveCommRecord<dorv_network_object<DeathByBuilding>>(action, "death by building",
                                                               [](int, auto&) {
-                                                                if (gCommHandlers.deathByBuilding)
-                                                                  gCommHandlers.deathByBuilding();
+                                                                if (netHandlersService().deathByBuilding)
+                                                                  netHandlersService().deathByBuilding();
                                                               });
 }
 
 int recvResupply(ACTION_OBJECT* action)
 {
   return receiveCommRecord<CommResupply>(action, "resupply", [](int, CommResupply& r) {
-    if (gCommHandlers.resupply)
-      gCommHandlers.resupply(nameToWide(r.supplier));
+    if (netHandlersService().resupply)
+      netHandlersService().resupply(nameToWide(r.supplier));
   });
 }
 
 int recvPositionSet(ACTION_OBJECT* action)
 {
-  if (gCommHandlers.positionSet == nullptr)
+  if (netHandlersService().positionSet == nullptr)
     return -DORV_EINVAL;
   bool placed = true;
   const int r = receiveCommRecord<CommPositionSet>(action, "position set", [&placed](int, CommPositionSet& p) {
-    placed = gCommHandlers.positionSet(double(p.x), double(p.y), double(p.z));
+    placed = netHandlersService().positionSet(double(p.x), double(p.y), double(p.z));
   });
   return r >= 0 && !placed ? -DORV_EINVAL : r;
 }
 
 }  // namespace
 
-CommHandlers& commHandlers() { return gCommHandlers; }
 
 // ---- records ----------------------------------------------------------------------------------------
 
@@ -350,12 +349,12 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
   }
   for (int i = 0; i < list.decoded; ++i) {
     noteRemoteVehicle(list.entries[i]);
-    if (gCommHandlers.vehicleState && !gCommHandlers.vehicleState(list.entries[i]))
+    if (netHandlersService().vehicleState && !netHandlersService().vehicleState(list.entries[i]))
       ++list.refused;
   }
   for (int i = 0; i < list.removalCount; ++i)
-    if (gCommHandlers.vehicleRemoved)
-      gCommHandlers.vehicleRemoved(int(list.removals[i].handle), int(list.removals[i].reason));
+    if (netHandlersService().vehicleRemoved)
+      netHandlersService().vehicleRemoved(int(list.removals[i].handle), int(list.removals[i].reason));
   routeUpdateList(connection, list);
   return r;
 }

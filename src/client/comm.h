@@ -115,25 +115,10 @@ struct DeathByBuilding {
   int packer(int direction, ACTION_OBJECT* action) { return action->position; }
 };
 
-struct VEHICLE_UPDATE_LIST;
 struct VEHICLE_UPDATE_HEADER;
 
-// What the service's messages change above the network layer belongs to other modules: each
-// registers its handlers here at its own start-up (the vehicles: hits on a vehicle, each relayed
-// vehicle state and each removal; the persona: death by a building and the position set on the
-// player's vehicle; the infantry: a resupply). A message whose handler is not registered is read
-// and dropped; a position set without a handler, or whose handler has no vehicle to place (false),
-// is refused.
-struct CommHandlers {
-  void (*vehicleHit)(const VEHICLE_HIT& hit) = nullptr;                  // 43
-  bool (*vehicleState)(const VEHICLE_UPDATE_HEADER& update) = nullptr;   // 35, each entry; false: refused
-  void (*vehicleRemoved)(int handle, int reason) = nullptr;              // 35, each removal
-  void (*deathByBuilding)() = nullptr;                                   // 65
-  void (*resupply)(const wchar_t* supplier) = nullptr;                   // 67
-  bool (*positionSet)(double x, double y, double z) = nullptr;           // 68
-};
-// The one table; owners fill their own entries.
-CommHandlers& commHandlers();
+// What the service's messages change above the network layer is handed to the game's network
+// handlers (client/nethandlers.h); a message whose handler is not registered is read and dropped.
 
 // Registers service 140's messages (after the codec's sizing); 0 or negative.
 int commInstallClientCallbacks();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/core/frameclock.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "dorv/names.h"
 
 namespace {
@@ -201,8 +201,8 @@ void HCUnit::SetHome(HCUnit* unit, const sdm_lookup_id& home)
     return;
   // A registered unit moves between the unit lists of its old and new strategic objects.
   if (unit->registered) {
-    if (gameClientHandlers().unitHomeMoved)
-      gameClientHandlers().unitHomeMoved(unit->id, unit->home, home);
+    if (netHandlersService().unitHomeMoved)
+      netHandlersService().unitHomeMoved(unit->id, unit->home, home);
   }
   unit->home = home;
 }

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "app/core/cfg.h"
+#include "app/core/chatsink.h"
 #include "client/gamenet.h"
 #include "client/GameClient.h"
 #include "client/comm.h"
+#include "client/nethandlers.h"
 #include "dorv/fields.h"
 #include "dorv/names.h"
 #include "platform/net/peer.h"
@@ -53,8 +55,6 @@ Channel g;
 uint64_t (*gClock)() = nullptr;
 uint16_t gPortBase = 27015;
 std::string gLogPath = "qx3net.log";
-void (*gChatSink)(const char*) = nullptr;
-void (*gResupplySink)(const wchar_t*) = nullptr;
 
 uint64_t nowMs64()
 {
@@ -72,7 +72,7 @@ std::string formatLine(const char* format, va_list args)
   return line;
 }
 
-// One chat line for the player.
+// One chat line for the player, to the game's chat.
 void chat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void chat(const char* format, ...)
 {
@@ -80,8 +80,7 @@ void chat(const char* format, ...)
   va_start(args, format);
   const std::string line = formatLine(format, args);
   va_end(args);
-  if (gChatSink != nullptr)
-    gChatSink(line.c_str());
+  chatTextFull(line.c_str());
 }
 
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -169,8 +168,8 @@ void onResupply(const NetAddress& from, const uint8_t* bits, int bitCount)
     return;
   }
   const wchar_t* supplier = nameToWide(notice.supplier);
-  if (gResupplySink != nullptr)
-    gResupplySink(supplier);
+  if (netHandlersService().resupply != nullptr)
+    netHandlersService().resupply(supplier);
 }
 
 bool sendGreeting()
@@ -510,5 +509,3 @@ bool netcode2Attempting() { return g.attempting != 0; }
 void netcode2SetClock(uint64_t (*ms)()) { gClock = ms; }
 void netcode2SetLocalPortBase(uint16_t base) { gPortBase = base; }
 void netcode2SetLogPath(const char* path) { gLogPath = path != nullptr ? path : "qx3net.log"; }
-void netcode2SetChatSink(void (*sink)(const char*)) { gChatSink = sink; }
-void netcode2SetResupplySink(void (*sink)(const wchar_t*)) { gResupplySink = sink; }

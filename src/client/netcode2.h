@@ -97,9 +97,3 @@ void netcode2SetClock(uint64_t (*ms)());
 void netcode2SetLocalPortBase(uint16_t base);
 // Where the log goes ("qx3net.log" in the working folder by default; null restores it).
 void netcode2SetLogPath(const char* path);
-// Where chat lines for the player go: the game's chat, which the interface installs at start-up
-// (null: nowhere).
-void netcode2SetChatSink(void (*sink)(const char* line));
-// Where a resupply notice goes: the infantry's resupply handler, which it installs at start-up
-// (null: nowhere).
-void netcode2SetResupplySink(void (*sink)(const wchar_t* supplier));

@@ -14,6 +14,7 @@
 #include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/missionrecords.h"
+#include "client/nethandlers.h"
 #include "client/netmsg.h"
 #include "dorv/fields.h"
 
@@ -96,11 +97,7 @@ int serializeForSend(void* object, int direction, ACTION_OBJECT* action)
   return static_cast<ServerTrackedObject*>(object)->Serialize(direction, action);
 }
 
-StoHandlers gStoHandlers;
-
 }  // namespace
-
-StoHandlers& stoHandlers() { return gStoHandlers; }
 
 uint64_t stoClockNow()
 {
@@ -224,7 +221,7 @@ bool VehicleSTO::Activate()
 {
   if (activated())
     return false;
-  if (gStoHandlers.activateVehicle && !gStoHandlers.activateVehicle(*this))
+  if (netHandlersService().activateVehicle && !netHandlersService().activateVehicle(*this))
     return false;
   return ServerTrackedObject::Activate();
 }
@@ -233,8 +230,8 @@ void VehicleSTO::Deactivate()
 {
   if (!activated())
     return;
-  if (gStoHandlers.deactivateVehicle)
-    gStoHandlers.deactivateVehicle(*this);
+  if (netHandlersService().deactivateVehicle)
+    netHandlersService().deactivateVehicle(*this);
   ServerTrackedObject::Deactivate();
 }
 
@@ -338,7 +335,7 @@ bool OrdnanceSTO::Activate()
     return false;
   }
   const double at[3] = {position.x, position.y, position.z};
-  const auto start = gStoHandlers.startRelayedRound;
+  const auto start = netHandlersService().startRelayedRound;
   if (!start || !start(int(value), at, direction.data(), float(launchTime), extra))
     return false;
   return ServerTrackedObject::Activate();
@@ -355,8 +352,8 @@ SmokeGrenadeSTO::SmokeGrenadeSTO(ACTION_OBJECT* action) : STO_Fired(action) {}
 
 SmokeGrenadeSTO::~SmokeGrenadeSTO()
 {
-  if (gStoHandlers.smokeStop)
-    gStoHandlers.smokeStop(*this, true);
+  if (netHandlersService().smokeStop)
+    netHandlersService().smokeStop(*this, true);
 }
 
 bool SmokeGrenadeSTO::fresh() const { return created == 0 || stoClockNow() - created < uint64_t(kFreshMs); }
@@ -374,14 +371,14 @@ void SmokeGrenadeSTO::startEffect()
   const int32_t remaining = timeRemaining();
   if (remaining == 0)
     return;
-  if (gStoHandlers.smokeStart)
-    gStoHandlers.smokeStart(*this, remaining);
+  if (netHandlersService().smokeStart)
+    netHandlersService().smokeStart(*this, remaining);
 }
 
 void SmokeGrenadeSTO::Deactivate()
 {
-  if (activated() && gStoHandlers.smokeStop)
-    gStoHandlers.smokeStop(*this, false);
+  if (activated() && netHandlersService().smokeStop)
+    netHandlersService().smokeStop(*this, false);
   ServerTrackedObject::Deactivate();
 }
 

@@ -165,27 +165,8 @@ class STO_Effect : public ServerTrackedObject {};
 // One energy report (chat message 245, sent as an array).
 struct STOJoules;
 
-// What the objects need of the game: the vehicles' mirrors (veh) and the smoke grenade's effect and
-// sounds (fx). Each owner fills its entries at start-up; left empty, a vehicle activates without a
-// mirror and a grenade shows and sounds nothing.
-struct StoHandlers {
-  // Mirrors the object as a vehicle; false refuses the activation.
-  bool (*activateVehicle)(VehicleSTO& object) = nullptr;
-  void (*deactivateVehicle)(VehicleSTO& object) = nullptr;
-  // The smoke for the `remainingMs` left of its lifetime, a pop when the grenade is fresh and a
-  // fizz looping until the end: sets its effectId and sound slots.
-  void (*smokeStart)(SmokeGrenadeSTO& grenade, int32_t remainingMs) = nullptr;
-  // Ends the smoke (effectId 0) and has the sounds stop at once; with `detach` their end no longer
-  // reaches the grenade (it is going away).
-  void (*smokeStop)(SmokeGrenadeSTO& grenade, bool detach) = nullptr;
-  // Starts the relayed round of ammunition `ammoIndex` at `position` (metres) with `velocity`
-  // (metres per second) fired at `launchTime`, its body seeded with `seed`; 0 refuses it (unknown
-  // ammunition or a type whose rounds are not relayed). Unset: every relayed round is refused.
-  int (*startRelayedRound)(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
-                           uint32_t seed) = nullptr;
-};
-// The one table; owners fill their own entries.
-StoHandlers& stoHandlers();
+// What the objects need of the game (the vehicles' mirrors, a smoke grenade's effect and sounds, a
+// relayed round's flight) goes through the game's network handlers (client/nethandlers.h).
 
 // The client's handler of one received object (type peeked, the action at the object); true when
 // handled. A removal (type 0) reads its type and a 32-bit id.

@@ -137,18 +137,19 @@ int dorvPackAuthMixed(void* record, int direction, ACTION_OBJECT* action);
 
 // ---- Authentication channel (the launcher's four messages of service 250) ---------------------
 
-// What the launcher does with the server's records and with a failure of the channel.
+// What the launcher does with the server's records and with a failure of the channel: given when
+// it registers the channel.
 struct AuthnetHandlers {
   void (*onVersion)(int connection, const AuthVersionRecord* record) = nullptr;
   void (*onReply)(int connection, const APP_LAUNCH* record) = nullptr;
   // A message of the channel could not be sent (sending true) or received: reported, never fatal.
   void (*onFailure)(int connection, int code, bool sending) = nullptr;
 };
-void authnetSetHandlers(const AuthnetHandlers& handlers);
 
-// Registers 250/202 and 250/204 (sent, class 3) and 250/203 and 250/205 (received, class 1): 0, or
-// minus the library's error code when a registration failed (earlier ones stay in force).
-int authnetRegister();
+// Registers 250/202 and 250/204 (sent, class 3) and 250/203 and 250/205 (received, class 1), whose
+// records and failures go to `handlers` (an empty entry drops them): 0, or minus the library's
+// error code when a registration failed (earlier ones, and the handlers before, stay in force).
+int authnetRegister(const AuthnetHandlers& handlers);
 
 // Handles of the channel's messages, for the launcher's senders.
 extern DorvHandle authnetLoginHandle;        // 202

@@ -63,12 +63,7 @@ int receiveReply(ACTION_OBJECT* a)
 
 }  // namespace
 
-void authnetSetHandlers(const AuthnetHandlers& handlers)
-{
-  gHandlers = handlers;
-}
-
-int authnetRegister()
+int authnetRegister(const AuthnetHandlers& handlers)
 {
   DorvDescriptor* d = dorvNewDescriptor();
   d->service = kService;
@@ -100,5 +95,8 @@ int authnetRegister()
     *row.handle = h;
   }
   dorvFreeDescriptor(d);
+  // A channel registered whole answers to these handlers; a refused registration keeps those before.
+  if (result == 0)
+    gHandlers = handlers;
   return result;
 }

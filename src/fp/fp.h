@@ -100,5 +100,5 @@ void fpFPSKillTrooper();
 int fpFPSGetATPRate(float* rate, float seconds);
 // The infantry weapon of the current loadout slot.
 int fpFPSGetWeaponIcon();
-// Fills the infantry's entry of the game client's table (client/gamehandlers.h); part of the start-up.
+// Fills the infantry's part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void fpRegisterClientHandlers();

@@ -1,11 +1,11 @@
-// The infantry's entries of the game client's table and of the second channel's sinks: the reply
-// to a facility contact and a resupply notice.
-#include "client/gamehandlers.h"
-#include "client/netcode2.h"
+// The infantry's part of the game's network handlers: the reply to a facility contact and a
+// resupply notice (of the comm service or the second channel).
+#include "client/nethandlers.h"
 #include "fp/fp.h"
 
 void fpRegisterClientHandlers()
 {
-  gameClientHandlers().tableContact = fpFPSSetTableContact;
-  netcode2SetResupplySink(fpFPSResupply);
+  NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_INFANTRY);
+  handlers.tableContact = fpFPSSetTableContact;
+  handlers.resupply = fpFPSResupply;
 }

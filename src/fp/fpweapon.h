@@ -55,9 +55,6 @@ void fpFPSCheckSupplyArea(mlVEHICLE* model);
 int fpFPSSupplyWarning();
 // Resupply by a named player given as UTF-8 (the script's form).
 void fpFPSResupplySelf(const char* name);
-// Registers the infantry's handler of the comm service's resupply message (fpFPSResupply) with
-// the network client; part of the start-up.
-void fpRegisterCommHandlers();
 // Plays a sound at the local body's model (priority class 7, range 200).
 void fpFPSPlayBodySound(const char* name);
 

@@ -391,5 +391,5 @@ int uiPlaySound(const char* file, unsigned once, float volume);
 void uiSetSoundVolume(int slot, double volume);
 // Stops a slot's sound; its script runs at the next update only when keepScript is set.
 void uiStopSound(int slot, int keepScript);
-// Fills the effects' entries of the tracked objects' table (client/sto.h); part of the start-up.
-void fxRegisterStoHandlers();
+// Fills the effects' part of the game's network handlers (client/nethandlers.h); part of the start-up.
+void fxRegisterClientHandlers();

@@ -1,5 +1,6 @@
-// The effects' entries of the tracked objects' table: a smoke grenade's smoke, pop and fizz.
+// The effects' part of the game's network handlers: a smoke grenade's smoke, pop and fizz.
 #include "app/core/mathutil.h"
+#include "client/nethandlers.h"
 #include "client/sto.h"
 #include "fx/fx.h"
 
@@ -84,9 +85,9 @@ void smokeStop(SmokeGrenadeSTO& grenade, bool detach)
 
 }  // namespace
 
-void fxRegisterStoHandlers()
+void fxRegisterClientHandlers()
 {
-  StoHandlers& handlers = stoHandlers();
+  NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_EFFECTS);
   handlers.smokeStart = smokeStart;
   handlers.smokeStop = smokeStop;
 }

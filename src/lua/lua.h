@@ -159,6 +159,5 @@ int tutorialPostMapInput(int value, int code);
 // Installs the running lesson as the sink of every module's lesson events (app/core/lessonsink.h); at
 // start-up.
 void luaInstallLessonSink();
-// Fills the lessons' entries of the game client's table (client/gamehandlers.h); part of the
-// start-up.
+// Fills the lessons' part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void luaRegisterClientHandlers();

@@ -50,6 +50,5 @@ void awsRequestAnswered(AWSState* state);
 // Changes the map icon of a player (64-bit id as two words, type, value, expiry time): type 1
 // shows the value as the icon's state, type 4 blinks it until the expiry.
 void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int value, int32_t expiry);
-// Fills the map's entries of the game client's table (client/gamehandlers.h); part of
-// the start-up.
+// Fills the map's part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void mapRegisterClientHandlers();

@@ -1,4 +1,4 @@
-// The map's entries of the game client's table: the air-warning map's request packed for the chat
+// The map's part of the game's network handlers: the air-warning map's request packed for the chat
 // service and a received block applied row by row; and the control points' changes applied to the
 // strategic objects and posted to the map's layers that listen for them.
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/poscodec.h"
 #include "client/strtservice.h"
 #include "dorv/dorv.h"
@@ -178,7 +178,7 @@ int airWarningReceive(ACTION_OBJECT* action)
 
 void mapRegisterClientHandlers()
 {
-  GameClientHandlers& handlers = gameClientHandlers();
+  NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_MAP);
   handlers.airWarningSend = airWarningSend;
   handlers.airWarningReceive = airWarningReceive;
   handlers.controlPointsUpdated = controlPointsUpdated;

@@ -1,10 +1,11 @@
-// The persona's entries of the game client's table: rank names, a report naming a player, and the
-// end of each update list.
+// The persona's part of the game's network handlers: rank names, a report naming a player, the end
+// of each update list, and the comm service's death by a building and position set.
 #include "app/core/frameclock.h"
 #include "client/GameClient.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "dorv/names.h"
 #include "map/map.h"
+#include "ml/ml.h"
 #include "pers/pers.h"
 #include "ui/ui.h"
 #include "veh/veh.h"
@@ -41,8 +42,17 @@ void playerReported(uint64_t name)
 
 void persRegisterClientHandlers()
 {
-  GameClientHandlers& handlers = gameClientHandlers();
+  NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_PERSONA);
   handlers.rankName = rankName;
   handlers.playerReported = playerReported;
   handlers.updateListDone = persHUDSampleFrameTime;
+  handlers.deathByBuilding = [] { persKillCrew(); };
+  // The host places the player's vehicle; without one in the world the message is refused.
+  handlers.positionSet = [](double x, double y, double z) {
+    mlVEHICLE* model = persGetLocalMLModel();
+    if (model == nullptr)
+      return false;
+    mlSetModelPosition(model, x, y, z);
+    return true;
+  };
 }

@@ -7,7 +7,6 @@
 #include "app/core/frameclock.h"
 #include "app/core/lessonsink.h"
 #include "app/core/localplayer.h"
-#include "client/comm.h"
 #include "fp/fp.h"
 #include "app/core/lessonsink.h"
 #include "ml/ml.h"
@@ -247,18 +246,4 @@ void persGetControlAbility(float* ability, int* unconscious)
   const persPersonaState& s = *persGetPersonaState();
   if (ability) *ability = s.controlAbility;
   if (unconscious) *unconscious = s.unconscious;
-}
-
-void persRegisterCommHandlers()
-{
-  CommHandlers& handlers = commHandlers();
-  handlers.deathByBuilding = [] { persKillCrew(); };
-  // The host places the player's vehicle; without one in the world the message is refused.
-  handlers.positionSet = [](double x, double y, double z) {
-    mlVEHICLE* model = persGetLocalMLModel();
-    if (model == nullptr)
-      return false;
-    mlSetModelPosition(model, x, y, z);
-    return true;
-  };
 }

@@ -9,6 +9,7 @@
 #include "ob/obworld.h"
 #include "ogl/frustum.h"
 #include "rn/rn.h"
+#include "rn/viewservice.h"
 
 RNCAMERA rnCamera = {};
 
@@ -23,7 +24,6 @@ struct SpawnView {
   float height = 0;     // eye height above the ground, world units
 };
 SpawnView gSpawnView;
-RNVIEWER gViewer{};
 int (*gGroundHeight)(float x, float y, float* height) = nullptr;
 
 // The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
@@ -58,7 +58,6 @@ piMATRIX translation(const float t[3])
 
 }  // namespace
 
-void rnSetViewer(const RNVIEWER& viewer) { gViewer = viewer; }
 void rnSetGroundHeight(int (*groundHeight)(float x, float y, float* height)) { gGroundHeight = groundHeight; }
 
 piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3])
@@ -75,11 +74,11 @@ piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3])
 void rnUpdateCamera()
 {
   piVECTOR eye = {0, 0, 0}, angles = {0, 0, 0};
-  if (gViewer.eyeView)
-    gViewer.eyeView(&eye, &angles);
+  if (rnViewService().eyeView)
+    rnViewService().eyeView(&eye, &angles);
   // A shake lasts the one frame it was asked for.
-  if (gViewer.shakeDone)
-    gViewer.shakeDone();
+  if (rnViewService().shakeDone)
+    rnViewService().shakeDone();
   // No player in the world yet: the camera looks from the spawn point.
   if (gSpawnView.set && localPlayer().vehicle == nullptr) {
     piVECTOR spawnAt, spawnAngles;
@@ -112,8 +111,8 @@ void rnUpdateCamera()
   // view), centred on the eye.
   piMATRIX tilt;
   obMatrixIdentity(&tilt);
-  if (gViewer.tiltView)
-    gViewer.tiltView(&tilt);
+  if (rnViewService().tiltView)
+    rnViewService().tiltView(&tilt);
   piMATRIX centred = translation(rnCamera.position);
   float back[3] = {-rnCamera.position[0], -rnCamera.position[1], -rnCamera.position[2]};
   piMATRIX toEye = translation(back);
@@ -124,8 +123,8 @@ void rnUpdateCamera()
   piSetViewMatrix(&view);
   // The weapons' round drawer stands in front of the eye along the view axis.
   const float viewAxis[3] = {rnCamera.axes[2][0], rnCamera.axes[2][1], rnCamera.axes[2][2]};
-  if (gViewer.placeRoundDrawer)
-    gViewer.placeRoundDrawer(rnCamera.position, viewAxis);
+  if (rnViewService().placeRoundDrawer)
+    rnViewService().placeRoundDrawer(rnCamera.position, viewAxis);
   piSetBaseViewMatrix(&view);
 }
 

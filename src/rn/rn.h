@@ -10,14 +10,8 @@
 extern int rnLoadingScreenShown;
 
 
-// The loading screen belongs to the shell (app/startup.h), which installs it here before the
-// start-up runs; the start-up steps of every module below report to it through these. Without
-// an installed screen both calls do nothing.
-struct RNLOADINGSCREEN {
-  void (*status)(const char* key);  // shows a status key (localised when the table has it)
-  void (*pump)();                   // redraws the screen, keeps the network alive, notices a quit
-};
-void rnSetLoadingScreen(const RNLOADINGSCREEN& screen);
+// The start-up steps of every module report to the loading screen through these (the renderer's
+// view service, rn/viewservice.h); without an installed screen both calls do nothing.
 // Formats a status key (at most 127 characters) and shows it on the loading screen.
 void rnlogoSetStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Services the start-up loading screen once while it shows.
@@ -40,18 +34,6 @@ struct RNCAMERA {
 };
 extern RNCAMERA rnCamera;
 
-// What the camera asks of the layers above it each frame: the player's eye and view angles (the
-// persona), whether the player has a vehicle in the world, the vehicle's motion tilt of the view,
-// the end of the frame's camera shake, and where the weapons' round drawer stands. The shell
-// installs the table at start-up (sysmainInstallViewer); an empty entry leaves its part out (the
-// eye at the origin, no vehicle, no tilt).
-struct RNVIEWER {
-  void (*eyeView)(piVECTOR* position, piVECTOR* angles);
-  void (*tiltView)(piMATRIX* inOut);
-  void (*shakeDone)();
-  void (*placeRoundDrawer)(const float eye[3], const float viewAxis[3]);
-};
-void rnSetViewer(const RNVIEWER& viewer);
 // The ground's height under a render-space point (z down), non-zero when that ground is loaded: the
 // spawn view stands on it. The shell installs it at start-up (startupInstallWorldHooks); without
 // it no ground is known and the spawn view waits.
@@ -90,6 +72,6 @@ float rnGetFogNear();
 float rnGetFogFar();
 int rnGetFogSettings(piRGBA* colour, float* start, float* end);
 int rnSetSkyLevel(float value);
-// Fills the loading screen's entry of the game client's table (client/gamehandlers.h); part of the
-// start-up.
+// Fills the loading screen's part of the game's network handlers (client/nethandlers.h); part of
+// the start-up.
 void rnRegisterClientHandlers();

@@ -1,5 +1,5 @@
-// The loading screen's entry of the game client's table: the network start-up's status lines.
-#include "client/gamehandlers.h"
+// The loading screen's part of the game's network handlers: the network start-up's status lines.
+#include "client/nethandlers.h"
 #include "rn/rn.h"
 
 namespace {
@@ -8,4 +8,4 @@ void status(const char* key) { rnlogoSetStatus("%s", key); }
 
 }  // namespace
 
-void rnRegisterClientHandlers() { gameClientHandlers().status = status; }
+void rnRegisterClientHandlers() { netHandlersServiceFill(NET_PART_LOADING).status = status; }

@@ -15,6 +15,8 @@
 #include "ob/obworld.h"
 #include "ogl/pi.h"
 #include "rn/rn.h"
+#include "rn/viewservice.h"
+#include "app/core/services.h"
 
 int rnLoadingScreenShown = 0;
 
@@ -29,7 +31,6 @@ float gFogStart = 2700.0f;
 float gFogEnd = 6300.0f;
 piRGBA gFogColour = 0;
 float gSkyLevel = 0.25f;
-RNLOADINGSCREEN gLoadingScreen{};
 
 // The decimal number of a bypass text (a leading 'R' skipped); 0 for no number.
 uint32_t bypassAccount(const char* text)
@@ -227,24 +228,37 @@ int rnGetSkyLevel(float* out)
 }
 
 
-// ---- the loading screen's hooks ----------------------------------------------------------------
+// ---- the view service and the loading screen ----------------------------------------------------------------
 
-void rnSetLoadingScreen(const RNLOADINGSCREEN& screen) { gLoadingScreen = screen; }
+namespace {
+// The neutral table names every part, all left out.
+const RN_VIEW_SERVICE kNeutralView = {.eyeView = nullptr,
+                                      .tiltView = nullptr,
+                                      .shakeDone = nullptr,
+                                      .placeRoundDrawer = nullptr,
+                                      .status = nullptr,
+                                      .pump = nullptr};
+const RN_VIEW_SERVICE* gView = &kNeutralView;
+Service gViewService("the renderer's view service (RN_VIEW_SERVICE)");
+}  // namespace
+
+const RN_VIEW_SERVICE& rnViewService() { return *gView; }
+void rnViewServiceInstall(const RN_VIEW_SERVICE* service) { serviceInstallTable(gView, service, kNeutralView, gViewService); }
 
 void rnlogoSetStatus(const char* format, ...)
 {
-  if (!gLoadingScreen.status || !format)
+  if (!rnViewService().status || !format)
     return;
   char key[127];
   va_list args;
   va_start(args, format);
   vsnprintf(key, sizeof key, format, args);
   va_end(args);
-  gLoadingScreen.status(key);
+  rnViewService().status(key);
 }
 
 void rnLogoPump()
 {
-  if (gLoadingScreen.pump)
-    gLoadingScreen.pump();
+  if (rnViewService().pump)
+    rnViewService().pump();
 }

@@ -420,5 +420,5 @@ bool waterToolReadLog(const char* path);
 // "waterlogN.txt" in the folder; the name written, or "".
 std::string waterToolSave(const char* folder);
 
-// Fills the world's entry of the game client's table (client/gamehandlers.h); part of the start-up.
+// Fills the world's part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void skyRegisterClientHandlers();

@@ -1,6 +1,6 @@
-// The world's entry of the game client's table: the server's time block sets the weather and has
+// The world's part of the game's network handlers: the server's time block sets the weather and has
 // the terrain and the object store refresh.
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "ob/ob.h"
 #include "sky/sky.h"
 #include "trn/trn.h"
@@ -19,4 +19,4 @@ void worldTimeApplied(int fogSet, int fogOption)
 
 }  // namespace
 
-void skyRegisterClientHandlers() { gameClientHandlers().worldTimeApplied = worldTimeApplied; }
+void skyRegisterClientHandlers() { netHandlersServiceFill(NET_PART_WORLD).worldTimeApplied = worldTimeApplied; }

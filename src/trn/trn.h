@@ -710,6 +710,6 @@ int worldHook();
 int worldDynamicLights();
 // The terrain origin and name the world list set.
 void worldGetOrigin(float* x, float* y, char* terrain, int size);
-// Fills the terrain's entries of the game client's table (client/gamehandlers.h) and of the
-// strategic queue (client/stratqueue.h); part of the start-up.
+// Fills the terrain's part of the game's network handlers (client/nethandlers.h) and the strategic
+// queue's terrain operations (client/stratqueue.h); part of the start-up.
 void trnRegisterClientHandlers();

@@ -1,8 +1,8 @@
-// The terrain's entries of the game client's table and of the strategic queue: its strategic
+// The terrain's part of the game's network handlers: its strategic
 // database's objects (by key, and the unit lists of a unit's homes), and the cells that the queued
 // strategic reports are applied to.
 #include "app/core/frameclock.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/stratqueue.h"
 #include "trn/trn.h"
 
@@ -39,7 +39,7 @@ const StrtTerrain kTerrain = {trnFindCell, trnGetCellStratView, trnSetBuildingSt
 
 void trnRegisterClientHandlers()
 {
-  GameClientHandlers& handlers = gameClientHandlers();
+  NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_TERRAIN);
   handlers.strategicObject = strategicObject;
   handlers.unitHomeMoved = unitHomeMoved;
   strtQueueSetTerrain(&kTerrain);

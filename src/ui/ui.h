@@ -254,6 +254,6 @@ void* uiCaptureViewOpen();
 bool uiCaptureViewRun(void* view, const char* script);
 void uiCaptureViewClose(void* view);
 
-// Fills the interface's entries of the game client's table (client/gamehandlers.h); part of the
+// Fills the interface's part of the game's network handlers (client/nethandlers.h); part of the
 // start-up.
 void uiRegisterClientHandlers();

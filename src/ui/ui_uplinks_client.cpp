@@ -1,9 +1,7 @@
-// The interface's entries of the game client's table: the chat window's records and lines, the
-// texts and their conversions, the message loop and the script object "client"; and the second
-// channel's chat lines.
+// The interface's part of the game's network handlers: the chat window's records and lines, the
+// message loop and the script object "client".
 #include "client/chat.h"
-#include "client/gamehandlers.h"
-#include "client/netcode2.h"
+#include "client/nethandlers.h"
 #include "ui/chat.h"
 #include "kaui/src/Viewport.h"
 #include "ui/ui.h"
@@ -15,9 +13,6 @@ void showGameMessage(int table, int kind, int number, const wchar_t* text1, cons
 {
   uiChatShowGameMessage(table, kind, number, text1, text2);
 }
-void chatLine(const char* line) { uiChatPrintf("%s", line); }
-void printLine(const wchar_t* text) { uiChatPrintWide(L"%ls", text); }
-void printColoredLine(int colour, const wchar_t* text) { uiChatPrintColored(colour, L"%ls", text); }
 void closeView(const char* name)
 {
   if (kaui::Viewport* root = uiGetViewport())
@@ -34,18 +29,12 @@ void scriptMissionLeader(jsClient* client, const char* name) { client->SetCurren
 
 void uiRegisterClientHandlers()
 {
-  GameClientHandlers& handlers = gameClientHandlers();
+  NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_INTERFACE);
   handlers.chatHostMessage = uiChatReceiveMessage;
   handlers.chatTuneToChannel = uiChatSetChannel;
   handlers.chatUserNLA = uiChatClearChannel;
   handlers.chatGCIMessage = chatStratNews;
   handlers.showGameMessage = showGameMessage;
-  handlers.printLine = printLine;
-  handlers.printColoredLine = printColoredLine;
-  handlers.printLocalizedLine = uiChatPrintLocArgs;
-  handlers.localize = uiLocalize;
-  handlers.toWide = uiUtf8ToWide;
-  handlers.toUtf8 = uiWideToUtf8;
   handlers.scriptQuote = uiScriptQuote;
   handlers.squadRequestDone = uiSquadRequestDone;
   handlers.messageLoop = uiGetMessageLoop;
@@ -56,5 +45,4 @@ void uiRegisterClientHandlers()
   handlers.scriptMission = scriptMission;
   handlers.scriptInstanceResult = scriptInstanceResult;
   handlers.scriptMissionLeader = scriptMissionLeader;
-  netcode2SetChatSink(chatLine);
 }

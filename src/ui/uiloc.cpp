@@ -169,8 +169,6 @@ void uiLoadLocalizationTables(bool force) {
     const int language = currentLanguage();
     if (!force && gTablesLanguage == language) return;
     gTablesLanguage = language;
-    // The numbered texts of the lower modules are looked up in these tables.
-    locSetResolver(uiLocalize);
     uiClearStringTables();
     // The layouts' kept document type holds the texts of the language before.
     kaui::ForgetLayoutDefinitions();

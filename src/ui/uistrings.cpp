@@ -63,20 +63,6 @@ void assignWide(std::wstring* out, const char* utf8) {
     out->resize(std::wcslen(out->c_str()));
 }
 
-std::wstring toWide(const char* utf8) {
-    std::wstring out;
-    assignWide(&out, utf8);
-    return out;
-}
-
-std::string toUtf8(const wchar_t* wide) {
-    size_t n = 0;
-    while (wide[n]) n++;
-    std::vector<char> buffer(n * 4 + 2);
-    vornUTF32toUTF8(wide, buffer.data(), buffer.size());
-    return std::string(buffer.data());
-}
-
 // The texts of one definition file as its parse declares them: names and texts, each ended by a
 // NUL, one after the other in one buffer (a few allocations for the whole file), applied to the
 // tables only when the whole file parsed. A name declared again keeps its first text, as a
@@ -158,12 +144,12 @@ const wchar_t* uiLocalize(const char* key) {
     if (const wchar_t* text = uiLocalizeOptional(key)) return text;
     // The player would read the key itself: logged once for each key.
     sysLogFault("text key not found", key ? key : "(none)");
-    gMissingWide = L"?" + toWide(key ? key : "") + L"?";
+    gMissingWide = L"?" + utf8Widen(key) + L"?";
     return gMissingWide.c_str();
 }
 
 const char* uiLocalizeUtf8(const char* key) {
-    gLocalizedUtf8 = toUtf8(uiLocalize(key));
+    gLocalizedUtf8 = utf8Narrow(uiLocalize(key));
     return gLocalizedUtf8.c_str();
 }
 

@@ -251,6 +251,5 @@ void vehGetOpenings(const vehVehicle* vehicle, int position, float* canopy, floa
 void vehanimResetCockpitControls();
 int vehanimLoadControlFile(vehType* type);
 void vehanimBindControls();
-// Fills the vehicles' entries of the game client's table (client/gamehandlers.h) and of the tracked
-// objects' (client/sto.h); part of the start-up.
+// Fills the vehicles' part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void vehRegisterClientHandlers();

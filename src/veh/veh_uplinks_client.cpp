@@ -1,9 +1,9 @@
-// The vehicles' entries of the game client's table: placing the player's vehicle, the forced cell
-// exit, vehicle request replies, mobile spawn updates and the mission leader's marks; and the
-// tracked objects' vehicle mirrors.
+// The vehicles' part of the game's network handlers: placing the player's vehicle, the forced cell
+// exit, vehicle request replies, mobile spawn updates and the mission leader's marks; the comm
+// service's hits, relayed vehicle states and removals; and the tracked objects' vehicle mirrors.
 #include "client/classdata.h"
 #include "client/comm.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/sto.h"
 #include "veh/veh.h"
 #include "ml/ml.h"
@@ -40,13 +40,15 @@ void missionLeaderChanged(uint64_t before, uint64_t now)
 
 void vehRegisterClientHandlers()
 {
-  GameClientHandlers& handlers = gameClientHandlers();
+  NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_VEHICLES);
   handlers.placeVehicle = placeVehicle;
   handlers.forcedCellExit = forcedCellExit;
   handlers.vehicleRequestReply = vehicleRequestReply;
   handlers.mobileSpawnUpdate = vehProcessMobileSpawnUpdate;
   handlers.missionLeaderChanged = missionLeaderChanged;
-  StoHandlers& sto = stoHandlers();
-  sto.activateVehicle = vehActivateSTO;
-  sto.deactivateVehicle = vehDeactivateSTO;
+  handlers.vehicleHit = vehProcessVehicleHit;
+  handlers.vehicleState = vehProcessPositionUpdate;
+  handlers.vehicleRemoved = vehRemoveVehicle;
+  handlers.activateVehicle = vehActivateSTO;
+  handlers.deactivateVehicle = vehDeactivateSTO;
 }

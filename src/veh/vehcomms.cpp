@@ -25,16 +25,6 @@
 #include "veh/crewservice.h"
 #include "veh/screensservice.h"
 
-// The vehicles' handlers of the comm service's messages (hits, relayed vehicle states, removals),
-// registered with the network client by the vehicle manager's start-up.
-void vehRegisterCommHandlers()
-{
-  CommHandlers& handlers = commHandlers();
-  handlers.vehicleHit = vehProcessVehicleHit;
-  handlers.vehicleState = vehProcessPositionUpdate;
-  handlers.vehicleRemoved = vehRemoveVehicle;
-}
-
 // The spawn data callers hand over is a spawn record as it lies in memory.
 static_assert(sizeof(SpawnRef) == 16, "spawn data is 16 bytes");
 

@@ -559,8 +559,6 @@ int vehmainInit() {
   vehfxInit();
   vehdecalInit();
   vehClearStoredHits();
-  // 5. The network client hands the comm service's vehicle messages here.
-  vehRegisterCommHandlers();
   return 0;
 }
 

@@ -34,7 +34,6 @@ struct SpawnRef;
 int vehcommSendRequest(int connection, const SpawnRef& spawn);
 // Forgets a latched reply (shutdown, tests).
 void vehcommClearLatch();
-void vehRegisterCommHandlers();
 // Creates the player's own vehicle for a reply: 0, or 1 when no record could be allocated.
 int vehmainCreateOwnVehicle(int typeIndex, int32_t stoId, int32_t id, uint32_t spawnInfo, int crewPosition);
 // Gives a vehicle its physics model with a crew position; 0, or 1 when none could be made.

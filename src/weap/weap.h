@@ -67,8 +67,9 @@ void weapTracerDraw();
 // 1 when a round started; 0 for an unknown index or a type whose rounds are not relayed.
 int weapAmmoStartRelayed(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
                          uint32_t seed);
-// Has the tracked objects' relayed rounds start through weapAmmoStartRelayed.
-void weapRegisterStoHandlers();
+// Fills the weapons' part of the game's network handlers (client/nethandlers.h): a relayed round
+// starts through weapAmmoStartRelayed.
+void weapRegisterClientHandlers();
 struct COLLISION_HIT;
 struct vehVehicle;
 // Appends the hits of a segment (render coordinates) with the vehicles' models at startTime

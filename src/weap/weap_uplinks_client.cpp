@@ -1,5 +1,8 @@
-// What the network client's tracked objects hand to the weapons: a relayed round's flight.
-#include "client/sto.h"
+// The weapons' part of the game's network handlers: a relayed round's flight.
+#include "client/nethandlers.h"
 #include "weap/weap.h"
 
-void weapRegisterStoHandlers() { stoHandlers().startRelayedRound = weapAmmoStartRelayed; }
+void weapRegisterClientHandlers()
+{
+  netHandlersServiceFill(NET_PART_WEAPONS).startRelayedRound = weapAmmoStartRelayed;
+}

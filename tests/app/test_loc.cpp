@@ -49,10 +49,11 @@ const wchar_t* fakeTable(const char* key) {
 }
 
 TEST(Loc, StringComesFromTheInstalledTable) {
-  locSetResolver(fakeTable);
+  const LOCRESOLVER installed = locSetResolver(fakeTable);
   EXPECT_EQ(std::wstring(locGetString(838)), L"text of loc.english.838");
   locSetResolver(nullptr);
   EXPECT_EQ(std::wstring(locGetString(838)), L"?loc.english.838?");
+  locSetResolver(installed);
 }
 
 TEST(Loc, Language) {

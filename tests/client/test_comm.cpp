@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/comm.h"
+#include "client/nethandlers.h"
 #include "client/poscodec.h"
 #include "support/action_stream.h"
 #include "support/posfixture.h"
@@ -240,8 +241,8 @@ Seen gSeen;
 TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
 {
   gSeen = Seen{};
-  const CommHandlers before = commHandlers();
-  CommHandlers& h = commHandlers();
+  const NET_HANDLERS_SERVICE before = netHandlersService();
+  NET_HANDLERS_SERVICE& h = netHandlersService();
   h.vehicleHit = [](const VEHICLE_HIT& hit) {
     ++gSeen.hits;
     gSeen.hitPart = hit.part[0];
@@ -311,7 +312,7 @@ TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
   ASSERT_GT(hostSend(140, 68, payloadOf(where)), 0);
   ASSERT_TRUE(pumpUntil([&] { return commloop::gDrops == 1; })) << "drops " << commloop::gDrops;
   EXPECT_EQ(gSeen.placed, 1);
-  commHandlers() = before;
+  netHandlersService() = before;
 }
 
 TEST_F(CommLoop, CaptureReportOfZeroIsNotSent)

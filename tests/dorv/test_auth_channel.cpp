@@ -85,12 +85,7 @@ class AuthChannel : public ::testing::Test {
     ASSERT_NE(add(204, nullptr, hostCredentials, 3), nullptr);
     ASSERT_NE(gVersionOut = add(203, sendVersion, nullptr, 1), nullptr);
     ASSERT_NE(gReplyOut = add(205, sendReply, nullptr, 1), nullptr);
-    ASSERT_EQ(authnetRegister(), 0);
-    AuthnetHandlers handlers;
-    handlers.onVersion = onVersion;
-    handlers.onReply = onReply;
-    handlers.onFailure = onFailure;
-    authnetSetHandlers(handlers);
+    ASSERT_EQ(authnetRegister(AuthnetHandlers{.onVersion = onVersion, .onReply = onReply, .onFailure = onFailure}), 0);
     const int listener = dorvListen(0x7F000001, onAccept, 0, 30000, 0);
     DorvConnectionInfo info{};
     dorvGetConnectionInfo(listener, &info);
@@ -99,7 +94,6 @@ class AuthChannel : public ::testing::Test {
   }
   void TearDown() override
   {
-    authnetSetHandlers(AuthnetHandlers{});
     stopLibrary();
     ManualClock::remove();
   }
@@ -126,7 +120,7 @@ TEST_F(AuthChannel, RepliesReachTheLauncher)
 
 TEST_F(AuthChannel, SecondRegistrationFails)
 {
-  EXPECT_EQ(authnetRegister(), -22);
+  EXPECT_EQ(authnetRegister(AuthnetHandlers{}), -22);
 }
 
 TEST_F(AuthChannel, UnansweredLoginIsReportedNotFatal)

@@ -9,6 +9,7 @@
 
 #include "app/core/options.h"
 #include "rn/rn.h"
+#include "rn/viewservice.h"
 #include "support/data_dir.h"
 #include "support/sdmfixture.h"
 #include "support/tempdir.h"
@@ -199,17 +200,21 @@ TEST(LoadingScreenHooks, StatusAndPumpReachTheInstalledScreen)
 {
   gStatusKeys.clear();
   gPumps = 0;
+  const RN_VIEW_SERVICE* installed = &rnViewService();
+  rnViewServiceInstall(nullptr);
   rnlogoSetStatus("loading.%s", "fx");
   rnLogoPump();
   EXPECT_TRUE(gStatusKeys.empty());
-  rnSetLoadingScreen(RNLOADINGSCREEN{.status = [](const char* key) { gStatusKeys.emplace_back(key); },
-                                     .pump = [] { ++gPumps; }});
+  const RN_VIEW_SERVICE screen = {.status = [](const char* key) { gStatusKeys.emplace_back(key); },
+                                  .pump = [] { ++gPumps; }};
+  rnViewServiceInstall(&screen);
   rnlogoSetStatus("loading.%s", "fx");
   rnlogoSetStatus("%s", std::string(300, 'k').c_str());
   rnLogoPump();
-  rnSetLoadingScreen(RNLOADINGSCREEN{});
+  rnViewServiceInstall(nullptr);
   rnlogoSetStatus("loading.sdms");
   rnLogoPump();
+  rnViewServiceInstall(installed);
   ASSERT_EQ(gStatusKeys.size(), 2u);
   EXPECT_EQ(gStatusKeys[0], "loading.fx");
   EXPECT_EQ(gStatusKeys[1], std::string(126, 'k'));

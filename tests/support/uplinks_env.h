@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "ml/ml.h"
 #include "veh/vehphys.h"
+#include "app/sysmain.h"
 
 namespace qx3test {
 
@@ -20,6 +21,7 @@ class UplinksEnvironment : public ::testing::Environment {
     startupInstallSimulationUplinks();
     vehSetPhysicsOps(mlPhysicsOps());  // as gameloopInit does
     startupInstallClientHandlers();
+    sysmainInstallViewer();
     startupInstallWorldHooks();
     startupInstallSkyUplinks();
     startupInstallInterfaceUplinks();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/core/services.h"
 #include "base/fault.h"
 
 namespace {
@@ -12,10 +13,11 @@ const char* const kCategoryNames[LOC_CATEGORY_COUNT] = {"ui", "iac", "function",
 char g_key[LOC_KEY_SIZE];
 int g_language = 0;
 LOCRESOLVER g_resolver = nullptr;
+Service g_service("the string table of the text keys (locSetResolver)");
 std::wstring g_missing;
 }  // namespace
 
-void locSetResolver(LOCRESOLVER resolver) { g_resolver = resolver; }
+LOCRESOLVER locSetResolver(LOCRESOLVER resolver) { return serviceInstallSink(g_resolver, resolver, g_service); }
 
 const char* locCategoryName(int category) {
   return (category >= 0 && category < LOC_CATEGORY_COUNT) ? kCategoryNames[category] : nullptr;

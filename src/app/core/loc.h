@@ -1,5 +1,5 @@
-// Localised string tables: numbered texts are named by keys "loc.<category>.<number>" and resolved
-// through the string table the interface installs (locSetResolver) when it loads its texts.
+// Localised string tables: numbered texts are named by keys "loc.<category>.<number>" and resolved,
+// as every text key, through the string table the interface installs (locSetResolver) at start-up.
 #pragma once
 
 enum {
@@ -18,10 +18,11 @@ enum {
 const char* locKey(int category, int number);
 // The text of a key (wide characters owned by the string table); never null.
 typedef const wchar_t* (*LOCRESOLVER)(const char* key);
-// Installs the string table's lookup (the interface does when it loads its texts); null removes it.
-void locSetResolver(LOCRESOLVER resolver);
-// The text of a key (wide characters owned by the interface's string table). Before a string
-// table is installed, "?key?" (logged as a missing text).
+// Installs the string table's lookup (the interface's uiLocalize, from the shell's
+// startupInstallInterfaceUplinks); null removes it. The lookup it replaces.
+LOCRESOLVER locSetResolver(LOCRESOLVER resolver);
+// The text of a key (wide characters owned by the interface's string table). Before a string table
+// is installed, "?key?" (logged as a missing text).
 const wchar_t* locText(const char* key);
 // The English text of a number (wide characters owned by the interface's string table). Before a
 // string table is installed, "?key?" (logged as a missing text).

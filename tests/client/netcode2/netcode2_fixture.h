@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "app/cfgstore.h"
+#include "app/core/chatsink.h"
 #include "client/gamenet.h"
 #include "app/core/sys.h"
+#include "client/nethandlers.h"
 #include "client/netcode2.h"
 #include "client/poscodec.h"
 #include "dorv/names.h"
@@ -30,7 +32,7 @@ inline std::vector<std::string> gChat;
 inline std::vector<std::wstring> gResupplies;
 inline uint64_t gNow = 0;
 
-inline void recordChat(const char* line) { gChat.emplace_back(line); }
+inline void recordChat(const CHATLINE& line) { gChat.emplace_back(line.utf8 != nullptr ? line.utf8 : ""); }
 inline void recordResupply(const wchar_t* who) { gResupplies.emplace_back(who != nullptr ? who : L""); }
 inline uint64_t testClock() { return gNow; }
 
@@ -137,8 +139,9 @@ struct ChannelEnv {
     gChat.clear();
     gResupplies.clear();
     gNow = 100000;
-    netcode2SetChatSink(recordChat);
-    netcode2SetResupplySink(recordResupply);
+    savedChat = chatSetSink(recordChat);
+    savedResupply = netHandlersService().resupply;
+    netHandlersService().resupply = recordResupply;
     netcode2SetClock(testClock);
     netcode2SetLocalPortBase(0);
     netcode2SetLogPath(dir.file("qx3net.log").c_str());
@@ -146,8 +149,8 @@ struct ChannelEnv {
   void tearDown()
   {
     netcode2Stop();
-    netcode2SetChatSink(nullptr);
-    netcode2SetResupplySink(nullptr);
+    chatSetSink(savedChat);
+    netHandlersService().resupply = savedResupply;
     netcode2SetClock(nullptr);
     netcode2SetLocalPortBase(27015);
     netcode2SetLogPath(nullptr);
@@ -165,6 +168,8 @@ struct ChannelEnv {
 
   qx3test::TempDir dir;
   std::string prefs;
+  CHATSINK savedChat = nullptr;
+  void (*savedResupply)(const wchar_t*) = nullptr;
 };
 
 inline void enable(bool on) { ASSERT_EQ(cfgSetBool("app.usenetcode2", on), 1); }

@@ -9,6 +9,7 @@
 
 #include "client/gamenet.h"
 #include "client/missionrecords.h"
+#include "client/nethandlers.h"
 #include "client/sto.h"
 #include "dorv/dorv.h"
 #include "veh/veh.h"
@@ -380,7 +381,7 @@ int recordRelayedStart(int ammoIndex, const double position[3], const float velo
 
 TEST_F(StoTest, ARelayedRoundStartsThroughTheWeaponsEntry)
 {
-  StoHandlers& handlers = stoHandlers();
+  NET_HANDLERS_SERVICE& handlers = netHandlersService();
   const auto installed = handlers.startRelayedRound;
   ASSERT_NE(installed, nullptr) << "the start-up leaves the relayed rounds' entry empty";
   handlers.startRelayedRound = recordRelayedStart;

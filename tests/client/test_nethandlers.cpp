@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/chatsink.h"
 #include "client/GameClient.h"
-#include "client/gamehandlers.h"
+#include "client/nethandlers.h"
 #include "client/gamerecords.h"
 #include "client/online.h"
 #include "client/poscodec.h"
@@ -20,19 +21,28 @@ std::vector<std::string> gHandedOff;
 
 void handedOff(const std::string& line) { gHandedOff.push_back(line); }
 
-class GameClientHandlersTest : public ::testing::Test {
+// The chat sink of the tests: a line's colour and text.
+void chatLine(const CHATLINE& line)
+{
+  const wchar_t* text = line.text ? line.text : L"";
+  handedOff("chat " + std::to_string(line.colour) + " " + std::string(text, text + std::wcslen(text)));
+}
+
+class NetHandlersTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    saved = gameClientHandlers();
-    gameClientHandlers() = GameClientHandlers{};
+    saved = netHandlersService();
+    netHandlersService() = NET_HANDLERS_SERVICE{};
     gHandedOff.clear();
+    savedSink = chatSetSink(nullptr);
     wasOnline = rnOnline;
     rnOnline = 1;
   }
   void TearDown() override
   {
-    gameClientHandlers() = saved;
+    netHandlersService() = saved;
+    chatSetSink(savedSink);
     rnOnline = wasOnline;
   }
   // Every record below, once.
@@ -52,23 +62,22 @@ class GameClientHandlersTest : public ::testing::Test {
     client.ProcessUpdateList(list);
     client.ConnectionLost("Game host", 5);
   }
-  GameClientHandlers saved;
+  NET_HANDLERS_SERVICE saved;
+  CHATSINK savedSink = nullptr;
   int wasOnline = 0;
   GameClient client;
 };
 
-TEST_F(GameClientHandlersTest, WithoutHandlersEveryRecordIsDroppedQuietly)
+TEST_F(NetHandlersTest, WithoutHandlersEveryRecordIsDroppedQuietly)
 {
   sendAll();
   EXPECT_TRUE(gHandedOff.empty());
   EXPECT_EQ(client.MessageLoopForUpdates(), nullptr);
-  EXPECT_STREQ(gcToWide("text"), L"");
-  EXPECT_STREQ(gcLocalize("chat.afk"), L"");
 }
 
-TEST_F(GameClientHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)
+TEST_F(NetHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)
 {
-  GameClientHandlers& h = gameClientHandlers();
+  NET_HANDLERS_SERVICE& h = netHandlersService();
   h.forcedCellExit = [] { handedOff("cell exit"); };
   h.mobileSpawnUpdate = [](uint8_t action) { handedOff("mobile spawn " + std::to_string(action)); };
   h.status = [](const char* key) { handedOff(std::string("status ") + key); };
@@ -80,14 +89,7 @@ TEST_F(GameClientHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)
     handedOff("world time " + std::to_string(fogSet) + " " + std::to_string(fogOption));
   };
   h.updateListDone = [] { handedOff("update list done"); };
-  h.toWide = [](const char* text) {
-    static std::wstring wide;
-    wide.assign(text, text + std::char_traits<char>::length(text));
-    return wide.c_str();
-  };
-  h.printColoredLine = [](int colour, const wchar_t* text) {
-    handedOff("coloured " + std::to_string(unsigned(colour)) + " " + std::string(text, text + std::wcslen(text)));
-  };
+  chatSetSink(chatLine);
   sendAll();
   const std::vector<std::string> expected = {
       "cell exit",
@@ -97,7 +99,7 @@ TEST_F(GameClientHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)
       "reported Baker",
       "world time 2 3",
       "update list done",
-      "coloured 4278255615 Game host: Error #5",
+      "chat 4278255615 Game host: Error #5",
   };
   EXPECT_EQ(gHandedOff, expected);
 }
