@@ -7,7 +7,7 @@
 #include "map/map.h"
 #include "ui/input.h"
 #include "ui/ui.h"
-#include "ui/uiuplinks.h"
+#include "ui/playerservice.h"
 #include "veh/veh.h"
 #include "veh/screensservice.h"
 
@@ -42,7 +42,7 @@ const SCREENS_SERVICE kInterfaceScreens = {
     .runScript = uiRunScript,
     .setContextTarget = uiSetContextTarget,
     .setPlayerIcon = uiMapSetPlayerIconState,
-    .lessonsRunning = [] { return uiLessons().running(); },
+    .lessonsRunning = [] { return playerService().lessonRunning(); },
     .wideToUtf8 = uiWideToUtf8,
     .utf8ToWide = uiUtf8ToWide,
 };

@@ -41,7 +41,7 @@ class FpUplinks : public ::testing::Environment {
     screens.gameEvent = uiGameEvent;
     screens.setContextTarget = uiSetContextTarget;
     screens.setPlayerIcon = uiMapSetPlayerIconState;
-    screens.lessonsRunning = [] { return uiLessons().running(); };
+    screens.lessonsRunning = [] { return playerService().lessonRunning(); };
     screens.wideToUtf8 = uiWideToUtf8;
     screens.utf8ToWide = uiUtf8ToWide;
     screensServiceInstall(&screens);
