@@ -128,9 +128,6 @@ void postKeyEvent(uint32_t code, int32_t value, uint32_t down) {
 
 TutorialManager* TutorialManager::GetInstance() {
   static TutorialManager manager;
-  // A lesson runs only on this manager, so the input layer feeds it from its first use on.
-  static const bool observing = (sysSetInputObserver(postKeyEvent), true);
-  (void)observing;
   return &manager;
 }
 
@@ -319,6 +316,8 @@ void luaInstallLessonSink() {
   lessonSetSink([](uint32_t type, std::initializer_list<TutorialValue> values) {
     if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(type, values);
   });
+  // A lesson runs only on the one manager; the input layer feeds it every queued event.
+  sysSetInputObserver(postKeyEvent);
 }
 
 int tutorialPostMapInput(int value, int code) {

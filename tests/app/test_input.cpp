@@ -9,6 +9,7 @@
 #include "app/core/display.h"
 #include "app/core/input.h"
 #include "app/core/options.h"
+#include "lua/lua.h"
 #include "platform/sys/platform.h"
 #include "support/tempdir.h"
 #include "window_fakes.h"
@@ -304,6 +305,7 @@ TEST_F(Input, ObserverSeesTheQueuedEvents)
     EXPECT_EQ(sysQueueInputEvent(7, 3, 1), 1);
     sysSetInputObserver(nullptr);
     EXPECT_EQ(sysQueueInputEvent(8, 1, 0), 1);
+    luaInstallLessonSink();  // the program's observer again
     EXPECT_EQ(gObserved, (std::vector<Ev>{{7, 3, 1}}));
 }
 

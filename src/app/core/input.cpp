@@ -11,6 +11,7 @@
 
 #include "app/core/display.h"
 #include "app/core/options.h"
+#include "app/core/services.h"
 #include "app/core/sys.h"
 #include "platform/display/window.h"
 #include "platform/sys/platform.h"
@@ -102,6 +103,7 @@ struct InputState {
 
 InputState gInput;
 SysInputObserver gInputObserver = nullptr;
+Service gInputObserverService("the input observer (sysSetInputObserver)");
 
 void appendCharacter(uint16_t character, uint32_t code, uint32_t down)
 {
@@ -440,9 +442,10 @@ uint32_t sysGameKeyForMacKey(int macKey)
     return 0;
 }
 
+// The lessons' observer, installed by the scripts' host at start-up (luaInstallLessonSink).
 void sysSetInputObserver(SysInputObserver observer)
 {
-    gInputObserver = observer;
+    serviceInstallSink(gInputObserver, observer, gInputObserverService);
 }
 
 int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down)
