@@ -160,24 +160,19 @@ int drawnMaterial(const OBJECT* r, bool shadow)
   return material;
 }
 
-// The record flags that obSetDrawState turns into render state.
-constexpr uint32_t kStateFlags = OBJECT_LITE | OBJECT_DYNALITE | OBJECT_NOBACKFACE | OBJECT_ZWRITEOFF | OBJECT_NOFILTER;
-constexpr uint32_t kStateFlags2 = 0x10 | 0x100 | 0x1000;
-
-// Whether a record draws in another render state than the one before it (none: a pass's start).
-bool drawStateDiffers(const OBJECT* before, const OBJECT* r)
+// Whether a record is drawn from other sides than the one before it (none: drawn one-sided).
+bool sidesDiffer(const OBJECT* before, const OBJECT* r)
 {
-  if (!before) return true;
-  return (before->flags & kStateFlags) != (r->flags & kStateFlags) ||
-         (before->flags2 & kStateFlags2) != (r->flags2 & kStateFlags2) || before->wrapMode != r->wrapMode;
+  const uint32_t was = before ? before->flags & OBJECT_NOBACKFACE : 0;
+  return was != (r->flags & OBJECT_NOBACKFACE);
 }
 
-// A record's state before its geometry: a new material run, or a record of another render state
-// (records of no material run on), sets the record's render state (the last one's undone), then
-// its world matrix, texture and material.
+// A record's state before its geometry: a new material run, or a record drawn from other sides
+// than the last (records of no material run on), sets the record's render state (the last one's
+// undone), then its world matrix, texture and material.
 void startRecord(OBJECT* r, int material, bool newRun, const piMATRIX* world)
 {
-  if (material != oldMatID || newRun || drawStateDiffers(oldObject, r)) {
+  if (material != oldMatID || newRun || sidesDiffer(oldObject, r)) {
     oldMatID = material;
     obResetDrawState(oldObject);
     obSetDrawState(r);
@@ -200,6 +195,9 @@ namespace batch {
 
 constexpr int kRecordVertices = 256;  // a record of more vertices is drawn on its own
 constexpr int kVertices = 16384;      // the vertices of one batch (16-bit indices)
+constexpr uint32_t kStateFlags = OBJECT_LITE | OBJECT_DYNALITE | OBJECT_NOBACKFACE | OBJECT_ZWRITEOFF | OBJECT_NOFILTER;
+constexpr uint32_t kStateFlags2 = 0x10 | 0x100 | 0x1000;
+
 struct Vertex {
   float x, y, z;
   float nx, ny, nz;
