@@ -51,6 +51,8 @@ enum {
 
 // The addressing mode of wrap codes 2, 5 and 8, beside repeat and clamp.
 const uint32_t kThirdWrap = GL_MIRRORED_REPEAT;
+// The cull state that draws one side: the faces wound away from the eye are skipped.
+const uint32_t kCullBack = 0x901;
 
 int oldMatID = -1;
 OBJECT* oldObject = nullptr;
@@ -157,11 +159,19 @@ int drawnMaterial(const OBJECT* r, bool shadow)
   return material;
 }
 
-// A record's state before its geometry: a new material run sets the record's render state (the
-// last run's undone), then its world matrix, texture and material.
+// Whether a record is drawn from other sides than the one before it (none: drawn one-sided).
+bool sidesDiffer(const OBJECT* before, const OBJECT* r)
+{
+  const uint32_t was = before ? before->flags & OBJECT_NOBACKFACE : 0;
+  return was != (r->flags & OBJECT_NOBACKFACE);
+}
+
+// A record's state before its geometry: a new material run, or a record drawn from other sides
+// than the last (records of no material run on), sets the record's render state (the last one's
+// undone), then its world matrix, texture and material.
 void startRecord(OBJECT* r, int material, bool newRun, const piMATRIX* world)
 {
-  if (material != oldMatID || newRun) {
+  if (material != oldMatID || newRun || sidesDiffer(oldObject, r)) {
     oldMatID = material;
     obResetDrawState(oldObject);
     obSetDrawState(r);
@@ -465,7 +475,7 @@ void obResetDrawState(OBJECT* r)
   if (!r) return;
   if ((r->flags & (OBJECT_LITE | OBJECT_DYNALITE)) != (OBJECT_LITE | OBJECT_DYNALITE))
     piSetRenderState(RS_LIGHTING, 1);
-  if (r->flags & OBJECT_NOBACKFACE) piSetRenderState(RS_CULL, 0x901);
+  if (r->flags & OBJECT_NOBACKFACE) piSetRenderState(RS_CULL, kCullBack);
   if (r->flags2 & 0x10) piSetRenderState(RS_ZFUNC, defaultDepthFunc());
   if (r->flags & (OBJECT_ZWRITEOFF | OBJECT_DYNASHADOW)) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
   if (r->flags & OBJECT_NOFILTER) nearestFilters(false);
@@ -507,6 +517,26 @@ int obDrawGeometryPass(int primitive, OBJECT* r)
 
 int obDrawFlagged(OBJECT* r) { return r ? obDrawGeometry(obGetPrimitive(r), r) : 0; }
 
+namespace {
+
+// While the world's opaque records are drawn one-sided: the cull state the pass found.
+bool oneSided = false;
+uint32_t foundCull = 0;
+
+// A record's own drawing function draws in the cull state the pass found, as it did before the
+// pass drew one-sided: its geometry's winding is its own business.
+int drawnAsFound(OBJECT* r, OBJECTFN fn)
+{
+  if (!oneSided) return fn(r);
+  const uint32_t cull = piGetRenderState(RS_CULL);
+  piSetRenderState(RS_CULL, (r->flags & OBJECT_NOBACKFACE) ? 0 : foundCull);
+  const int result = fn(r);
+  piSetRenderState(RS_CULL, cull);
+  return result;
+}
+
+}  // namespace
+
 int _drawObject(OBJECT* r)
 {
   if (!r) {
@@ -517,7 +547,7 @@ int _drawObject(OBJECT* r)
   if (r->preDrawFn) {
     oldMatID = -1;
     oldObject = r;
-    if (r->preDrawFn(r)) return 1;
+    if (drawnAsFound(r, r->preDrawFn)) return 1;
   }
   if (r->flags & OBJECT_USERDRAW) {
     // A record naming a shader gets its draw function now and is drawn from the next frame.
@@ -529,7 +559,7 @@ int _drawObject(OBJECT* r)
       oldMatID = -1;
       oldObject = r;
       obSetDrawState(r);
-      r->drawFn(r);
+      drawnAsFound(r, r->drawFn);
       obResetDrawState(r);
     }
     // A record naming a shader is drawn by the object shaders, which bind it themselves.
@@ -563,9 +593,20 @@ template <class F> void pass(const char* name, bool cockpit, uint32_t blend, F b
   piSetWorldMatrix(&world);
 }
 
+// The world's opaque records are drawn one-sided: a face wound away from the eye is the far side
+// of a closed shape, hidden behind its near side, and the GL skips it before it costs anything
+// (with many vehicles in view, about half of their triangles). A record marked OBJECT_NOBACKFACE
+// is drawn from both sides (its draw state turns culling off for it), as are the faces a model
+// file gives both sides (the reader makes each a back copy). After the pass the cull state is the
+// one it found.
 void _drawUnsorted()
 {
+  foundCull = piGetRenderState(RS_CULL);
+  oneSided = true;
+  piSetRenderState(RS_CULL, kCullBack);
   pass("unsorted", false, 0, [] { unsortedPass(obGetUnsortedList()); });
+  oneSided = false;
+  piSetRenderState(RS_CULL, foundCull);
 }
 
 void _drawUnsortedCockpit()
@@ -692,7 +733,7 @@ int obRenderObject(OBJECT* r)
   if (primitive < 0) return 1;
   bool unlit = (r->flags & (OBJECT_LITE | OBJECT_DYNALITE)) != (OBJECT_LITE | OBJECT_DYNALITE);
   if (unlit) piSetRenderState(RS_LIGHTING, 0);
-  piSetRenderState(RS_CULL, (r->flags & OBJECT_NOBACKFACE) ? 0 : 0x901);
+  piSetRenderState(RS_CULL, (r->flags & OBJECT_NOBACKFACE) ? 0 : kCullBack);
   if (r->flags2 & 0x10) piSetRenderState(RS_ZFUNC, GL_ALWAYS);
   if (r->flags & OBJECT_ZWRITEOFF) piSetRenderState(RS_ZWRITE, 0);
   piSetTexture(r->texture, 0);

@@ -139,7 +139,7 @@ bool vehStateBlockedByCrew(const vehVehicle* v, int index) {
   return crew != 0 && crew != filter;
 }
 
-int vehanimUpdateStates(vehVehicle* v) {
+int vehanimUpdateStates(vehVehicle* v, bool driveJoints) {
   if (!v || !v->type || !v->model || !v->model->root) return 0;
   VEH_ANIM& a = v->anim;
   OBJECT* root = v->model->root;
@@ -198,7 +198,7 @@ int vehanimUpdateStates(vehVehicle* v) {
   // 4. The damage and fire effects, then the model's DOF nodes.
   vehfxUpdate(v);
   vehanimSmoothTurrets(v, now);
-  vehanimDriveDofs(v, root);
+  if (driveJoints) vehanimDriveDofs(v, root);
   std::memcpy(v->prevStates, v->states, sizeof v->prevStates);
   a.stateFlags |= VEH_ANIM_STATES_RUN;
   return 0;

@@ -14,10 +14,11 @@ struct VEHICLE_STATE;
 int vehtypeFindStateIndex(const vehType* type, const char* name);
 bool vehStateBlockedByCrew(const vehVehicle* vehicle, int index);
 
-// Animation: after a model (re)build (0); the per-frame state pass (0); the turret smoothing of
-// every slot once per game-clock value; the recoil decay.
+// Animation: after a model (re)build (0); the per-frame state pass (0), which ends by driving the
+// model's joints unless told to leave them; the turret smoothing of every slot once per game-clock
+// value; the recoil decay.
 int vehanimInit(vehVehicle* vehicle);
-int vehanimUpdateStates(vehVehicle* vehicle);
+int vehanimUpdateStates(vehVehicle* vehicle, bool driveJoints = true);
 // The motion step of a vehicle driven by someone else: track and wheel phases and the control
 // surfaces inferred from its motion (0).
 int vehanimUpdateMotion(vehVehicle* vehicle);
@@ -92,6 +93,10 @@ int vehdecalApply(vehVehicle* vehicle);
 // Models: the model instance of a vehicle (0, 1 when it cannot be built); the soldier model.
 int vehCreateModelInstance(vehVehicle* vehicle, int own);
 int vehRebuildSoldierModel(vehVehicle* vehicle, int keep);
+// Whether the model's crew parts (the cockpit: the crew's eyes, panels and dials) take part in
+// its pose and joint drive: only for the player's vehicle (one with a physics model); another
+// player's vehicle is never seen from inside.
+void vehSetCrewPartsPosed(vehVehicle* vehicle, bool posed);
 // Frees the flying debris of a vehicle; steps every vehicle's debris.
 void vehFreeDebris(vehVehicle* vehicle);
 // Throws the pieces of the model's debris tree tagged for a part ("visdamage=<part>", optionally

@@ -111,9 +111,11 @@ int vehmainCreatePhysics(vehVehicle* v, int crewPosition) {
     }
   }
   ops.setCrewPosition(v->ml, crewPosition);
-  // 4. The hulk takes part in the matrix update; the model collides in the physics world.
+  // 4. The hulk and the crew's parts take part in the matrix update; the model collides in the
+  // physics world.
   if (v->model) {
     if (v->model->hulk) obClearFlags2(v->model->hulk, 0x40000u);
+    vehSetCrewPartsPosed(v, true);
     vehAddCollisionGeoms(v);
   }
   return 0;

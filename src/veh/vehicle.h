@@ -272,6 +272,9 @@ struct vehVehicle {
   // for the camera's turn): its ground is found again every few frames only, and its hit geometry
   // is posed when a test asks for it. Set by each frame's update of the vehicle.
   uint8_t outOfSight;
+  // Its joints were left as they stood on turns out of sight: the next turn in sight drives them
+  // before it poses the model.
+  uint8_t jointsWaiting;
   // The vehicle manager's frame of a remote vehicle's last full update (dead reckoning, joints,
   // pose and geometry): far from the eye it comes on staggered frames only (vehFullUpdateDue).
   uint32_t stepFrame;

@@ -259,8 +259,13 @@ bool fullUpdateDue(const vehVehicle* v, float distance, bool wasOutOfSight) {
   if (own && own->carrierId == v->id) return true;
   for (uint8_t waiting : v->stationShotWaiting)
     if (waiting) return true;
-  const VEH_UPDATE_TURN turn{gFrame,          v->id,          vehFullUpdateEvery(distance, !v->outOfSight),
-                             v->stepFrame,    vehNow(),       v->stepFrameTime,
+  const VEH_UPDATE_TURN turn{gFrame,
+                             v->id,
+                             vehFullUpdateEvery(distance, !v->outOfSight),
+                             v->outOfSight ? VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS : VEH_FULL_UPDATE_MAX_AGE_MS,
+                             v->stepFrame,
+                             vehNow(),
+                             v->stepFrameTime,
                              wasOutOfSight && !v->outOfSight};
   return vehFullUpdateDue(turn);
 }
@@ -280,6 +285,11 @@ void updateRemoteVehicle(vehVehicle* v, const SightPlanes& sight) {
   v->stepFrame = gFrame;
   v->stepFrameTime = vehNow();
   vehDeadReckon(v);
+  // Out of sight, a model whose pose waits leaves its joints where they stand (a gun that fires
+  // lays them itself); the first turn in sight drives them before it poses the model.
+  const bool jointsWait = v->outOfSight && mayPoseLater(v);
+  if (!jointsWait && v->jointsWaiting && v->model && v->model->root) vehanimDriveDofs(v, v->model->root);
+  v->jointsWaiting = jointsWait;
   // Out of sight the model's nodes wait for whatever reads them first (the drawer among them).
   // The model's bounds are not brought along: only the own vehicle's are read (the automatic
   // guns), and its own update measures them every frame.
@@ -289,7 +299,7 @@ void updateRemoteVehicle(vehVehicle* v, const SightPlanes& sight) {
     vehPlaceModelWithoutBounds(v, v->position, v->attitude);
   vehFlushHits(v);
   vehanimUpdateMotion(v);
-  vehanimUpdateStates(v);
+  vehanimUpdateStates(v, !jointsWait);
   vehtagUpdate(v);
   // Out of sight, the hit geometry waits for a test that asks for it (the hit tests pose it).
   if (!v->outOfSight) updateTransformsInRange(v);
@@ -515,14 +525,14 @@ void vehRankForDetail(vehVehicle* own) {
 int vehFullUpdateEvery(float distance, bool inSight) {
   // In sight a far vehicle moves a pixel or two between its turns; out of sight only its sounds,
   // its hit tests and the moment it comes into view read it.
-  if (!inSight) return 4;
+  if (!inSight) return 6;
   if (distance <= 80.0f) return 1;
   return distance <= 160.0f ? 2 : 3;
 }
 
 bool vehFullUpdateDue(const VEH_UPDATE_TURN& t) {
   if (t.every <= 1 || t.cameIntoSight) return true;
-  if (t.frame - t.lastFrame >= uint32_t(t.every) || t.now - t.lastTime >= VEH_FULL_UPDATE_MAX_AGE_MS) return true;
+  if (t.frame - t.lastFrame >= uint32_t(t.every) || t.now - t.lastTime >= t.maxAge) return true;
   return (t.frame + uint32_t(t.id)) % uint32_t(t.every) == 0;
 }
 

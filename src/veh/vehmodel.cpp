@@ -219,6 +219,7 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   // So do the pieces that fly off with visual damage.
   if (v->model->crap) obHideTree(v->model->crap);
   if (v->ml) mlSetupWeaponObjects(v->ml, v->model);
+  vehSetCrewPartsPosed(v, v->ml != nullptr);
   vehCollectLods(v);
   if (!own) vehSetupWeaponStations(v);
   vehAddCollisionGeoms(v);
@@ -226,6 +227,17 @@ int vehCreateModelInstance(vehVehicle* v, int own) {
   if (rebuild) vehdecalApply(v);
   v->rebuildModel = 0;
   return 0;
+}
+
+void vehSetCrewPartsPosed(vehVehicle* v, bool posed) {
+  if (!v || !v->model || !v->model->root) return;
+  OBJECT* cockpit = nullptr;
+  obFindSubObject(&cockpit, v->model->root, "vcpit");
+  if (!cockpit || cockpit == v->model->root) return;
+  if (posed)
+    cockpit->flags2 &= ~0x40000u;
+  else
+    cockpit->flags2 |= 0x40000u;
 }
 
 int vehRebuildSoldierModel(vehVehicle* v, int keep) {

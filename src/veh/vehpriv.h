@@ -123,23 +123,28 @@ void vehSetGroundProbe(VehGroundProbe probe);
 
 // How often a remote vehicle takes its full update (dead reckoning, its joints driven, its model
 // posed, its hit and collision geometry placed): every frame near the eye, every second or third
-// frame farther out in sight, every fourth out of sight. Between them it stands as last posed.
+// frame farther out in sight, every sixth out of sight. Between them it stands as last posed.
 int vehFullUpdateEvery(float distance, bool inSight);
+// The oldest a remote vehicle's last full update may grow (ms): in sight VEH_FULL_UPDATE_MAX_AGE_MS,
+// out of sight, where only its sounds, the hit tests and the frame that brings it into sight read
+// it, VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS.
+constexpr int32_t VEH_FULL_UPDATE_MAX_AGE_MS = 100;
+constexpr int32_t VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS = 250;
 // One remote vehicle's turn on a frame of the vehicle manager: the frames its full updates come
-// apart (vehFullUpdateEvery), its last full update's frame and game time, and whether it came into
-// sight this frame.
+// apart (vehFullUpdateEvery) and the oldest its last may grow, its last full update's frame and game
+// time, and whether it came into sight this frame.
 struct VEH_UPDATE_TURN {
   uint32_t frame;
   int32_t id;
   int every;
+  int32_t maxAge;
   uint32_t lastFrame;
   int32_t now, lastTime;
   bool cameIntoSight;
 };
 // Whether the vehicle takes its full update on this frame: on its own frame among every `every`
 // (by its id, so that the vehicles' updates spread over the frames), when its last one is `every`
-// frames or VEH_FULL_UPDATE_MAX_AGE_MS old, and at once when it comes into sight.
-constexpr int32_t VEH_FULL_UPDATE_MAX_AGE_MS = 100;
+// frames or `maxAge` ms old, and at once when it comes into sight.
 bool vehFullUpdateDue(const VEH_UPDATE_TURN& turn);
 
 // The LOD tables of a vehicle's model: gathers them from its tree (model creation), gives the

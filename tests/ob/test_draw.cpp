@@ -61,7 +61,7 @@ int seen(OBJECT* r)
 
 // The model "card": a 2 x 2 square of one colour (r 0xE0, g 0x80, b 0x20), `ahead` units ahead of
 // the camera once the file's z is turned into render space.
-void loadCard(qx3test::DataDir& data, double ahead)
+void loadCard(qx3test::DataDir& data, double ahead, bool reversed = false, const char* name = "card")
 {
   FltWriter w;
   w.Header();
@@ -75,15 +75,19 @@ void loadCard(qx3test::DataDir& data, double ahead)
     vs[size_t(k)].opcode = 69;
   }
   auto at = w.VertexPalette(vs);
-  w.Group("card");
+  w.Group(name);
   w.Push();
-  w.Object("card");
+  w.Object(name);
   FltFace f;
   f.primaryColour = 127;
-  w.Polygon(f, {at[0], at[1], at[2], at[3]});
+  if (reversed)
+    w.Polygon(f, {at[3], at[2], at[1], at[0]});
+  else
+    w.Polygon(f, {at[0], at[1], at[2], at[3]});
   w.Pop();
-  data.write("card.flt", std::string(w.bytes.begin(), w.bytes.end()));
-  obMgrLoadModel("card.flt", 1);
+  const std::string file = std::string(name) + ".flt";
+  data.write(file, std::string(w.bytes.begin(), w.bytes.end()));
+  obMgrLoadModel(file.c_str(), 1);
 }
 
 class DrawPasses : public GLTest {
@@ -183,6 +187,58 @@ TEST_F(DrawPasses, ALoadedModelInFrontOfTheCameraIsDrawn)
   EXPECT_NEAR(int((centre >> 16) & 0xFF), 0x20, 8);
   EXPECT_EQ(corner, before);
   obMgrFreeInstance(root);
+  obMgrReset();
+}
+
+// The world's records are drawn one-sided: a card whose face is wound away from the eye is not
+// drawn unless it is marked to be drawn from both sides, alone or in a batch; a record that draws
+// itself draws in the cull state the pass found, and the pass leaves that state as it found it.
+TEST_F(DrawPasses, TheWorldsRecordsAreDrawnOneSidedUnlessMarkedTwoSided)
+{
+  qx3test::DataDir data;
+  loadCard(data, 5, false, "card");
+  loadCard(data, 5, true, "cardbk");
+  static uint32_t cullSeen;
+  struct Case {
+    const char* model;
+    bool twoSided, batched, drawn;
+  } const cases[] = {
+      {"card", false, false, true},     {"cardbk", false, false, false}, {"cardbk", true, false, true},
+      {"card", false, true, true},      {"cardbk", false, true, false},  {"cardbk", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + (c.twoSided ? " two-sided" : "") + (c.batched ? " batched" : ""));
+    std::vector<OBJECT*> roots;
+    // A batch needs two records: the second card stands beside the first, off the centre.
+    for (int i = 0; i < (c.batched ? 2 : 1); i++) {
+      OBJECT* root = obMgrNewInstance(c.model);
+      ASSERT_NE(root, nullptr);
+      obClearFlags(root, OBJECT_DYNALITE);
+      if (c.twoSided) obSetFlags(root, OBJECT_NOBACKFACE);
+      const float place[3] = {float(i) * 4.0f, 0, 0}, turn[3] = {0, 0, 0};
+      obSetTreePosition(root, place, turn);
+      roots.push_back(root);
+    }
+    // A record of its own drawing, seen by the pass: it notes the cull state it is drawn in.
+    OBJECT* self = noted("self", 0);
+    self->preDrawFn = [](OBJECT*) {
+      cullSeen = piGetRenderState(PI_RS_CULLMODE);
+      return 1;
+    };
+    cullSeen = 0xFFFFFFFFu;
+    piSetRenderState(PI_RS_CULLMODE, 0);
+    glClearColor(0, 0, 0, 1);
+    piClear(PI_CLEAR_COLOR | PI_CLEAR_DEPTH);
+    ASSERT_EQ(obDrawObjects(1), 1);
+    glFinish();
+    EXPECT_EQ((pixel(320, 240) & 0xFFFFFF) != 0, c.drawn);
+    EXPECT_EQ(cullSeen, 0u);
+    EXPECT_EQ(piGetRenderState(PI_RS_CULLMODE), 0u);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    for (OBJECT* root : roots) obMgrFreeInstance(root);
+    obFreeObject(self);
+    made.pop_back();
+  }
   obMgrReset();
 }
 

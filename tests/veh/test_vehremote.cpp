@@ -801,7 +801,7 @@ TEST_F(DeadReckoning, AModelOutOfSightIsFoundWhereItStandsByWhatReadsIt) {
   double firstStood[3] = {0, 0, 0};
   std::vector<piMATRIX> firstPose;
   for (const auto& f : frames) {
-    gameloopTime += 100;
+    gameloopTime += VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS;  // out of sight too, every frame is its turn
     tank->target[0] = tank->blendPosition[0] = f.east;
     tank->target[1] = tank->blendPosition[1] = 100.0;
     tank->targetAttitude[2] = tank->blendAttitude[2] = f.heading;
@@ -845,6 +845,32 @@ TEST_F(DeadReckoning, AModelOutOfSightIsFoundWhereItStandsByWhatReadsIt) {
   obSetEyePosition(savedEye);
 }
 
+// Another player's vehicle is posed without its cockpit (the crew's eyes, panels and dials): it is
+// never seen from inside. Once the player takes it (its physics model made), its cockpit is posed
+// with it.
+TEST_F(DeadReckoning, AnotherPlayersVehicleIsPosedWithoutItsCockpitUntilThePlayerTakesIt) {
+  vehVehicle* tank = at("Warden_Mk1");
+  ASSERT_EQ(vehCreateModelInstance(tank, 0), 0);
+  OBJECT* cockpit = nullptr;
+  obFindSubObject(&cockpit, tank->model->root, "vcpit");
+  ASSERT_NE(cockpit, nullptr);
+  ASSERT_NE(cockpit->child, nullptr);
+  OBJECT* seat = cockpit->child;
+  for (int taken = 0; taken < 2; ++taken) {
+    SCOPED_TRACE(taken ? "taken" : "another player's");
+    if (taken) {
+      ASSERT_EQ(vehmainCreatePhysics(tank, 1), 0);
+    }
+    const double from[3] = {0, 0, 0}, to[3] = {25.0 + 10.0 * taken, 40, 0};
+    vehPlaceModelWithoutBounds(tank, from, tank->attitude);
+    const piMATRIX root = tank->model->root->matrix, before = seat->matrix;
+    vehPlaceModelWithoutBounds(tank, to, tank->attitude);
+    EXPECT_NE(std::memcmp(&root, &tank->model->root->matrix, sizeof root), 0) << "the tank moved";
+    EXPECT_EQ(std::memcmp(&before, &seat->matrix, sizeof before) != 0, taken == 1);
+  }
+  vehmainFreeVehicle(tank);
+}
+
 // A remote tank counts as in sight near the eye, or within the view's sides and top and bottom
 // widened by the margin a camera may turn in a frame; the view is a rectangle, so beside its
 // corners and well below it a tank is out of sight. The default view: 90 degrees across a 4:3
@@ -878,7 +904,7 @@ TEST_F(DeadReckoning, ATankIsInSightWithinTheViewsWidenedSides) {
     rnCamera.axes[2][1] = 1.0f;
     // The sight is judged where the tank was last drawn: two frames, the first moves it there.
     for (int frame = 0; frame < 2; frame++) {
-      gameloopTime += 100;
+      gameloopTime += VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS;  // every frame is its turn
       tank->target[0] = tank->blendPosition[0] = c.east;
       tank->target[1] = tank->blendPosition[1] = c.north;
       tank->sampleTime = tank->lastStepTime = tank->receiveTime = tank->blendStart = gameloopTime;
@@ -892,21 +918,22 @@ TEST_F(DeadReckoning, ATankIsInSightWithinTheViewsWidenedSides) {
 }
 
 // A remote vehicle takes its full update every frame near the eye, every second or third frame
-// farther out in sight and every fourth out of sight, on its own turn by its id: the updates of many
+// farther out in sight and every sixth out of sight, on its own turn by its id: the updates of many
 // vehicles spread over the frames. It is never further behind than that many frames, nor
-// VEH_FULL_UPDATE_MAX_AGE_MS, and one that comes into sight takes it at once.
+// VEH_FULL_UPDATE_MAX_AGE_MS in sight (VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS out of it), and one that
+// comes into sight takes it at once.
 TEST(RemoteVehicleTurns, FarVehiclesTakeTheirTurnsSpreadOverTheFrames) {
   const struct {
     float distance;
     bool inSight;
     int every;
   } rates[] = {{10, true, 1}, {80, true, 1}, {81, true, 2}, {160, true, 2}, {161, true, 3}, {3000, true, 3},
-               {60, false, 4}, {3000, false, 4}};
+               {60, false, 6}, {3000, false, 6}};
   for (const auto& r : rates)
     EXPECT_EQ(vehFullUpdateEvery(r.distance, r.inSight), r.every) << r.distance << " m, in sight " << r.inSight;
   // Twelve vehicles, all updated on frame 10, then frames 16 ms apart: from their first turns on,
   // each comes every `every` frames and as many on each frame.
-  for (int every = 1; every <= 4; ++every) {
+  for (int every : {1, 2, 3, 6}) {
     uint32_t last[12];
     int32_t lastTime[12];
     for (int id = 0; id < 12; ++id) last[id] = 10, lastTime[id] = 160;
@@ -914,7 +941,8 @@ TEST(RemoteVehicleTurns, FarVehiclesTakeTheirTurnsSpreadOverTheFrames) {
       const int32_t now = int32_t(frame) * 16;
       int due = 0;
       for (int id = 0; id < 12; ++id) {
-        if (!vehFullUpdateDue({frame, id, every, last[id], now, lastTime[id], false})) continue;
+        if (!vehFullUpdateDue({frame, id, every, VEH_FULL_UPDATE_MAX_AGE_MS, last[id], now, lastTime[id], false}))
+          continue;
         ++due;
         if (frame > 10u + uint32_t(every)) {
           EXPECT_EQ(frame - last[id], uint32_t(every)) << "vehicle " << id << " frame " << frame;
@@ -925,28 +953,32 @@ TEST(RemoteVehicleTurns, FarVehiclesTakeTheirTurnsSpreadOverTheFrames) {
       EXPECT_EQ(due, 12 / every) << "frame " << frame << " every " << every;
     }
   }
-  // Frame 10 is not vehicle 0's turn among every 3.
+  // Frame 10 is not vehicle 0's turn among every 3 nor among every 6.
   const struct {
     int every;
+    int32_t maxAge;
     uint32_t lastFrame;
     int32_t age;
     bool cameIntoSight, due;
   } cases[] = {
-      {3, 9, 16, false, false},  // between its turns
-      {3, 9, 16, true, true},    // it came into sight
-      {3, 7, 48, false, true},   // three frames behind
-      {3, 9, VEH_FULL_UPDATE_MAX_AGE_MS, false, true},
-      {1, 9, 16, false, true},   // near
+      {3, VEH_FULL_UPDATE_MAX_AGE_MS, 9, 16, false, false},  // between its turns
+      {3, VEH_FULL_UPDATE_MAX_AGE_MS, 9, 16, true, true},    // it came into sight
+      {3, VEH_FULL_UPDATE_MAX_AGE_MS, 7, 48, false, true},   // three frames behind
+      {3, VEH_FULL_UPDATE_MAX_AGE_MS, 9, VEH_FULL_UPDATE_MAX_AGE_MS, false, true},
+      {6, VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS, 9, VEH_FULL_UPDATE_MAX_AGE_MS, false, false},  // out of sight
+      {6, VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS, 9, VEH_FULL_UPDATE_MAX_AGE_UNSEEN_MS, false, true},
+      {1, VEH_FULL_UPDATE_MAX_AGE_MS, 9, 16, false, true},   // near
   };
   for (const auto& c : cases)
-    EXPECT_EQ(vehFullUpdateDue({10, 0, c.every, c.lastFrame, 1000, 1000 - c.age, c.cameIntoSight}), c.due)
+    EXPECT_EQ(vehFullUpdateDue({10, 0, c.every, c.maxAge, c.lastFrame, 1000, 1000 - c.age, c.cameIntoSight}), c.due)
         << "every " << c.every << " last " << c.lastFrame << " age " << c.age << " came " << c.cameIntoSight;
 }
 
 // In the manager's frames (16 ms apart) the tanks near the eye are posed every frame, the far ones
-// in sight every second or third, the one behind the eye every fourth; their tracks run as far on
-// each of their turns as the near tank's have by then. When the camera turns to the one behind, it
-// is posed on that very frame.
+// in sight every second or third, the one behind the eye every sixth; their tracks run as far on
+// each of their turns as the near tank's have by then. Behind the eye its joints wait where they
+// stood. When the camera turns to the one behind, it is posed on that very frame, its joints driven
+// first.
 TEST_F(DeadReckoning, FarTanksArePosedOnTheirTurnsAndATankComingIntoSightAtOnce) {
   vehSetGroundProbe(groundAtZero);
   const RNCAMERA savedCamera = rnCamera;
@@ -962,7 +994,7 @@ TEST_F(DeadReckoning, FarTanksArePosedOnTheirTurnsAndATankComingIntoSightAtOnce)
   const struct {
     double north;
     int every;
-  } tanks[] = {{40, 1}, {120, 2}, {121, 2}, {250, 3}, {251, 3}, {252, 3}, {-200, 4}};
+  } tanks[] = {{40, 1}, {120, 2}, {121, 2}, {250, 3}, {251, 3}, {252, 3}, {-100, 6}};
   std::vector<vehVehicle*> placed;
   for (const auto& t : tanks) {
     vehVehicle* v = remote(int32_t(30 + placed.size()), "Warden_Mk1");
@@ -1007,6 +1039,21 @@ TEST_F(DeadReckoning, FarTanksArePosedOnTheirTurnsAndATankComingIntoSightAtOnce)
     vehmainUpdate();
     if (behind->lastStepTime == gameloopTime) break;
   }
+  ASSERT_EQ(behind->outOfSight, 1);
+  // Its turret turns (an update's aim) while it is out of sight: its traverse joint stays.
+  int slot = -1;
+  OBJECT* traverse = nullptr;
+  for (int k = 0; k < VEH_MAX_GUNS && !traverse; ++k)
+    if (behind->type->TurretType[k] == 1 && (obFindDofPair(&traverse, behind->model->root, 55, k), traverse)) slot = k;
+  ASSERT_NE(traverse, nullptr);
+  auto jointValue = [&] { return static_cast<const OBDOF*>(traverse->dof)->value; };
+  const float stood = jointValue();
+  behind->traverse[slot] = behind->traverseTarget[slot] = 0.25f;
+  for (int frame = 0; frame < 12; ++frame) {
+    gameloopTime += 16;
+    vehmainUpdate();
+  }
+  EXPECT_EQ(jointValue(), stood);
   ASSERT_EQ(hit->hitFirstTime, 0);
   hit->hitFirstTime = gameloopTime - 1000;
   ASSERT_EQ(behind->outOfSight, 1);
@@ -1015,6 +1062,12 @@ TEST_F(DeadReckoning, FarTanksArePosedOnTheirTurnsAndATankComingIntoSightAtOnce)
   vehmainUpdate();
   EXPECT_EQ(behind->outOfSight, 0);
   EXPECT_EQ(behind->lastStepTime, gameloopTime);
+  EXPECT_NE(jointValue(), stood);
+  // Posed with the joint as driven: posing it again gives the same matrices.
+  OBJECT* turned = traverse->child ? traverse->child : traverse;
+  const piMATRIX drawn = turned->matrix;
+  vehPlaceModelWithoutBounds(behind, behind->position, behind->attitude);
+  EXPECT_EQ(std::memcmp(&drawn, &turned->matrix, sizeof drawn), 0);
   EXPECT_EQ(hit->lastStepTime, gameloopTime);
   EXPECT_EQ(hit->hitFirstTime, 0) << "the hit was reported";
   EXPECT_FALSE(obTreePoseWaits(behind->model->root));
