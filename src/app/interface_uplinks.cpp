@@ -2,6 +2,7 @@
 // the persona) and the interface's player service (the persona and the lessons' control). The chat and
 // lesson sinks are installed here too, by the interface and the scripts' host.
 #include "app/core/loc.h"
+#include "app/core/sys.h"
 #include "app/startup.h"
 #include "lua/lua.h"
 #include "map/hostservice.h"
@@ -32,7 +33,6 @@ const MAP_HOST_SERVICE kMapHost = {
     .viewport = uiGetViewport,
     .messageLoop = uiGetMessageLoop,
     .startPrivateMessage = uiChatStartPrivateMessage,
-    .inGame = uiIsInGame,
     .isCrewDead = persIsCrewDead,
     .physiology = persGetPhysiology,
     .isOversupplied = persIsOversupplied,

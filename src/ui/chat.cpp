@@ -1,5 +1,6 @@
 // The chat window's logic: line store, channel slots, print family, received lines, chat keys.
 #include "ui/chat.h"
+#include "app/core/sys.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -60,7 +61,7 @@ void clientOpenedWithEnter(bool enter) { GameClient::Instance()->SetChatFlag(ent
 bool keyFocus() { return uiHasKeyFocus(); }
 int clientSend(uint8_t mask, const char* utf8) { return GameClient::Instance()->SendChatText(mask, utf8); }
 bool clientOnline() { return rnOnline != 0; }
-bool inGame() { return uiIsGameInputEnabled(); }
+bool inGame() { return sysIsInGame(); }
 
 ChatClientHooks defaultHooks()
 {

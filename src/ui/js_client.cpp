@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/display.h"
+#include "app/core/sys.h"
 #include "base/base.h"
 #include "dorv/names.h"
 #include "client/GameClient.h"
@@ -333,7 +334,7 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         const PersonaSummary* p = h.persona ? jsclient::PersonaRecord(h.persona->Val()) : nullptr;
         const int country = p ? int(p->country) : 0, branch = p ? int(p->branch) : 0;
         h.room->Clear();
-        if (uiIsInGame()) {
+        if (sysIsInGame()) {
             const std::vector<MissionMember>& members = data->missionMembers;
             for (unsigned i = 0; i < members.size(); ++i)
                 h.room->SetElement(jsclient::NewMissionMember(members[i], country, branch), i);
@@ -784,7 +785,7 @@ bool nRequestMotd(Args& a) {
 // selectinstance(handle): selects a game instance (online, outside play); true when selected.
 bool nSelectInstance(Args& a) {
     jsClient* c = thisClient(a);
-    if (!c || a.Count() < 1 || !rnOnline || uiIsInGame()) return false;
+    if (!c || a.Count() < 1 || !rnOnline || sysIsInGame()) return false;
     int32_t handle = 0;
     kaui::js::ToInt32(a.Arg(0), &handle);
     qx3::Client* client = c->GetClient();

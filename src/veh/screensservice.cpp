@@ -8,7 +8,6 @@ namespace {
 int noEvent(int, const char*, ...) { return 0; }
 
 const SCREENS_SERVICE kNoScreens = {
-    .inGame = [] { return false; },
     .showSpawnScreen = [] {},
     .showDespawnScreen = [] {},
     .exitDialogOpen = [] { return 0; },

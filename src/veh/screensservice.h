@@ -13,8 +13,6 @@
 #include "app/core/input.h"
 
 struct SCREENS_SERVICE {
-  // Whether the game runs (the loading or spawn screen was dismissed).
-  bool (*inGame)();
   void (*showSpawnScreen)();
   void (*showDespawnScreen)();
   // Whether the exit-vehicle dialog is open; drops the held key's cursor and opens it.
