@@ -15,7 +15,6 @@ namespace {
 
 // ---- the lessons ----------------------------------------------------------------------------
 
-bool lessonRunning() { return TutorialManager::IsRunning(); }
 int lessonStart(const char* name) { return TutorialManager::GetInstance()->Start(name, nullptr); }
 void lessonUpdate() { TutorialManager::GetInstance()->Update(); }
 bool lessonComplete(const char* name, int lesson) { return TutorialManager::GetInstance()->IsComplete(name, lesson); }
@@ -49,7 +48,6 @@ const PLAYER_SERVICE kPlayer = {
     .toggleGameInfo = persHUDToggleGameInfo,
     .toggleReadout = persHUDToggleReadout,
     .resetHud = persHUDResetHUD,
-    .lessonRunning = lessonRunning,
     .lessonStart = lessonStart,
     .lessonUpdate = lessonUpdate,
     .lessonIsComplete = lessonComplete,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/core/lessonsink.h"
 #include "app/core/display.h"
 #include "app/core/sys.h"
 #include "base/base.h"
@@ -581,7 +582,7 @@ long arenaLimit(const char* key, long fallback) {
 }
 
 bool waypointsAllowed(qx3::Client* client) {
-    return client->GetClassData()->currentMission.current || playerService().lessonRunning();
+    return client->GetClassData()->currentMission.current || lessonRunning();
 }
 
 bool nCanAddWaypoint(Args& a) {

@@ -42,7 +42,6 @@ const SCREENS_SERVICE kInterfaceScreens = {
     .runScript = uiRunScript,
     .setContextTarget = uiSetContextTarget,
     .setPlayerIcon = uiMapSetPlayerIconState,
-    .lessonsRunning = [] { return playerService().lessonRunning(); },
     .wideToUtf8 = uiWideToUtf8,
     .utf8ToWide = uiUtf8ToWide,
 };

@@ -331,7 +331,7 @@ void uiUpdate() {
 void uiShowDespawnScreen() {
     uiLeaveGame();
     playerService().hideHud(true);
-    const bool tutorial = playerService().lessonRunning();
+    const bool tutorial = lessonRunning();
     // The chat window goes while the screen loads and comes back over it below: a screen added
     // after it would cover it (its lines and input history stay).
     uiChatClose(true);

@@ -56,7 +56,6 @@ TEST(InterfaceUplinks, NullInstallsTheNeutralAnswers)
   EXPECT_EQ(oxygen, 7);  // nothing written without a persona
   EXPECT_FALSE(playerService().hasRank(1));
   EXPECT_STREQ(playerService().rankName(3, 1, 0), L"");
-  EXPECT_FALSE(playerService().lessonRunning());
   EXPECT_LT(playerService().lessonStart("tutorials.basic"), 0);
   EXPECT_FALSE(playerService().lessonIsComplete("tutorials.basic", 0));
 
