@@ -273,7 +273,7 @@ int gameloopInput()
     imapProcessEvents(events, count);
     // A key-map reload asked for by a handler runs now that the engine is done with the events.
     qx3RunQueuedKeymapsReload();
-    if (uiIsGameInputEnabled() && !keyFocus && !gameloopKeyBlock)
+    if (sysIsInGame() && !keyFocus && !gameloopKeyBlock)
         imapSetKeyInput(1);
     return 1;
 }
@@ -351,7 +351,7 @@ const char* const kCoveringScreens[] = {"offline", "persona", "loading", "missio
 
 bool gameloopWorldInView()
 {
-    if (uiIsInGame())
+    if (sysIsInGame())
         return true;
     for (const char* id : kCoveringScreens)
         if (kaui::View* view = uiFindView(id))

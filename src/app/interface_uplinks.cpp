@@ -2,6 +2,7 @@
 // the persona) and the interface's player service (the persona and the lessons' control). The chat and
 // lesson sinks are installed here too, by the interface and the scripts' host.
 #include "app/core/loc.h"
+#include "app/core/sys.h"
 #include "app/startup.h"
 #include "lua/lua.h"
 #include "map/hostservice.h"
@@ -14,7 +15,6 @@ namespace {
 
 // ---- the lessons ----------------------------------------------------------------------------
 
-bool lessonRunning() { return TutorialManager::IsRunning(); }
 int lessonStart(const char* name) { return TutorialManager::GetInstance()->Start(name, nullptr); }
 void lessonUpdate() { TutorialManager::GetInstance()->Update(); }
 bool lessonComplete(const char* name, int lesson) { return TutorialManager::GetInstance()->IsComplete(name, lesson); }
@@ -32,7 +32,6 @@ const MAP_HOST_SERVICE kMapHost = {
     .viewport = uiGetViewport,
     .messageLoop = uiGetMessageLoop,
     .startPrivateMessage = uiChatStartPrivateMessage,
-    .inGame = uiIsInGame,
     .isCrewDead = persIsCrewDead,
     .physiology = persGetPhysiology,
     .isOversupplied = persIsOversupplied,
@@ -49,7 +48,6 @@ const PLAYER_SERVICE kPlayer = {
     .toggleGameInfo = persHUDToggleGameInfo,
     .toggleReadout = persHUDToggleReadout,
     .resetHud = persHUDResetHUD,
-    .lessonRunning = lessonRunning,
     .lessonStart = lessonStart,
     .lessonUpdate = lessonUpdate,
     .lessonIsComplete = lessonComplete,

@@ -90,7 +90,6 @@ void sysmainInstallUpcalls()
 {
     piUpcalls upcalls{};
     upcalls.textureByPath = uiGetTexture;
-    upcalls.worldOrigin = trnGetWorldOriginPtr;
     piSetUpcalls(upcalls);
     sysmainInstallViewer();
     parseSetLinePump([] {

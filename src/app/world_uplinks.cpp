@@ -5,6 +5,7 @@
 // the interface (ui), the terrain (trn) and the sky's layer (sky). The camera's ground height
 // (rn/rn.h) is the terrain's.
 #include "app/gameloop.h"
+#include "app/core/sys.h"
 #include "app/startup.h"
 #include "app/worldlist.h"
 #include "fx/fx.h"
@@ -139,7 +140,6 @@ const SCENE_SERVICE kScene = {
     .removeGrass = grassRemoveObject,
     .playerMotion = playerMotion,
     .playerObjects = playerObjects,
-    .inGame = uiIsInGame,
     .popupEvent = popupEvent,
     .startObjectSound = startObjectSound,
     .stopSound = fxSoundStop,

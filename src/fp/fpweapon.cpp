@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/core/lessonsink.h"
 #include "app/core/chatsink.h"
 #include "app/core/frameclock.h"
 #include "base/fastroot.h"
@@ -313,7 +314,7 @@ void fpFPSResupply(const wchar_t* supplier) {
       t.resupplyAnchor[1] = float(localBody.position[1]);
       supplyWarning = 0;
     }
-    if (!screensService().lessonsRunning()) {
+    if (!lessonRunning()) {
       const bool anchorSet = t.resupplyAnchor[0] != 0.0f || t.resupplyAnchor[1] != 0.0f;
       screensService().gameEvent(anchorSet ? 4 : 17, "'%s'", name.c_str());
     }

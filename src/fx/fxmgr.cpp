@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/sys.h"
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
 #include "app/core/localplayer.h"
@@ -152,7 +153,7 @@ int fxUpdate()
   crewService().blackoutUpdate();
   fxSpotsUpdate();
   // The sprites and the builder's streams stand still in the menus (they are still drawn).
-  if (screensService().inGame()) {
+  if (sysIsInGame()) {
     fxStreamUpdateAll();
     fxSpriteListUpdate(&gManager.sprites);
   }

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "app/core/sys.h"
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
 #include "app/core/localplayer.h"
@@ -368,7 +369,7 @@ int fxSoundInit() {
 }
 
 int fxSoundAlloc() {
-  if (!gReady || !snSoundEnabled() || !screensService().inGame()) return -1;
+  if (!gReady || !snSoundEnabled() || !sysIsInGame()) return -1;
   float consciousness = 1.0f;
   crewService().hearing(&consciousness, nullptr);
   if (consciousness <= 0.5f) return -1;

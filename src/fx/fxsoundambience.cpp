@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/core/sys.h"
 #include "app/core/cfg.h"
 #include "app/core/file.h"
 #include "app/core/frameclock.h"
@@ -273,7 +274,7 @@ void fxAmbienceUpdate() {
     checkRegion(gRegions[REGION_RIVER]);
     checkDayNight();
   }
-  if (!screensService().inGame()) return;
+  if (!sysIsInGame()) return;
   const int category = vehicleCategory();
   if (category == 3 || category == 0 || category == 1) return;
   if (gLevel != 0 && category == 5) {

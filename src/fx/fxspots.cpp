@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/sys.h"
 #include "app/core/file.h"
 #include "fx/fxinternal.h"
 #include "fx/fxparticle.h"
@@ -120,7 +121,7 @@ int addSteady(const FLOAT64VECTOR& at, float alpha, float size, int cell)
 void fxSpotsUpdate()
 {
   const int now = fxNow();
-  const bool inGame = screensService().inGame();
+  const bool inGame = sysIsInGame();
   for (Spot& s : gSpots) {
     // The ground under the spot, as it is loaded now; no ground yet, no fire.
     FLOAT64VECTOR world{s.x, s.y, 0.0};

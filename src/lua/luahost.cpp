@@ -2,6 +2,7 @@
 // "lua/", reports script errors as chat lines, offers the `game` table and opens the binding
 // packages on request.
 #include "lua/lua.h"
+#include "app/core/sys.h"
 
 #include <strings.h>
 
@@ -287,7 +288,7 @@ vehType* vehicleTypeArg(lua_State* L, int index) {
 
 int gameSpawn(lua_State* L) {
   vehType* type = vehicleTypeArg(L, 1);
-  if (uiIsInGame() || rnOnline || !type) {
+  if (sysIsInGame() || rnOnline || !type) {
     lua_pushboolean(L, 0);
     return 1;
   }
@@ -306,7 +307,7 @@ double numberArg(lua_State* L, int index) { return lua_isnumber(L, index) ? lua_
 
 int gameSpawnAt(lua_State* L) {
   vehType* type = vehicleTypeArg(L, 1);
-  if (uiIsInGame() || !type) {
+  if (sysIsInGame() || !type) {
     lua_pushboolean(L, 0);
     return 1;
   }
@@ -342,7 +343,7 @@ int gameOnline(lua_State* L) {
 }
 
 int gameIngame(lua_State* L) {
-  lua_pushboolean(L, uiIsInGame());
+  lua_pushboolean(L, sysIsInGame());
   return 1;
 }
 

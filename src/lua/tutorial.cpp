@@ -316,6 +316,7 @@ void luaInstallLessonSink() {
   lessonSetSink([](uint32_t type, std::initializer_list<TutorialValue> values) {
     if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(type, values);
   });
+  lessonSetRunningQuery(TutorialManager::IsRunning);
   // A lesson runs only on the one manager; the input layer feeds it every queued event.
   sysSetInputObserver(postKeyEvent);
 }

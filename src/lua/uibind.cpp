@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/core/sys.h"
 #include "lua/luaconvert.h"
 #include "lua/luapackages.h"
 #include "ui/ui.h"
@@ -29,7 +30,7 @@ void uiLuaSetDespawnUI(const char* layout, double value) {
   uiSetDespawnUI(layout, int(std::min<uint32_t>(luaToUnsigned(value), INT32_MAX)));
 }
 
-bool uiLuaInGame() { return uiIsInGame(); }
+bool uiLuaInGame() { return sysIsInGame(); }
 
 void uiLuaRunScript(const char* text) {
   if (text && *text)

@@ -5,9 +5,6 @@
 
 #include "ui/uimap.h"
 
-// The in-game flag: set when the loading or spawn screen is dismissed.
-bool uiIsInGame();
-
 // ---- what the package "ui" reaches beyond the interface's module header ---------------------
 
 namespace kaui {

@@ -7,7 +7,7 @@ class Viewport;
 }  // namespace kaui
 
 // The map's host service: what the strategic map asks of the interface it is shown in (its
-// textures, viewport and message loop, the chat's private line, whether the game runs) and of the
+// textures, viewport and message loop, the chat's private line) and of the
 // player's persona its panels show (his crew's deaths, physiology, oversupply). The shell installs
 // it once at start-up (startupInstallInterfaceUplinks), before the interface starts; the map's
 // lesson events go to the lesson sink (app/core/lessonsink.h) and its texts come from loc.h. Until
@@ -19,8 +19,6 @@ struct MAP_HOST_SERVICE {
   kaui::MessageLoop* (*messageLoop)();
   // Opens the chat's private message line to that player.
   void (*startPrivateMessage)(const wchar_t* name);
-  // Whether the loading or spawn screen has been dismissed.
-  bool (*inGame)();
 
   // Whether the crew member at a position is dead, the player's physiology, his oversupply.
   int (*isCrewDead)(unsigned position);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/core/sys.h"
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
 #include "app/core/localplayer.h"
@@ -437,7 +438,7 @@ void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int valu
 void uiMapSetPlayerIconStateInView(const char* viewName, uint32_t idLow, uint32_t idHigh, int type,
                                    int value, int32_t expiry) {
   const uint64_t id = makeId(idLow, idHigh);
-  if (expiry != 0 && mapHostService().inGame() && type == 4)
+  if (expiry != 0 && sysIsInGame() && type == 4)
     iconStates()[id] = expiry;
   SuperCellMapView* map = namedMap(viewName);
   if (!map)

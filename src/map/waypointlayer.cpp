@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/core/sys.h"
 #include "app/core/cfg.h"
 #include "app/core/localplayer.h"
 #include "client/GameClient.h"
@@ -156,7 +157,7 @@ void WaypointMapObject::Draw(SuperCellMapView* view) {
   // (other players') stay hidden until they leave the list.
   if ((type == 14 || type == 15) && localPlayer().vehicle)
     return;
-  if (!mapHostService().inGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
+  if (!sysIsInGame() && type != 8 && type != 9 && !(client() && client()->LeadsMission()))
     return;
   if (!blinkOn_)
     return;

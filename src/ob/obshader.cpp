@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/sys.h"
 #include "app/core/frameclock.h"
 #include "app/core/localplayer.h"
 #include "app/core/mathutil.h"
@@ -455,7 +456,7 @@ int obDrawFlag(OBJECT* r)
   gLastFlagDraw = now;
   // The flapping sound near the flag.
   const SCENE_SERVICE& scene = sceneService();
-  if (!localPlayerCategoryIs(5) && r->soundSlot == 0 && scene.inGame()) {
+  if (!localPlayerCategoryIs(5) && r->soundSlot == 0 && sysIsInGame()) {
     float centre[3];
     for (int j = 0; j < 3; ++j)
       centre[j] = r->centre[0] * r->matrix.m[0][j] + r->centre[1] * r->matrix.m[1][j] +

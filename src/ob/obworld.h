@@ -1,16 +1,12 @@
-// The world's shared state that the terrain moves and the layers below it read: the world origin
-// that drawing positions are relative to, the terrain's reset flag (set when the window of cells
+// The world's shared state that the terrain moves and the layers below it read: the terrain's reset
+// flag (set when the window of cells
 // was rebuilt, so cached lighting is refreshed) and the view distance. The terrain writes them;
 // the objects, the camera and the renderer read them here without reaching up to the terrain.
 #pragma once
 
-struct FLOAT64VECTOR;
+// The world origin that drawing positions are relative to lives with the world position type.
+#include "ogl/worldpos.h"
 
-// The world origin (world units); the terrain sets and shifts it.
-FLOAT64VECTOR& obWorldOrigin();
-int trnGetWorldOrigin(FLOAT64VECTOR* out);
-// The world origin that drawing positions are relative to, for read-only use.
-const FLOAT64VECTOR* trnGetWorldOriginPtr();
 // Sets the terrain reset flag; returns 1.
 int trnSetResetFlag(int flag);
 int trnGetResetFlag();

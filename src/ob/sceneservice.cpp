@@ -22,7 +22,6 @@ const SCENE_SERVICE kNeutral = {
     .removeGrass = [](OBJECT*) {},
     .playerMotion = [](double*, double*, double*) { return false; },
     .playerObjects = [](bool, int*) { return static_cast<trnCDTerrainObject**>(nullptr); },
-    .inGame = [] { return false; },
     .popupEvent = [](int, const char*) {},
     .startObjectSound = [](const OB_OBJECT_SOUND&) { return 0; },
     .stopSound = [](int) {},

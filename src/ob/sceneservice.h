@@ -28,7 +28,7 @@ OB_OBJECT_SOUND obObjectSound(OBJECT* object, const char* file, int priority, fl
 // among the sorted objects and told of a freed object, a flag's looping sound (fx); a soldier's
 // corpse (the animation layer); a record's colliders (weap); the player's vehicle model's motion and
 // nearby terrain objects, which the terrain and the sky ask too (pers, ml);
-// whether the game runs and the in-world popup (ui); the trees and grass that let go of an object
+// the in-world popup (ui); the trees and grass that let go of an object
 // the store hides or frees, and the water's textures, draw and bump pass (sky); the world list read
 // and dropped with the store, a segment's hit and a strategic object's name (trn).
 // The shell installs it once at start-up (startupInstallWorldHooks), before the object store
@@ -70,8 +70,6 @@ struct SCENE_SERVICE {
   // the list's length (the list ends at the first null), null without a model.
   bool (*playerMotion)(double position[3], double velocity[3], double acceleration[3]);
   trnCDTerrainObject** (*playerObjects)(bool nearest, int* length);
-  // Whether the game runs (not a menu).
-  bool (*inGame)();
   // Shows the in-world popup with a text, or hides it (null), through that script event.
   void (*popupEvent)(int event, const char* text);
   // Starts a looping sound; its slot, or 0 when it does not start. Stops a slot.

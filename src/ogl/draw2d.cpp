@@ -322,18 +322,10 @@ struct DebugSegment {
 
 DebugSegment debugSegments[DRAW_DEBUG_SEGMENTS];
 
-// The world origin from the terrain, or zero before one is installed.
-const FLOAT64VECTOR* worldOrigin()
-{
-  static const FLOAT64VECTOR zero = {};
-  const FLOAT64VECTOR* origin = piGetUpcalls().worldOrigin ? piGetUpcalls().worldOrigin() : nullptr;
-  return origin ? origin : &zero;
-}
-
 // A world position as drawing coordinates: the world origin subtracted, z negated when asked.
 piVECTOR drawingPoint(double x, double y, double z, bool negateZ)
 {
-  const FLOAT64VECTOR* origin = worldOrigin();
+  const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
   if (negateZ)
     z = -z;
   return {float(x - origin->x), float(y - origin->y), float(z - origin->z)};
@@ -384,7 +376,7 @@ void drawDebugWorldLine(const WorldPosition_m* p1, const WorldPosition_m* p2, co
     return;
   piVECTOR o = offset ? *offset : piVECTOR{0, 0, 0};
   // Offset added, origin subtracted, then z negated.
-  const FLOAT64VECTOR* origin = worldOrigin();
+  const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
   piVECTOR a = {float(p1->x + o.x - origin->x), float(p1->y + o.y - origin->y),
                 -float(p1->z + o.z - origin->z)};
   piVECTOR b = {float(p2->x + o.x - origin->x), float(p2->y + o.y - origin->y),

@@ -295,11 +295,9 @@ int piDelay();
 
 // ---- what the graphics layer asks of the layers above it ---------------------------------------
 // The program installs these at start-up; until then (and in tools that draw without the game)
-// they answer nothing: no texture, the world origin at zero.
-struct FLOAT64VECTOR;
+// they answer nothing: no texture.
 struct piUpcalls {
     int (*textureByPath)(const char* imagePath);       // the interface's texture for an image file
-    const FLOAT64VECTOR* (*worldOrigin)();            // the origin drawing coordinates start from
 };
 void piSetUpcalls(const piUpcalls& upcalls);
 const piUpcalls& piGetUpcalls();

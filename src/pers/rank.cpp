@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/file.h"
+#include "app/core/sys.h"
 #include "app/core/frameclock.h"
 #include "client/mapservice.h"
 #include "kaui/src/FileAccess.h"
@@ -390,7 +391,7 @@ int persLoadSettings()
 
 void persResupplyCheck()
 {
-  if (!rnOnline || !uiIsInGame()) return;
+  if (!rnOnline || !sysIsInGame()) return;
   const int now = gameloopTime;
   ResupplyState& r = gResupply;
   if (now < r.nextCheck) return;

@@ -342,8 +342,8 @@ void trnGiveObjectSets(std::vector<unsigned>* sets)
 
 void trnViewerWorldPosition(double* x, double* y)
 {
-  *x = obWorldOrigin().x - double(gViewer[0]);
-  *y = obWorldOrigin().y - double(gViewer[1]);
+  *x = piWorldOrigin().x - double(gViewer[0]);
+  *y = piWorldOrigin().y - double(gViewer[1]);
 }
 
 void trnSetViewerPosition(float negEyeX, float negEyeY)
@@ -403,9 +403,9 @@ int trnInitWindow(const char* name, float longitude, float latitude)
   if (!trnReadRasterHeader())
     return 0;
   gStarted = true;
-  obWorldOrigin().x = double(longitude) / 180.0 * 8640000.0;
-  obWorldOrigin().y = double(latitude) / 70.1875 * 4211200.0;
-  obWorldOrigin().z = 0;
+  piWorldOrigin().x = double(longitude) / 180.0 * 8640000.0;
+  piWorldOrigin().y = double(latitude) / 70.1875 * 4211200.0;
+  piWorldOrigin().z = 0;
   gShiftPending = gShifted = 0;
   gPendingShift[0] = gPendingShift[1] = gPendingShift[2] = 0;
   gWindowComplete = 1;
@@ -894,9 +894,9 @@ int trnApplyOriginShift(int force)
     return 0;
   }
   const float* s = gPendingShift;
-  obWorldOrigin().x -= s[0];
-  obWorldOrigin().y -= s[1];
-  obWorldOrigin().z -= s[2];
+  piWorldOrigin().x -= s[0];
+  piWorldOrigin().y -= s[1];
+  piWorldOrigin().z -= s[2];
   gViewer[0] -= s[0];
   gViewer[1] -= s[1];
   auto move = [&](OBJECT* o) {

@@ -1,5 +1,6 @@
 // The chat window's logic: line store, channel slots, print family, received lines, chat keys.
 #include "ui/chat.h"
+#include "app/core/sys.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -60,7 +61,6 @@ void clientOpenedWithEnter(bool enter) { GameClient::Instance()->SetChatFlag(ent
 bool keyFocus() { return uiHasKeyFocus(); }
 int clientSend(uint8_t mask, const char* utf8) { return GameClient::Instance()->SendChatText(mask, utf8); }
 bool clientOnline() { return rnOnline != 0; }
-bool inGame() { return uiIsGameInputEnabled(); }
 
 ChatClientHooks defaultHooks()
 {
@@ -69,7 +69,6 @@ ChatClientHooks defaultHooks()
     h.playerName = clientPlayerName;
     h.nowSeconds = clientNow;
     h.setOpenedWithEnter = clientOpenedWithEnter;
-    h.inGame = inGame;
     h.viewHasFocus = keyFocus;
     h.runScript = uiRunScript;
     h.sendText = clientSend;
@@ -146,7 +145,6 @@ void uiChatSetClientHooks(const ChatClientHooks& h)
     if (!hooks.playerName) hooks.playerName = d.playerName;
     if (!hooks.nowSeconds) hooks.nowSeconds = d.nowSeconds;
     if (!hooks.setOpenedWithEnter) hooks.setOpenedWithEnter = d.setOpenedWithEnter;
-    if (!hooks.inGame) hooks.inGame = d.inGame;
     if (!hooks.viewHasFocus) hooks.viewHasFocus = d.viewHasFocus;
     if (!hooks.runScript) hooks.runScript = d.runScript;
     if (!hooks.sendText) hooks.sendText = d.sendText;
@@ -446,7 +444,7 @@ int uiChatKey(int key)
     startedByKey = false;
     const bool channelKey = key >= 2 && key <= 7;
     const bool enter = key == 71;
-    if ((enter || channelKey) && hooks.inGame && hooks.inGame())
+    if ((enter || channelKey) && sysIsInGame())
         uiChatOpen();
     if (!window || !window->Exists() || !window->Visible())
         return 0;

@@ -68,8 +68,7 @@ struct ChatClientHooks {
     uint32_t (*nowSeconds)() = nullptr;
     // Tells the client whether chat was opened with Enter.
     void (*setOpenedWithEnter)(bool enter) = nullptr;
-    // Whether the player is in the game, and whether any view has keyboard focus.
-    bool (*inGame)() = nullptr;
+    // Whether any view has keyboard focus.
     bool (*viewHasFocus)() = nullptr;
     // Runs a script with the game object (or client object) as scope.
     void (*runScript)(const char* script) = nullptr;

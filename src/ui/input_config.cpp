@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/core/cfg.h"
+#include "app/core/sys.h"
 #include "app/core/display.h"
 #include "app/core/file.h"
 #include "app/core/frameclock.h"
@@ -1117,7 +1118,7 @@ void uiDebugKeys()
 {
     unsigned char keys[128] = {};
     sysGetKeyState(128, keys);
-    qx3DeveloperKeys(keys, uiIsGameInputEnabled(), rnOnline != 0);
+    qx3DeveloperKeys(keys, sysIsInGame(), rnOnline != 0);
 }
 
 void uiInputPresetsReset() { qx3LoadPresets(); }

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <string>
 
+#include "app/core/lessonsink.h"
 #include "app/core/display.h"
+#include "app/core/sys.h"
 #include "base/base.h"
 #include "dorv/names.h"
 #include "client/GameClient.h"
@@ -333,7 +335,7 @@ bool jsClient::GetProperty(int id, jsval* vp) {
         const PersonaSummary* p = h.persona ? jsclient::PersonaRecord(h.persona->Val()) : nullptr;
         const int country = p ? int(p->country) : 0, branch = p ? int(p->branch) : 0;
         h.room->Clear();
-        if (uiIsInGame()) {
+        if (sysIsInGame()) {
             const std::vector<MissionMember>& members = data->missionMembers;
             for (unsigned i = 0; i < members.size(); ++i)
                 h.room->SetElement(jsclient::NewMissionMember(members[i], country, branch), i);
@@ -580,7 +582,7 @@ long arenaLimit(const char* key, long fallback) {
 }
 
 bool waypointsAllowed(qx3::Client* client) {
-    return client->GetClassData()->currentMission.current || playerService().lessonRunning();
+    return client->GetClassData()->currentMission.current || lessonRunning();
 }
 
 bool nCanAddWaypoint(Args& a) {
@@ -784,7 +786,7 @@ bool nRequestMotd(Args& a) {
 // selectinstance(handle): selects a game instance (online, outside play); true when selected.
 bool nSelectInstance(Args& a) {
     jsClient* c = thisClient(a);
-    if (!c || a.Count() < 1 || !rnOnline || uiIsInGame()) return false;
+    if (!c || a.Count() < 1 || !rnOnline || sysIsInGame()) return false;
     int32_t handle = 0;
     kaui::js::ToInt32(a.Arg(0), &handle);
     qx3::Client* client = c->GetClient();

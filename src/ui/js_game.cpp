@@ -794,7 +794,7 @@ bool jsGameGetProperty(int tinyid, kaui::js::jsval* vp) {
         if (g.spawnable->Length() == 0) jsGameFillSpawnable(g.spawnable.get());
         *vp = g.spawnable->Val();
         return true;
-    case kGameTraining: *vp = kaui::js::BoolValue(playerService().lessonRunning()); return true;
+    case kGameTraining: *vp = kaui::js::BoolValue(lessonRunning()); return true;
     default: return false;
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/input.h"
+#include "app/core/sys.h"
 #include "app/core/localplayer.h"
 #include "kaui/src/Control.h"
 #include "kaui/src/Layout.h"
@@ -87,7 +88,7 @@ bool nGetKeymaps(Args& a) {
 
 // The vehicle type index of the player's vehicle in play; -1 otherwise.
 int currentVehicleType() {
-    if (!uiIsInGame()) return -1;
+    if (!sysIsInGame()) return -1;
     const vehVehicle* v = localPlayer().vehicle;
     return v && v->type ? v->type->VehicleTypeNum : -1;
 }

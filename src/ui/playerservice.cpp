@@ -16,7 +16,6 @@ const PLAYER_SERVICE kNeutral = {
     .toggleGameInfo = [](int, uint32_t, uint32_t) { return 0; },
     .toggleReadout = [](int, uint32_t, uint32_t) { return 0; },
     .resetHud = [](int, uint32_t, uint32_t) { return 0; },
-    .lessonRunning = [] { return false; },
     .lessonStart = [](const char*) { return -1; },
     .lessonUpdate = [] {},
     .lessonIsComplete = [](const char*, int) { return false; },

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 // The interface's player service: what the interface asks of the player's persona (his ranks and
-// their names, gun convergence, the HUD shown and hidden and its keys) and of his lessons (whether
-// one runs; starting, completing and updating one). The shell installs it once at start-up
+// their names, gun convergence, the HUD shown and hidden and its keys) and of his lessons (starting,
+// completing and updating one). The shell installs it once at start-up
 // (startupInstallInterfaceUplinks), before the interface starts; the events the interface tells the
-// lessons go to the lesson sink (app/core/lessonsink.h). Until it is installed the neutral service
+// lessons go to the lesson sink (app/core/lessonsink.h), which also answers whether one runs. Until it is installed the neutral service
 // answers: no rank, no HUD, no lesson.
 struct PLAYER_SERVICE {
   // Whether the rank table has that rank, and a rank's name for a country and branch.
@@ -23,8 +23,6 @@ struct PLAYER_SERVICE {
   int (*toggleReadout)(int pressed, uint32_t code, uint32_t value);
   int (*resetHud)(int pressed, uint32_t code, uint32_t value);
 
-  // Whether a lesson runs.
-  bool (*lessonRunning)();
   // Starts the named lesson; below 0 when it cannot.
   int (*lessonStart)(const char* name);
   // Once a frame.

@@ -82,8 +82,6 @@ bool uiOwnsMouse();
 // Shows the cursor as the screen now needs it: in play exactly while a visible modal view (other
 // than the one named, when a name is given) is up; out of play always.
 void uiUpdateCursor(const char* skipView);
-// True while the game view takes input.
-bool uiIsGameInputEnabled();
 // Reloads the input presets (picked by the keyboard, joystick and other-controller queries).
 void uiInputPresetsReset();
 
@@ -206,10 +204,6 @@ namespace StratDB {
 class StratObject;
 }
 const StratDB::StratObject* uiFindSpawnPoint(const StratDB::StratObject* object, int vehicleClass);
-// True between the dismissal of the spawn screen and the despawn screen.
-bool uiIsInGame();
-// Sets the in-game flag directly (the spawn and despawn screen changes set it too).
-void uiSetInGame(bool on);
 // The handler of the function that frees the mouse while held: a non-zero value shows a hidden
 // cursor, 0 hides it again when it was shown this way; 0.
 int uiTemporaryCursor(int value, int functionCode, void* info);

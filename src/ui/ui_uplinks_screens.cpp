@@ -3,6 +3,7 @@
 // interface's scripts, game events and map icon, its text conversions, and the keys in the input
 // map, installed once at start-up.
 #include "imap/src/imap.h"
+#include "app/core/sys.h"
 #include "kaui/src/Viewport.h"
 #include "map/map.h"
 #include "ui/input.h"
@@ -26,7 +27,6 @@ void openExitDialog()
 }
 
 const SCREENS_SERVICE kInterfaceScreens = {
-    .inGame = uiIsInGame,
     .showSpawnScreen = uiShowSpawnScreen,
     .showDespawnScreen = uiShowDespawnScreen,
     .exitDialogOpen = exitDialogOpen,
@@ -42,7 +42,6 @@ const SCREENS_SERVICE kInterfaceScreens = {
     .runScript = uiRunScript,
     .setContextTarget = uiSetContextTarget,
     .setPlayerIcon = uiMapSetPlayerIconState,
-    .lessonsRunning = [] { return playerService().lessonRunning(); },
     .wideToUtf8 = uiWideToUtf8,
     .utf8ToWide = uiUtf8ToWide,
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/display.h"
+#include "app/core/sys.h"
 #include "app/core/lessonsink.h"
 #include "kaui/src/TextView.h"
 #include "app/core/frameclock.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-bool gInGame = false;
 bool gCursorVisible = false;
 bool gCursorTemporary = false;
 kaui::View* gSpawnScreen = nullptr;
@@ -75,13 +75,11 @@ void deliverMessages() {
 }  // namespace
 
 void uiFrameReset(bool online) {
-    gInGame = false;
+    sysSetInGame(false);
     gDespawnName = online ? "missionresults" : "offline";
     gDespawnArgument = 0;
 }
 
-bool uiIsInGame() { return gInGame; }
-void uiSetInGame(bool on) { gInGame = on; }
 
 // ---- cursor -------------------------------------------------------------------------------------
 
@@ -115,13 +113,12 @@ bool uiOwnsMouse() { return gCursorVisible; }
 
 void uiUpdateCursor(const char* skipView) {
     bool show = true;
-    if (uiIsInGame()) {
+    if (sysIsInGame()) {
         kaui::Viewport* vp = uiGetViewport();
         show = vp && vp->HasModalChild(skipView && *skipView ? skipView : nullptr, true);
     }
     uiSetCursorVisible(show ? 1 : 0);
 }
-bool uiIsGameInputEnabled() { return gInGame; }
 
 // ---- input --------------------------------------------------------------------------------------
 
@@ -321,7 +318,7 @@ void uiUpdate() {
     if (gUpdateCounter++ < 1) return;
     gUpdateCounter = 0;
     uiPurgeTextures();
-    gInGame = true;
+    sysSetInGame(true);
     uiChatOpen();
     playerService().showHud();
     if (kaui::Viewport* vp = uiGetViewport()) vp->RemoveChild(gSpawnScreen);
@@ -334,7 +331,7 @@ void uiUpdate() {
 void uiShowDespawnScreen() {
     uiLeaveGame();
     playerService().hideHud(true);
-    const bool tutorial = playerService().lessonRunning();
+    const bool tutorial = lessonRunning();
     // The chat window goes while the screen loads and comes back over it below: a screen added
     // after it would cover it (its lines and input history stay).
     uiChatClose(true);

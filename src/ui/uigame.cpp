@@ -30,7 +30,7 @@ public:
         : kaui::js::Object(&kGameClass, fs, ps) {}
 
     bool GetProperty(int tinyid, jsval* vp) override {
-        if (tinyid == kInGame) *vp = kaui::js::BoolValue(uiIsInGame());
+        if (tinyid == kInGame) *vp = kaui::js::BoolValue(sysIsInGame());
         if (tinyid == kIsOnline) *vp = kaui::js::IntValue(rnOnline != 0 ? 1 : 0);
         jsGameGetProperty(tinyid, vp);
         return true;

@@ -8,7 +8,6 @@ namespace {
 int noEvent(int, const char*, ...) { return 0; }
 
 const SCREENS_SERVICE kNoScreens = {
-    .inGame = [] { return false; },
     .showSpawnScreen = [] {},
     .showDespawnScreen = [] {},
     .exitDialogOpen = [] { return 0; },
@@ -24,7 +23,6 @@ const SCREENS_SERVICE kNoScreens = {
     .runScript = [](const char*) {},
     .setContextTarget = [](const char*, bool) { return 0; },
     .setPlayerIcon = [](uint32_t, uint32_t, int, int, int32_t) {},
-    .lessonsRunning = [] { return false; },
     .wideToUtf8 = [](const wchar_t*) { return ""; },
     .utf8ToWide = [](const char*) { return L""; },
 };

@@ -13,8 +13,6 @@
 #include "app/core/input.h"
 
 struct SCREENS_SERVICE {
-  // Whether the game runs (the loading or spawn screen was dismissed).
-  bool (*inGame)();
   void (*showSpawnScreen)();
   void (*showDespawnScreen)();
   // Whether the exit-vehicle dialog is open; drops the held key's cursor and opens it.
@@ -36,7 +34,6 @@ struct SCREENS_SERVICE {
   void (*runScript)(const char* text);
   int (*setContextTarget)(const char* name, bool active);
   void (*setPlayerIcon)(uint32_t idLow, uint32_t idHigh, int type, int value, int32_t expiry);
-  bool (*lessonsRunning)();  // a lesson is running
   // The interface's own text conversions (valid until the next call; "" for none).
   const char* (*wideToUtf8)(const wchar_t* text);
   const wchar_t* (*utf8ToWide)(const char* text);

@@ -41,18 +41,15 @@ class FpUplinks : public ::testing::Environment {
     screens.gameEvent = uiGameEvent;
     screens.setContextTarget = uiSetContextTarget;
     screens.setPlayerIcon = uiMapSetPlayerIconState;
-    screens.lessonsRunning = [] { return playerService().lessonRunning(); };
     screens.wideToUtf8 = uiWideToUtf8;
     screens.utf8ToWide = uiUtf8ToWide;
     screensServiceInstall(&screens);
     // What the lessons hear reaches this executable's stand-ins of the lessons, as the lesson sink
     // reaches the real ones.
-    static PLAYER_SERVICE player = playerService();
-    player.lessonRunning = [] { return TutorialManager::IsRunning(); };
-    playerServiceInstall(&player);
     lessonSetSink([](uint32_t type, std::initializer_list<TutorialValue> values) {
         TutorialManager::GetInstance()->PostEvent(type, values);
     });
+    lessonSetRunningQuery(TutorialManager::IsRunning);
   }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/cfg.h"
+#include "app/core/sys.h"
 #include "app/gameloop.h"
 #include "app/core/localplayer.h"
 #include "app/core/worldclock.h"
@@ -73,7 +74,7 @@ class Sound : public ::testing::Test {
     ASSERT_TRUE(snSoundEnabled());
     fxSoundInit();
     uiSoundInit();
-    uiSetInGame(true);
+    sysSetInGame(true);
     gameloopTime = 100000;
     placeCamera(10, 20, 0);
     playAs(2);
@@ -84,7 +85,7 @@ class Sound : public ::testing::Test {
     for (int slot = 1; slot <= 16; ++slot) uiStopSound(slot, 0);
     uiSoundUpdate();
     snShutdown();
-    uiSetInGame(false);
+    sysSetInGame(false);
     memset(&rnCamera, 0, sizeof rnCamera);
   }
   // The camera at a world position (x, y on the ground plane, z up).
@@ -197,14 +198,14 @@ TEST(SoundOff, EveryCallIsANoOp) {
   EXPECT_EQ(snCacheLoad("sounds/none.wav"), 1);
   EXPECT_EQ(snSoundPlay(nullptr), 1);
   fxSoundInit();
-  uiSetInGame(true);
+  sysSetInGame(true);
   EXPECT_EQ(fxSoundAlloc(), -1);
   EXPECT_EQ(fxSoundUpdate(), 0);
   uiSoundInit();
   EXPECT_EQ(uiPlaySound("ui/sounds/click.wav", 1, 1.0, nullptr), -1);
   fxAmbienceHold(1);
   fxAmbienceUpdate();
-  uiSetInGame(false);
+  sysSetInGame(false);
   EXPECT_EQ(snShutdown(), 1);
   engConfig.soundEnable = true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/lessonsink.h"
 #include "app/core/file.h"
 #include "app/gameloop.h"
 #include "lua/lua.h"
@@ -25,6 +26,7 @@ TEST(DemoTutorial, GreetsWaitsForTheMapKeyAndCompletes) {
   gameloopTime = 1000;
   ASSERT_EQ(tm->Start("basic.infantry", nullptr), 0);
   ASSERT_TRUE(TutorialManager::IsRunning());
+  EXPECT_TRUE(lessonRunning());  // every module reads it through the lesson sink
   ASSERT_EQ(printed.size(), 1u);
   // The greeting names the map key (through the input package).
   EXPECT_EQ(printed[0].rfind("Welcome, soldier. Press ", 0), 0u) << printed[0];
@@ -40,6 +42,7 @@ TEST(DemoTutorial, GreetsWaitsForTheMapKeyAndCompletes) {
   gameloopTime += 16;
   tm->Update();
   EXPECT_FALSE(TutorialManager::IsRunning());
+  EXPECT_FALSE(lessonRunning());
   luaSetPrintSink(nullptr);
 }
 

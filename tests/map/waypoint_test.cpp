@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/localplayer.h"
+#include "app/core/sys.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "dorv/dorv.h"
@@ -66,9 +67,9 @@ TEST(WaypointAlpha, ReportsFadeOverTenMinutes) {
 
 TEST_F(WaypointLayerTest, ReportOfAge300IsHalfAlphaAndGoneAt600) {
   list().push_back(report(11, 100000 - 300));
-  uiSetInGame(true);
+  sysSetInGame(true);
   draw();
-  uiSetInGame(false);
+  sysSetInGame(false);
   ASSERT_EQ(layer->symbols_.count(11), 1u);
   EXPECT_FLOAT_EQ(layer->symbols_[11]->lastColour_[3], 0.5f);
   setSeconds(100000 + 300);
@@ -122,9 +123,9 @@ TEST_F(WaypointLayerTest, UnitMarkersHideWhileThePlayerHasAVehicle) {
       // The record only keeps the vehicle's address: the waypoint stands in for it.
       localPlayerSetVehicle(inVehicle ? reinterpret_cast<vehVehicle*>(&w) : nullptr, nullptr, 0);
       layer = new WaypointLayer;
-      uiSetInGame(true);
+      sysSetInGame(true);
       draw();
-      uiSetInGame(false);
+      sysSetInGame(false);
       ASSERT_EQ(layer->symbols_.count(w.firstName), 1u) << kind;
       const float* colour = layer->symbols_[w.firstName]->lastColour_;
       const bool drawn = colour[3] != 0.0f;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pers_fixture.h"
+#include "app/core/sys.h"
 #include "ml/ml.h"
 #include "rn/rn.h"
 #include "support/data_dir.h"
@@ -61,14 +62,14 @@ class Resupplying : public PersonaTest {
   void SetUp() override {
     PersonaTest::SetUp();
     rnOnline = 1;
-    uiSetInGame(true);
+    sysSetInGame(true);
     persLoadResupplySettings();  // tick 5000 ms, pause 20000 ms, radius 10 m
     gEvents.clear();
   }
   void TearDown() override {
     persEnterVehicle(nullptr, 0);
     rnOnline = 0;
-    uiSetInGame(false);
+    sysSetInGame(false);
     persLoadResupplySettings();
     vehmainShutdown();
     PersonaTest::TearDown();

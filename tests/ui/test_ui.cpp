@@ -280,21 +280,21 @@ TEST(Interface, SpawnAndDespawnSwitchScreens) {
     kaui::Viewport* vp = uiGetViewport();
     kaui::View* menu = uiLoadScreen("offline", true, true);
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(uiIsInGame());
+    EXPECT_FALSE(sysIsInGame());
     uiShowSpawnScreen();
     EXPECT_EQ(uiFindView("offline"), nullptr);  // the screens before spawning are gone
     ASSERT_NE(uiFindView("spawn"), nullptr);
     uiUpdate();  // the first call only counts
     EXPECT_NE(uiFindView("spawn"), nullptr);
-    EXPECT_FALSE(uiIsInGame());
+    EXPECT_FALSE(sysIsInGame());
     uiUpdate();
     EXPECT_EQ(uiFindView("spawn"), nullptr);
-    EXPECT_TRUE(uiIsInGame());
+    EXPECT_TRUE(sysIsInGame());
     EXPECT_FALSE(uiOwnsMouse());  // the cursor went with the spawn screen
 
     uiSetDespawnUI("missionresults", -4);
     uiShowDespawnScreen();
-    EXPECT_FALSE(uiIsInGame());
+    EXPECT_FALSE(sysIsInGame());
     EXPECT_TRUE(uiOwnsMouse());
     kaui::View* results = uiFindView("missionresults");
     ASSERT_NE(results, nullptr);

@@ -106,7 +106,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   crewService().vehicleVelocity(velocity);
   EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);
   EXPECT_EQ(crewService().blackoutInit(), 1);
-  EXPECT_FALSE(screensService().inGame());
 
   crewServiceInstall(crewSaved);
   screensServiceInstall(screensSaved);

@@ -108,6 +108,14 @@ int sysLaunchUrl(const char* url)
     return 1;
 }
 
+// ---- whether the game runs ----
+
+namespace {
+bool gInGame = false;
+}
+bool sysIsInGame() { return gInGame; }
+void sysSetInGame(bool on) { gInGame = on; }
+
 // ---- the main loop's run state ----
 
 int sysmainRunning = 0;

@@ -42,6 +42,15 @@ void sysmainStop();
 void sysmainRequestLauncher();
 bool sysmainLauncherRequested();
 
+// ---- whether the game runs ------------------------------------------------------------------
+// True between the dismissal of the spawn screen and the despawn screen: the player is in the
+// world, not at a menu, the loading or the spawn screen, and the game view takes input. The
+// interface sets it where that changes (its start, the spawn and despawn screens); every module
+// reads it here.
+
+bool sysIsInGame();
+void sysSetInGame(bool on);
+
 // ---- clocks, folders and text helpers -------------------------------------------------------
 
 // Makes the application's data folder the working folder; 1 on success, 0 on failure.

@@ -1,12 +1,13 @@
 #include "fakechat.h"
 
+#include "app/core/sys.h"
+
 namespace chattest {
 
 std::map<std::string, std::wstring> texts;
 std::vector<std::string> scripts;
 uint64_t self = 0;
 uint64_t leader = 0;
-bool inGame = true;
 bool focus = false;
 bool online = true;
 std::vector<std::pair<int, std::string>> sentLines;
@@ -24,7 +25,7 @@ void installClient()
     h.playerName = [] { return self; };
     h.nowSeconds = []() -> uint32_t { return 1234; };
     h.setOpenedWithEnter = [](bool) {};
-    h.inGame = [] { return inGame; };
+    sysSetInGame(true);
     h.viewHasFocus = [] { return focus; };
     h.runScript = [](const char* s) { scripts.push_back(s); };
     h.sendText = [](uint8_t mask, const char* text) {

@@ -54,7 +54,6 @@ const wchar_t* localize(const char* key);
 extern std::vector<std::string> scripts;
 extern uint64_t self;
 extern uint64_t leader;
-extern bool inGame;
 extern bool focus;
 extern bool online;
 extern std::vector<std::pair<int, std::string>> sentLines;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core/chatsink.h"
+#include "app/core/sys.h"
 #include "client/chat.h"
 #include "dorv/names.h"
 #include "fakechat.h"
@@ -225,7 +226,7 @@ TEST_F(ChatTest, ChannelsFromTheHost)
 
 TEST_F(ChatTest, ChatKeys)
 {
-    inGame = true;
+    sysSetInGame(true);
     uiChatKey(4);  // F3 while hidden: opens and switches slot 2 (F1 is slot 0)
     EXPECT_TRUE(window.visible);
     EXPECT_TRUE(uiChatChannel(2)->transmit);
@@ -247,7 +248,7 @@ TEST_F(ChatTest, ChatKeys)
 // A chat key never consumes the press (0 for every key); whether it started chat is told apart.
 TEST_F(ChatTest, ChatKeysNeverConsumeThePress)
 {
-    inGame = true;
+    sysSetInGame(true);
     const struct {
         int key;
         bool viewFocus;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/input.h"
+#include "app/core/sys.h"
 #include "kaui/src/ListView.h"
 #include "kaui/src/TextControl.h"
 #include "kaui/src/TextView.h"
@@ -99,7 +100,7 @@ inline void resetChat() {
     uiChatClose(true);
     pulse();
     uiChatReset();
-    uiSetInGame(false);
+    sysSetInGame(false);
     uiRunScript("chatLeftAt = 0; chatTall = false");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../client/test_client_fixture.h"
+#include "app/core/sys.h"
 #include "chat_window_support.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
@@ -59,7 +60,7 @@ TEST_F(ChatHost, ATypedLineReachesTheHostAndAHostLineAppears) {
     });
 
     // In game, Enter opens the window and puts the keys on the entry line.
-    uiSetInGame(true);
+    sysSetInGame(true);
     pressKey(71);
     ASSERT_TRUE(chatInput() && chatInput()->HasFocus());
     typeText("hello front");
@@ -101,7 +102,7 @@ TEST_F(ChatHost, ALineTypedInTheSameFrameAsItsEnterReachesTheHostWhole) {
         Chat::TextMessage m;
         if (m.packer(0, action) >= 0) received.push_back(m);
     });
-    uiSetInGame(true);
+    sysSetInGame(true);
     pressKey(71);
     ASSERT_TRUE(chatInput() && chatInput()->HasFocus());
     typeText("hello fro");
@@ -121,7 +122,7 @@ TEST_F(ChatHost, AReturnRightAfterASentLineOpensTheLineAgain) {
         Chat::TextMessage m;
         if (m.packer(0, action) >= 0) received.push_back(m.text);
     });
-    uiSetInGame(true);
+    sysSetInGame(true);
     pressKey(71);
     typeText("first");
     const auto sent = std::chrono::steady_clock::now();
@@ -154,7 +155,7 @@ TEST_F(ChatHost, KeysTypedInOneFrameActInTheOrderTyped) {
         {"letters and the sending Return", "hello fro", "m the sortie\r", "hello from the sortie"},
         {"Return, a line and Return", nullptr, "\rhello\r", "hello"},
     };
-    uiSetInGame(true);
+    sysSetInGame(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = received.size();

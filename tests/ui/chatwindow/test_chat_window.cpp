@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/cfg.h"
+#include "app/core/sys.h"
 #include "app/core/input.h"
 #include "client/chat.h"
 #include "client/gamerecords.h"
@@ -59,11 +60,11 @@ std::wstring rowText(int index) {
 TEST_F(ChatWindowTest, EnterInGameOpensTheWindowWithTheStoredLines) {
     EXPECT_EQ(uiChatAddLine(-1, -1, -1, 0xffffffffu, L"before the window"), -1);
     uiChatAddLine(-1, -1, -1, 0xffffffffu, L"second");
-    uiSetInGame(false);
+    sysSetInGame(false);
     pressKey(71);
     EXPECT_FALSE(uiChatToolkitWindow()->Exists()) << "not in game: Enter leaves chat closed";
 
-    uiSetInGame(true);
+    sysSetInGame(true);
     pressKey(71);
     ASSERT_TRUE(uiChatToolkitWindow()->Exists());
     EXPECT_TRUE(uiChatToolkitWindow()->Visible());
@@ -80,7 +81,7 @@ TEST_F(ChatWindowTest, EnterInGameOpensTheWindowWithTheStoredLines) {
 }
 
 TEST_F(ChatWindowTest, AChannelKeyWhileHiddenOpensTheWindowAndTogglesItsSlot) {
-    uiSetInGame(true);
+    sysSetInGame(true);
     pressKey(4);  // F3: F1 is slot 0
     EXPECT_TRUE(uiChatToolkitWindow()->Visible());
     EXPECT_TRUE(uiChatChannel(2)->transmit);
@@ -206,7 +207,7 @@ TEST_F(ChatWindowTest, AListAtItsEndFollowsNewLinesAndAScrolledBackOneStays) {
 }
 
 TEST_F(ChatWindowTest, EscapeLeavesChat) {
-    uiSetInGame(true);
+    sysSetInGame(true);
     pressKey(71);
     pulse();
     ASSERT_TRUE(chatInput() && chatInput()->HasFocus());
@@ -224,7 +225,7 @@ TEST_F(ChatWindowTest, EscapeLeavesChat) {
 // after the Return are the entry line's, and the keys are the line's by the end of the feed,
 // before the game's key mapping looks at the frame; a letter before the Return stays out of it.
 TEST_F(ChatWindowTest, LettersInTheFrameOfTheOpeningReturnReachTheEntryLine) {
-    uiSetInGame(true);
+    sysSetInGame(true);
     std::vector<INPUT_EVENT> events;
     std::vector<CHARACTER_EVENT> characters;
     auto key = [&](char character, uint32_t code) {
@@ -287,7 +288,7 @@ TEST_F(ChatWindowTest, TheChatHeightKeyRunsTheWindowsScriptOnRelease) {
 TEST_F(ChatWindowTest, MessageToStartsAPrivateLine) {
     uiChatMessageTo(L"Sarge");
     EXPECT_FALSE(uiChatToolkitWindow()->Exists()) << "nothing without a chat window";
-    uiSetInGame(true);
+    sysSetInGame(true);
     uiChatOpen();
     uiChatMessageTo(L"Sarge");
     pulse();
