@@ -63,8 +63,6 @@ struct NET_HANDLERS_SERVICE {
   void (*chatUserNLA)(const Chat::UserNLA& message) = nullptr;
   void (*chatGCIMessage)(const Chat::GCIMessage& message) = nullptr;
   void (*showGameMessage)(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2) = nullptr;
-  // A UTF-8 text as a quoted script string.
-  std::string (*scriptQuote)(const char* utf8) = nullptr;
   void (*squadRequestDone)() = nullptr;
   // Closes the interface's view of that name, when it is open.
   void (*closeView)(const char* name) = nullptr;
