@@ -80,9 +80,9 @@ struct NET_HANDLERS_SERVICE {
   // to the lesson sink).
   void (*tutorialCompletion)(const char* name, uint32_t maskLow, uint32_t maskHigh) = nullptr;
 
-  // The air-warning map's message of the chat service (map): packs a request, or unpacks and
-  // applies a block; the new bit position or a negative error. Left empty the message is refused.
-  int (*airWarningSend)(ACTION_OBJECT* action) = nullptr;
+  // The air-warning map's message of the chat service (map): unpacks and applies a block; the new
+  // bit position or a negative error. Left empty the message is refused. (A request is packed by
+  // the client itself, client/awswire.h.)
   int (*airWarningReceive)(ACTION_OBJECT* action) = nullptr;
 
   // The strategic database (trn): an object by key, false when it is unknown; a registered unit's
