@@ -103,10 +103,28 @@ void playSoundAt(const char* file, int priority, float refDistance, float maxDis
 
 void objectChanged(trnCDTerrainObject* record) { mlNoteTerrainObjectChange(record); }
 
-// A class's spawn list, or its category's when the name is no class.
-int classSpawnList(const char* className, WEAPON_SPEC* out, int max)
+// The emplacement's gun made again for the record, or only destroyed.
+void placeGun(trnCDTerrainObject* record, bool made)
 {
-  const WEAPON_SPEC s = weapSpecFromClassName(className);
+  autogunDestroy(&record->autogun);
+  if (!made)
+    return;
+  autogunCreate(record);
+  if (record->autogun && record->damageState != 0)
+    autogunSetDisabled(record->autogun, record->country, record->damageState);
+}
+
+// A class's spawn list (its category's when the name is no class), or the one weapon of that name.
+int spawnWeapons(const char* name, bool isClass, WEAPON_SPEC* out, int max)
+{
+  if (!isClass) {
+    const WEAPON* w = weapFindWeaponByName(name);
+    if (!w || max < 1)
+      return 0;
+    *out = w->spec;
+    return 1;
+  }
+  const WEAPON_SPEC s = weapSpecFromClassName(name);
   const unsigned group = s.wClass ? s.wClass : unsigned(s.wCategory) * 256u;
   WEAPON* list[256];
   const int n = std::min({weapGetSpawnList(group, list, 256), 256, max});
@@ -149,13 +167,11 @@ const SCENE_SERVICE kScene = {
     .stratObjectName = stratObjectName,
 };
 
-bool weaponNamed(const char* name, WEAPON_SPEC* out)
+bool treeSegment(OBJECT* forest, uint32_t id, const float start[3], const float end[3], float hit[3], float* t,
+                 int* piece)
 {
-  const WEAPON* w = weapFindWeaponByName(name);
-  if (!w)
-    return false;
-  *out = w->spec;
-  return true;
+  return forest ? treesTestObjectSegment(forest, start, end, hit, t, piece)
+                : treesTestInstanceSegment(id, start, end, hit, t);
 }
 
 const WORLD_SERVICE kWorld = {
@@ -166,14 +182,11 @@ const WORLD_SERVICE kWorld = {
     .spawnEffect = fxSpawnEffectAttached,
     .killEffect = fxKillEffect,
     .playSoundAt = playSoundAt,
-    .createGun = autogunCreate,
-    .destroyGun = autogunDestroy,
-    .setGunDisabled = autogunSetDisabled,
+    .placeGun = placeGun,
     .objectChanged = objectChanged,
     .segmentHitVehicles = weapSegmentHitVehicles,
     .shiftFixedCamera = persShiftFixedCamera,
-    .classSpawnList = classSpawnList,
-    .weaponNamed = weaponNamed,
+    .spawnWeapons = spawnWeapons,
     .loadLightFiles = loadLightFiles,
     .startVegetation = skyStartVegetation,
     .startSkyLayer = skyStartLayer,
@@ -189,8 +202,7 @@ const WORLD_SERVICE kWorld = {
     .plantForest = treesPlaceOnObject,
     .treeKindHasCollision = treesKindHasCollision,
     .addTree = treesAddInstance,
-    .treeSegment = treesTestInstanceSegment,
-    .forestSegment = treesTestObjectSegment,
+    .treeSegment = treeSegment,
 };
 
 }  // namespace

@@ -30,15 +30,11 @@
 #include "client/sto.h"
 #include "dorv/dorv.h"
 #include "dorv/names.h"
+#include "str/str.h"
 
 namespace {
 
 bool gActivated = false;
-
-std::string scriptQuote(const char* utf8)
-{
-  return netHandlersService().scriptQuote ? netHandlersService().scriptQuote(utf8) : "''";
-}
 
 void showGameMessage(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2)
 {
@@ -495,7 +491,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
   if (shown.size() > 400)
     shown.resize(400);
   printLine(L"%ls", shown.c_str());
-  const std::string quotedName = scriptQuote(nameToNarrow(result.name));
+  const std::string quotedName = strScriptQuote(nameToNarrow(result.name));
   std::string hook;
   if (result.command == 1) {
     if (result.result == 36)
@@ -503,7 +499,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
     else if (result.result == 37)
       hook = "game.onsquadaccept(" + quotedName + ", false)";
     else if (result.result != 1)
-      hook = "game.onsquadcreate(" + scriptQuote(utf8Narrow(shown.c_str()).c_str()) + ")";
+      hook = "game.onsquadcreate(" + strScriptQuote(utf8Narrow(shown.c_str()).c_str()) + ")";
   } else if (result.command == 13) {
     data_->replies[qx3::kReplySquadJoin] = 0;
     if (result.result == 36)

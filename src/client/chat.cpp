@@ -1,5 +1,6 @@
 // The chat service (205): records, senders, registration and receive callbacks.
 #include "client/chat.h"
+#include "client/awswire.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,8 +64,7 @@ int sendSto(ACTION_OBJECT* action)
 
 int sendAws(ACTION_OBJECT* action)
 {
-  const NET_HANDLERS_SERVICE& handlers = netHandlersService();
-  return handlers.airWarningSend ? handlers.airWarningSend(action) : -DORV_EINVAL;
+  return AWSRequest::packPayload(static_cast<AWSRequest*>(action->record), 1, action);
 }
 
 // Host lines dropped for a sender or text that is not valid: counted, and told in one log line a

@@ -63,8 +63,6 @@ struct NET_HANDLERS_SERVICE {
   void (*chatUserNLA)(const Chat::UserNLA& message) = nullptr;
   void (*chatGCIMessage)(const Chat::GCIMessage& message) = nullptr;
   void (*showGameMessage)(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2) = nullptr;
-  // A UTF-8 text as a quoted script string.
-  std::string (*scriptQuote)(const char* utf8) = nullptr;
   void (*squadRequestDone)() = nullptr;
   // Closes the interface's view of that name, when it is open.
   void (*closeView)(const char* name) = nullptr;
@@ -82,9 +80,9 @@ struct NET_HANDLERS_SERVICE {
   // to the lesson sink).
   void (*tutorialCompletion)(const char* name, uint32_t maskLow, uint32_t maskHigh) = nullptr;
 
-  // The air-warning map's message of the chat service (map): packs a request, or unpacks and
-  // applies a block; the new bit position or a negative error. Left empty the message is refused.
-  int (*airWarningSend)(ACTION_OBJECT* action) = nullptr;
+  // The air-warning map's message of the chat service (map): unpacks and applies a block; the new
+  // bit position or a negative error. Left empty the message is refused. (A request is packed by
+  // the client itself, client/awswire.h.)
   int (*airWarningReceive)(ACTION_OBJECT* action) = nullptr;
 
   // The strategic database (trn): an object by key, false when it is unknown; a registered unit's

@@ -254,10 +254,8 @@ namespace {
 // The persona's sights afresh: both emptied, the binoculars' program loaded, the soldier's field of
 // view as the base of their magnification.
 void loadSights() {
-  crewService().sightResetAll();
-  if (!crewService().sightLoadGunsight(kBinocularSight))
+  if (!crewService().sightsReset(kBinocularSight, fpFPSTrooper.fieldOfView))
     std::printf("[fpFPSSetupSoldier] the binocular sight %s cannot be read\n", kBinocularSight);
-  crewService().sightSetBaseFov(fpFPSTrooper.fieldOfView);
 }
 }  // namespace
 

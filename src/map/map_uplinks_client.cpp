@@ -149,11 +149,6 @@ void objectEvents(GameClient& client, const VEHICLE_UPDATE_LIST& list)
   message.post(client);
 }
 
-int airWarningSend(ACTION_OBJECT* action)
-{
-  return AWSRequest::packPayload(static_cast<AWSRequest*>(action->record), 1, action);
-}
-
 // The block's 16 rows are applied from its first row upwards.
 int airWarningReceive(ACTION_OBJECT* action)
 {
@@ -179,7 +174,6 @@ int airWarningReceive(ACTION_OBJECT* action)
 void mapRegisterClientHandlers()
 {
   NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_MAP);
-  handlers.airWarningSend = airWarningSend;
   handlers.airWarningReceive = airWarningReceive;
   handlers.controlPointsUpdated = controlPointsUpdated;
   handlers.facilitiesUpdated = facilitiesUpdated;

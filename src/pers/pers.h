@@ -142,6 +142,9 @@ void persLeaveVehicle(vehVehicle* vehicle);
 // Re-enters the current vehicle at a crew position, keeping to the position the physics model
 // says the player holds.
 void persSwitchCrewPosition(int index);
+// The player's new vehicle: entered, its first crew position taken, the weapon and view picked per
+// position forgotten.
+void persTakeVehicle(vehVehicle* vehicle);
 // Handler of the crew-position keys (function codes 1536..1545).
 int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
 // The velocity the physics stores on the own model (the sound listener's); zero without a model
@@ -388,6 +391,8 @@ int persSightLoadText(int which, const char* text, size_t length);
 int persSightCommandCount(int which);
 // Base field of view of "mag" (90, or 45 at the second zoom step).
 void persSightSetBaseFov(float degrees);
+// Both contexts emptied, that gun-sight program loaded (its result) and the base field of view set.
+int persSightsReset(const char* gunsight, float baseFov);
 // 1 and base / f of the context's first "mag"; 0 without one.
 int persSightGetGunsightMag(float* fov);
 int persSightGetInstrumentMag(float* fov);

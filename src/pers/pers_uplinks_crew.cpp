@@ -6,11 +6,9 @@
 namespace {
 
 const CREW_SERVICE kPersonaCrew = {
-    .enterVehicle = persEnterVehicle,
+    .enterVehicle = persTakeVehicle,
     .leaveVehicle = persLeaveVehicle,
-    .switchCrewPosition = persSwitchCrewPosition,
     .positionKey = persOnPositionKey,
-    .clearRememberedSelections = persClearRememberedSelections,
     .crewView = persGetCrewView,
     .setCrewView = persSetCrewView,
     .selectCrewView = persSelectCrewView,
@@ -45,10 +43,8 @@ const CREW_SERVICE kPersonaCrew = {
     .bombsightClear = persBombsightClear,
     .sightDrawBinoculars = persSightDrawBinoculars,
     .sightDrawScopeOverlay = persSightDrawScopeOverlay,
-    .sightResetAll = persSightResetAll,
-    .sightLoadGunsight = persSightLoadGunsight,
+    .sightsReset = persSightsReset,
     .sightLoadInstrument = persSightLoadInstrument,
-    .sightSetBaseFov = persSightSetBaseFov,
 };
 
 }  // namespace

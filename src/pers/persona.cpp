@@ -337,6 +337,13 @@ void persSwitchCrewPosition(int index)
   if (model && mlGetBombBayDoor(model, index, &door)) vehSetState(vehicle, "bombbaydoor", door);
 }
 
+void persTakeVehicle(vehVehicle* vehicle)
+{
+  persEnterVehicle(vehicle, 0);
+  persSwitchCrewPosition(0);
+  persClearRememberedSelections();
+}
+
 int persOnPositionKey(int pressed, uint32_t functionCode, const imapHandlerInfo*)
 {
   if (pressed != 1) return 0;

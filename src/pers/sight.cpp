@@ -868,6 +868,14 @@ int persSightCommandCount(int which)
 }
 
 void persSightSetBaseFov(float degrees) { gBaseFov = degrees; }
+
+int persSightsReset(const char* gunsight, float baseFov)
+{
+  persSightResetAll();
+  const int loaded = persSightLoadGunsight(gunsight);
+  persSightSetBaseFov(baseFov);
+  return loaded;
+}
 int persSightGetGunsightMag(float* fov) { return firstMag(gContexts[PERS_SIGHT_GUN], fov); }
 int persSightGetInstrumentMag(float* fov) { return firstMag(gContexts[PERS_SIGHT_INSTRUMENT], fov); }
 

@@ -2,6 +2,8 @@
 // linked lists, C-string helpers and the process-wide string pool.
 #pragma once
 
+#include <string>
+
 // Every listed record begins with these two links; the record's own fields follow.
 struct LISTNODE {
     LISTNODE* prev;
@@ -89,6 +91,13 @@ const char* strCopyToken(const char* source, char* destination, int size, const 
 char* strEscapeChar(char* destination, int size, const char* text, char ch);
 // Characters before the first NUL, at most n; 0 for null.
 int strBoundedLength(const char* text, int n);
+
+// A text as the inside of a script string literal: quotes, backslashes, line breaks, control
+// characters and '<' escaped. The one escaper of the script texts the game composes.
+std::string strScriptEscape(const char* utf8);
+// A text as a single-quoted script string literal (escaped as above), so that outside text never
+// becomes script code.
+std::string strScriptQuote(const char* utf8);
 
 // ---- string pool ----------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "str/str.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -145,3 +146,29 @@ int strBoundedLength(const char* text, int n)
         len++;
     return len;
 }
+
+std::string strScriptEscape(const char* utf8) {
+    std::string out;
+    for (const char* p = utf8 ? utf8 : ""; *p; p++) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        switch (c) {
+            case '\'': out += "\\'"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '<': out += "\\x3c"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                    out += hex;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out;
+}
+
+std::string strScriptQuote(const char* utf8) { return "'" + strScriptEscape(utf8) + "'"; }

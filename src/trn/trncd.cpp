@@ -266,7 +266,7 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   // The gun of an emplacement takes its type and side from the record's country: made once that
   // is set.
   if (isAutogunner(r))
-    worldService().createGun(r);
+    worldService().placeGun(r, true);
   tagTERRAINID key{cellX, cellY, index};
   if (c->flags3 & kSpawnBuilding) {
     trncdSetUpSpawnBuilding(r, c);
@@ -605,7 +605,7 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
     return 0;
   const WORLD_SERVICE& hooks = worldService();
   if (r->autogun)
-    hooks.destroyGun(&r->autogun);
+    hooks.placeGun(r, false);
   r->autogun = nullptr;
   hooks.objectChanged(r);
   // A siren still sounding on one of the object's variants would call back into a freed node.
@@ -966,9 +966,9 @@ int trncdSegmentHitsTree(COLLISION_HIT** cursor, int* freeCount, OBJECT* m, void
   int piece = 0;
   bool found = false;
   if (m->flags3 & kForestObject) {
-    found = worldService().forestSegment(m, start, end, hit, &t, &piece);
+    found = worldService().treeSegment(m, 0, start, end, hit, &t, &piece);
   } else if (const uint32_t id = uint32_t(reinterpret_cast<uintptr_t>(m->animBuffer))) {
-    found = worldService().treeSegment(id, start, end, hit, &t);
+    found = worldService().treeSegment(nullptr, id, start, end, hit, &t, &piece);
     piece = 0;
   }
   if (!found)
@@ -1368,15 +1368,8 @@ void trnSetBuildingDamage(int x, int y, int index, int a, int d)
       factorySmoke(r, raw);
     }
     // The gun is made again for the new state (a damaged gun is marked so).
-    const WORLD_SERVICE& hooks = worldService();
-    const bool hadGun = r->autogun != nullptr;
-    if (hadGun)
-      hooks.destroyGun(&r->autogun);
-    if (hadGun || isAutogunner(r)) {
-      hooks.createGun(r);
-      if (r->autogun && r->damageState != 0)
-        hooks.setGunDisabled(r->autogun, r->country, r->damageState);
-    }
+    if (r->autogun || isAutogunner(r))
+      worldService().placeGun(r, true);
   }
   if (!matched && !trnWindowComplete() && int(gPending.size()) < TRNCD_PENDING)
     gPending.push_back({x, y, index, a, d});

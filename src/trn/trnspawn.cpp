@@ -62,12 +62,12 @@ std::vector<uint32_t> dofKeys(const xmlNode* dof) {
     const WORLD_SERVICE& hooks = worldService();
     if (named(e, "class")) {
       WEAPON_SPEC list[256];
-      const int n = std::clamp(hooks.classSpawnList(t.c_str(), list, 256), 0, 256);
+      const int n = std::clamp(hooks.spawnWeapons(t.c_str(), true, list, 256), 0, 256);
       for (int i = 0; i < n; ++i)
         if (list[i].wClass) keys.push_back(trnSpawnKey(list[i]));
     } else if (named(e, "weapon")) {
       WEAPON_SPEC w{};
-      if (hooks.weaponNamed(t.c_str(), &w) && w.wType) keys.push_back(trnSpawnKey(w));
+      if (hooks.spawnWeapons(t.c_str(), false, &w, 1) == 1 && w.wType) keys.push_back(trnSpawnKey(w));
     }
   }
   return keys;

@@ -19,15 +19,12 @@ const WORLD_SERVICE kNeutral = {
     .spawnEffect = [](const char*, const FLOAT64VECTOR*, OBJECT*, const piVECTOR*, int) { return 0; },
     .killEffect = [](int) {},
     .playSoundAt = [](const char*, int, float, float, const FLOAT64VECTOR&) {},
-    .createGun = [](trnCDTerrainObject*) { return 0; },
-    .destroyGun = [](void**) { return 0; },
-    .setGunDisabled = [](void*, int, int) { return 0; },
+    .placeGun = [](trnCDTerrainObject*, bool) {},
     .objectChanged = [](trnCDTerrainObject*) {},
     .segmentHitVehicles = [](COLLISION_HIT**, int*, const float*, const float*, double, double, int, int,
                              const double*, int, int) { return 0; },
     .shiftFixedCamera = [](float, float, float) {},
-    .classSpawnList = [](const char*, WEAPON_SPEC*, int) { return 0; },
-    .weaponNamed = [](const char*, WEAPON_SPEC*) { return false; },
+    .spawnWeapons = [](const char*, bool, WEAPON_SPEC*, int) { return 0; },
     .loadLightFiles = [] {},
     .startVegetation = [] { return true; },
     .startSkyLayer = [] { return true; },
@@ -43,8 +40,7 @@ const WORLD_SERVICE kNeutral = {
     .plantForest = [](OBJECT*, const int32_t*, int) {},
     .treeKindHasCollision = [](int) { return false; },
     .addTree = [](OBJECT*, int, TreeCellIndex*, double*) { return uint32_t(0); },
-    .treeSegment = [](uint32_t, const float*, const float*, float*, float*) { return false; },
-    .forestSegment = [](OBJECT*, const float*, const float*, float*, float*, int*) { return false; },
+    .treeSegment = [](OBJECT*, uint32_t, const float*, const float*, float*, float*, int*) { return false; },
 };
 
 const WORLD_SERVICE* gService = &kNeutral;

@@ -46,11 +46,9 @@ struct WORLD_SERVICE {
   void (*playSoundAt)(const char* file, int priority, float refDistance, float maxDistance,
                       const FLOAT64VECTOR& position);
 
-  // The gun of an emplacement: made from the record, destroyed (the pointer cleared), and marked
-  // by the record's side and damage state.
-  int (*createGun)(trnCDTerrainObject* record);
-  int (*destroyGun)(void** gun);
-  int (*setGunDisabled)(void* gun, int country, int state);
+  // The gun of an emplacement: the record's gun (if any) destroyed and its pointer cleared; then,
+  // when `made`, a gun made again from the record and marked by its side and damage state.
+  void (*placeGun)(trnCDTerrainObject* record, bool made);
   // The player's vehicle model forgets a record that changed or went (the model's lists of nearby
   // terrain objects come from the scene service).
   void (*objectChanged)(trnCDTerrainObject* record);
@@ -60,10 +58,10 @@ struct WORLD_SERVICE {
                             int hitboxOnly, int excludeSide);
   // The fixed camera moves with the world origin.
   void (*shiftFixedCamera)(float x, float y, float z);
-  // The weapons of a class's spawn list (the class's category's when the name is no class): the
-  // identities written (at most max). A weapon by name: false when there is none.
-  int (*classSpawnList)(const char* className, WEAPON_SPEC* out, int max);
-  bool (*weaponNamed)(const char* name, WEAPON_SPEC* out);
+  // The weapons a spawn point offers, the identities written (at most max): of a class's spawn
+  // list (the class's category's when the name is no class) when `isClass`, else the one weapon of
+  // that name (none when there is none).
+  int (*spawnWeapons)(const char* name, bool isClass, WEAPON_SPEC* out, int max);
 
   // The sky's layer at the terrain's start, in the order the terrain runs them: the light, fog and
   // cloud files (a missing file keeps its defaults); the grass and then the trees (false: the
@@ -93,11 +91,11 @@ struct WORLD_SERVICE {
   void (*plantForest)(OBJECT* forest, const int32_t* kinds, int listLength);
   bool (*treeKindHasCollision)(int kind);
   uint32_t (*addTree)(OBJECT* owner, int kind, TreeCellIndex* cell, double position[3]);
-  // Segment tests against one owned tree and against every tree of an owner (render
-  // coordinates, z down): true at the first hit, with the point and the segment parameter.
-  bool (*treeSegment)(uint32_t id, const float start[3], const float end[3], float hit[3], float* t);
-  bool (*forestSegment)(OBJECT* owner, const float start[3], const float end[3], float hit[3], float* t,
-                        int* counter);
+  // A segment test (render coordinates, z down) against every tree of a forest owner, or without
+  // one against the one owned tree of that id: true at the first hit, with the point and the
+  // segment parameter (and for a forest the piece hit).
+  bool (*treeSegment)(OBJECT* forest, uint32_t id, const float start[3], const float end[3], float hit[3], float* t,
+                      int* piece);
 };
 // Null puts back the neutral service. A table is kept by address: it must outlive its use.
 void worldServiceInstall(const WORLD_SERVICE* service);

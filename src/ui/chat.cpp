@@ -18,6 +18,7 @@
 #include "dorv/dorv.h"
 #include "dorv/names.h"
 #include "rn/rn.h"
+#include "str/str.h"
 #include "base/utf8.h"
 #include "ui/dot.h"
 
@@ -339,8 +340,6 @@ void uiInstallChatSink() { chatSetSink(postLine); }
 
 // ---- received lines and channels ------------------------------------------------------------------
 
-std::string uiScriptQuote(const char* utf8) { return "'" + uiScriptEscape(utf8) + "'"; }
-
 void uiChatReceiveMessage(const Chat::HostMessage& message)
 {
     int icons[3] = {-1, -1, -1};
@@ -372,7 +371,7 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
             replyTarget = sender;
             char script[160];
             std::snprintf(script, sizeof script, "game.onprivatemessage(%s, %u)",
-                          uiScriptQuote(nameToNarrow(message.sender)).c_str(),
+                          strScriptQuote(nameToNarrow(message.sender)).c_str(),
                           hooks.nowSeconds ? hooks.nowSeconds() : 0u);
             if (hooks.runScript)
                 hooks.runScript(script);

@@ -137,9 +137,6 @@ void uiChatSendLine(const wchar_t* text);
 // The handler of the chat-height control function (776).
 int uiChatHeightHandler(int value, uint32_t function, const imapHandlerInfo* info);
 
-// A text as a single-quoted script string literal (quotes, backslashes and control characters
-// escaped), so that outside text never becomes script code.
-std::string uiScriptQuote(const char* utf8);
 
 // ---- chat input and the language filter -----------------------------------------------------------
 

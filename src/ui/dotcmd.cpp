@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "str/str.h"
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
 #include "client/GameClient.h"
@@ -123,7 +124,7 @@ bool confirmed(const std::string& text)
 {
     if (text.size() > 7 && text.compare(text.size() - 7, 7, "confirm") == 0)
         return true;
-    services->RunScript("confirmdotcommand(" + uiScriptQuote(text.c_str()) + ")");
+    services->RunScript("confirmdotcommand(" + strScriptQuote(text.c_str()) + ")");
     return false;
 }
 

@@ -57,9 +57,6 @@ int uiGameEvent(int code, const char* format, ...) __attribute__((format(printf,
 // The same with arguments that are script code already (the scripting layer's own), taken as
 // they are (99 characters at most); null for none.
 int uiGameEventScript(int code, const char* arguments);
-// A text as the inside of a script string literal: quotes, backslashes, line breaks, control
-// characters and '<' escaped. The one escaper of the interface's script texts.
-std::string uiScriptEscape(const char* utf8);
 
 // ---- input ------------------------------------------------------------------------------------
 

@@ -35,7 +35,6 @@ void uiRegisterClientHandlers()
   handlers.chatUserNLA = uiChatClearChannel;
   handlers.chatGCIMessage = chatStratNews;
   handlers.showGameMessage = showGameMessage;
-  handlers.scriptQuote = uiScriptQuote;
   handlers.squadRequestDone = uiSquadRequestDone;
   handlers.messageLoop = uiGetMessageLoop;
   handlers.closeView = closeView;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "str/str.h"
 #include "app/core/cfg.h"
 #include "app/core/file.h"
 #include "app/core/localplayer.h"
@@ -72,8 +73,8 @@ bool playerVehiclePosition(double out[3]) {
 void shutdownScripts() { kaui::js::Shutdown(); }
 
 // Appends one conversion's text as the inside of a script string literal (the one escaper of the
-// interface, uiScriptEscape).
-void appendEscaped(std::string& out, const char* text) { out += uiScriptEscape(text ? text : "(null)"); }
+// game, strScriptEscape).
+void appendEscaped(std::string& out, const char* text) { out += strScriptEscape(text ? text : "(null)"); }
 
 // An event's text argument is cut to 99 bytes (whole UTF-8 characters) before it is escaped, so
 // that a long text shortens the event and never breaks its script.
@@ -85,7 +86,7 @@ void appendEscapedCut(std::string& out, const char* text) {
         while (cut > 0 && (static_cast<unsigned char>(raw[cut]) & 0xC0) == 0x80) --cut;
         raw.resize(cut);
     }
-    out += uiScriptEscape(raw.c_str());
+    out += strScriptEscape(raw.c_str());
 }
 
 // printf-style formatting of the event's argument text with every %s argument escaped.
@@ -234,30 +235,6 @@ void uiRunScript(const char* text) {
 void uiRunViewScript(kaui::View* view, const char* text) {
     if (!view || !text || !*text) return;
     if (kaui::DOM::ElementDOM* e = kaui::DOM::ElementOf(view)) e->Run(text);
-}
-
-std::string uiScriptEscape(const char* utf8) {
-    std::string out;
-    for (const char* p = utf8 ? utf8 : ""; *p; p++) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        switch (c) {
-            case '\'': out += "\\'"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '<': out += "\\x3c"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                    out += hex;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out;
 }
 
 namespace {

@@ -8,11 +8,9 @@ namespace {
 // Without a persona the crew is alive and able, and there are no sights to load: a load neither
 // fails nor reports.
 const CREW_SERVICE kNoCrew = {
-    .enterVehicle = [](vehVehicle*, int) {},
+    .enterVehicle = [](vehVehicle*) {},
     .leaveVehicle = [](vehVehicle*) {},
-    .switchCrewPosition = [](int) {},
     .positionKey = [](int, uint32_t, const imapHandlerInfo*) { return 0; },
-    .clearRememberedSelections = [] {},
     .crewView = [](int) { return 0; },
     .setCrewView = [](int, int) {},
     .selectCrewView = [](int) {},
@@ -54,10 +52,8 @@ const CREW_SERVICE kNoCrew = {
     .bombsightClear = [] {},
     .sightDrawBinoculars = [] {},
     .sightDrawScopeOverlay = [](int) {},
-    .sightResetAll = [] {},
-    .sightLoadGunsight = [](const char*) { return 1; },
+    .sightsReset = [](const char*, float) { return 1; },
     .sightLoadInstrument = [](const char*) { return 1; },
-    .sightSetBaseFov = [](float) {},
 };
 
 const CREW_SERVICE* gCrew = &kNoCrew;

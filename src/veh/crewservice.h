@@ -22,15 +22,13 @@ constexpr uint32_t CREW_POSITION_KEY_FIRST = 1536;
 
 struct CREW_SERVICE {
   // ---- his crew place ----
-  // The player takes that crew position of the vehicle, or leaves it.
-  void (*enterVehicle)(vehVehicle* vehicle, int position);
+  // The player takes the vehicle's first crew position afresh (the weapon and view picked per
+  // position forgotten), or leaves it.
+  void (*enterVehicle)(vehVehicle* vehicle);
   void (*leaveVehicle)(vehVehicle* vehicle);
-  void (*switchCrewPosition)(int index);
   // The crew-position keys' handler (a press of CREW_POSITION_KEY_FIRST + n takes position n;
   // soldiers are left alone).
   int (*positionKey)(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
-  // Forgets the weapon and view picked per crew position.
-  void (*clearRememberedSelections)();
   int (*crewView)(int position);
   void (*setCrewView)(int position, int view);
   void (*selectCrewView)(int pressed);
@@ -80,10 +78,10 @@ struct CREW_SERVICE {
   void (*bombsightClear)();
   void (*sightDrawBinoculars)();
   void (*sightDrawScopeOverlay)(int kind);
-  void (*sightResetAll)();
-  int (*sightLoadGunsight)(const char* fileName);    // 0 when the file cannot be read
+  // The sights afresh: both emptied, that gun-sight program loaded (0 when the file cannot be
+  // read) and the field of view the magnification is based on set.
+  int (*sightsReset)(const char* gunsight, float baseFov);
   int (*sightLoadInstrument)(const char* fileName);  // 0 when the file cannot be read
-  void (*sightSetBaseFov)(float degrees);
 };
 
 // Installs the persona's table (kept by address: it must outlive its use); null puts back the

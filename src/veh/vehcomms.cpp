@@ -186,9 +186,7 @@ bool vehcommApplyLatchedReply() {
   v->spawnId = reply.ref.key;
   v->spawnVehicleId = reply.ref.serial;
   v->spec = reply.ref.spec;
-  crewService().enterVehicle(v, 0);
-  crewService().switchCrewPosition(0);
-  crewService().clearRememberedSelections();
+  crewService().enterVehicle(v);
   v->country = country;
   v->side = vehSideOfCountry(country);
   v->rank = reply.value16;

@@ -74,16 +74,15 @@ void popupSetMode(int value) { fptest::popupMode = value; }
 void popupSetOption(int value) { fptest::popupOption = value; }
 // The persona's sights: the programs loaded and the overlays drawn are recorded; the lighting
 // switch is kept.
-void persSightResetAll() { fptest::calls.steps.push_back("sights reset"); }
-int persSightLoadGunsight(const char* fileName) {
-  fptest::calls.steps.push_back(std::string("gun sight ") + (fileName ? fileName : ""));
+int persSightsReset(const char* gunsight, float) {
+  fptest::calls.steps.push_back("sights reset");
+  fptest::calls.steps.push_back(std::string("gun sight ") + (gunsight ? gunsight : ""));
   return 1;
 }
 int persSightLoadInstrument(const char* fileName) {
   fptest::calls.steps.push_back(std::string("instrument ") + (fileName ? fileName : ""));
   return 1;
 }
-void persSightSetBaseFov(float) {}
 void persSightDrawScopeOverlay(int kind) { fptest::calls.steps.push_back("scope overlay " + std::to_string(kind)); }
 void persSightDrawBinoculars() { fptest::calls.steps.push_back("binoculars"); }
 namespace {

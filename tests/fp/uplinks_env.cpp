@@ -28,10 +28,8 @@ class FpUplinks : public ::testing::Environment {
     crew.setFieldOfView = persSetFieldOfView;
     crew.sightDrawBinoculars = persSightDrawBinoculars;
     crew.sightDrawScopeOverlay = persSightDrawScopeOverlay;
-    crew.sightResetAll = persSightResetAll;
-    crew.sightLoadGunsight = persSightLoadGunsight;
+    crew.sightsReset = persSightsReset;
     crew.sightLoadInstrument = persSightLoadInstrument;
-    crew.sightSetBaseFov = persSightSetBaseFov;
     crewServiceInstall(&crew);
     // The soldier's capture-layout calls are this executable's own (fpCaptureView*), so the
     // interface's layout is never reached.

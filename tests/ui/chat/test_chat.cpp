@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "str/str.h"
 #include "app/core/chatsink.h"
 #include "app/core/sys.h"
 #include "client/chat.h"
@@ -182,7 +183,7 @@ TEST_F(ChatTest, PrivateMessagesSetTheReplyTargetAndQuoteTheName)
     EXPECT_EQ(L"/r ann ", uiChatExpandReply(L"/r "));
     EXPECT_EQ(L".r", uiChatExpandReply(L".r"));
     EXPECT_EQ(L".r x", uiChatExpandReply(L".r x"));
-    EXPECT_EQ("'it\\'s a \\\\ test\\n'", uiScriptQuote("it's a \\ test\n"));
+    EXPECT_EQ("'it\\'s a \\\\ test\\n'", strScriptQuote("it's a \\ test\n"));
 }
 
 TEST_F(ChatTest, LeaderLinesUseTheLeaderColourWithFullAlpha)

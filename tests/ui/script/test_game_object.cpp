@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "str/str.h"
 #include "app/cfgstore.h"
 #include "app/core/display.h"
 #include "app/core/file.h"
@@ -363,7 +364,7 @@ TEST(GameEvents, TextsReachTheScriptsEscapedOnce) {
         EXPECT_EQ(eval("lastEvent"), c.expected) << c.what;
     }
     uiSetContextTarget(nullptr, false);
-    EXPECT_EQ(uiScriptQuote("it's a \\ test\n"), "'it\\'s a \\\\ test\\n'");
+    EXPECT_EQ(strScriptQuote("it's a \\ test\n"), "'it\\'s a \\\\ test\\n'");
     eval("game.ongameevent = function () {}");
 }
 
