@@ -5,6 +5,7 @@
 
 #include "ob/sceneservice.h"
 #include "ogl/pi.h"
+#include "ogl/worldpos.h"
 
 struct COLLISION_HIT;
 struct PARSE_HANDLER;
