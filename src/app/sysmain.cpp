@@ -230,8 +230,6 @@ void sysmainStart()
     // Every module reads the one frame clock: the world clock and the texture stamps too.
     clockSetTimeSource(gameloopGetTime);
     oglSetTimeSource(frameClockNow);
-    // Closing the window ends the loop after the frame in progress.
-    sysSetQuitHandler(sysmainStop);
     sysSetSurfaceSizeHandler(surfaceResized);
 
     // The window or full-screen context (throws a C string when it cannot be made).
