@@ -88,9 +88,6 @@ void sysmainInstallViewer()
 
 void sysmainInstallUpcalls()
 {
-    piUpcalls upcalls{};
-    upcalls.textureByPath = uiGetTexture;
-    piSetUpcalls(upcalls);
     sysmainInstallViewer();
     parseSetLinePump([] {
         if (rnLoadingScreenShown)
