@@ -14,6 +14,7 @@
 
 #include "app/cfgstore.h"
 #include "app/core/options.h"
+#include "app/core/shellservice.h"
 #include "app/core/sys.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Scalar.h"
@@ -462,24 +463,26 @@ void apply(int index) { applied.push_back(index); }
 int save() { return 7; }
 }  // namespace fakestore
 
-TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
-    const CFG_STORE_OPS* before = cfgStoreOps();
-    cfgSetStoreOps(nullptr);
+TEST(CfgShellStore, AccessorsGoThroughTheInstalledStoreOnly) {
+    const SHELL_SERVICE* before = &shellService();
+    shellServiceInstall(nullptr);
     EXPECT_EQ(cfgGetIntDefault("app.awslow", 5), 5);
     EXPECT_EQ(cfgSetBool("app.tooltips", true), 0);
     EXPECT_EQ(cfgSave(), 0);
 
-    static const CFG_STORE_OPS fake = {
-        .set = fakestore::set,
-        .find = fakestore::find,
-        .apply = fakestore::apply,
-        .save = fakestore::save,
+    static const SHELL_SERVICE fake = {
+        .storeSet = fakestore::set,
+        .storeFind = fakestore::find,
+        .applySetting = fakestore::apply,
+        .storeSave = fakestore::save,
         .saveViewState = nullptr,
         .restoreViewState = nullptr,
+        .surfaceResized = nullptr,
+        .pumpLine = nullptr,
     };
     fakestore::calls.clear();
     fakestore::applied.clear();
-    cfgSetStoreOps(&fake);
+    shellServiceInstall(&fake);
     EXPECT_EQ(cfgGetIntDefault("app.awslow", 5), 42);
     EXPECT_FALSE(cfgGetBoolDefault("app.tooltips", false));  // the fake holds no bools
     EXPECT_EQ(cfgSetFloat("app.awsalpha", 0.25f), 1);
@@ -489,7 +492,7 @@ TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
     const bool on = true;
     EXPECT_EQ(cfgSetByIndex(tooltips, &on, true), 1);
     cfgSaveViewState(nullptr, 2);  // no view calls in this store: nothing happens
-    cfgSetStoreOps(before);
+    shellServiceInstall(before);
 
     struct Expected {
         const char* what;
@@ -507,8 +510,8 @@ TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
 }
 
 TEST_F(CfgTest, LoadingTheStoreInstallsIt) {
+    shellServiceInstall(nullptr);
     ASSERT_EQ(cfgLoad(), 1);
-    ASSERT_NE(cfgStoreOps(), nullptr);
     EXPECT_EQ(cfgSetInt("test.number", 12), 1);
     EXPECT_EQ(cfgGetIntDefault("test.number", 0), 12);
     const char* text = nullptr;
