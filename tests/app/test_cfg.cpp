@@ -30,7 +30,6 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         folder_ = tmpl;
         cfgSetPrefsSubfolder(std::filesystem::path(folder_).filename().c_str());
-        cfgSetChatPreferenceSender(nullptr);
         cfgTakeChangedFlag();
     }
     void TearDown() override {
@@ -408,10 +407,10 @@ bool recordPrefs(const CFGCHATPREF* prefs, int count) {
 TEST_F(CfgTest, ChatPreferences) {
     ASSERT_EQ(cfgLoad(), 1);
     gSent.clear();
-    cfgSendChatPreferences();  // no chat connection: nothing
-    EXPECT_TRUE(gSent.empty());
-
-    cfgSetChatPreferenceSender(recordPrefs);
+    const SHELL_SERVICE* shell = &shellService();
+    SHELL_SERVICE recording = *shell;
+    recording.sendChatPreferences = recordPrefs;
+    shellServiceInstall(&recording);
     cfgGetStore()->RemoveName("app.visplayerlimit");
     cfgGetStore()->RemoveName("app.isrecruiting");
     cfgGetStore()->RemoveName("app.autoleader");
@@ -437,7 +436,7 @@ TEST_F(CfgTest, ChatPreferences) {
     ASSERT_EQ(gSent.size(), 1u);
     EXPECT_EQ(gSent[0].kind, 4);
     EXPECT_EQ(gSent[0].value, 1);
-    cfgSetChatPreferenceSender(nullptr);
+    shellServiceInstall(shell);
 }
 
 // The accessors every module uses reach only the store the shell installs: a fake store sees
@@ -479,6 +478,7 @@ TEST(CfgShellStore, AccessorsGoThroughTheInstalledStoreOnly) {
         .restoreViewState = nullptr,
         .surfaceResized = nullptr,
         .pumpLine = nullptr,
+        .sendChatPreferences = nullptr,
     };
     fakestore::calls.clear();
     fakestore::applied.clear();

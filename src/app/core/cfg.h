@@ -195,13 +195,10 @@ struct CFGCHATPREF {
     int kind;
     int value;
 };
-// The game client installs the function that sends preferences on its chat connection; it
-// returns false (and sends nothing) when there is no chat connection. Null uninstalls.
-typedef bool (*CFGCHATSENDER)(const CFGCHATPREF* prefs, int count);
-void cfgSetChatPreferenceSender(CFGCHATSENDER sender);
 // The current value of one preference kind from the store; false for kinds outside 1 to 5.
 bool cfgChatPreference(int kind, CFGCHATPREF* out);
-// Sends one preference (kinds 1 to 5; others send nothing).
+// Sends one preference (kinds 1 to 5; others send nothing) on the game client's chat connection
+// (the shell service's sendChatPreferences); nothing is sent without one.
 void cfgSendChatPreference(int kind);
 // Sends kinds 1 to 5 in one array.
 void cfgSendChatPreferences();

@@ -12,7 +12,6 @@
 namespace {
 
 bool gRestartFlag = false;
-CFGCHATSENDER gChatSender = nullptr;
 
 ENGCONFIG& E = engConfig;
 
@@ -117,12 +116,11 @@ void copyValue(const CFGSETTING& row, void* dst, const void* src) {
 }  // namespace
 
 void cfgSendChatPreferenceList(const int* kinds, int count) {
-    if (!gChatSender) return;
     CFGCHATPREF prefs[5];
     int n = 0;
     for (int i = 0; i < count && n < 5; ++i)
         if (cfgChatPreference(kinds[i], &prefs[n])) ++n;
-    if (n > 0) gChatSender(prefs, n);
+    if (n > 0) shellService().sendChatPreferences(prefs, n);
 }
 
 int cfgSave() { return shellService().storeSave ? shellService().storeSave() : 0; }
@@ -319,8 +317,6 @@ const char* cfgGetStringDefault(const char* key, const char* def) {
 }
 
 // ---- chat preferences ----
-
-void cfgSetChatPreferenceSender(CFGCHATSENDER sender) { gChatSender = sender; }
 
 bool cfgChatPreference(int kind, CFGCHATPREF* out) {
     int value;

@@ -27,6 +27,7 @@ const SHELL_SERVICE kNeutral = {
     .restoreViewState = [](kaui::View*, int) { noStore(); },
     .surfaceResized = [](int, int) {},
     .pumpLine = [] {},
+    .sendChatPreferences = [](const CFGCHATPREF*, int) { return false; },
 };
 
 const SHELL_SERVICE* gService = &kNeutral;
