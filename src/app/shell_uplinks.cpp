@@ -1,6 +1,4 @@
-// The shell service (app/core/shellservice.h), filled by the shell: its settings store, the
-// viewport and interface following the surface size, the loading screen and network pumped while
-// a file is parsed, the game client's chat connection for the chat preferences.
+// The shell service (app/core/shellservice.h), filled by the shell.
 #include "app/cfgstore.h"
 #include "app/core/shellservice.h"
 #include "app/startup.h"

@@ -10,11 +10,8 @@ namespace {
 // The first use of the store before there is one is logged once.
 int noStore()
 {
-  static bool told = false;
-  if (!told) {
-    told = true;
-    std::printf("[cfg] no settings store installed yet; the defaults are used\n");
-  }
+  static bool told = std::printf("[cfg] no settings store installed yet; the defaults are used\n") > 0;
+  (void)told;
   return 0;
 }
 
@@ -29,7 +26,6 @@ const SHELL_SERVICE kNeutral = {
     .pumpLine = [] {},
     .sendChatPreferences = [](const CFGCHATPREF*, int) { return false; },
 };
-
 const SHELL_SERVICE* gService = &kNeutral;
 Service gRecord("the shell service (SHELL_SERVICE)");
 
