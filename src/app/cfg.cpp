@@ -1,5 +1,6 @@
 // The settings store: loading and saving "rorere.xml", storing and finding values by key, and
-// applying settings; installed for every module's accessors (app/core/cfg.h) when it is loaded.
+// applying settings; reached by every module's accessors (app/core/cfg.h) through the shell
+// service, installed when the store is loaded.
 #include "app/cfgstore.h"
 
 #include <GL/gl.h>
@@ -14,6 +15,7 @@
 #include "app/core/loc.h"
 #include "app/core/options.h"
 #include "app/core/sys.h"
+#include "app/startup.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageArchive.h"
 #include "ogl/pi.h"
@@ -34,10 +36,6 @@ bool gLanguageApplied = false;
 // value for ever, so it is replaced; any other key held as another kind refuses a value.
 const char* gReplacingKey = nullptr;
 std::string gSubfolder;
-
-// Hands the store to every module's accessors (app/core/cfg.h).
-void installStore();
-int saveStore();
 
 
 // Row indexes that applying a setting looks at.
@@ -132,7 +130,7 @@ kaui::Message* cfgGetStore() { return gStore; }
 
 int cfgLoad() {
     if (!gStore) gStore = new kaui::Message;
-    installStore();
+    startupInstallShellService();
     kaui::FileAccessor files(&kStoreFileOps);
     if (havePrefsFolder()) kaui::ReadMessageXML(files, *gStore, storeName(kStoreFile).c_str());
     else gStore->MakeEmpty();
@@ -152,9 +150,7 @@ int cfgLoad() {
     return 1;
 }
 
-namespace {
-
-int saveStore() {
+int cfgStoreSave() {
     if (!gStore) return 0;
     if (!havePrefsFolder()) {
         std::printf("[cfgSave] no preferences folder; the settings are not saved\n");
@@ -187,8 +183,6 @@ int saveStore() {
     }
     return 1;
 }
-
-}  // namespace
 
 void cfgStoreAll() {
     if (!gStore) return;
@@ -283,7 +277,9 @@ int32_t storeAs(const char* key, int type, const void* value) {
     return r;
 }
 
-int storeSet(const char* key, int type, const void* value) {
+}  // namespace
+
+int cfgStoreSet(const char* key, int type, const void* value) {
     if (!gStore || !key) return 0;
     int32_t r = storeAs(key, type, value);
     if (r == kaui::kMsgBadType && gReplacingKey && std::strcmp(key, gReplacingKey) == 0) {
@@ -293,7 +289,7 @@ int storeSet(const char* key, int type, const void* value) {
     return r == kaui::kMsgOK ? 1 : 0;
 }
 
-int storeFind(const char* key, int type, void* out) {
+int cfgStoreFind(const char* key, int type, void* out) {
     if (!gStore || !key) return 0;
     int32_t r;
     switch (type) {
@@ -306,15 +302,3 @@ int storeFind(const char* key, int type, void* out) {
     return r == kaui::kMsgOK ? 1 : 0;
 }
 
-const CFG_STORE_OPS kStoreOps = {
-    .set = storeSet,
-    .find = storeFind,
-    .apply = cfgApplySetting,
-    .save = saveStore,
-    .saveViewState = cfgStoreSaveViewState,
-    .restoreViewState = cfgStoreRestoreViewState,
-};
-
-void installStore() { cfgSetStoreOps(&kStoreOps); }
-
-}  // namespace

@@ -6,7 +6,8 @@
 // app/core/cfg.h binds most keys to program variables, says whether a change takes effect at once or
 // after a restart, and drives what applying a setting does. When the store has never been
 // completed, the legacy text file "rorere.cfg" is read once and copied into it. Loading the store
-// installs it (cfgSetStoreOps) for every module's accessors.
+// installs the shell service (startupInstallShellService), through which every module's
+// accessors reach it.
 #pragma once
 
 #include "app/core/cfg.h"
@@ -30,9 +31,9 @@ int engConfigLoad(const char* path);
 
 // ---- lifecycle ------------------------------------------------------------------------------
 
-// Creates the store if needed, installs it and loads it from "rorere.xml"; when the store is not
-// authoritative, reads "rorere.cfg" and copies every setting in. 1 on success, 0 when the legacy
-// file was needed and could not be read.
+// Creates the store if needed, installs the shell service and loads the store from "rorere.xml";
+// when the store is not authoritative, reads "rorere.cfg" and copies every setting in. 1 on
+// success, 0 when the legacy file was needed and could not be read.
 int cfgLoad();
 // Stores every bound variable (applying the rows that take effect at once) and marks the store
 // authoritative.
@@ -51,6 +52,14 @@ kaui::Message* cfgGetStore();
 // Does what applying the setting at that index does (screen mode, language, fonts, ...).
 void cfgApplySetting(int index);
 
+// The store by key, behind every module's accessors (app/core/cfg.h): stores a value of a row
+// type, 1 on success and 0 before the first cfgLoad or when the key holds another kind; finds
+// one, 1 when the key holds a value of that kind (an empty store finds nothing).
+int cfgStoreSet(const char* key, int type, const void* value);
+int cfgStoreFind(const char* key, int type, void* out);
+// Writes the store to "rorere.xml"; 1 on success, 0 before the first cfgLoad or when the file
+// cannot be written.
+int cfgStoreSave();
 // The store's view-state calls behind cfgSaveViewState and cfgRestoreViewState.
 void cfgStoreSaveViewState(kaui::View* view, int flags);
 void cfgStoreRestoreViewState(kaui::View* view, int flags);

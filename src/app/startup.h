@@ -36,11 +36,15 @@ void startupInstallSimulationUplinks();
 // first connection.
 void startupInstallClientHandlers();
 // The world objects' scene service and the terrain's world service (ob/sceneservice.h,
-// trn/worldservice.h) and the camera's ground height, filled before the world list loads.
+// trn/worldservice.h), filled before the world list loads.
 void startupInstallWorldHooks();
 // The service the sky reaches the player's vehicle, the effects and the ground-surface table
 // through (sky/simulationservice.h), filled before the sky loads.
 void startupInstallSkyUplinks();
+// The shell service (app/core/shellservice.h): the settings store, the surface size, the pump of
+// the loading screen while a file is parsed; installed when the settings load (cfgLoad) and in the
+// tests' support.
+void startupInstallShellService();
 // Whether every service that records its installation (app/core/services.h) is installed; prints
 // "QX3OL start-up: not installed: <names>" when one is not. At the end of start-up and in the tests'
 // support.

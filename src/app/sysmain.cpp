@@ -28,7 +28,6 @@
 #include "ogl/pi.h"
 #include "dorv/dorv.h"
 #include "fx/snd.h"
-#include "parse/parse.h"
 #include "platform/sys/platform.h"
 #include "pers/pers.h"
 #include "rn/rn.h"
@@ -48,13 +47,6 @@ SysFrameCallback frameCallback = nullptr;
 
 // The frame clock as the graphics layer reads it.
 int frameClockNow() { return gameloopTime; }
-
-// The surface changed size after start-up: the viewport and the interface follow.
-void surfaceResized(int width, int height)
-{
-    piSetViewport(0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f);
-    uiSetScreenSize(width, height);
-}
 
 uint64_t steadyMicroseconds()
 {
@@ -80,24 +72,25 @@ void sysmainInstallViewer()
         .tiltView = [](piMATRIX* inOut) { persGetGLoadViewMatrix(inOut); },
         .shakeDone = [] { persAddCameraShake(-1.0f); },
         .placeRoundDrawer = [](const float eye[3], const float viewAxis[3]) { weapPlaceRoundDrawer(eye, viewAxis); },
+        .groundHeight = trnGetGroundHeight,
         .status = splashShowStatus,
         .pump = splashPump,
     };
     rnViewServiceInstall(&kView);
 }
 
-void sysmainInstallUpcalls()
+void sysmainSurfaceResized(int width, int height)
 {
-    piUpcalls upcalls{};
-    upcalls.textureByPath = uiGetTexture;
-    piSetUpcalls(upcalls);
-    sysmainInstallViewer();
-    parseSetLinePump([] {
-        if (rnLoadingScreenShown)
-            rnLogoPump();
-        if (rnOnline)
-            dorvPump(0);
-    });
+    piSetViewport(0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f);
+    uiSetScreenSize(width, height);
+}
+
+void sysmainPumpLine()
+{
+    if (rnLoadingScreenShown)
+        rnLogoPump();
+    if (rnOnline)
+        dorvPump(0);
 }
 
 int sysmainApplyArchiveKey()
@@ -230,9 +223,6 @@ void sysmainStart()
     // Every module reads the one frame clock: the world clock and the texture stamps too.
     clockSetTimeSource(gameloopGetTime);
     oglSetTimeSource(frameClockNow);
-    // Closing the window ends the loop after the frame in progress.
-    sysSetQuitHandler(sysmainStop);
-    sysSetSurfaceSizeHandler(surfaceResized);
 
     // The window or full-screen context (throws a C string when it cannot be made).
     int fullScreen = optWindow ? 0 : 1;
@@ -243,7 +233,7 @@ void sysmainStart()
         failStartup();
     }
     sysInitGL(optWidth, optHeight);
-    sysmainInstallUpcalls();
+    sysmainInstallViewer();
 
     if (!piInit()) {
         std::printf("piInit failed!\n");

@@ -73,15 +73,15 @@ void sysmainLoopStep(SysFramePacer& pacer);
 // key is absent); 0 when the stored key is malformed (logged; the built-in key is used).
 int sysmainApplyArchiveKey();
 
-// Gives the lower layers what they ask of the layers above them: the graphics layer interface
-// textures by image path, chat lines and the terrain's world origin; the table parser its pump
-// of the loading screen and the network; the renderer its view service (sysmainInstallViewer).
-// The main routine does it before the graphics layer starts; so do tests that start the interface
-// without it.
-void sysmainInstallUpcalls();
 // Installs the renderer's view service (rn/viewservice.h): the persona's eye, view tilt and shake,
-// the weapons' round drawer, and the shell's loading screen.
+// the weapons' round drawer, the terrain's ground height, and the shell's loading screen. The
+// main routine does it before the graphics layer starts; so do tests that start the interface.
 void sysmainInstallViewer();
+// The surface changed size after start-up: the viewport and the interface follow (shell service).
+void sysmainSurfaceResized(int width, int height);
+// Once per line a parser reads: the loading screen while it is shown and, online, the network
+// (shell service).
+void sysmainPumpLine();
 
 // Test hook: forgets the frame driver's state (callbacks, counter, reset flag, base, running flag).
 void sysmainResetForTests();

@@ -2,8 +2,7 @@
 // and the terrain's world service (trn/worldservice.h), over the frame loop's passes and the world
 // list (app), the effects and sounds (fx), the animated soldiers (the animation layer), the
 // physics and weapons (weap), the emplacements' guns (veh), the player's vehicle model (pers, ml),
-// the interface (ui), the terrain (trn) and the sky's layer (sky). The camera's ground height
-// (rn/rn.h) is the terrain's.
+// the interface (ui), the terrain (trn) and the sky's layer (sky).
 #include "app/gameloop.h"
 #include "app/core/sys.h"
 #include "app/startup.h"
@@ -210,7 +209,6 @@ const WORLD_SERVICE kWorld = {
 void startupInstallWorldHooks()
 {
   sceneServiceInstall(&kScene);
-  rnSetGroundHeight(trnGetGroundHeight);
 
   worldServiceInstall(&kWorld);
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <thread>
 
-#include "app/core/cfg.h"
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
@@ -290,9 +289,6 @@ int clientInstallAllCallbacks()
   result |= vornClientInstallCallbacks();
   result |= instanceInstallClientCallbacks();
   gLogin.installed = result == 0;
-  // The settings send their chat preferences through the chat service.
-  if (gLogin.installed)
-    cfgSetChatPreferenceSender(chatSendPreferences);
   return result;
 }
 

@@ -14,7 +14,6 @@ extern "C" {
 #include <tolua++.h>
 
 #include "app/core/frameclock.h"
-#include "app/core/input.h"
 #include "app/core/lessonsink.h"
 #include "base/fault.h"
 #include "client/GameClient.h"
@@ -114,15 +113,6 @@ void pushObject(lua_State* L, const void* object, const char* type) {
 
 // Keeps a lesson index inside the 64 bits of a mask.
 uint64_t bitOf(int lesson) { return uint64_t(1) << lesson; }
-
-}  // namespace
-
-namespace {
-
-// Every queued input event reaches the running lesson as a key event.
-void postKeyEvent(uint32_t code, int32_t value, uint32_t down) {
-  TutorialManager::GetInstance()->PostEvent(TUT_EVENT_KEY, {code, down, value});
-}
 
 }  // namespace
 
@@ -317,8 +307,6 @@ void luaInstallLessonSink() {
     if (TutorialManager* tm = TutorialManager::GetInstance()) tm->PostEvent(type, values);
   });
   lessonSetRunningQuery(TutorialManager::IsRunning);
-  // A lesson runs only on the one manager; the input layer feeds it every queued event.
-  sysSetInputObserver(postKeyEvent);
 }
 
 int tutorialPostMapInput(int value, int code) {

@@ -117,7 +117,7 @@ CPRenderer* makeStratLayer(xmlNode* node) {
 
 int atlasLookup(const std::string& image, float out[4]) {
   piTextureInfo info;
-  piTextureAtlasSet::Instance().Lookup(image.c_str(), &info);
+  mapImageTexture(image.c_str(), &info);
   out[0] = info.u1;
   out[1] = info.v1;
   out[2] = info.u2;
@@ -218,7 +218,7 @@ void uiMapAddLayer(SuperCellMapView* view, xmlNode* node) {
 
 void uiMapAtlasIcon(const char* name, MapIcon* out) {
   piTextureInfo info;
-  piTextureAtlasSet::Instance().Lookup(name, &info);
+  mapImageTexture(name, &info);
   fillIcon(info, out);
 }
 

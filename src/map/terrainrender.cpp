@@ -11,6 +11,7 @@
 
 #include "app/core/file.h"
 #include "kaui/src/GraphicsContext.h"
+#include "map/hostservice.h"
 #include "ogl/atlas.h"
 #include "ogl/pi.h"
 
@@ -61,6 +62,11 @@ int truncated(double v) {
 
 }  // namespace
 
+void mapImageTexture(const char* image, piTextureInfo* out) {
+  if (image && !piTextureAtlasSet::Instance().Lookup(image, out))
+    piTextureInfoWhole(mapHostService().texture(image), out);
+}
+
 void uiMapResetBuildingIcons() { iconTable().clear(); }
 
 int uiMapBuildingIcon(const MapObjectEntry& object, MapBuildingIcon* out) {
@@ -77,7 +83,7 @@ int uiMapBuildingIcon(const MapObjectEntry& object, MapBuildingIcon* out) {
   trnobjtextureinfo& entry = iconTable()[key];
   if (entry.texture == -2) {
     piTextureInfo info;
-    piTextureAtlasSet::Instance().Lookup(key.c_str(), &info);
+    mapImageTexture(key.c_str(), &info);
     entry.texture = info.texture;
     entry.ua = info.u1;
     entry.va = info.v1;

@@ -14,6 +14,8 @@
 #include "map/mapview.h"
 #include "map/supercellfile.h"
 
+struct piTextureInfo;
+
 // The map icon of a building model: its texture (negative: none), placement offsets and size in
 // world units, and the texture coordinates of the four corners (ua va, ub va, ub vb, ua vb).
 struct MapBuildingIcon {
@@ -22,6 +24,10 @@ struct MapBuildingIcon {
   int width = 0, height = 0;
   float uv[8] = {};
 };
+// The sub-image of an image: its entry in the interface atlases, else the interface's own texture
+// of the file (map host service).
+void mapImageTexture(const char* image, piTextureInfo* out);
+
 // Looks up the icon of an object's model ("bldg/house1" uses the atlas image "house1_icon" with
 // the placement of "ui/textures/atlas/mapbld.xy"); -1 when the name has no directory part, 0
 // otherwise (texture -1 for models of the directory "to" and for images that cannot be found).

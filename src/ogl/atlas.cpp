@@ -58,10 +58,10 @@ bool piTextureAtlasSet::Find(const std::string& key, piTextureInfo* out) const
   return true;
 }
 
-void piTextureAtlasSet::Lookup(const char* imagePath, piTextureInfo* out)
+bool piTextureAtlasSet::Lookup(const char* imagePath, piTextureInfo* out) const
 {
   if (!imagePath || !out)
-    return;
+    return false;
   std::string key = imagePath;
   size_t slash = key.find_last_of("/\\");
   if (slash != std::string::npos)
@@ -69,9 +69,11 @@ void piTextureAtlasSet::Lookup(const char* imagePath, piTextureInfo* out)
   size_t dot = key.rfind('.');
   if (dot != std::string::npos)
     key.resize(dot);
-  if (Find(key, out))
-    return;
-  int texture = piGetUpcalls().textureByPath ? piGetUpcalls().textureByPath(imagePath) : 0;
+  return Find(key, out);
+}
+
+void piTextureInfoWhole(int texture, piTextureInfo* out)
+{
   out->texture = texture;
   float u, v;
   if (piGetTextureUVScale(texture, 0, &u, &v)) {

@@ -18,8 +18,9 @@ public:
   static piTextureAtlasSet& Instance();
   // Loads an atlas image and its description; 0, or -1 on failure.
   int Load(const char* atlasPath);
-  // The atlas entry of the path's base name, or a texture of its own through the UI loader.
-  void Lookup(const char* imagePath, piTextureInfo* out);
+  // The atlas entry of the path's base name (folders and extension dropped); false, with `out`
+  // left alone, when no atlas names it (the caller may load the image as a texture of its own).
+  bool Lookup(const char* imagePath, piTextureInfo* out) const;
   // The entry of a base name; false when no atlas names it.
   bool Find(const std::string& key, piTextureInfo* out) const;
   // Forgets every entry (tests).
@@ -29,3 +30,7 @@ private:
   piTextureAtlasSet() = default;
   std::map<std::string, piTextureInfo> entries_;
 };
+
+// A texture of its own as a sub-image: the handle, and the whole of its top level (0, 0 to its UV
+// scale) when the texture has one; the rectangle is left alone for a handle without a texture.
+void piTextureInfoWhole(int texture, piTextureInfo* out);

@@ -99,11 +99,3 @@ void piFreeSurface(piSURFACEDESC* surface)
   free(surface);
 }
 
-// ---- what the graphics layer asks of the layers above it --------------------------------------
-
-namespace {
-piUpcalls upcalls = {};
-}  // namespace
-
-void piSetUpcalls(const piUpcalls& u) { upcalls = u; }
-const piUpcalls& piGetUpcalls() { return upcalls; }

@@ -293,15 +293,6 @@ int piSaveBitmap(const unsigned char* pixels, int width, int height, const char*
 // An empty countdown; returns 1.
 int piDelay();
 
-// ---- what the graphics layer asks of the layers above it ---------------------------------------
-// The program installs these at start-up; until then (and in tools that draw without the game)
-// they answer nothing: no texture.
-struct piUpcalls {
-    int (*textureByPath)(const char* imagePath);       // the interface's texture for an image file
-};
-void piSetUpcalls(const piUpcalls& upcalls);
-const piUpcalls& piGetUpcalls();
-
 // ---- frame statistics --------------------------------------------------------------------------
 
 void piResetFrameStats();

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "app/core/file.h"
+#include "app/core/shellservice.h"
 #include "str/str.h"
 
 namespace {
@@ -91,13 +92,9 @@ void copyLower(char* dst, const char* src, size_t size) {
   strLower(dst);
 }
 
-void (*linePump)() = nullptr;
-
-// Services the loading screen and, online, the network once per line read (through the pump the
-// program installs: both live above the parser).
-void pumpOnce() {
-  if (linePump) linePump();
-}
+// Services the loading screen and, online, the network once per line read (through the shell
+// service: both live above the parser).
+void pumpOnce() { shellService().pumpLine(); }
 
 int finishParse(int handle, int result, const char* why = nullptr) {
   if (why) printf("[parseFile] %s:%d: %s\n", g_state.fileName, g_state.lineNumber, why);
@@ -406,5 +403,3 @@ int parseCountryCode(const char* text) {
 const char* parseCountryCodeText(int index) {
   return (index >= 0 && index < PARSE_COUNTRY_CODE_COUNT) ? g_countryCodes[index] : nullptr;
 }
-
-void parseSetLinePump(void (*pump)()) { linePump = pump; }

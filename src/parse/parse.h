@@ -119,7 +119,3 @@ const char* parseCountryCodeText(int index);
 // Built-in handlers of "section" and "default" lines; always 1.
 int parseSectionHandler(int count, PARSE_FIELD* fields);
 int parseDefaultHandler(int count, PARSE_FIELD* fields);
-
-// Called once per line read (the program services its loading screen and the network there);
-// null for none.
-void parseSetLinePump(void (*pump)());

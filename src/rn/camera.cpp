@@ -24,7 +24,6 @@ struct SpawnView {
   float height = 0;     // eye height above the ground, world units
 };
 SpawnView gSpawnView;
-int (*gGroundHeight)(float x, float y, float* height) = nullptr;
 
 // The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
 // false while the ground under the spawn point is not loaded.
@@ -35,7 +34,7 @@ bool spawnEye(piVECTOR* eye, piVECTOR* angles)
   float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
   float rx = float((gSpawnView.x - origin.x) * scale), ry = float((gSpawnView.y - origin.y) * scale);
   float ground = 0.0f;
-  if (!gGroundHeight || !gGroundHeight(rx, ry, &ground))
+  if (!rnViewService().groundHeight || !rnViewService().groundHeight(rx, ry, &ground))
     return false;
   // Render space has z down: the eye stands `height` above the ground.
   float rz = -(ground + gSpawnView.height) * scale;
@@ -57,8 +56,6 @@ piMATRIX translation(const float t[3])
 }
 
 }  // namespace
-
-void rnSetGroundHeight(int (*groundHeight)(float x, float y, float* height)) { gGroundHeight = groundHeight; }
 
 piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3])
 {

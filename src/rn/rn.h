@@ -34,11 +34,6 @@ struct RNCAMERA {
 };
 extern RNCAMERA rnCamera;
 
-// The ground's height under a render-space point (z down), non-zero when that ground is loaded: the
-// spawn view stands on it. The shell installs it at start-up (startupInstallWorldHooks); without
-// it no ground is known and the spawn view waits.
-void rnSetGroundHeight(int (*groundHeight)(float x, float y, float* height));
-
 // matrix = matrix x Rz(angles[2]) x Ry(angles[1]) x Rx(angles[0]); returns matrix.
 piMATRIX* rnBuildRotation(piMATRIX* matrix, const float angles[3]);
 // The per-frame camera step: eye, camera matrix, published values, frustum, view matrices.

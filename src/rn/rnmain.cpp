@@ -236,6 +236,7 @@ const RN_VIEW_SERVICE kNeutralView = {.eyeView = nullptr,
                                       .tiltView = nullptr,
                                       .shakeDone = nullptr,
                                       .placeRoundDrawer = nullptr,
+                                      .groundHeight = nullptr,
                                       .status = nullptr,
                                       .pump = nullptr};
 const RN_VIEW_SERVICE* gView = &kNeutralView;

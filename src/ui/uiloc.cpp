@@ -316,7 +316,7 @@ void uiPollTextures() {}
 
 kaui::GraphicsContext::TextureInfo uiAtlasTexture(const char* path, bool) {
     piTextureInfo entry;
-    piTextureAtlasSet::Instance().Lookup(path, &entry);
+    if (!piTextureAtlasSet::Instance().Lookup(path, &entry)) piTextureInfoWhole(uiGetTexture(path), &entry);
     float v1 = entry.v1, v2 = entry.v2;
     if (TEXTURE* t = entry.texture >= 0 ? piGetTexture(entry.texture) : nullptr)
         if (t->kind == PI_TEXKIND_DDS) std::swap(v1, v2);

@@ -14,6 +14,7 @@
 
 #include "app/cfgstore.h"
 #include "app/core/options.h"
+#include "app/core/shellservice.h"
 #include "app/core/sys.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Scalar.h"
@@ -29,7 +30,6 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         folder_ = tmpl;
         cfgSetPrefsSubfolder(std::filesystem::path(folder_).filename().c_str());
-        cfgSetChatPreferenceSender(nullptr);
         cfgTakeChangedFlag();
     }
     void TearDown() override {
@@ -407,10 +407,10 @@ bool recordPrefs(const CFGCHATPREF* prefs, int count) {
 TEST_F(CfgTest, ChatPreferences) {
     ASSERT_EQ(cfgLoad(), 1);
     gSent.clear();
-    cfgSendChatPreferences();  // no chat connection: nothing
-    EXPECT_TRUE(gSent.empty());
-
-    cfgSetChatPreferenceSender(recordPrefs);
+    const SHELL_SERVICE* shell = &shellService();
+    SHELL_SERVICE recording = *shell;
+    recording.sendChatPreferences = recordPrefs;
+    shellServiceInstall(&recording);
     cfgGetStore()->RemoveName("app.visplayerlimit");
     cfgGetStore()->RemoveName("app.isrecruiting");
     cfgGetStore()->RemoveName("app.autoleader");
@@ -436,7 +436,7 @@ TEST_F(CfgTest, ChatPreferences) {
     ASSERT_EQ(gSent.size(), 1u);
     EXPECT_EQ(gSent[0].kind, 4);
     EXPECT_EQ(gSent[0].value, 1);
-    cfgSetChatPreferenceSender(nullptr);
+    shellServiceInstall(shell);
 }
 
 // The accessors every module uses reach only the store the shell installs: a fake store sees
@@ -462,24 +462,27 @@ void apply(int index) { applied.push_back(index); }
 int save() { return 7; }
 }  // namespace fakestore
 
-TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
-    const CFG_STORE_OPS* before = cfgStoreOps();
-    cfgSetStoreOps(nullptr);
+TEST(CfgShellStore, AccessorsGoThroughTheInstalledStoreOnly) {
+    const SHELL_SERVICE* before = &shellService();
+    shellServiceInstall(nullptr);
     EXPECT_EQ(cfgGetIntDefault("app.awslow", 5), 5);
     EXPECT_EQ(cfgSetBool("app.tooltips", true), 0);
     EXPECT_EQ(cfgSave(), 0);
 
-    static const CFG_STORE_OPS fake = {
-        .set = fakestore::set,
-        .find = fakestore::find,
-        .apply = fakestore::apply,
-        .save = fakestore::save,
+    static const SHELL_SERVICE fake = {
+        .storeSet = fakestore::set,
+        .storeFind = fakestore::find,
+        .applySetting = fakestore::apply,
+        .storeSave = fakestore::save,
         .saveViewState = nullptr,
         .restoreViewState = nullptr,
+        .surfaceResized = nullptr,
+        .pumpLine = nullptr,
+        .sendChatPreferences = nullptr,
     };
     fakestore::calls.clear();
     fakestore::applied.clear();
-    cfgSetStoreOps(&fake);
+    shellServiceInstall(&fake);
     EXPECT_EQ(cfgGetIntDefault("app.awslow", 5), 42);
     EXPECT_FALSE(cfgGetBoolDefault("app.tooltips", false));  // the fake holds no bools
     EXPECT_EQ(cfgSetFloat("app.awsalpha", 0.25f), 1);
@@ -489,7 +492,7 @@ TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
     const bool on = true;
     EXPECT_EQ(cfgSetByIndex(tooltips, &on, true), 1);
     cfgSaveViewState(nullptr, 2);  // no view calls in this store: nothing happens
-    cfgSetStoreOps(before);
+    shellServiceInstall(before);
 
     struct Expected {
         const char* what;
@@ -507,8 +510,8 @@ TEST(CfgStoreOps, AccessorsGoThroughTheInstalledStoreOnly) {
 }
 
 TEST_F(CfgTest, LoadingTheStoreInstallsIt) {
+    shellServiceInstall(nullptr);
     ASSERT_EQ(cfgLoad(), 1);
-    ASSERT_NE(cfgStoreOps(), nullptr);
     EXPECT_EQ(cfgSetInt("test.number", 12), 1);
     EXPECT_EQ(cfgGetIntDefault("test.number", 0), 12);
     const char* text = nullptr;

@@ -94,7 +94,6 @@ protected:
         platAppResetForTests();
         gameloopResetForTests();
         sysmainResetForTests();
-        sysSetQuitHandler(nullptr);
         clockSetTimeSource(nullptr);
         oglSetTimeSource(nullptr);
         if (!savedCwd.empty() && chdir(savedCwd.c_str()) != 0)

@@ -10,6 +10,7 @@
 #include "app/core/cfg.h"
 #include "app/core/display.h"
 #include "app/core/options.h"
+#include "app/core/shellservice.h"
 #include "support/tempdir.h"
 #include "window_fakes.h"
 
@@ -255,10 +256,13 @@ TEST_F(DisplaySwitching, TheSurfaceIsTheDrawablesRealSize)
     EXPECT_EQ(macGetScreenHeight(), 1024);
     EXPECT_EQ(optWidth, 1280);
 
-    // A later size change reaches the option variables and the size handler; an unchanged size
-    // does not call it again.
+    // A later size change reaches the option variables and the shell; an unchanged size does not
+    // tell it again.
     resizedWidth = resizedHeight = 0;
-    sysSetSurfaceSizeHandler(recordResize);
+    const SHELL_SERVICE* shell = &shellService();
+    SHELL_SERVICE recording = *shell;
+    recording.surfaceResized = recordResize;
+    shellServiceInstall(&recording);
     ws.realWidth = 1024;
     ws.realHeight = 700;
     sysSurfaceChanged();
@@ -270,7 +274,7 @@ TEST_F(DisplaySwitching, TheSurfaceIsTheDrawablesRealSize)
     resizedWidth = 0;
     sysSurfaceChanged();
     EXPECT_EQ(resizedWidth, 0);
-    sysSetSurfaceSizeHandler(nullptr);
+    shellServiceInstall(shell);
 }
 
 TEST_F(DisplaySwitching, RefreshRateOfTheShownMode)

@@ -8,8 +8,9 @@
 
 #include "app/core/display.h"
 #include "app/core/input.h"
+#include "app/core/lessonsink.h"
 #include "app/core/options.h"
-#include "lua/lua.h"
+#include "app/core/sys.h"
 #include "platform/sys/platform.h"
 #include "support/tempdir.h"
 #include "window_fakes.h"
@@ -101,7 +102,6 @@ protected:
         displays.modes = {{{1600, 1200, 32, 60}, {800, 600, 32, 60}}};
         displaySetProvider(&displays);
         sysClearQuitRequest();
-        sysSetQuitHandler(nullptr);
     }
     void TearDown() override
     {
@@ -110,8 +110,8 @@ protected:
         windowSetSystem(nullptr);
         joystickSetSource(nullptr);
         displaySetProvider(nullptr);
-        sysSetQuitHandler(nullptr);
         sysClearQuitRequest();
+        sysmainRunning = 0;
         platDefaultsUseFile("");
     }
 
@@ -292,21 +292,27 @@ TEST_F(Input, QueueHoldsAtMost256)
     EXPECT_EQ(sysQueueInputEvent(5, 1, 1), 1);
 }
 
-// The installed observer sees each event the queue takes, and none it refuses.
-std::vector<Ev> gObserved;
-void observe(uint32_t code, int32_t value, uint32_t down) { gObserved.push_back({code, value, down}); }
+// Each event the queue takes reaches the lesson sink as a key event (code, down, value), and none
+// it refuses does.
+std::vector<Ev> gPosted;
+void recordLessonEvent(uint32_t type, std::initializer_list<TutorialValue> values)
+{
+    ASSERT_EQ(type, uint32_t(TUT_EVENT_KEY));
+    ASSERT_EQ(values.size(), 3u);
+    const TutorialValue* v = values.begin();
+    gPosted.push_back({uint32_t(v[0].number()), int32_t(v[2].number()), uint32_t(v[1].number())});
+}
 
-TEST_F(Input, ObserverSeesTheQueuedEvents)
+TEST_F(Input, TheLessonSinkHearsEachQueuedEvent)
 {
     start();
-    gObserved.clear();
-    sysSetInputObserver(observe);
+    gPosted.clear();
+    const LESSONSINK program = lessonSetSink(recordLessonEvent);
     EXPECT_EQ(sysQueueInputEvent(0, 1, 1), 0);
     EXPECT_EQ(sysQueueInputEvent(7, 3, 1), 1);
-    sysSetInputObserver(nullptr);
-    EXPECT_EQ(sysQueueInputEvent(8, 1, 0), 1);
-    luaInstallLessonSink();  // the program's observer again
-    EXPECT_EQ(gObserved, (std::vector<Ev>{{7, 3, 1}}));
+    EXPECT_EQ(sysQueueInputEvent(INPUT_CODE_MOUSE_X, -4, 0), 1);
+    lessonSetSink(program);
+    EXPECT_EQ(gPosted, (std::vector<Ev>{{7, 3, 1}, {INPUT_CODE_MOUSE_X, -4, 0}}));
 }
 
 TEST_F(Input, TextWithoutKeyIsACharacterOnly)
@@ -320,27 +326,22 @@ TEST_F(Input, TextWithoutKeyIsACharacterOnly)
     EXPECT_EQ(ch[0].code, 0u);
 }
 
-int gQuitCalls = 0;
-void countQuit()
-{
-    ++gQuitCalls;
-}
-
+// A quit request also stops the main loop after the frame in progress.
 TEST_F(Input, CloseAndQuitShortcutAskToQuit)
 {
     start();
-    gQuitCalls = 0;
-    sysSetQuitHandler(countQuit);
+    sysmainRunning = 1;
     frame({simple(PLAT_EVENT_CLOSE)});
     EXPECT_EQ(sysQuitRequested(), 1);
-    EXPECT_EQ(gQuitCalls, 1);
+    EXPECT_EQ(sysmainRunning, 0);
     sysClearQuitRequest();
     EXPECT_EQ(sysQuitRequested(), 0);
+    sysmainRunning = 1;
     // Command-Q also reaches the game as a key.
     EXPECT_EQ(frame({key(12, true, 'q', false, PLAT_MOD_COMMAND | PLAT_MOD_LEFT_COMMAND)}),
               (std::vector<Ev>{{39, 1, 1}}));
     EXPECT_EQ(sysQuitRequested(), 1);
-    EXPECT_EQ(gQuitCalls, 2);
+    EXPECT_EQ(sysmainRunning, 0);
 }
 
 TEST_F(Input, DisplayShortcuts)

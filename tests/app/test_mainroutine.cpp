@@ -41,7 +41,6 @@ protected:
     {
         gameloopResetForTests();
         sysmainResetForTests();
-        sysSetQuitHandler(nullptr);
     }
 };
 
@@ -149,9 +148,8 @@ int quitByWindow()
     return 1;
 }
 
-TEST_F(MainRoutine, AQuitRequestWithTheStopHandlerEndsTheLoopAfterThatFrame)
+TEST_F(MainRoutine, AQuitRequestEndsTheLoopAfterThatFrame)
 {
-    sysSetQuitHandler(sysmainStop);
     sysSetFrameCallback(quitByWindow);
     sysmainRunning = 1;
     testing::internal::CaptureStdout();

@@ -9,10 +9,13 @@
 #include "app/core/chatsink.h"
 #include "app/core/lessonsink.h"
 #include "app/core/services.h"
+#include "app/core/shellservice.h"
 #include "app/startup.h"
 #include "ml/ml.h"
+#include "rn/viewservice.h"
 #include "sky/simulationservice.h"
 #include "veh/crewservice.h"
+#include "support/table_entries.h"
 #include "veh/vehphys.h"
 
 namespace {
@@ -37,6 +40,15 @@ TEST(Services, TheStartUpCheckNamesAServiceLeftAtItsDefault)
   skySimulationServiceInstall(sky);
   lessonSetSink(lessons);
   EXPECT_TRUE(startupCheckServices()) << servicesMissing();
+}
+
+// The services the shell fills itself have every entry: its own (the settings store, the surface
+// size, the parser's pump) and the renderer's view service (the persona's eye, the terrain's
+// ground height, the loading screen).
+TEST(Services, TheShellFillsEveryEntryOfItsOwnServices)
+{
+  EXPECT_EQ(qx3test::emptyEntries(shellService()), std::vector<size_t>{});
+  EXPECT_EQ(qx3test::emptyEntries(rnViewService()), std::vector<size_t>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/core/cfg.h"
 #include "app/core/input.h"
+#include "app/core/shellservice.h"
 #include "fakes.h"
 
 using namespace imaptest;
@@ -214,9 +215,11 @@ int find(const char* key, int type, void* out)
 
 TEST_F(Engine, TheInvertMouseSettingFlipsTheVerticalMouseAxis)
 {
-    static const CFG_STORE_OPS store = {invertstore::set, invertstore::find, nullptr, nullptr, nullptr, nullptr};
-    const CFG_STORE_OPS* before = cfgStoreOps();
-    cfgSetStoreOps(&store);
+    const SHELL_SERVICE* before = &shellService();
+    SHELL_SERVICE store = *before;
+    store.storeSet = invertstore::set;
+    store.storeFind = invertstore::find;
+    shellServiceInstall(&store);
     const struct Case {
         uint32_t axis;
         uint8_t flags;
@@ -242,7 +245,7 @@ TEST_F(Engine, TheInvertMouseSettingFlipsTheVerticalMouseAxis)
                 seen = call.info.relativeDelta;
         EXPECT_EQ(c.delta, seen);
     }
-    cfgSetStoreOps(before);
+    shellServiceInstall(before);
 }
 
 TEST_F(Engine, KeyAbsoluteReturnsToItsReleasePosition)

@@ -1,5 +1,6 @@
 // Texture atlases: sub-image rectangles looked up by an image path's base name.
 #include "ogl/atlas.h"
+#include "ogl/ldpix.h"
 #include "tex_fixture.h"
 
 using namespace qx3test;
@@ -27,13 +28,13 @@ TEST_F(Atlas, LookupByBaseName)
   piTextureAtlasSet& set = piTextureAtlasSet::Instance();
   ASSERT_EQ(set.Load("ui/textures/atlas/icons.dds"), 0);
   piTextureInfo info;
-  set.Lookup("Data\\vehicles/tank.png", &info);
+  EXPECT_TRUE(set.Lookup("Data\\vehicles/tank.png", &info));
   EXPECT_GE(info.texture, 0);
   EXPECT_TRUE(piIsTextureValid(info.texture, 0));
   EXPECT_FLOAT_EQ(info.u2, 0.25f);
   EXPECT_FLOAT_EQ(info.v2, 0.25f);
   piTextureInfo plane;
-  set.Lookup("plane", &plane);
+  EXPECT_TRUE(set.Lookup("plane", &plane));
   EXPECT_EQ(plane.texture, info.texture);
   EXPECT_FLOAT_EQ(plane.u1, 0.25f);
   EXPECT_TRUE(set.Find("a_sub_image_name_longer_than_31", nullptr));
@@ -48,13 +49,38 @@ TEST_F(Atlas, UnknownImagesAndBadAtlases)
   piTextureAtlasSet& set = piTextureAtlasSet::Instance();
   piTextureInfo info;
   info.u2 = 7;
-  set.Lookup("nowhere/ghost.bmp", &info);
-  EXPECT_FALSE(piIsTextureValid(info.texture, 0));
-  EXPECT_FLOAT_EQ(info.u2, 7);  // only the handle is written for an invalid texture
+  EXPECT_FALSE(set.Lookup("nowhere/ghost.bmp", &info));
+  EXPECT_FALSE(set.Lookup(nullptr, &info));
+  EXPECT_EQ(info.texture, -1);  // left alone: the caller loads the image itself
+  EXPECT_FLOAT_EQ(info.u2, 7);
   data.write("lonely.bmp", bmp24Solid(2, 2, 1, 2, 3));
   EXPECT_EQ(set.Load("lonely.bmp"), -1);  // no description file
   EXPECT_EQ(set.Load("noextension"), -1);
   EXPECT_EQ(set.Load("missing.dds"), -1);
+}
+
+// A texture of its own is a sub-image covering its whole top level; a handle without a texture
+// writes the handle only.
+TEST_F(Atlas, AWholeTextureAsASubImage)
+{
+  data.write("lonely.bmp", bmp24Solid(2, 2, 1, 2, 3));
+  const int texture = ldpixLoadTexture("lonely.bmp", 0, 0);
+  ASSERT_GE(texture, 0);
+  float u = 0, v = 0;
+  ASSERT_TRUE(piGetTextureUVScale(texture, 0, &u, &v));
+  piTextureInfo whole;
+  whole.u1 = whole.v1 = 0.5f;
+  piTextureInfoWhole(texture, &whole);
+  EXPECT_EQ(whole.texture, texture);
+  EXPECT_FLOAT_EQ(whole.u1, 0);
+  EXPECT_FLOAT_EQ(whole.v1, 0);
+  EXPECT_FLOAT_EQ(whole.u2, u);
+  EXPECT_FLOAT_EQ(whole.v2, v);
+  piTextureInfo none;
+  none.u2 = 7;
+  piTextureInfoWhole(-1, &none);
+  EXPECT_EQ(none.texture, -1);
+  EXPECT_FLOAT_EQ(none.u2, 7);
 }
 
 }  // namespace

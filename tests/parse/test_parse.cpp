@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/shellservice.h"
 #include "parse/parse.h"
 #include "support/data_dir.h"
 
@@ -339,6 +340,21 @@ TEST_F(ParseFileTest, ReadLineSkipsCommentsAndEndsWithZero) {
   EXPECT_STREQ(line, "b");
   EXPECT_EQ(parseReadLine(h, line), 0);
   fileClose(h);
+}
+
+// Each line read pumps the shell once (its loading screen and the network stay alive), comments
+// aside; without a shell nothing is pumped.
+int g_pumps = 0;
+TEST_F(ParseFileTest, EachLineReadPumpsTheShell) {
+  SHELL_SERVICE counting = shellService();
+  counting.pumpLine = [] { ++g_pumps; };
+  shellServiceInstall(&counting);
+  g_pumps = 0;
+  EXPECT_EQ(parse("rec,1\n# note\nrec,2\ncmd,3\n"), 1);
+  shellServiceInstall(nullptr);
+  EXPECT_EQ(g_pumps, 3);
+  EXPECT_EQ(parse("rec,4\n"), 1);
+  EXPECT_EQ(g_pumps, 3);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ inline bool StartInterface(bool loadGameScript)
         return false;
     }
     sysInitGL(640, 480);
-    sysmainInstallUpcalls();
+    sysmainInstallViewer();
     if (!piInit()) return false;
     uiInit();
     if (loadGameScript) uiLoadGameScript();

@@ -25,6 +25,7 @@ class UplinksEnvironment : public ::testing::Environment {
     startupInstallWorldHooks();
     startupInstallSkyUplinks();
     startupInstallInterfaceUplinks();
+    startupInstallShellService();
     // The same check as at the end of the program's start-up: no service left at its default.
     EXPECT_TRUE(startupCheckServices()) << servicesMissing();
   }

@@ -2,8 +2,8 @@
 // accessors by index and by key, for every module.
 //
 // The values live in the settings store, which the program shell keeps (app/cfgstore.h: loading
-// "rorere.xml", saving, applying a setting into the modules). The shell hands the store to this
-// side as a table of functions (CFG_STORE_OPS) when it loads it; until then there is no store:
+// "rorere.xml", saving, applying a setting into the modules), reached through the shell service
+// (app/core/shellservice.h) it installs when it loads the settings; until then there is no store:
 // setters store nothing and getters find nothing (the defaults are used).
 #pragma once
 
@@ -127,27 +127,7 @@ struct ENGCONFIG {
 };
 extern ENGCONFIG engConfig;
 
-// ---- the store, as the shell hands it over ---------------------------------------------------
-
-// What the settings store does, by key. `type` is a row type; the value is a bool for CFG_BOOL,
-// a float, a double, a const char* for CFG_STRING and an int32_t for the others.
-struct CFG_STORE_OPS {
-    // Stores the value under the key; 1 on success, 0 when the key holds another kind.
-    int (*set)(const char* key, int type, const void* value);
-    // Writes the stored value into `out`; 1 when the key holds a value of that kind.
-    int (*find)(const char* key, int type, void* out);
-    // Does what applying the setting at that index does (screen mode, language, fonts, ...).
-    void (*apply)(int index);
-    // Writes the store to its file; 1 on success.
-    int (*save)();
-    // Saves or restores a named view's state (see cfgSaveViewState).
-    void (*saveViewState)(kaui::View* view, int flags);
-    void (*restoreViewState)(kaui::View* view, int flags);
-};
-// Installs the store (the shell does when it loads the settings); null removes it.
-void cfgSetStoreOps(const CFG_STORE_OPS* ops);
-// The installed store, or null.
-const CFG_STORE_OPS* cfgStoreOps();
+// ---- the store ------------------------------------------------------------------------------
 
 // Writes the store to "rorere.xml" (temporary file, checked to read back, renamed into place).
 // 1 on success, 0 when there is no store or the file could not be written.
@@ -215,13 +195,10 @@ struct CFGCHATPREF {
     int kind;
     int value;
 };
-// The game client installs the function that sends preferences on its chat connection; it
-// returns false (and sends nothing) when there is no chat connection. Null uninstalls.
-typedef bool (*CFGCHATSENDER)(const CFGCHATPREF* prefs, int count);
-void cfgSetChatPreferenceSender(CFGCHATSENDER sender);
 // The current value of one preference kind from the store; false for kinds outside 1 to 5.
 bool cfgChatPreference(int kind, CFGCHATPREF* out);
-// Sends one preference (kinds 1 to 5; others send nothing).
+// Sends one preference (kinds 1 to 5; others send nothing) on the game client's chat connection
+// (the shell service's sendChatPreferences); nothing is sent without one.
 void cfgSendChatPreference(int kind);
 // Sends kinds 1 to 5 in one array.
 void cfgSendChatPreferences();

@@ -7,12 +7,11 @@
 #include <cstring>
 
 #include "app/core/options.h"
+#include "app/core/shellservice.h"
 
 namespace {
 
-const CFG_STORE_OPS* gOps = nullptr;
 bool gRestartFlag = false;
-CFGCHATSENDER gChatSender = nullptr;
 
 ENGCONFIG& E = engConfig;
 
@@ -117,38 +116,20 @@ void copyValue(const CFGSETTING& row, void* dst, const void* src) {
 }  // namespace
 
 void cfgSendChatPreferenceList(const int* kinds, int count) {
-    if (!gChatSender) return;
     CFGCHATPREF prefs[5];
     int n = 0;
     for (int i = 0; i < count && n < 5; ++i)
         if (cfgChatPreference(kinds[i], &prefs[n])) ++n;
-    if (n > 0) gChatSender(prefs, n);
+    if (n > 0) shellService().sendChatPreferences(prefs, n);
 }
 
-namespace {
-
-// The installed store; the first use without one is logged once (the defaults answer).
-const CFG_STORE_OPS* store() {
-    static bool told = false;
-    if (!gOps && !told) {
-        told = true;
-        std::printf("[cfg] no settings store installed yet; the defaults are used\n");
-    }
-    return gOps;
-}
-
-}  // namespace
-
-void cfgSetStoreOps(const CFG_STORE_OPS* ops) { gOps = ops; }
-const CFG_STORE_OPS* cfgStoreOps() { return gOps; }
-
-int cfgSave() { return store() && gOps->save ? gOps->save() : 0; }
+int cfgSave() { return shellService().storeSave ? shellService().storeSave() : 0; }
 
 void cfgSaveViewState(kaui::View* view, int flags) {
-    if (store() && gOps->saveViewState) gOps->saveViewState(view, flags);
+    if (shellService().saveViewState) shellService().saveViewState(view, flags);
 }
 void cfgRestoreViewState(kaui::View* view, int flags) {
-    if (store() && gOps->restoreViewState) gOps->restoreViewState(view, flags);
+    if (shellService().restoreViewState) shellService().restoreViewState(view, flags);
 }
 void cfgStoreViewSettings(kaui::View* view, int flags) { cfgSaveViewState(view, flags); }
 void cfgRestoreViewSettings(kaui::View* view, int flags) { cfgRestoreViewState(view, flags); }
@@ -156,13 +137,13 @@ void cfgRestoreViewSettings(kaui::View* view, int flags) { cfgRestoreViewState(v
 namespace {
 
 int setField(const char* key, int type, const void* value) {
-    if (!key || !store()) return 0;
-    return gOps->set(key, type, value);
+    if (!key) return 0;
+    return shellService().storeSet(key, type, value);
 }
 
 int findField(const char* key, int type, void* out) {
-    if (!key || !store()) return 0;
-    return gOps->find(key, type, out);
+    if (!key) return 0;
+    return shellService().storeFind(key, type, out);
 }
 
 template <typename T>
@@ -236,7 +217,7 @@ int cfgSetByIndex(int index, const void* value, bool assign) {
         }
         copyValue(*row, row->variable, value);
     }
-    if (row->now == 1 && gOps->apply) gOps->apply(index);
+    if (row->now == 1 && shellService().applySetting) shellService().applySetting(index);
     else if (assign) gRestartFlag = true;
     return 1;
 }
@@ -336,8 +317,6 @@ const char* cfgGetStringDefault(const char* key, const char* def) {
 }
 
 // ---- chat preferences ----
-
-void cfgSetChatPreferenceSender(CFGCHATSENDER sender) { gChatSender = sender; }
 
 bool cfgChatPreference(int kind, CFGCHATPREF* out) {
     int value;

@@ -18,6 +18,7 @@
 
 #include "app/core/cfg.h"
 #include "app/core/options.h"
+#include "app/core/shellservice.h"
 #include "platform/display/window.h"
 #include "platform/sys/platform.h"
 
@@ -129,8 +130,6 @@ bool readSurfaceSize()
     gDisplay.surface.h = float(height);
     return changed;
 }
-
-SysSurfaceSizeHandler gSurfaceSizeHandler = nullptr;
 
 // Records the depth and surface size in the option variables and makes the context current.
 void afterSwitch(const DisplayModeInfo& mode)
@@ -352,13 +351,7 @@ void sysSurfaceChanged()
         return;
     optWidth = int(gDisplay.surface.w);
     optHeight = int(gDisplay.surface.h);
-    if (gSurfaceSizeHandler)
-        gSurfaceSizeHandler(optWidth, optHeight);
-}
-
-void sysSetSurfaceSizeHandler(SysSurfaceSizeHandler handler)
-{
-    gSurfaceSizeHandler = handler;
+    shellService().surfaceResized(optWidth, optHeight);
 }
 
 int sysGetRefreshRate()

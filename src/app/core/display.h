@@ -41,11 +41,8 @@ int sysFlushBuffer();
 void sysSetSwapInterval();
 
 // Reads the drawable's size again (the window system reported a size change); when it changed,
-// the option variables width and height and the size handler follow.
+// the option variables width and height and the shell (its service's surfaceResized) follow.
 void sysSurfaceChanged();
-// Called with the new surface size whenever it changes after creation.
-typedef void (*SysSurfaceSizeHandler)(int width, int height);
-void sysSetSurfaceSizeHandler(SysSurfaceSizeHandler handler);
 // The refresh rate of the mode the surface shows in, 60 when the display does not tell.
 int sysGetRefreshRate();
 

@@ -11,7 +11,7 @@
 
 #include "app/core/display.h"
 #include "app/core/options.h"
-#include "app/core/services.h"
+#include "app/core/lessonsink.h"
 #include "app/core/sys.h"
 #include "platform/display/window.h"
 #include "platform/sys/platform.h"
@@ -98,12 +98,9 @@ struct InputState {
     int elementCount = 0;
     bool quitRequested = false;
     bool signalTaken = false;
-    SysQuitHandler quitHandler = nullptr;
 };
 
 InputState gInput;
-SysInputObserver gInputObserver = nullptr;
-Service gInputObserverService("the input observer (sysSetInputObserver)");
 
 void appendCharacter(uint16_t character, uint32_t code, uint32_t down)
 {
@@ -442,20 +439,13 @@ uint32_t sysGameKeyForMacKey(int macKey)
     return 0;
 }
 
-// The lessons' observer, installed by the scripts' host at start-up (luaInstallLessonSink).
-void sysSetInputObserver(SysInputObserver observer)
-{
-    serviceInstallSink(gInputObserver, observer, gInputObserverService);
-}
-
 int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down)
 {
     if (code == 0)
         return 0;
     if (gInput.eventCount >= SYS_MAX_INPUT_EVENTS)
         return 0;
-    if (gInputObserver)
-        gInputObserver(code, value, down);
+    lessonPost(TUT_EVENT_KEY, {code, down, value});
     gInput.events[gInput.eventCount++] = INPUT_EVENT{code, value, down};
     return 1;
 }
@@ -550,11 +540,6 @@ void sysShutdown()
     gInput.everChecked = false;
 }
 
-void sysSetQuitHandler(SysQuitHandler handler)
-{
-    gInput.quitHandler = handler;
-}
-
 int sysQuitRequested()
 {
     return gInput.quitRequested ? 1 : 0;
@@ -568,6 +553,5 @@ void sysClearQuitRequest()
 void sysRequestQuit()
 {
     gInput.quitRequested = true;
-    if (gInput.quitHandler)
-        gInput.quitHandler();
+    sysmainStop();
 }

@@ -55,12 +55,9 @@ enum : uint32_t {
 int sysGetInputEvents(INPUT_EVENT** events, int* count);
 // The frame's typed characters (filled by sysGetInputEvents). Returns 1.
 int sysGetCharacterEvents(CHARACTER_EVENT** characters, int* count);
-// Shows the event to the observer (the lessons' manager installs one) and appends it; 0 when the
-// code is 0 or the queue is full, else 1.
+// Tells the running lesson of the event (a key event to the lesson sink: code, down, value) and
+// appends it; 0 when the code is 0 or the queue is full, else 1.
 int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down);
-// What sees each queued input event first; null for none.
-typedef void (*SysInputObserver)(uint32_t code, int32_t value, uint32_t down);
-void sysSetInputObserver(SysInputObserver observer);
 // Initialises the input layer when it is not (key tables, joysticks); returns 1.
 int sysCheckKeyboard();
 // Copies the first length bytes of the key state table (128 per desktop key code while down,
@@ -81,10 +78,8 @@ uint32_t sysGameKeyForMacKey(int macKey);
 
 // ---- quitting -----------------------------------------------------------------------------
 // Closing the window (or the quit shortcut) asks the program to quit: the request flag is set and
-// the quit handler, when one is installed, is called on each request.
+// the main loop's running flag cleared (sysmainStop), so the loop ends after the frame in progress.
 
-typedef void (*SysQuitHandler)();
-void sysSetQuitHandler(SysQuitHandler handler);
 // 1 after a quit request, until sysClearQuitRequest.
 int sysQuitRequested();
 void sysClearQuitRequest();
