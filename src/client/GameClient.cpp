@@ -130,8 +130,8 @@ void GameClient::RemoveControlPointListener(kaui::MessageHandler* handler) { lis
 
 void GameClient::runHook(const char* expression)
 {
-  if (scriptClient_ != nullptr && hooksReady_ && netHandlersService().scriptEvaluate)
-    netHandlersService().scriptEvaluate(scriptClient_, expression);
+  if (scriptClient_ != nullptr && hooksReady_)
+    scriptClient_->RunHook(expression);
 }
 
 bool GameClient::placeVehicle()
@@ -226,8 +226,8 @@ void GameClient::ProcessWeaponReserveFailed(const WeaponReserveFailed& record)
 void GameClient::ProcessWeaponList(const FacilityWeaponList& list)
 {
   qx3::Client::ProcessWeaponList(list);
-  if (scriptClient_ && netHandlersService().scriptWeaponList)
-    netHandlersService().scriptWeaponList(scriptClient_, list);
+  if (scriptClient_)
+    scriptClient_->SetWeaponList(list);
 }
 
 void GameClient::ProcessPersonaList(const PersonaSummaries& list)
@@ -294,8 +294,8 @@ void GameClient::ProcessCrewBailed(const FE_CREW_BAILED&) { runHook("oncrewbaile
 void GameClient::ProcessMissionStatus(const MissionStatus& status)
 {
   qx3::Client::ProcessMissionStatus(status);
-  if (scriptClient_ && netHandlersService().scriptMission)
-    netHandlersService().scriptMission(scriptClient_, status.words);
+  if (scriptClient_)
+    scriptClient_->UpdateCurrentMission(status.words);
 }
 
 void GameClient::ProcessMissionResults(const MissionResults& results)
@@ -314,8 +314,8 @@ void GameClient::ProcessInstanceSelection(const InstanceSelection& selection)
 {
   if (selection.result == 1)
     qx3::Client::ProcessInstanceSelection(selection);
-  if (scriptClient_ && netHandlersService().scriptInstanceResult)
-    netHandlersService().scriptInstanceResult(scriptClient_, selection.result);
+  if (scriptClient_)
+    scriptClient_->SetInstanceResult(selection.result);
 }
 
 // ---- hand-offs ----------------------------------------------------------------------------------
@@ -392,8 +392,8 @@ void GameClient::ProcessChatLocalizedMessage(const Chat::LocalizedMessage& messa
   std::wstring second = utf8Widen(message.text2);
   showGameMessage(3, message.table, message.number, first.c_str(), second.c_str());
   if (message.table == 253) {
-    if (message.number == 316 && scriptClient_ && netHandlersService().scriptMissionLeader)
-      netHandlersService().scriptMissionLeader(scriptClient_, message.text1);
+    if (message.number == 316 && scriptClient_)
+      scriptClient_->SetCurrentMissionLeader(message.text1);
     runHook("game.onorders()");
   }
   if (message.table == 1 && message.number == 254) {
@@ -507,7 +507,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
   }
   if (!hook.empty())
     runHook(hook.c_str());
-  handOff(netHandlersService().squadRequestDone);
+  ++squadReplies_;
 }
 
 void GameClient::ProcessSquadInvite(const SquadMsg& message)
@@ -538,6 +538,9 @@ void GameClient::ProcessSquadInvite(const SquadMsg& message)
 void GameClient::ProcessBrigadeControlNotice(const BrigadeControlNotice& notice)
 {
   qx3::Client::ProcessBrigadeControlNotice(notice);
+  const std::string hook = brigadeNoticeHook(notice, *this);
+  if (!hook.empty())
+    runHook(hook.c_str());
   brigadeShowNotice(notice, *this);
 }
 
@@ -595,13 +598,6 @@ void GameClient::ProcessMissionDetail(const MissionDetail& detail)
 }
 
 // ---- strategic updates -----------------------------------------------------------------------
-
-kaui::MessageLoop* GameClient::MessageLoopForUpdates() const
-{
-  if (messageLoop_)
-    return messageLoop_;
-  return netHandlersService().messageLoop ? netHandlersService().messageLoop() : nullptr;
-}
 
 void GameClient::ProcessCPUpdateList(const CPUpdateList& list)
 {

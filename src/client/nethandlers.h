@@ -24,17 +24,12 @@ struct VEHICLE_HIT;
 struct VEHICLE_UPDATE_HEADER;
 class VehicleSTO;
 struct VEHICLE_REQUEST;
-struct FacilityWeaponList;
-class jsClient;
 namespace Chat {
 struct HostMessage;
 struct TuneToChannel;
 struct UserNLA;
 struct GCIMessage;
 }  // namespace Chat
-namespace kaui {
-class MessageLoop;
-}
 
 // What the client reads of a strategic object.
 struct StrategicObjectInfo {
@@ -63,18 +58,8 @@ struct NET_HANDLERS_SERVICE {
   void (*chatUserNLA)(const Chat::UserNLA& message) = nullptr;
   void (*chatGCIMessage)(const Chat::GCIMessage& message) = nullptr;
   void (*showGameMessage)(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2) = nullptr;
-  void (*squadRequestDone)() = nullptr;
   // Closes the interface's view of that name, when it is open.
   void (*closeView)(const char* name) = nullptr;
-  void (*runScript)(const char* script) = nullptr;
-  // The loop control-point messages are posted through; null: none are posted.
-  kaui::MessageLoop* (*messageLoop)() = nullptr;
-  // The interface's script object "client" (set by GameClient::SetScriptClient).
-  void (*scriptEvaluate)(jsClient* client, const char* expression) = nullptr;
-  void (*scriptWeaponList)(jsClient* client, const FacilityWeaponList& list) = nullptr;
-  void (*scriptMission)(jsClient* client, const int32_t status[4]) = nullptr;
-  void (*scriptInstanceResult)(jsClient* client, int result) = nullptr;
-  void (*scriptMissionLeader)(jsClient* client, const char* name) = nullptr;
 
   // The lessons (lua): a tutorial's completion mask from the server (what a lesson waits for goes
   // to the lesson sink).

@@ -1,5 +1,5 @@
-// The interface's part of the game's network handlers: the chat window's records and lines, the
-// message loop and the script object "client".
+// The interface's part of the game's network handlers: the chat window's records and lines, and a
+// view closed.
 #include "client/chat.h"
 #include "client/nethandlers.h"
 #include "ui/chat.h"
@@ -19,11 +19,6 @@ void closeView(const char* name)
     if (kaui::View* view = root->FindView(name))
       view->Close();
 }
-void scriptEvaluate(jsClient* client, const char* expression) { client->Evaluate(expression); }
-void scriptWeaponList(jsClient* client, const FacilityWeaponList& list) { client->SetWeaponList(list); }
-void scriptMission(jsClient* client, const int32_t status[4]) { client->UpdateCurrentMission(status); }
-void scriptInstanceResult(jsClient* client, int result) { client->SetInstanceResult(result); }
-void scriptMissionLeader(jsClient* client, const char* name) { client->SetCurrentMissionLeader(name); }
 
 }  // namespace
 
@@ -35,13 +30,5 @@ void uiRegisterClientHandlers()
   handlers.chatUserNLA = uiChatClearChannel;
   handlers.chatGCIMessage = chatStratNews;
   handlers.showGameMessage = showGameMessage;
-  handlers.squadRequestDone = uiSquadRequestDone;
-  handlers.messageLoop = uiGetMessageLoop;
   handlers.closeView = closeView;
-  handlers.runScript = uiRunScript;
-  handlers.scriptEvaluate = scriptEvaluate;
-  handlers.scriptWeaponList = scriptWeaponList;
-  handlers.scriptMission = scriptMission;
-  handlers.scriptInstanceResult = scriptInstanceResult;
-  handlers.scriptMissionLeader = scriptMissionLeader;
 }
