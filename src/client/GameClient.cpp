@@ -35,6 +35,8 @@
 namespace {
 
 bool gActivated = false;
+int gUpdateIntervals[GC_UPDATE_INTERVALS] = {};
+int gLastUpdate = 0;
 
 void showGameMessage(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2)
 {
@@ -112,6 +114,29 @@ void handOff(Handler handler, Args&&... args)
 }  // namespace
 
 
+
+int gcSampleUpdateAt(int now)
+{
+  if (now == gLastUpdate)
+    return 1;
+  const int d = now - gLastUpdate;
+  if (d >= -199 && d <= 199) {
+    for (int i = GC_UPDATE_INTERVALS - 1; i > 0; i--)
+      gUpdateIntervals[i] = gUpdateIntervals[i - 1];
+    gUpdateIntervals[0] = d;
+  }
+  gLastUpdate = now;
+  return 0;
+}
+
+const int* gcUpdateIntervals() { return gUpdateIntervals; }
+
+void gcClearUpdateIntervals()
+{
+  for (int& i : gUpdateIntervals)
+    i = 0;
+  gLastUpdate = 0;
+}
 
 GameClient* GameClient::Instance()
 {
@@ -654,5 +679,5 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
     }
     handOff(netHandlersService().worldTimeApplied, int32_t(list.fogSet), int32_t(list.fogOption));
   }
-  handOff(netHandlersService().updateListDone);
+  gcSampleUpdateAt(gameloopTime);
 }

@@ -25,6 +25,15 @@ double gcReportRange(int reportedKind, int ownCategory, int ownClass, int ownTyp
 // player is, or the hint to select a brigade.
 std::wstring gcWhoLine(const ChatWho& who, const wchar_t* rankName);
 
+// The intervals between the update lists the game client handles (ms), newest first, for the
+// HUD's game information: the last GC_UPDATE_INTERVALS, each within 199 ms either way (a longer
+// one is not stored, and the next is measured from the late list).
+enum { GC_UPDATE_INTERVALS = 75 };
+// Samples an update list at `now` (ms): 1 when no time passed since the last sample, else 0.
+int gcSampleUpdateAt(int now);
+const int* gcUpdateIntervals();
+void gcClearUpdateIntervals();
+
 class GameClient : public qx3::Client {
  public:
   // The process-wide client, created on the first call and never destroyed by the game.

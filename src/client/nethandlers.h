@@ -90,8 +90,6 @@ struct NET_HANDLERS_SERVICE {
   const wchar_t* (*rankName)(int rank, int country, int branch) = nullptr;
   // A report naming a player (by packed name): its label and map icon.
   void (*playerReported)(uint64_t name) = nullptr;
-  // The end of each update list's handling.
-  void (*updateListDone)() = nullptr;
 
   // The world (sky, trn, ob): the server's time block arrived; fog set and option are 1-based, 0
   // (or below) when the block names none.

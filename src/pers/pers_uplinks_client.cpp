@@ -45,7 +45,6 @@ void persRegisterClientHandlers()
   NET_HANDLERS_SERVICE& handlers = netHandlersServiceFill(NET_PART_PERSONA);
   handlers.rankName = rankName;
   handlers.playerReported = playerReported;
-  handlers.updateListDone = persHUDSampleFrameTime;
   handlers.deathByBuilding = [] { persKillCrew(); };
   // The host places the player's vehicle; without one in the world the message is refused.
   handlers.positionSet = [](double x, double y, double z) {
