@@ -76,7 +76,7 @@ bool objectiveRequest(BrigadeControlRequest& record, int connection, uint32_t ty
 bool terrainLookup(const DorvObjectId& key, BrigadeObjectInfo* out)
 {
   StrategicObjectInfo object;
-  if (netHandlersService().strategicObject == nullptr || !netHandlersService().strategicObject(key, &object))
+  if (netHandlersService().terrain.strategicObject == nullptr || !netHandlersService().terrain.strategicObject(key, &object))
     return false;
   out->name = object.name ? object.name : "";
   out->type = object.type;
@@ -422,8 +422,8 @@ void brigadeShowNotice(const BrigadeControlNotice& n, qx3::Client& client)
 {
   const BrigadeNoticeContext context = brigadeNoticeContext(client);
   if (n.kind == 8 && noticeIsMine(n, context) && !client.HasBrigadeControlAccess() &&
-      netHandlersService().closeView)
-    netHandlersService().closeView("hccp");
+      netHandlersService().interface.closeView)
+    netHandlersService().interface.closeView("hccp");
   const auto d = makeBrigadeControlDescriptor(n, context);
   const BrigadeNoticeStyle style = brigadeNoticeStyle(n);
   // The chat line takes the icons and the colour code; the 32-bit colour has no place in it.

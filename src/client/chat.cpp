@@ -177,7 +177,7 @@ int recvSto(ACTION_OBJECT* action)
 int recvAws(ACTION_OBJECT* action)
 {
   const NET_HANDLERS_SERVICE& handlers = netHandlersService();
-  const int r = handlers.airWarningReceive ? handlers.airWarningReceive(action) : -DORV_EINVAL;
+  const int r = handlers.map.airWarningReceive ? handlers.map.airWarningReceive(action) : -DORV_EINVAL;
   if (r < 0)
     dropLine("air-warning block", action->connection, r);
   return r;

@@ -156,6 +156,8 @@ int uiConsoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 kaui::View* uiLoadScreen(const char* name, bool add, bool show);
 // The view of that id anywhere under the viewport, or null.
 kaui::View* uiFindView(const char* id);
+// Closes the view of that id when it is open.
+void uiCloseView(const char* id);
 // True when some view under the viewport has keyboard focus.
 bool uiHasFocus();
 // The away mark (frame-clock milliseconds, 0 = not away) and whether the client sent it itself.

@@ -337,6 +337,10 @@ kaui::View* uiLoadScreen(const char* name, bool add, bool show) {
 
 kaui::View* uiFindView(const char* id) { return gViewport && id ? gViewport->FindView(id) : nullptr; }
 
+void uiCloseView(const char* id) {
+    if (kaui::View* view = uiFindView(id)) view->Close();
+}
+
 bool uiHasFocus() { return gViewport && gViewport->FindFocus() != nullptr; }
 bool uiHasKeyFocus() { return uiHasFocus(); }
 

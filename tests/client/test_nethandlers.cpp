@@ -79,14 +79,14 @@ TEST_F(NetHandlersTest, WithoutHandlersEveryRecordIsDroppedQuietly)
 TEST_F(NetHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)
 {
   NET_HANDLERS_SERVICE& h = netHandlersService();
-  h.forcedCellExit = [] { handedOff("cell exit"); };
-  h.mobileSpawnUpdate = [](uint8_t action) { handedOff("mobile spawn " + std::to_string(action)); };
-  h.status = [](const char* key) { handedOff(std::string("status ") + key); };
-  h.showGameMessage = [](int table, int kind, int number, const wchar_t*, const wchar_t*) {
+  h.vehicles.forcedCellExit = [] { handedOff("cell exit"); };
+  h.vehicles.mobileSpawnUpdate = [](uint8_t action) { handedOff("mobile spawn " + std::to_string(action)); };
+  h.loading.status = [](const char* key) { handedOff(std::string("status ") + key); };
+  h.interface.showGameMessage = [](int table, int kind, int number, const wchar_t*, const wchar_t*) {
     handedOff("game message " + std::to_string(table) + " " + std::to_string(kind) + " " + std::to_string(number));
   };
-  h.playerReported = [](uint64_t name) { handedOff(std::string("reported ") + nameToNarrow(name)); };
-  h.worldTimeApplied = [](int fogSet, int fogOption) {
+  h.persona.playerReported = [](uint64_t name) { handedOff(std::string("reported ") + nameToNarrow(name)); };
+  h.world.worldTimeApplied = [](int fogSet, int fogOption) {
     handedOff("world time " + std::to_string(fogSet) + " " + std::to_string(fogOption));
   };
   chatSetSink(chatLine);
