@@ -356,9 +356,9 @@ void GameClient::ProcessChatHostMessage(const Chat::HostMessage& message)
 }
 void GameClient::ProcessChatTuneToChannel(const Chat::TuneToChannel& message)
 {
-  handOff(netHandlersService().interface.chatTuneToChannel, message);
+  chatTuneChannel(message);
 }
-void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { handOff(netHandlersService().interface.chatUserNLA, message); }
+void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { chatClearChannel(message); }
 void GameClient::ProcessChatGCIMessage(const Chat::GCIMessage& message)
 {
   handOff(netHandlersService().interface.chatGCIMessage, message);

@@ -25,8 +25,6 @@ class VehicleSTO;
 struct VEHICLE_REQUEST;
 namespace Chat {
 struct HostMessage;
-struct TuneToChannel;
-struct UserNLA;
 struct GCIMessage;
 }  // namespace Chat
 
@@ -67,8 +65,6 @@ struct NET_HANDLERS_SERVICE {
   // view of that name closed when it is open. The game's own chat lines go to the chat sink.
   struct Interface {
     void (*chatHostMessage)(const Chat::HostMessage& message) = nullptr;
-    void (*chatTuneToChannel)(const Chat::TuneToChannel& message) = nullptr;
-    void (*chatUserNLA)(const Chat::UserNLA& message) = nullptr;
     void (*chatGCIMessage)(const Chat::GCIMessage& message) = nullptr;
     void (*showGameMessage)(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2) = nullptr;
     void (*closeView)(const char* name) = nullptr;

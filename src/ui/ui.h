@@ -127,8 +127,6 @@ void uiChatShowGameMessage(int table, int kind, int number, const wchar_t* text1
                            const wchar_t* text2);
 // The chat host's messages.
 void uiChatReceiveMessage(const Chat::HostMessage& message);
-void uiChatSetChannel(const Chat::TuneToChannel& message);
-void uiChatClearChannel(const Chat::UserNLA& message);
 void uiChatStratNews(const Chat::GCIMessage& message, bool quiet);
 
 // ---- start-up and services -------------------------------------------------------------------

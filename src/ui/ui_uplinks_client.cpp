@@ -8,8 +8,6 @@ void uiRegisterClientHandlers()
 {
   netHandlersServiceFill(NET_PART_INTERFACE).interface = {
       .chatHostMessage = uiChatReceiveMessage,
-      .chatTuneToChannel = uiChatSetChannel,
-      .chatUserNLA = uiChatClearChannel,
       .chatGCIMessage = [](const Chat::GCIMessage& message) { uiChatStratNews(message, false); },
       .showGameMessage = uiChatShowGameMessage,
       .closeView = uiCloseView,

@@ -244,8 +244,8 @@ TEST_F(DotTest, WhoRewriteByAlias)
 TEST_F(DotTest, SendingALine)
 {
     sentLines.clear();
-    uiChatChannel(0)->transmit = true;
-    uiChatChannel(3)->transmit = true;
+    chatChannel(0)->transmit = true;
+    chatChannel(3)->transmit = true;
     uiChatSendLine(L"hello \x263a");
     uiChatSendLine(L"");
     uiChatSendLine(L"/disband");  // asks first, sends nothing
