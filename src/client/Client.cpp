@@ -761,8 +761,8 @@ void Client::ProcessTutorialCompletion(const TutorialCompletion& completion)
     return;
   }
   tutorials[completion.name] = (uint64_t(completion.maskHigh) << 32) | completion.maskLow;
-  if (netHandlersService().tutorialCompletion)
-    netHandlersService().tutorialCompletion(nameToNarrow(completion.name), completion.maskLow, completion.maskHigh);
+  if (netHandlersService().lessons.tutorialCompletion)
+    netHandlersService().lessons.tutorialCompletion(nameToNarrow(completion.name), completion.maskLow, completion.maskHigh);
 }
 
 bool Client::ReceiveServerTrackedObject(int, ACTION_OBJECT*) { return false; }

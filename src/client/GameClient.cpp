@@ -35,11 +35,13 @@
 namespace {
 
 bool gActivated = false;
+int gUpdateIntervals[GC_UPDATE_INTERVALS] = {};
+int gLastUpdate = 0;
 
 void showGameMessage(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2)
 {
-  if (netHandlersService().showGameMessage)
-    netHandlersService().showGameMessage(table, kind, number, text1, text2);
+  if (netHandlersService().interface.showGameMessage)
+    netHandlersService().interface.showGameMessage(table, kind, number, text1, text2);
 }
 
 // One chat line of a format and its arguments; the result is shown as it is.
@@ -113,6 +115,29 @@ void handOff(Handler handler, Args&&... args)
 
 
 
+int gcSampleUpdateAt(int now)
+{
+  if (now == gLastUpdate)
+    return 1;
+  const int d = now - gLastUpdate;
+  if (d >= -199 && d <= 199) {
+    for (int i = GC_UPDATE_INTERVALS - 1; i > 0; i--)
+      gUpdateIntervals[i] = gUpdateIntervals[i - 1];
+    gUpdateIntervals[0] = d;
+  }
+  gLastUpdate = now;
+  return 0;
+}
+
+const int* gcUpdateIntervals() { return gUpdateIntervals; }
+
+void gcClearUpdateIntervals()
+{
+  for (int& i : gUpdateIntervals)
+    i = 0;
+  gLastUpdate = 0;
+}
+
 GameClient* GameClient::Instance()
 {
   static GameClient* client = new GameClient();
@@ -130,13 +155,13 @@ void GameClient::RemoveControlPointListener(kaui::MessageHandler* handler) { lis
 
 void GameClient::runHook(const char* expression)
 {
-  if (scriptClient_ != nullptr && hooksReady_ && netHandlersService().scriptEvaluate)
-    netHandlersService().scriptEvaluate(scriptClient_, expression);
+  if (scriptClient_ != nullptr && hooksReady_)
+    scriptClient_->RunHook(expression);
 }
 
 bool GameClient::placeVehicle()
 {
-  if (netHandlersService().placeVehicle == nullptr || !netHandlersService().placeVehicle(classdata_->spawnRecord))
+  if (netHandlersService().vehicles.placeVehicle == nullptr || !netHandlersService().vehicles.placeVehicle(classdata_->spawnRecord))
     return false;
   classdata_->spawnOverride[0] = classdata_->spawnOverride[1] = classdata_->spawnOverride[2] = 0;
   return true;
@@ -226,8 +251,8 @@ void GameClient::ProcessWeaponReserveFailed(const WeaponReserveFailed& record)
 void GameClient::ProcessWeaponList(const FacilityWeaponList& list)
 {
   qx3::Client::ProcessWeaponList(list);
-  if (scriptClient_ && netHandlersService().scriptWeaponList)
-    netHandlersService().scriptWeaponList(scriptClient_, list);
+  if (scriptClient_)
+    scriptClient_->SetWeaponList(list);
 }
 
 void GameClient::ProcessPersonaList(const PersonaSummaries& list)
@@ -294,8 +319,8 @@ void GameClient::ProcessCrewBailed(const FE_CREW_BAILED&) { runHook("oncrewbaile
 void GameClient::ProcessMissionStatus(const MissionStatus& status)
 {
   qx3::Client::ProcessMissionStatus(status);
-  if (scriptClient_ && netHandlersService().scriptMission)
-    netHandlersService().scriptMission(scriptClient_, status.words);
+  if (scriptClient_)
+    scriptClient_->UpdateCurrentMission(status.words);
 }
 
 void GameClient::ProcessMissionResults(const MissionResults& results)
@@ -314,38 +339,38 @@ void GameClient::ProcessInstanceSelection(const InstanceSelection& selection)
 {
   if (selection.result == 1)
     qx3::Client::ProcessInstanceSelection(selection);
-  if (scriptClient_ && netHandlersService().scriptInstanceResult)
-    netHandlersService().scriptInstanceResult(scriptClient_, selection.result);
+  if (scriptClient_)
+    scriptClient_->SetInstanceResult(selection.result);
 }
 
 // ---- hand-offs ----------------------------------------------------------------------------------
 
-void GameClient::ProcessForcedCellExit(uint32_t) { handOff(netHandlersService().forcedCellExit); }
+void GameClient::ProcessForcedCellExit(uint32_t) { handOff(netHandlersService().vehicles.forcedCellExit); }
 void GameClient::ProcessTableContactReply(const CLIENT_TABLE_CONTACT& reply)
 {
-  handOff(netHandlersService().tableContact, reply);
+  handOff(netHandlersService().infantry.tableContact, reply);
 }
 void GameClient::ProcessChatHostMessage(const Chat::HostMessage& message)
 {
-  handOff(netHandlersService().chatHostMessage, message);
+  handOff(netHandlersService().interface.chatHostMessage, message);
 }
 void GameClient::ProcessChatTuneToChannel(const Chat::TuneToChannel& message)
 {
-  handOff(netHandlersService().chatTuneToChannel, message);
+  chatTuneChannel(message);
 }
-void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { handOff(netHandlersService().chatUserNLA, message); }
+void GameClient::ProcessChatNLA(const Chat::UserNLA& message) { chatClearChannel(message); }
 void GameClient::ProcessChatGCIMessage(const Chat::GCIMessage& message)
 {
-  handOff(netHandlersService().chatGCIMessage, message);
+  handOff(netHandlersService().interface.chatGCIMessage, message);
 }
 void GameClient::ApplyCellStatus(const STRAT_CELL_PACKET& packet) { strtQueueCellPacket(packet); }
 void GameClient::ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply)
 {
-  handOff(netHandlersService().vehicleRequestReply, reply);
+  handOff(netHandlersService().vehicles.vehicleRequestReply, reply);
 }
-void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { handOff(netHandlersService().mobileSpawnUpdate, action); }
+void GameClient::ProcessMobileSpawnUpdate(uint8_t action) { handOff(netHandlersService().vehicles.mobileSpawnUpdate, action); }
 bool GameClient::ReceiveServerTrackedObject(int type, ACTION_OBJECT* action) { return stoReceive(type, action); }
-void GameClient::StatusMessage(const char* text) { handOff(netHandlersService().status, text); }
+void GameClient::StatusMessage(const char* text) { handOff(netHandlersService().loading.status, text); }
 void GameClient::Reconnected() { showGameMessage(3, 2, 255, nullptr, nullptr); }
 void GameClient::RedirectFailed() {}
 
@@ -383,7 +408,7 @@ void GameClient::ProcessChatLocalizedMessage(const Chat::LocalizedMessage& messa
     classdata_->ordersText = utf8Widen(message.text1);
     if (message.number == 316) {
       const uint64_t leader = nameEncode(message.text1);
-      handOff(netHandlersService().missionLeaderChanged, mission.poster, leader);
+      handOff(netHandlersService().vehicles.missionLeaderChanged, mission.poster, leader);
       mission.poster = leader;
       mission.playerIsLeader = leader != 0 && leader == classdata_->personas.handle ? 1 : 0;
     }
@@ -392,8 +417,8 @@ void GameClient::ProcessChatLocalizedMessage(const Chat::LocalizedMessage& messa
   std::wstring second = utf8Widen(message.text2);
   showGameMessage(3, message.table, message.number, first.c_str(), second.c_str());
   if (message.table == 253) {
-    if (message.number == 316 && scriptClient_ && netHandlersService().scriptMissionLeader)
-      netHandlersService().scriptMissionLeader(scriptClient_, message.text1);
+    if (message.number == 316 && scriptClient_)
+      scriptClient_->SetCurrentMissionLeader(message.text1);
     runHook("game.onorders()");
   }
   if (message.table == 1 && message.number == 254) {
@@ -440,7 +465,7 @@ std::wstring gcWhoLine(const ChatWho& who, const wchar_t* rankName)
     description += utf8Widen(brigade->name);
     if (who.extended && who.spawned) {
       StrategicObjectInfo near;
-      if (netHandlersService().strategicObject && netHandlersService().strategicObject(who.nearestCP, &near)) {
+      if (netHandlersService().terrain.strategicObject && netHandlersService().terrain.strategicObject(who.nearestCP, &near)) {
         description += L" ";
         description += locText("chat.near");
         description += L" ";
@@ -463,8 +488,8 @@ void GameClient::ProcessChatWho(uint32_t arrayId, const ChatWho& who)
   qx3::Client::ProcessChatWho(arrayId, who);
   if (arrayId == 0 || who.handle == 0)
     return;
-  const wchar_t* rankName = who.online && who.country != 0 && who.rank != 0 && netHandlersService().rankName
-                               ? netHandlersService().rankName(int(who.rank), int(who.country), int(who.branch))
+  const wchar_t* rankName = who.online && who.country != 0 && who.rank != 0 && netHandlersService().persona.rankName
+                               ? netHandlersService().persona.rankName(int(who.rank), int(who.country), int(who.branch))
                                : nullptr;
   if (rankName != nullptr) {
     const std::wstring rank = rankName;
@@ -507,7 +532,7 @@ void GameClient::ProcessSquadControl(const SquadControlResult& result)
   }
   if (!hook.empty())
     runHook(hook.c_str());
-  handOff(netHandlersService().squadRequestDone);
+  ++squadReplies_;
 }
 
 void GameClient::ProcessSquadInvite(const SquadMsg& message)
@@ -538,6 +563,9 @@ void GameClient::ProcessSquadInvite(const SquadMsg& message)
 void GameClient::ProcessBrigadeControlNotice(const BrigadeControlNotice& notice)
 {
   qx3::Client::ProcessBrigadeControlNotice(notice);
+  const std::string hook = brigadeNoticeHook(notice, *this);
+  if (!hook.empty())
+    runHook(hook.c_str());
   brigadeShowNotice(notice, *this);
 }
 
@@ -553,7 +581,7 @@ void GameClient::ProcessWaypoint(const Waypoint& waypoint, int mode)
   }
   if (waypoint.kind == 12) {
     // A report naming a player: its label shows when the player is within range; never stored.
-    handOff(netHandlersService().playerReported, waypoint.secondName);
+    handOff(netHandlersService().persona.playerReported, waypoint.secondName);
     return;
   }
   qx3::Client::ProcessWaypoint(waypoint, mode);
@@ -574,7 +602,7 @@ void GameClient::ProcessMissionDetail(const MissionDetail& detail)
   if (detail.status != 1)
     return;
   StrategicObjectInfo originInfo, targetInfo;
-  const auto strategicObject = netHandlersService().strategicObject;
+  const auto strategicObject = netHandlersService().terrain.strategicObject;
   const StrategicObjectInfo* origin =
       strategicObject && strategicObject(detail.origin, &originInfo) ? &originInfo : nullptr;
   const StrategicObjectInfo* target =
@@ -596,29 +624,22 @@ void GameClient::ProcessMissionDetail(const MissionDetail& detail)
 
 // ---- strategic updates -----------------------------------------------------------------------
 
-kaui::MessageLoop* GameClient::MessageLoopForUpdates() const
-{
-  if (messageLoop_)
-    return messageLoop_;
-  return netHandlersService().messageLoop ? netHandlersService().messageLoop() : nullptr;
-}
-
 void GameClient::ProcessCPUpdateList(const CPUpdateList& list)
 {
-  handOff(netHandlersService().controlPointsUpdated, *this, list);
+  handOff(netHandlersService().map.controlPointsUpdated, *this, list);
 }
 
 void GameClient::ProcessCPFacilitiesUpdate(const CPFacilitiesUpdate& update)
 {
   if (update.key.id == 0)
     return;
-  handOff(netHandlersService().facilitiesUpdated, *this, update);
+  handOff(netHandlersService().map.facilitiesUpdated, *this, update);
 }
 
 void GameClient::ApplySuperCellStatus(const STRAT_SUPERCELL_PACKET& packet)
 {
   strtQueueSupercellPacket(packet);
-  handOff(netHandlersService().supercellStatus, *this, packet);
+  handOff(netHandlersService().map.supercellStatus, *this, packet);
 }
 
 void GameClient::ProcessHCUnitLocation(const HCUnitLocation& location)
@@ -628,7 +649,7 @@ void GameClient::ProcessHCUnitLocation(const HCUnitLocation& location)
     return;
   const sdm_lookup_id old = unit->home;
   HCUnit::SetHome(unit, location.key);
-  handOff(netHandlersService().unitRelocated, *this, old, location.key);
+  handOff(netHandlersService().map.unitRelocated, *this, old, location.key);
 }
 
 void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
@@ -640,7 +661,7 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
   if (list.events != nullptr && list.eventCount > 0)
     for (int i = 0; i < list.eventCount; ++i)
       strtQueueEvent(list.events[i].event);
-  handOff(netHandlersService().objectEvents, *this, list);
+  handOff(netHandlersService().map.objectEvents, *this, list);
   if (list.flags & VUPD_MSG_WORLDTIME) {
     // The server's time is applied as it comes, but a second beyond the day's last (the field
     // holds up to 262143) is no time of day, and a list whose records failed their checks is
@@ -656,7 +677,7 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
       std::fprintf(stderr, "[clock] world time of second %u (rate %u) is beyond the day's last second %u; refused\n",
                    unsigned(list.secondOfDay), unsigned(list.clockRate), unsigned(CLOCK_LAST_SECOND_OF_DAY));
     }
-    handOff(netHandlersService().worldTimeApplied, int32_t(list.fogSet), int32_t(list.fogOption));
+    handOff(netHandlersService().world.worldTimeApplied, int32_t(list.fogSet), int32_t(list.fogOption));
   }
-  handOff(netHandlersService().updateListDone);
+  gcSampleUpdateAt(gameloopTime);
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "client/Client.h"
+#include "client/clientscript.h"
 
-class jsClient;
 namespace kaui {
 class MessageHandler;
 class MessageLoop;
@@ -25,6 +25,15 @@ double gcReportRange(int reportedKind, int ownCategory, int ownClass, int ownTyp
 // player is, or the hint to select a brigade.
 std::wstring gcWhoLine(const ChatWho& who, const wchar_t* rankName);
 
+// The intervals between the update lists the game client handles (ms), newest first, for the
+// HUD's game information: the last GC_UPDATE_INTERVALS, each within 199 ms either way (a longer
+// one is not stored, and the next is measured from the late list).
+enum { GC_UPDATE_INTERVALS = 75 };
+// Samples an update list at `now` (ms): 1 when no time passed since the last sample, else 0.
+int gcSampleUpdateAt(int now);
+const int* gcUpdateIntervals();
+void gcClearUpdateIntervals();
+
 class GameClient : public qx3::Client {
  public:
   // The process-wide client, created on the first call and never destroyed by the game.
@@ -37,19 +46,19 @@ class GameClient : public qx3::Client {
   void AddControlPointListener(kaui::MessageHandler* handler);
   void RemoveControlPointListener(kaui::MessageHandler* handler);
   const std::set<kaui::MessageHandler*>& ControlPointListeners() const { return listeners_; }
-  // The loop that 'CPup' messages are posted through: the interface's, unless one is given here
-  // (null returns to the interface's).
+  // The loop that 'CPup' messages are posted through (the interface sets its own when it starts;
+  // null: none are posted).
   void SetMessageLoop(kaui::MessageLoop* loop) { messageLoop_ = loop; }
-  // The loop 'CPup' messages go through now (null: none).
-  kaui::MessageLoop* MessageLoopForUpdates() const;
+  kaui::MessageLoop* MessageLoopForUpdates() const { return messageLoop_; }
 
   // The script object "client" of the interface sets itself here; hooks run only while it is set.
-  void SetScriptClient(jsClient* client) { scriptClient_ = client; }
-  jsClient* GetScriptClient() const { return scriptClient_; }
+  void SetScriptClient(ClientScript* client) { scriptClient_ = client; }
   // Set once the interface's game script has run and defined the hooks' functions: a record that
   // arrives before (the persona and mission lists come while the game still loads) is stored
   // and shown by the first screen, and its hook is not called into a script not yet there.
   void SetScriptHooksReady(bool ready) { hooksReady_ = ready; }
+  // How many squad-control replies have come (the squad commands wait for the next one).
+  uint32_t SquadControlReplies() const { return squadReplies_; }
   // Set by the interface when it returns from the world to the results page.
   void SetReturnPending(bool on) { returnPending_ = on; }
 
@@ -126,8 +135,9 @@ class GameClient : public qx3::Client {
   // Places the player's vehicle from the spawn record; false while its type is unknown.
   bool placeVehicle();
 
-  jsClient* scriptClient_ = nullptr;
+  ClientScript* scriptClient_ = nullptr;
   bool hooksReady_ = false;
+  uint32_t squadReplies_ = 0;
   bool spawnRequested_ = false;
   bool spawnPositionKnown_ = false;
   bool placementPending_ = false;

@@ -76,7 +76,7 @@ bool objectiveRequest(BrigadeControlRequest& record, int connection, uint32_t ty
 bool terrainLookup(const DorvObjectId& key, BrigadeObjectInfo* out)
 {
   StrategicObjectInfo object;
-  if (netHandlersService().strategicObject == nullptr || !netHandlersService().strategicObject(key, &object))
+  if (netHandlersService().terrain.strategicObject == nullptr || !netHandlersService().terrain.strategicObject(key, &object))
     return false;
   out->name = object.name ? object.name : "";
   out->type = object.type;
@@ -399,19 +399,31 @@ BrigadeNoticeStyle brigadeNoticeStyle(const BrigadeControlNotice& n)
   }
 }
 
+namespace {
+
+// Whether the notice names the client's own player first.
+bool noticeIsMine(const BrigadeControlNotice& n, const BrigadeNoticeContext& context)
+{
+  return context.self != 0 && n.name1 == context.self;
+}
+
+}  // namespace
+
+std::string brigadeNoticeHook(const BrigadeControlNotice& n, const qx3::Client& client)
+{
+  if (n.kind != 3 || n.type != kNominate || !noticeIsMine(n, brigadeNoticeContext(client)))
+    return {};
+  char script[41];
+  std::snprintf(script, sizeof script, "game.onoicnomination(%u, %u)", unsigned(n.brigade), unsigned(n.value16b));
+  return script;
+}
+
 void brigadeShowNotice(const BrigadeControlNotice& n, qx3::Client& client)
 {
   const BrigadeNoticeContext context = brigadeNoticeContext(client);
-  const bool mine = context.self != 0 && n.name1 == context.self;
-  const NET_HANDLERS_SERVICE& handlers = netHandlersService();
-  if (n.kind == 8 && mine && !client.HasBrigadeControlAccess() && handlers.closeView)
-    handlers.closeView("hccp");
-  if (n.kind == 3 && n.type == kNominate && mine) {
-    char script[41];
-    std::snprintf(script, sizeof script, "game.onoicnomination(%u, %u)", unsigned(n.brigade), unsigned(n.value16b));
-    if (handlers.runScript)
-      handlers.runScript(script);
-  }
+  if (n.kind == 8 && noticeIsMine(n, context) && !client.HasBrigadeControlAccess() &&
+      netHandlersService().interface.closeView)
+    netHandlersService().interface.closeView("hccp");
   const auto d = makeBrigadeControlDescriptor(n, context);
   const BrigadeNoticeStyle style = brigadeNoticeStyle(n);
   // The chat line takes the icons and the colour code; the 32-bit colour has no place in it.

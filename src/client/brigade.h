@@ -92,7 +92,9 @@ struct BrigadeNoticeStyle {
   uint32_t colour = 0xffffffff;
 };
 BrigadeNoticeStyle brigadeNoticeStyle(const BrigadeControlNotice& notice);
+// The script hook a received notice calls for: the player's own nomination
+// ("game.onoicnomination(<brigade>, <value>)"); empty for any other notice.
+std::string brigadeNoticeHook(const BrigadeControlNotice& notice, const qx3::Client& client);
 // Shows a received notice for the client's player: closes the brigade-control view after the
-// player's own removal without control access, tells the scripts of the player's nomination, and
-// prints the notice's localised line in the chat.
+// player's own removal without control access, and prints the notice's localised line in the chat.
 void brigadeShowNotice(const BrigadeControlNotice& notice, qx3::Client& client);

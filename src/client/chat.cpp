@@ -177,7 +177,7 @@ int recvSto(ACTION_OBJECT* action)
 int recvAws(ACTION_OBJECT* action)
 {
   const NET_HANDLERS_SERVICE& handlers = netHandlersService();
-  const int r = handlers.airWarningReceive ? handlers.airWarningReceive(action) : -DORV_EINVAL;
+  const int r = handlers.map.airWarningReceive ? handlers.map.airWarningReceive(action) : -DORV_EINVAL;
   if (r < 0)
     dropLine("air-warning block", action->connection, r);
   return r;
@@ -591,4 +591,50 @@ bool chatSendPreferences(const CFGCHATPREF* prefs, int count)
   if (r < 0)
     std::printf("[chat] %zu chat preferences not sent (%d)\n", array.items.size(), r);
   return r >= 0;
+}
+
+// ---- channels -------------------------------------------------------------------------------------
+
+namespace {
+
+ChatChannel gChannels[kChatChannels];
+
+}  // namespace
+
+ChatChannel* chatChannel(int slot) { return slot >= 0 && slot < kChatChannels ? &gChannels[slot] : nullptr; }
+
+void chatResetChannels()
+{
+  for (ChatChannel& c : gChannels)
+    c = ChatChannel{};
+}
+
+void chatTuneChannel(const Chat::TuneToChannel& message)
+{
+  ChatChannel* c = chatChannel(message.slot);
+  if (!c)
+    return;
+  c->type = message.kind;
+  c->receive = message.flag1 != 0;
+  c->transmit = message.flag2 != 0;
+  c->name = L"custom";
+  const wchar_t* decoded = message.name ? nameToWide(message.name) : L"";
+  if (decoded && *decoded) {
+    c->name = decoded;
+    return;
+  }
+  static const struct {
+    int type;
+    const wchar_t* name;
+  } kNames[] = {{1, L"brigade"}, {2, L"mission"}, {3, L"squad"}, {9, L"origin"},
+                {10, L"objective"}, {11, L"side"}, {12, L"help"}, {13, L"ops"}};
+  for (const auto& n : kNames)
+    if (n.type == c->type)
+      c->name = n.name;
+}
+
+void chatClearChannel(const Chat::UserNLA& message)
+{
+  if (ChatChannel* c = chatChannel(message.slot))
+    *c = ChatChannel{};
 }

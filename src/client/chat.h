@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "client/missionrecords.h"
 #include "dorv/fields.h"
@@ -133,6 +134,26 @@ const char* holdFallResultKey(const HoldFallVote& vote);
 void holdFallShow(const HoldFallVote& vote);
 
 }  // namespace Chat
+
+// The chat channels the host has tuned the player to, one per slot (type 1 brigade, 2 mission,
+// 3 squad, 4 gci, 5 cp, 8 admin, 9 origin, 10 objective, 11 side, 12 help, 13 ops, others
+// custom); the interface shows them and sets which the player transmits on.
+struct ChatChannel {
+  std::wstring name;
+  bool transmit = false;
+  bool receive = false;
+  int type = 0;
+};
+constexpr int kChatChannels = 6;
+// The channel slot 0..5, or null.
+ChatChannel* chatChannel(int slot);
+// Every slot empty.
+void chatResetChannels();
+// The host tuned a slot: its type, flags and name (the packed name, else its type's, else
+// "custom"); a slot beyond the last is ignored.
+void chatTuneChannel(const Chat::TuneToChannel& message);
+// The host took a slot away: it is empty again.
+void chatClearChannel(const Chat::UserNLA& message);
 
 // Registers service 205's messages; 0, or -22 when a registration threw.
 int chatInstallClientCallbacks();

@@ -86,8 +86,8 @@ int recvRefused(ACTION_OBJECT* action) { return -DORV_EINVAL; }
 int recvHit(ACTION_OBJECT* action)
 {
   return receiveCommRecord<VEHICLE_HIT>(action, "vehicle hit", [](int, VEHICLE_HIT& hit) {
-    if (netHandlersService().vehicleHit)
-      netHandlersService().vehicleHit(hit);
+    if (netHandlersService().vehicles.vehicleHit)
+      netHandlersService().vehicles.vehicleHit(hit);
   });
 }
 
@@ -121,26 +121,26 @@ int recvDeathByBuilding(ACTION_OBJECT* action)
 {
   return receiveCommRecord<dorv_network_object<DeathByBuilding>>(action, "death by building",
                                                               [](int, auto&) {
-                                                                if (netHandlersService().deathByBuilding)
-                                                                  netHandlersService().deathByBuilding();
+                                                                if (netHandlersService().persona.deathByBuilding)
+                                                                  netHandlersService().persona.deathByBuilding();
                                                               });
 }
 
 int recvResupply(ACTION_OBJECT* action)
 {
   return receiveCommRecord<CommResupply>(action, "resupply", [](int, CommResupply& r) {
-    if (netHandlersService().resupply)
-      netHandlersService().resupply(nameToWide(r.supplier));
+    if (netHandlersService().infantry.resupply)
+      netHandlersService().infantry.resupply(nameToWide(r.supplier));
   });
 }
 
 int recvPositionSet(ACTION_OBJECT* action)
 {
-  if (netHandlersService().positionSet == nullptr)
+  if (netHandlersService().persona.positionSet == nullptr)
     return -DORV_EINVAL;
   bool placed = true;
   const int r = receiveCommRecord<CommPositionSet>(action, "position set", [&placed](int, CommPositionSet& p) {
-    placed = netHandlersService().positionSet(double(p.x), double(p.y), double(p.z));
+    placed = netHandlersService().persona.positionSet(double(p.x), double(p.y), double(p.z));
   });
   return r >= 0 && !placed ? -DORV_EINVAL : r;
 }
@@ -349,12 +349,12 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
   }
   for (int i = 0; i < list.decoded; ++i) {
     noteRemoteVehicle(list.entries[i]);
-    if (netHandlersService().vehicleState && !netHandlersService().vehicleState(list.entries[i]))
+    if (netHandlersService().vehicles.vehicleState && !netHandlersService().vehicles.vehicleState(list.entries[i]))
       ++list.refused;
   }
   for (int i = 0; i < list.removalCount; ++i)
-    if (netHandlersService().vehicleRemoved)
-      netHandlersService().vehicleRemoved(int(list.removals[i].handle), int(list.removals[i].reason));
+    if (netHandlersService().vehicles.vehicleRemoved)
+      netHandlersService().vehicles.vehicleRemoved(int(list.removals[i].handle), int(list.removals[i].reason));
   routeUpdateList(connection, list);
   return r;
 }

@@ -201,8 +201,8 @@ void HCUnit::SetHome(HCUnit* unit, const sdm_lookup_id& home)
     return;
   // A registered unit moves between the unit lists of its old and new strategic objects.
   if (unit->registered) {
-    if (netHandlersService().unitHomeMoved)
-      netHandlersService().unitHomeMoved(unit->id, unit->home, home);
+    if (netHandlersService().terrain.unitHomeMoved)
+      netHandlersService().terrain.unitHomeMoved(unit->id, unit->home, home);
   }
   unit->home = home;
 }

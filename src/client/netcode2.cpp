@@ -168,8 +168,8 @@ void onResupply(const NetAddress& from, const uint8_t* bits, int bitCount)
     return;
   }
   const wchar_t* supplier = nameToWide(notice.supplier);
-  if (netHandlersService().resupply != nullptr)
-    netHandlersService().resupply(supplier);
+  if (netHandlersService().infantry.resupply != nullptr)
+    netHandlersService().infantry.resupply(supplier);
 }
 
 bool sendGreeting()

@@ -1,14 +1,13 @@
 // The game's network handlers: what the network client hands to the modules above it, one service
 // of the client module. A message's handler is registered by the module that owns what the message
-// is about: at start-up each owner fills its own entries (its *_uplinks_client.cpp, all called from
-// the shell's startupInstallClientHandlers at the start of rnmainInit) through
+// is about: at start-up each owner fills its own member of the table (its *_uplinks_client.cpp, all
+// called from the shell's startupInstallClientHandlers at the start of rnmainInit) through
 // netHandlersServiceFill, which records its part as installed; the start-up check names any part
 // left unfilled. The table lives as long as the process. An entry left empty drops the event, or
 // gives the neutral answer its comment names.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 struct ACTION_OBJECT;
 struct CPFacilitiesUpdate;
@@ -24,17 +23,10 @@ struct VEHICLE_HIT;
 struct VEHICLE_UPDATE_HEADER;
 class VehicleSTO;
 struct VEHICLE_REQUEST;
-struct FacilityWeaponList;
-class jsClient;
 namespace Chat {
 struct HostMessage;
-struct TuneToChannel;
-struct UserNLA;
 struct GCIMessage;
 }  // namespace Chat
-namespace kaui {
-class MessageLoop;
-}
 
 // What the client reads of a strategic object.
 struct StrategicObjectInfo {
@@ -44,102 +36,100 @@ struct StrategicObjectInfo {
 };
 
 struct NET_HANDLERS_SERVICE {
-  // Vehicles (veh).
-  // Places the player's vehicle from the spawn record; false (try again) while its type is unknown.
-  bool (*placeVehicle)(const CrewPosition& spawn) = nullptr;
-  void (*forcedCellExit)() = nullptr;
-  void (*vehicleRequestReply)(const VEHICLE_REQUEST& reply) = nullptr;
-  void (*mobileSpawnUpdate)(uint8_t action) = nullptr;
-  // The mission's leader changed from `before` to `now` (packed names, 0 for none): their marks.
-  void (*missionLeaderChanged)(uint64_t before, uint64_t now) = nullptr;
+  // The vehicles (veh): the player's vehicle placed from the spawn record (false: its type is not
+  // known yet, try again), the forced cell exit, the replies to vehicle requests, mobile spawns,
+  // the mission leader's marks (packed names, 0 for none); the comm service's hits (43), relayed
+  // states (35, each entry; false refuses it) and removals (35); the tracked vehicles' mirrors
+  // (false refuses the activation; left empty, a vehicle activates without one).
+  struct Vehicles {
+    bool (*placeVehicle)(const CrewPosition& spawn) = nullptr;
+    void (*forcedCellExit)() = nullptr;
+    void (*vehicleRequestReply)(const VEHICLE_REQUEST& reply) = nullptr;
+    void (*mobileSpawnUpdate)(uint8_t action) = nullptr;
+    void (*missionLeaderChanged)(uint64_t before, uint64_t now) = nullptr;
+    void (*vehicleHit)(const VEHICLE_HIT& hit) = nullptr;
+    bool (*vehicleState)(const VEHICLE_UPDATE_HEADER& update) = nullptr;
+    void (*vehicleRemoved)(int handle, int reason) = nullptr;
+    bool (*activateVehicle)(VehicleSTO& object) = nullptr;
+    void (*deactivateVehicle)(VehicleSTO& object) = nullptr;
+  } vehicles;
 
-  // Infantry (fp).
-  void (*tableContact)(const CLIENT_TABLE_CONTACT& reply) = nullptr;
+  // The infantry (fp): a facility contact's reply; a resupply (the comm service's 67, or the
+  // second channel's).
+  struct Infantry {
+    void (*tableContact)(const CLIENT_TABLE_CONTACT& reply) = nullptr;
+    void (*resupply)(const wchar_t* supplier) = nullptr;
+  } infantry;
 
-  // The chat window and the interface (ui); the game's own chat lines go to the chat sink and
-  // texts come from app/core/loc.h.
-  void (*chatHostMessage)(const Chat::HostMessage& message) = nullptr;
-  void (*chatTuneToChannel)(const Chat::TuneToChannel& message) = nullptr;
-  void (*chatUserNLA)(const Chat::UserNLA& message) = nullptr;
-  void (*chatGCIMessage)(const Chat::GCIMessage& message) = nullptr;
-  void (*showGameMessage)(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2) = nullptr;
-  void (*squadRequestDone)() = nullptr;
-  // Closes the interface's view of that name, when it is open.
-  void (*closeView)(const char* name) = nullptr;
-  void (*runScript)(const char* script) = nullptr;
-  // The loop control-point messages are posted through; null: none are posted.
-  kaui::MessageLoop* (*messageLoop)() = nullptr;
-  // The interface's script object "client" (set by GameClient::SetScriptClient).
-  void (*scriptEvaluate)(jsClient* client, const char* expression) = nullptr;
-  void (*scriptWeaponList)(jsClient* client, const FacilityWeaponList& list) = nullptr;
-  void (*scriptMission)(jsClient* client, const int32_t status[4]) = nullptr;
-  void (*scriptInstanceResult)(jsClient* client, int result) = nullptr;
-  void (*scriptMissionLeader)(jsClient* client, const char* name) = nullptr;
+  // The chat window and the interface (ui): the chat host's records, a numbered game message, a
+  // view of that name closed when it is open. The game's own chat lines go to the chat sink.
+  struct Interface {
+    void (*chatHostMessage)(const Chat::HostMessage& message) = nullptr;
+    void (*chatGCIMessage)(const Chat::GCIMessage& message) = nullptr;
+    void (*showGameMessage)(int table, int kind, int number, const wchar_t* text1, const wchar_t* text2) = nullptr;
+    void (*closeView)(const char* name) = nullptr;
+  } interface;
 
-  // The lessons (lua): a tutorial's completion mask from the server (what a lesson waits for goes
-  // to the lesson sink).
-  void (*tutorialCompletion)(const char* name, uint32_t maskLow, uint32_t maskHigh) = nullptr;
+  // The lessons (lua): a tutorial's completion mask from the server.
+  struct Lessons {
+    void (*tutorialCompletion)(const char* name, uint32_t maskLow, uint32_t maskHigh) = nullptr;
+  } lessons;
 
-  // The air-warning map's message of the chat service (map): unpacks and applies a block; the new
-  // bit position or a negative error. Left empty the message is refused. (A request is packed by
-  // the client itself, client/awswire.h.)
-  int (*airWarningReceive)(ACTION_OBJECT* action) = nullptr;
+  // The strategic map (map): an air-warning block of the chat service unpacked and applied (the
+  // new bit position or a negative error; left empty the block is refused; the client packs a
+  // request itself, client/awswire.h); the control points' changes applied to the strategic
+  // objects and posted as 'CPup' messages to the client's control-point listeners.
+  struct Map {
+    int (*airWarningReceive)(ACTION_OBJECT* action) = nullptr;
+    void (*controlPointsUpdated)(GameClient& client, const CPUpdateList& list) = nullptr;
+    void (*facilitiesUpdated)(GameClient& client, const CPFacilitiesUpdate& update) = nullptr;
+    void (*supercellStatus)(GameClient& client, const STRAT_SUPERCELL_PACKET& packet) = nullptr;
+    void (*unitRelocated)(GameClient& client, const DorvObjectId& before, const DorvObjectId& after) = nullptr;
+    void (*objectEvents)(GameClient& client, const VEHICLE_UPDATE_LIST& list) = nullptr;
+  } map;
 
-  // The strategic database (trn): an object by key, false when it is unknown; a registered unit's
-  // home moved from one object's unit list to the other's (an id of 0 names no object).
-  bool (*strategicObject)(const DorvObjectId& key, StrategicObjectInfo* out) = nullptr;
-  void (*unitHomeMoved)(uint16_t unit, const DorvObjectId& before, const DorvObjectId& after) = nullptr;
+  // The strategic database (trn): an object by key (false when it is unknown); a registered
+  // unit's home moved from one object's unit list to the other's (an id of 0 names no object).
+  struct Terrain {
+    bool (*strategicObject)(const DorvObjectId& key, StrategicObjectInfo* out) = nullptr;
+    void (*unitHomeMoved)(uint16_t unit, const DorvObjectId& before, const DorvObjectId& after) = nullptr;
+  } terrain;
 
-  // The control points' changes (map): each applies the record to the strategic objects and posts
-  // what changed as one 'CPup' message to the client's control-point listeners.
-  void (*controlPointsUpdated)(GameClient& client, const CPUpdateList& list) = nullptr;
-  void (*facilitiesUpdated)(GameClient& client, const CPFacilitiesUpdate& update) = nullptr;
-  void (*supercellStatus)(GameClient& client, const STRAT_SUPERCELL_PACKET& packet) = nullptr;
-  void (*unitRelocated)(GameClient& client, const DorvObjectId& before, const DorvObjectId& after) = nullptr;
-  void (*objectEvents)(GameClient& client, const VEHICLE_UPDATE_LIST& list) = nullptr;
+  // The loading screen (rn): its status line, a text key.
+  struct Loading {
+    void (*status)(const char* key) = nullptr;
+  } loading;
 
-  // The loading screen's status line (rn): a text key.
-  void (*status)(const char* key) = nullptr;
+  // The persona (pers): a rank's name (null for a rank not known); a report naming a player (by
+  // packed name); the comm service's death by a building (65) and the position set on the
+  // player's vehicle (68; false, or no handler, refuses it: no vehicle to place).
+  struct Persona {
+    const wchar_t* (*rankName)(int rank, int country, int branch) = nullptr;
+    void (*playerReported)(uint64_t name) = nullptr;
+    void (*deathByBuilding)() = nullptr;
+    bool (*positionSet)(double x, double y, double z) = nullptr;
+  } persona;
 
-  // The persona (pers). rankName: null for a rank not known.
-  const wchar_t* (*rankName)(int rank, int country, int branch) = nullptr;
-  // A report naming a player (by packed name): its label and map icon.
-  void (*playerReported)(uint64_t name) = nullptr;
-  // The end of each update list's handling.
-  void (*updateListDone)() = nullptr;
+  // The world (sky): the server's time block arrived; fog set and option are 1-based, 0 (or below)
+  // when the block names none.
+  struct World {
+    void (*worldTimeApplied)(int fogSet, int fogOption) = nullptr;
+  } world;
 
-  // The world (sky, trn, ob): the server's time block arrived; fog set and option are 1-based, 0
-  // (or below) when the block names none.
-  void (*worldTimeApplied)(int fogSet, int fogOption) = nullptr;
+  // The effects (fx): a tracked smoke grenade's smoke and sounds started for the milliseconds
+  // left, and stopped (detached: their end no longer reaches the grenade). Left empty, a grenade
+  // shows and sounds nothing.
+  struct Effects {
+    void (*smokeStart)(SmokeGrenadeSTO& grenade, int32_t remainingMs) = nullptr;
+    void (*smokeStop)(SmokeGrenadeSTO& grenade, bool detach) = nullptr;
+  } effects;
 
-  // The comm service's messages: hits on a vehicle, each relayed vehicle state and each removal
-  // (veh); death by a building and the position set on the player's vehicle (pers); a resupply
-  // (fp). A position set without a handler, or whose handler has no vehicle to place (false), is
-  // refused; the message number at the end of each line.
-  void (*vehicleHit)(const VEHICLE_HIT& hit) = nullptr;                  // 43
-  bool (*vehicleState)(const VEHICLE_UPDATE_HEADER& update) = nullptr;   // 35, each entry; false: refused
-  void (*vehicleRemoved)(int handle, int reason) = nullptr;              // 35, each removal
-  void (*deathByBuilding)() = nullptr;                                   // 65
-  void (*resupply)(const wchar_t* supplier) = nullptr;                   // 67
-  bool (*positionSet)(double x, double y, double z) = nullptr;           // 68
-
-  // The tracked objects: the vehicles' mirrors (veh), the smoke grenade's effect and sounds (fx) and
-  // a relayed round (weap). Left empty, a vehicle activates without a mirror, a grenade shows and
-  // sounds nothing and a relayed round is refused.
-  // Mirrors the object as a vehicle; false refuses the activation.
-  bool (*activateVehicle)(VehicleSTO& object) = nullptr;
-  void (*deactivateVehicle)(VehicleSTO& object) = nullptr;
-  // The smoke for the `remainingMs` left of its lifetime, a pop when the grenade is fresh and a
-  // fizz looping until the end: sets its effectId and sound slots.
-  void (*smokeStart)(SmokeGrenadeSTO& grenade, int32_t remainingMs) = nullptr;
-  // Ends the smoke (effectId 0) and has the sounds stop at once; with `detach` their end no longer
-  // reaches the grenade (it is going away).
-  void (*smokeStop)(SmokeGrenadeSTO& grenade, bool detach) = nullptr;
-  // Starts the relayed round of ammunition `ammoIndex` at `position` (metres) with `velocity`
-  // (metres per second) fired at `launchTime`, its body seeded with `seed`; 0 refuses it (unknown
-  // ammunition or a type whose rounds are not relayed). Unset: every relayed round is refused.
-  int (*startRelayedRound)(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
-                           uint32_t seed) = nullptr;
+  // The weapons (weap): a relayed round started (ammunition, position in metres, velocity in
+  // metres per second, launch time, seed); 0, or no handler, refuses it.
+  struct Weapons {
+    int (*startRelayedRound)(int ammoIndex, const double position[3], const float velocity[3], float launchTime,
+                             uint32_t seed) = nullptr;
+  } weapons;
 };
 
 // The owners of the table's parts, each filling its own entries.
@@ -160,7 +150,7 @@ enum NET_HANDLERS_PART {
 
 // The one table, as the client reads it.
 NET_HANDLERS_SERVICE& netHandlersService();
-// The table for the owner of `part` to fill its entries in; records the part as installed.
+// The table for the owner of `part` to fill its member in; records the part as installed.
 NET_HANDLERS_SERVICE& netHandlersServiceFill(NET_HANDLERS_PART part);
 // Empties the table and records every part as not installed (the tests' start from nothing).
 void netHandlersServiceReset();

@@ -221,7 +221,7 @@ bool VehicleSTO::Activate()
 {
   if (activated())
     return false;
-  if (netHandlersService().activateVehicle && !netHandlersService().activateVehicle(*this))
+  if (netHandlersService().vehicles.activateVehicle && !netHandlersService().vehicles.activateVehicle(*this))
     return false;
   return ServerTrackedObject::Activate();
 }
@@ -230,8 +230,8 @@ void VehicleSTO::Deactivate()
 {
   if (!activated())
     return;
-  if (netHandlersService().deactivateVehicle)
-    netHandlersService().deactivateVehicle(*this);
+  if (netHandlersService().vehicles.deactivateVehicle)
+    netHandlersService().vehicles.deactivateVehicle(*this);
   ServerTrackedObject::Deactivate();
 }
 
@@ -335,7 +335,7 @@ bool OrdnanceSTO::Activate()
     return false;
   }
   const double at[3] = {position.x, position.y, position.z};
-  const auto start = netHandlersService().startRelayedRound;
+  const auto start = netHandlersService().weapons.startRelayedRound;
   if (!start || !start(int(value), at, direction.data(), float(launchTime), extra))
     return false;
   return ServerTrackedObject::Activate();
@@ -352,8 +352,8 @@ SmokeGrenadeSTO::SmokeGrenadeSTO(ACTION_OBJECT* action) : STO_Fired(action) {}
 
 SmokeGrenadeSTO::~SmokeGrenadeSTO()
 {
-  if (netHandlersService().smokeStop)
-    netHandlersService().smokeStop(*this, true);
+  if (netHandlersService().effects.smokeStop)
+    netHandlersService().effects.smokeStop(*this, true);
 }
 
 bool SmokeGrenadeSTO::fresh() const { return created == 0 || stoClockNow() - created < uint64_t(kFreshMs); }
@@ -371,14 +371,14 @@ void SmokeGrenadeSTO::startEffect()
   const int32_t remaining = timeRemaining();
   if (remaining == 0)
     return;
-  if (netHandlersService().smokeStart)
-    netHandlersService().smokeStart(*this, remaining);
+  if (netHandlersService().effects.smokeStart)
+    netHandlersService().effects.smokeStart(*this, remaining);
 }
 
 void SmokeGrenadeSTO::Deactivate()
 {
-  if (activated() && netHandlersService().smokeStop)
-    netHandlersService().smokeStop(*this, false);
+  if (activated() && netHandlersService().effects.smokeStop)
+    netHandlersService().effects.smokeStop(*this, false);
   ServerTrackedObject::Deactivate();
 }
 

@@ -393,3 +393,10 @@ void uiSetSoundVolume(int slot, double volume);
 void uiStopSound(int slot, int keepScript);
 // Fills the effects' part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void fxRegisterClientHandlers();
+// A tracked smoke grenade's smoke for the `remainingMs` left of its lifetime, a pop when the
+// grenade is fresh and a fizz looping until the end: sets its effectId and sound slots.
+class SmokeGrenadeSTO;
+void fxSmokeGrenadeStart(SmokeGrenadeSTO& grenade, int32_t remainingMs);
+// Ends the smoke (effectId 0) and has the sounds stop at once; with `detach` their end no longer
+// reaches the grenade (it is going away).
+void fxSmokeGrenadeStop(SmokeGrenadeSTO& grenade, bool detach);

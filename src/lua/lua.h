@@ -161,3 +161,5 @@ int tutorialPostMapInput(int value, int code);
 void luaInstallLessonSink();
 // Fills the lessons' part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void luaRegisterClientHandlers();
+// Keeps a tutorial's completion mask from the server (nothing without the tutorials' manager).
+void luaStoreCompletionMask(const char* tutorial, uint32_t low, uint32_t high);

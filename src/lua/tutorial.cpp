@@ -458,3 +458,8 @@ void TutorialManager::SetComplete(const char* tutorial, int lesson, bool set) {
 void TutorialManager::StoreCompletionMask(const char* tutorial, uint32_t low, uint32_t high) {
   completion_[tutorial ? tutorial : ""] = (uint64_t(high) << 32) | low;
 }
+
+void luaStoreCompletionMask(const char* tutorial, uint32_t low, uint32_t high) {
+  if (TutorialManager* tm = TutorialManager::GetInstance())
+    tm->StoreCompletionMask(tutorial, low, high);
+}

@@ -275,3 +275,23 @@ void AWSLayer::DrawLabels(SuperCellMapView* view, kaui::GraphicsContext* gc, uin
   for (uint32_t h = r0; h <= r1 && h < state_->rows; ++h)
     label(lx, float(h) * c + c / 2 - 0.05f + oy, std::to_string(state_->rows - h).substr(0, 8));
 }
+
+// The block's 16 rows are applied from its first row upwards.
+int awsReceiveBlock(ACTION_OBJECT* action)
+{
+  AWSBlock block{};
+  const int r = AWSBlock::unpack(&block, action);
+  if (r < 0)
+    return r;
+  AWSState* state = awsGetState();
+  for (int i = 0; i < 16; ++i) {
+    AWSRow row{};
+    row.row = int16_t(block.firstRow + i);
+    row.present = uint8_t(block.hasData && block.rowPresent[i]);
+    row.firstColumn = int16_t(block.column);
+    row.levels = row.present ? block.levels[i] : nullptr;
+    awsApplyRow(state, &row);
+  }
+  awsRequestAnswered(state);
+  return r;
+}

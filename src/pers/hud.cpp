@@ -25,8 +25,6 @@
 namespace {
 
 bool gHudLock = false;
-int gIntervals[PERS_HUD_INTERVALS] = {};
-int gLastSample = 0;
 persReadoutState gReadout;
 
 // The tutorial's input event: the function code, then the pressed flag.
@@ -237,28 +235,6 @@ void persHUDHideHUD(bool destroy)
 }
 
 kaui::View* persHUDGetView() { return hudView(); }
-
-int persHUDSampleFrameTimeAt(int now)
-{
-  if (now == gLastSample) return 1;
-  const int d = now - gLastSample;
-  if (d >= -199 && d <= 199) {
-    for (int i = PERS_HUD_INTERVALS - 1; i > 0; i--) gIntervals[i] = gIntervals[i - 1];
-    gIntervals[0] = d;
-  }
-  gLastSample = now;
-  return 0;
-}
-
-void persHUDSampleFrameTime() { persHUDSampleFrameTimeAt(gameloopTime); }
-
-const int* persHUDIntervals() { return gIntervals; }
-
-void persHUDClearIntervals()
-{
-  for (int& i : gIntervals) i = 0;
-  gLastSample = 0;
-}
 
 // ---- the sight figures of the readout -------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
 #include "app/core/worldclock.h"
+#include "client/GameClient.h"
 #include "client/netcode2.h"
 #include "dorv/names.h"
 #include "kaui/src/GraphicsContext.h"
@@ -187,14 +188,14 @@ void GameInfoView::NetworkLines()
 void GameInfoView::IntervalStrip()
 {
   kaui::GraphicsContext* gc = GetGraphicsContext();
-  const int* intervals = persHUDIntervals();
+  const int* intervals = gcUpdateIntervals();
   const float width = Width() - LeftIndent() - RightIndent();
   if (gc) {
     gc->DisableTexture();
     gc->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   }
   int sum = 0;
-  for (int i = 0; i < PERS_HUD_INTERVALS && sum <= 15000; i++) {
+  for (int i = 0; i < GC_UPDATE_INTERVALS && sum <= 15000; i++) {
     const float x = float(sum) / 15000.0f * width;
     const float dot[4] = {x, 0.0f, x + 1.0f, 0.0f};
     if (gc) gc->DrawLines(2, dot, false);

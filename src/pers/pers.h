@@ -83,8 +83,6 @@ int persLoadSettings();
 void persPersonaUpdate();
 // The local player's eye position (render space) and view angles for this frame.
 void persComputeEyeView(piVECTOR* position, piVECTOR* angles);
-// Records a frame-time sample for the HUD readout.
-void persHUDSampleFrameTime();
 
 // ---- occupancy ----
 
@@ -322,7 +320,6 @@ void persDrawScreenEffects();
 
 // ---- HUD ----
 
-enum { PERS_HUD_INTERVALS = 75 };
 // The HUD keys (pressed flag, function code, value); 0. The reset acts on release too.
 int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value);
 int persHUDToggleGameInfo(int pressed, uint32_t code, uint32_t value);
@@ -337,17 +334,12 @@ int persHUDGetMode();
 bool persHUDGameInfoShown();
 bool persHUDReadoutShown();
 bool persHUDIsLocked();
-// One interval sample at a time (ms): 1 when no time passed since the last sample, else 0.
-int persHUDSampleFrameTimeAt(int now);
 // Logs the places of the HUD's shown panels ("[hud] layout: ...") when they changed, looked at
 // every 250 ms of `now`; program tests read it to find panels that overlap.
 void persHUDLogLayout(int now);
 // Keeps the HUD map button's tip naming the key bound to show the map, looked at every 250 ms of
 // `now` (a rebinding takes effect at once); a changed tip is logged ("[hud] map tip: ...").
 void persHUDNameMapKey(int now);
-// The last 75 intervals between position updates, newest first.
-const int* persHUDIntervals();
-void persHUDClearIntervals();
 
 // What the sights show in the readout this frame.
 struct persReadoutState {

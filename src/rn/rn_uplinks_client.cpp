@@ -1,11 +1,8 @@
-// The loading screen's part of the game's network handlers: the network start-up's status lines.
+// The loading screen's part of the game's network handlers.
 #include "client/nethandlers.h"
 #include "rn/rn.h"
 
-namespace {
-
-void status(const char* key) { rnlogoSetStatus("%s", key); }
-
-}  // namespace
-
-void rnRegisterClientHandlers() { netHandlersServiceFill(NET_PART_LOADING).status = status; }
+void rnRegisterClientHandlers()
+{
+  netHandlersServiceFill(NET_PART_LOADING).loading = {.status = [](const char* key) { rnlogoSetStatus("%s", key); }};
+}

@@ -422,3 +422,6 @@ std::string waterToolSave(const char* folder);
 
 // Fills the world's part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void skyRegisterClientHandlers();
+// The server's time block arrived: its fog set and option (1-based; 0 or below when it names none)
+// set the terrain's fog and the clouds' weather; the terrain and the object store refresh.
+void skyApplyWorldTime(int fogSet, int fogOption);

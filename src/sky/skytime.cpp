@@ -6,9 +6,11 @@
 
 #include "app/core/worldclock.h"
 #include "base/fastroot.h"
+#include "ob/ob.h"
 #include "sky/sky.h"
 #include "sky/skyobjects.h"
 #include "sky/skylocal.h"
+#include "trn/trn.h"
 
 using namespace skylocal;
 
@@ -202,3 +204,12 @@ void trnSkySetFogDensities(float start, float end) {
   if (std::isfinite(end)) g_fogEnd = end;
 }
 
+void skyApplyWorldTime(int fogSet, int fogOption)
+{
+  if (fogSet > 0 && fogOption > 0) {
+    trnSetFog(fogSet - 1, fogOption - 1, 0);
+    cloudsOnWeatherChange();
+  }
+  trnSetResetFlag(1);
+  obUpdateCollisionList(1);
+}

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "app/core/file.h"
+#include "app/core/frameclock.h"
 #include "client/hcunit.h"
+#include "client/nethandlers.h"
 #include "trn/trn.h"
 
 namespace StratDB {
@@ -500,4 +502,28 @@ int rnSetSupercellLoader(StratDB::SupercellLoader loader)
 {
   StratDB::SetSupercellLoader(loader);
   return 0;
+}
+
+bool trnStrategicObjectInfo(const DorvObjectId& key, StrategicObjectInfo* out)
+{
+  const StratDB::StratObject* object = FindStratObject(key);
+  if (object == nullptr)
+    return false;
+  out->name = object->name;
+  out->type = object->type;
+  out->posX = object->posX;
+  out->posY = object->posY;
+  return true;
+}
+
+void trnMoveUnitHome(uint16_t unit, const DorvObjectId& before, const DorvObjectId& after)
+{
+  if (StratDB::StratObject* old = before.id != 0 ? FindStratObject(before) : nullptr) {
+    old->RemoveUnit(unit);
+    old->SetUpdateTime(gameloopTime);
+  }
+  if (StratDB::StratObject* now = after.id != 0 ? FindStratObject(after) : nullptr) {
+    now->AddUnit(unit);
+    now->SetUpdateTime(gameloopTime);
+  }
 }

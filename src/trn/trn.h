@@ -692,6 +692,12 @@ bool KeyLess(const sdm_lookup_id& a, const sdm_lookup_id& b);
 // The strategic object of a key (loading its supercell on first use), or null.
 StratDB::StratObject* FindStratObject(const sdm_lookup_id* key);
 StratDB::StratObject* FindStratObject(const DorvObjectId& key);
+// What the client reads of the strategic object of a key; false when it is unknown.
+struct StrategicObjectInfo;
+bool trnStrategicObjectInfo(const DorvObjectId& key, StrategicObjectInfo* out);
+// A registered unit's home moved from one object's unit list to the other's (an id of 0 names no
+// object); each object changed takes the frame clock's time as its update time.
+void trnMoveUnitHome(uint16_t unit, const DorvObjectId& before, const DorvObjectId& after);
 
 namespace StratDB {
 // The strategic object of a key, loading its supercell on first use; null when absent.

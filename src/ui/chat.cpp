@@ -28,7 +28,6 @@ constexpr size_t kFormatChars = 4096;
 constexpr size_t kShortChars = 255;
 
 std::deque<ChatLine> lines;
-ChatChannel channels[kChatChannels];
 ChatWindowView* window = nullptr;
 std::wstring replyTarget;
 
@@ -173,12 +172,10 @@ const std::deque<ChatLine>& uiChatLines() { return lines; }
 void uiChatReset()
 {
     lines.clear();
-    for (ChatChannel& c : channels)
-        c = ChatChannel{};
+    chatResetChannels();
     replyTarget.clear();
 }
 
-ChatChannel* uiChatChannel(int slot) { return slot >= 0 && slot < kChatChannels ? &channels[slot] : nullptr; }
 
 int uiChatAddLine(int icon1, int icon2, int icon3, uint32_t colour, const std::wstring& text)
 {
@@ -380,36 +377,6 @@ void uiChatReceiveMessage(const Chat::HostMessage& message)
     lessonPost(TUT_EVENT_CHAT, {text.c_str()});
 }
 
-void uiChatSetChannel(const Chat::TuneToChannel& message)
-{
-    ChatChannel* c = uiChatChannel(message.slot);
-    if (!c)
-        return;
-    c->type = message.kind;
-    c->receive = message.flag1 != 0;
-    c->transmit = message.flag2 != 0;
-    c->name = L"custom";
-    const wchar_t* decoded = message.name ? nameToWide(message.name) : L"";
-    if (decoded && *decoded) {
-        c->name = decoded;
-        return;
-    }
-    static const struct {
-        int type;
-        const wchar_t* name;
-    } kNames[] = {{1, L"brigade"}, {2, L"mission"}, {3, L"squad"}, {9, L"origin"},
-                  {10, L"objective"}, {11, L"side"},  {12, L"help"},  {13, L"ops"}};
-    for (const auto& n : kNames)
-        if (n.type == c->type)
-            c->name = n.name;
-}
-
-void uiChatClearChannel(const Chat::UserNLA& message)
-{
-    if (ChatChannel* c = uiChatChannel(message.slot))
-        *c = ChatChannel{};
-}
-
 // ---- window and keys --------------------------------------------------------------------------
 
 void uiChatOpen()
@@ -455,10 +422,10 @@ int uiChatKey(int key)
             startedByKey = true;
         }
         if (channelKey)
-            channels[key - 2].transmit = !channels[key - 2].transmit;
+            chatChannel(key - 2)->transmit = !chatChannel(key - 2)->transmit;
     } else if (key == 1 && window->InputHasFocus()) {
-        for (ChatChannel& c : channels)
-            c.transmit = false;
+        for (int slot = 0; slot < kChatChannels; ++slot)
+            chatChannel(slot)->transmit = false;
         window->SetInputText(L"");
         uiChatActivate();
         if (hooks.runScript)
@@ -496,7 +463,7 @@ uint8_t uiChatTransmitMask()
 {
     uint8_t mask = 0;
     for (int i = 0; i < kChatChannels; ++i)
-        if (channels[i].transmit)
+        if (chatChannel(i)->transmit)
             mask |= uint8_t(1u << i);
     return mask;
 }

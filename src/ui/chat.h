@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "client/chat.h"
 #include "imap/src/imap.h"
 #include "ui/ui.h"
 
@@ -20,17 +21,7 @@ struct ChatLine {
     std::wstring text;
 };
 
-// One channel slot: type 1 brigade, 2 mission, 3 squad, 4 gci, 5 cp, 8 admin, 9 origin,
-// 10 objective, 11 side, 12 help, 13 ops, others custom.
-struct ChatChannel {
-    std::wstring name;
-    bool transmit = false;
-    bool receive = false;
-    int type = 0;
-};
-
 constexpr size_t kChatMaxLines = 256;
-constexpr int kChatChannels = 6;
 
 // The chat window's views, installed by the interface when it builds the window.
 class ChatWindowView {
@@ -102,8 +93,6 @@ std::wstring uiChatDrawableText(const char* bytes, size_t length);
 // The same replacement in a text already decoded, line breaks kept (the game's own multi-line
 // messages; a received line has none left).
 std::wstring uiChatDrawableText(const std::wstring& text);
-// The channel slot 0..5, or null.
-ChatChannel* uiChatChannel(int slot);
 // The channel mask of an outgoing chat line: bit i for every slot the player transmits on.
 uint8_t uiChatTransmitMask();
 

@@ -20,6 +20,8 @@ public:
     // Squad request (chat message 228) with a command, packed name and text.
     virtual int SquadCommand(uint32_t command, uint64_t name, const std::string& text);
     virtual void ClearSquadInvite();
+    // How many squad requests the host has answered so far.
+    virtual uint32_t SquadReplies();
     // Brigade-control request: 2 nominate, 3 veto, 4 volunteer, 5 resign, 6 replace, 7 remove.
     virtual bool BrigadeRequest(int request, uint16_t unit, uint64_t name);
     // The high-command unit of a callsign (0 when none).

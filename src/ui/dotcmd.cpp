@@ -49,7 +49,9 @@ struct dotCmdInfo {
 
 std::map<std::wstring, dotCmdInfo> registry;
 std::wstring rewritten;
+// The squad commands hold off until the host answers or the deadline passes.
 int64_t holdOffUntil = 0;
+uint32_t holdOffReplies = 0;
 DotCmdServices defaultServices;
 DotCmdServices* services = &defaultServices;
 
@@ -128,8 +130,15 @@ bool confirmed(const std::string& text)
     return false;
 }
 
-bool squadHeldOff() { return holdOffUntil != 0 && services->NowMs() < holdOffUntil; }
-void startHoldOff() { holdOffUntil = services->NowMs() + kHoldOffMs; }
+bool squadHeldOff()
+{
+    return holdOffUntil != 0 && services->SquadReplies() == holdOffReplies && services->NowMs() < holdOffUntil;
+}
+void startHoldOff()
+{
+    holdOffUntil = services->NowMs() + kHoldOffMs;
+    holdOffReplies = services->SquadReplies();
+}
 
 // The common path of the squad commands: online check, hold-off, arguments, confirmation.
 struct SquadArgs {
@@ -434,6 +443,8 @@ int DotCmdServices::SquadCommand(uint32_t command, uint64_t name, const std::str
     return request.sendCommand(GameClient::Instance()->GetChatConnection(), command, name, text);
 }
 
+uint32_t DotCmdServices::SquadReplies() { return GameClient::Instance()->SquadControlReplies(); }
+
 void DotCmdServices::ClearSquadInvite()
 {
     if (GameClient* client = GameClient::Instance())
@@ -608,8 +619,6 @@ int uiDotCmdDispatch(const wchar_t* text)
 int uiDotCmdDispatchUtf8(const char* text) { return text ? uiDotCmdDispatch(wide(text).c_str()) : DOTCMD_SEND; }
 
 const wchar_t* uiDotCmdRewritten() { return rewritten.c_str(); }
-
-void uiSquadRequestDone() { holdOffUntil = 0; }
 
 std::vector<std::wstring> uiDotCmdSplit(const wchar_t* text, int max)
 {

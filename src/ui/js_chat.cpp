@@ -41,7 +41,7 @@ public:
           slot_(slot >= 0 && slot < kChatChannels ? slot : 0) {}
 
     bool GetProperty(int id, kaui::js::jsval* vp) override {
-        const ChatChannel* c = uiChatChannel(slot_);
+        const ChatChannel* c = chatChannel(slot_);
         switch (id) {
             case kName: *vp = kaui::js::NewWString(c->name.c_str()); break;
             case kReceive: *vp = kaui::js::BoolValue(c->receive); break;
@@ -52,7 +52,7 @@ public:
     }
 
     bool SetProperty(int id, kaui::js::jsval* vp) override {
-        ChatChannel* c = uiChatChannel(slot_);
+        ChatChannel* c = chatChannel(slot_);
         switch (id) {
             case kName: {
                 // Channel words tune to their channel, anything else to the named channel of

@@ -363,10 +363,7 @@ bool nRestoreSettings(Args& a) { return viewSettings(a, false); }
 
 // close(view name): closes the named view; true.
 bool nClose(Args& a) {
-    if (a.Count() > 0) {
-        kaui::View* view = uiFindView(argText(a, 0).c_str());
-        if (view) view->Close();
-    }
+    if (a.Count() > 0) uiCloseView(argText(a, 0).c_str());
     a.SetResult(kaui::js::BoolValue(true));
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/clientscript.h"
 #include "kaui/src/FileAccess.h"
 #include "kaui/src/MessageHandler.h"
 #include "kaui/src/ScriptObject.h"
@@ -126,11 +127,7 @@ void uiChatShowGameMessage(int table, int kind, int number, const wchar_t* text1
                            const wchar_t* text2);
 // The chat host's messages.
 void uiChatReceiveMessage(const Chat::HostMessage& message);
-void uiChatSetChannel(const Chat::TuneToChannel& message);
-void uiChatClearChannel(const Chat::UserNLA& message);
 void uiChatStratNews(const Chat::GCIMessage& message, bool quiet);
-// Clears the hold-off deadline of the squad dot commands.
-void uiSquadRequestDone();
 
 // ---- start-up and services -------------------------------------------------------------------
 
@@ -157,6 +154,8 @@ int uiConsoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 kaui::View* uiLoadScreen(const char* name, bool add, bool show);
 // The view of that id anywhere under the viewport, or null.
 kaui::View* uiFindView(const char* id);
+// Closes the view of that id when it is open.
+void uiCloseView(const char* id);
 // True when some view under the viewport has keyboard focus.
 bool uiHasFocus();
 // The away mark (frame-clock milliseconds, 0 = not away) and whether the client sent it itself.
@@ -210,7 +209,7 @@ int uiTemporaryCursor(int value, int functionCode, void* info);
 namespace qx3 {
 class Client;
 }
-class jsClient : public kaui::js::Object {
+class jsClient : public kaui::js::Object, public ClientScript {
 public:
   // The client object over a game client (not owned); its child objects are built on reads.
   explicit jsClient(qx3::Client* client);
@@ -221,14 +220,12 @@ public:
   // What the object holds between reads (arrays, current mission, persona, ...).
   struct Held;
   Held& held() { return *held_; }
-  // Replaces the held facility weapon list.
-  void SetWeaponList(const FacilityWeaponList& list);
-  // Stores the last mission status update (four words).
-  void UpdateCurrentMission(const int32_t status[4]);
-  // Reply code of an instance selection.
-  void SetInstanceResult(int code);
-  // The orders text of a new mission leader (UTF-8).
-  void SetCurrentMissionLeader(const char* orders);
+  // What the game client tells it (client/GameClient.h).
+  void RunHook(const char* expression) override { Evaluate(expression); }
+  void SetWeaponList(const FacilityWeaponList& list) override;
+  void UpdateCurrentMission(const int32_t status[4]) override;
+  void SetInstanceResult(int code) override;
+  void SetCurrentMissionLeader(const char* orders) override;
 
 private:
   qx3::Client* client_ = nullptr;

@@ -159,6 +159,8 @@ int uiInit() {
     gViewport->SetTooltipLayout("widgets/tooltips/tooltip.uixml");
     gViewport->SetTooltipDelay(500);
     gLoop->AddHandler(gViewport);
+    // The control points' changes reach the map's layers through this loop.
+    GameClient::Instance()->SetMessageLoop(gLoop);
     // Script errors are printed; the script layer's own failures stop the program.
     kaui::js::SetErrorReporter(uiScriptErrorReporter);
     kaui::js::SetLogCallback(uiScriptLogFatal);
@@ -334,6 +336,10 @@ kaui::View* uiLoadScreen(const char* name, bool add, bool show) {
 }
 
 kaui::View* uiFindView(const char* id) { return gViewport && id ? gViewport->FindView(id) : nullptr; }
+
+void uiCloseView(const char* id) {
+    if (kaui::View* view = uiFindView(id)) view->Close();
+}
 
 bool uiHasFocus() { return gViewport && gViewport->FindFocus() != nullptr; }
 bool uiHasKeyFocus() { return uiHasFocus(); }

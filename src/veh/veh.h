@@ -12,6 +12,7 @@ struct vehType;                // a vehicle type of the vehicle database
 struct VEHICLE_UPDATE_HEADER;  // one decoded vehicle state record of a position update
 struct VEHICLE_REQUEST;        // the vehicle request and its reply
 struct VEHICLE_HIT;            // a received hit on a vehicle
+struct CrewPosition;           // the spawn record of the player's vehicle (client/classdata.h)
 class VehicleSTO;              // a server-tracked vehicle or hulk (client/sto.h)
 
 // A formatted line in the chat, in that colour.
@@ -103,6 +104,9 @@ vehType* vehTypeGetBySpec(WEAPON_SPEC spec);
 int vehcommRequestVehicle(int typeIndex, const void* spawnData);
 // Checks a vehicle request reply and latches it for the next manager frame.
 void vehcommProcessVehicleRequestResponse(const VEHICLE_REQUEST* reply);
+// Places the player's vehicle from the spawn record (its explicit position or its spawn object)
+// and requests it; false (try again) while the record's type is not known.
+bool vehPlaceFromSpawn(const CrewPosition& spawn);
 
 // Applies one decoded remote-vehicle record, creating the vehicle when needed; false when the
 // record was refused (an id of the local mirrors, an altitude at the end of its range, an identity
@@ -144,6 +148,10 @@ int vehTypeRequestWord(const vehType* type);
 // marked), and setting and clearing bits of it.
 uint32_t vehGetMarkerFlags(const vehVehicle* vehicle);
 void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear);
+// The mission's leader changed from `before` to `now` (packed names, 0 for none): the old leader's
+// vehicle loses both leader bits (0x400, 0x800); the new one's gets 0x400, with 0x800 too when
+// its 0x200 is set.
+void vehMissionLeaderChanged(uint64_t before, uint64_t now);
 
 // What the range test of a player report reads of a live vehicle: its type's kind, category, class
 // and type numbers and its model position (metres).

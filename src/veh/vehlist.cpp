@@ -184,6 +184,12 @@ void vehSetMarkerFlags(vehVehicle* vehicle, uint32_t set, uint32_t clear) {
   vehicle->relations = (vehicle->relations & ~(clear & 0xe00u)) | (set & 0xe00u);
 }
 
+void vehMissionLeaderChanged(uint64_t before, uint64_t now) {
+  if (vehVehicle* old = vehmainFindVehicleByChatHandle(before)) vehSetMarkerFlags(old, 0, 0x400 | 0x800);
+  if (vehVehicle* leader = vehmainFindVehicleByChatHandle(now))
+    vehSetMarkerFlags(leader, (vehGetMarkerFlags(leader) & 0x200) ? 0xC00 : 0x400, 0);
+}
+
 bool vehGetRangeInfo(const vehVehicle* vehicle, VEH_RANGE_INFO* out) {
   if (!vehicle || !vehicle->type || !out) return false;
   const vehType* type = vehicle->type;

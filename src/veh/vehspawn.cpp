@@ -18,6 +18,7 @@
 #include "client/netmsg.h"
 #include "client/strtservice.h"
 #include "dorv/dorv.h"
+#include "ml/ml.h"
 #include "ob/ob.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
@@ -282,6 +283,17 @@ __attribute__((weak)) void vehUndeployMobileSpawn() {
   sendMobileSpawn(0, zero);
   v->mobileSpawnState = VEH_MSPAWN_UNDEPLOYING;
   closeBombBayDoor(v);
+}
+
+bool vehPlaceFromSpawn(const CrewPosition& spawn) {
+  vehType* type = vehTypeGetBySpec(spawn.spawn.spec);
+  if (type == nullptr) return false;
+  if (spawn.explicitPosition != 0)
+    mlSetSpawnPosition(spawn.explicitPosition, spawn.position[0], spawn.position[1], spawn.position[2]);
+  else
+    mlSetSpawnObject(spawn.spawn.key.x >> 4, spawn.spawn.key.y >> 4, spawn.spawn.key.id, 1);
+  vehcommRequestVehicle(vehTypeRequestWord(type), &spawn.spawn);
+  return true;
 }
 
 void vehProcessMobileSpawnUpdate(uint8_t code) {

@@ -1,8 +1,8 @@
-// The weapons' part of the game's network handlers: a relayed round's flight.
+// The weapons' part of the game's network handlers.
 #include "client/nethandlers.h"
 #include "weap/weap.h"
 
 void weapRegisterClientHandlers()
 {
-  netHandlersServiceFill(NET_PART_WEAPONS).startRelayedRound = weapAmmoStartRelayed;
+  netHandlersServiceFill(NET_PART_WEAPONS).weapons = {.startRelayedRound = weapAmmoStartRelayed};
 }

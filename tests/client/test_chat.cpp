@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/GameClient.h"
 #include "client/chat.h"
 #include "client/netmsg.h"
 #include "dorv/names.h"
@@ -144,6 +145,39 @@ TEST(ChatRecords, HoldFallResultKeys)
     EXPECT_STREQ(Chat::holdFallResultKey(v), c.key);
     Chat::holdFallShow(v);  // prints through the interface; must not fail for any state
   }
+}
+
+// The game client keeps the channels the host tunes the player to, and empties a slot the host
+// takes away.
+TEST(ChatChannels, TheClientKeepsTheChannelsFromTheHost)
+{
+  chatResetChannels();
+  GameClient client;
+  Chat::TuneToChannel tune;
+  tune.slot = 2;
+  tune.kind = 3;
+  tune.flag1 = 1;
+  tune.flag2 = 0;
+  client.ProcessChatTuneToChannel(tune);
+  EXPECT_EQ(L"squad", chatChannel(2)->name);
+  EXPECT_TRUE(chatChannel(2)->receive);
+  EXPECT_FALSE(chatChannel(2)->transmit);
+  tune.slot = 4;
+  tune.kind = 7;
+  tune.name = nameEncode("friend");
+  client.ProcessChatTuneToChannel(tune);
+  EXPECT_EQ(L"friend", chatChannel(4)->name);
+  tune.slot = 9;
+  client.ProcessChatTuneToChannel(tune);  // ignored
+  Chat::UserNLA gone;
+  gone.slot = 2;
+  client.ProcessChatNLA(gone);
+  EXPECT_EQ(L"", chatChannel(2)->name);
+  EXPECT_EQ(0, chatChannel(2)->type);
+  gone.slot = 200;
+  client.ProcessChatNLA(gone);
+  EXPECT_EQ(nullptr, chatChannel(6));
+  chatResetChannels();
 }
 
 TEST(ChatRecords, ChannelWords)

@@ -243,22 +243,22 @@ TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
   gSeen = Seen{};
   const NET_HANDLERS_SERVICE before = netHandlersService();
   NET_HANDLERS_SERVICE& h = netHandlersService();
-  h.vehicleHit = [](const VEHICLE_HIT& hit) {
+  h.vehicles.vehicleHit = [](const VEHICLE_HIT& hit) {
     ++gSeen.hits;
     gSeen.hitPart = hit.part[0];
   };
   // Odd handles are refused where they are applied.
-  h.vehicleState = [](const VEHICLE_UPDATE_HEADER& u) {
+  h.vehicles.vehicleState = [](const VEHICLE_UPDATE_HEADER& u) {
     ++gSeen.states;
     gSeen.lastHandle = int(u.handle);
     return u.handle % 2 == 0;
   };
-  h.vehicleRemoved = [](int handle, int) {
+  h.vehicles.vehicleRemoved = [](int handle, int) {
     ++gSeen.removals;
     gSeen.removedHandle = handle;
   };
-  h.resupply = [](const wchar_t*) { ++gSeen.resupplies; };
-  h.positionSet = [](double x, double y, double z) {
+  h.infantry.resupply = [](const wchar_t*) { ++gSeen.resupplies; };
+  h.persona.positionSet = [](double x, double y, double z) {
     if (!gSeen.placeable)
       return false;
     ++gSeen.placed;

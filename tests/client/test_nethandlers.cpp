@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/chatsink.h"
+#include "app/core/frameclock.h"
 #include "client/GameClient.h"
 #include "client/nethandlers.h"
 #include "client/gamerecords.h"
@@ -78,17 +79,16 @@ TEST_F(NetHandlersTest, WithoutHandlersEveryRecordIsDroppedQuietly)
 TEST_F(NetHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)
 {
   NET_HANDLERS_SERVICE& h = netHandlersService();
-  h.forcedCellExit = [] { handedOff("cell exit"); };
-  h.mobileSpawnUpdate = [](uint8_t action) { handedOff("mobile spawn " + std::to_string(action)); };
-  h.status = [](const char* key) { handedOff(std::string("status ") + key); };
-  h.showGameMessage = [](int table, int kind, int number, const wchar_t*, const wchar_t*) {
+  h.vehicles.forcedCellExit = [] { handedOff("cell exit"); };
+  h.vehicles.mobileSpawnUpdate = [](uint8_t action) { handedOff("mobile spawn " + std::to_string(action)); };
+  h.loading.status = [](const char* key) { handedOff(std::string("status ") + key); };
+  h.interface.showGameMessage = [](int table, int kind, int number, const wchar_t*, const wchar_t*) {
     handedOff("game message " + std::to_string(table) + " " + std::to_string(kind) + " " + std::to_string(number));
   };
-  h.playerReported = [](uint64_t name) { handedOff(std::string("reported ") + nameToNarrow(name)); };
-  h.worldTimeApplied = [](int fogSet, int fogOption) {
+  h.persona.playerReported = [](uint64_t name) { handedOff(std::string("reported ") + nameToNarrow(name)); };
+  h.world.worldTimeApplied = [](int fogSet, int fogOption) {
     handedOff("world time " + std::to_string(fogSet) + " " + std::to_string(fogOption));
   };
-  h.updateListDone = [] { handedOff("update list done"); };
   chatSetSink(chatLine);
   sendAll();
   const std::vector<std::string> expected = {
@@ -98,10 +98,50 @@ TEST_F(NetHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)
       "game message 3 2 255",
       "reported Baker",
       "world time 2 3",
-      "update list done",
       "chat 4278255615 Game host: Error #5",
   };
   EXPECT_EQ(gHandedOff, expected);
+}
+
+// The client times the update lists it handles for the HUD: the intervals between them, newest
+// first, within 199 ms either way.
+TEST_F(NetHandlersTest, UpdateListsAreTimedForTheHud)
+{
+  gcClearUpdateIntervals();
+  struct Sample {
+    int at;
+    int result;
+    int newest;
+  } samples[] = {
+      {1000, 0, 0},  // the first jump is too large
+      {1100, 0, 100},
+      {1100, 1, 100},  // no time passed
+      {1400, 0, 100},  // 300 ms: not stored
+      {1450, 0, 50},   // measured from the late one
+      {1251, 0, -199},
+  };
+  for (const Sample& s : samples) {
+    EXPECT_EQ(gcSampleUpdateAt(s.at), s.result) << s.at;
+    EXPECT_EQ(gcUpdateIntervals()[0], s.newest) << s.at;
+  }
+  EXPECT_EQ(gcUpdateIntervals()[1], 50);
+  EXPECT_EQ(gcUpdateIntervals()[2], 100);
+  EXPECT_EQ(gcUpdateIntervals()[3], 0);
+  // The history keeps the newest 75: after 100 samples of 20 ms the last one of 7 ms is gone.
+  gcSampleUpdateAt(3007);
+  for (int i = 1; i <= 100; i++)
+    gcSampleUpdateAt(3007 + i * 20);
+  EXPECT_EQ(gcUpdateIntervals()[0], 20);
+  EXPECT_EQ(gcUpdateIntervals()[GC_UPDATE_INTERVALS - 1], 20);
+  // Each update list handled online is a sample at the frame clock's time.
+  const int wasTime = gameloopTime;
+  gameloopTime = 5000;
+  client.ProcessUpdateList(VEHICLE_UPDATE_LIST{});
+  gameloopTime = 5040;
+  client.ProcessUpdateList(VEHICLE_UPDATE_LIST{});
+  gameloopTime = wasTime;
+  EXPECT_EQ(gcUpdateIntervals()[0], 40);
+  gcClearUpdateIntervals();
 }
 
 }  // namespace

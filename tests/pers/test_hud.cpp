@@ -1,4 +1,4 @@
-// HUD modes and keys, the update-interval history and the sight figures of the readout.
+// HUD modes and keys and the sight figures of the readout.
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -13,7 +13,6 @@ class Hud : public ::testing::Test {
   void SetUp() override {
     persHUDLock(false);
     persHUDResetHUD(0, 771, 0);
-    persHUDClearIntervals();
   }
   void TearDown() override { persHUDLock(false); }
 };
@@ -57,33 +56,6 @@ TEST_F(Hud, ALockedHudIgnoresItsToggleButNotTheOthers) {
   persHUDLock(false);
   persHUDToggleHUD(1, 770, 0);
   EXPECT_EQ(persHUDGetMode(), 0);
-}
-
-TEST_F(Hud, IntervalsAboveTwoHundredMillisecondsAreNotStored) {
-  struct Sample {
-    int at;
-    int result;
-    int newest;
-  } samples[] = {
-      {1000, 0, 0},   // the first jump is too large
-      {1100, 0, 100},
-      {1100, 1, 100},  // no time passed
-      {1400, 0, 100},  // 300 ms: not stored
-      {1450, 0, 50},   // measured from the late one
-      {1251, 0, -199},
-  };
-  for (const Sample& s : samples) {
-    EXPECT_EQ(persHUDSampleFrameTimeAt(s.at), s.result) << s.at;
-    EXPECT_EQ(persHUDIntervals()[0], s.newest) << s.at;
-  }
-  EXPECT_EQ(persHUDIntervals()[1], 50);
-  EXPECT_EQ(persHUDIntervals()[2], 100);
-  EXPECT_EQ(persHUDIntervals()[3], 0);
-  // The history keeps the newest 75: after 100 samples of 20 ms the last one of 7 ms is gone.
-  persHUDSampleFrameTimeAt(3007);
-  for (int i = 1; i <= 100; i++) persHUDSampleFrameTimeAt(3007 + i * 20);
-  EXPECT_EQ(persHUDIntervals()[0], 20);
-  EXPECT_EQ(persHUDIntervals()[PERS_HUD_INTERVALS - 1], 20);
 }
 
 TEST_F(Hud, SightFiguresLastOneFrame) {

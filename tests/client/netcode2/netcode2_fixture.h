@@ -140,8 +140,8 @@ struct ChannelEnv {
     gResupplies.clear();
     gNow = 100000;
     savedChat = chatSetSink(recordChat);
-    savedResupply = netHandlersService().resupply;
-    netHandlersService().resupply = recordResupply;
+    savedResupply = netHandlersService().infantry.resupply;
+    netHandlersService().infantry.resupply = recordResupply;
     netcode2SetClock(testClock);
     netcode2SetLocalPortBase(0);
     netcode2SetLogPath(dir.file("qx3net.log").c_str());
@@ -150,7 +150,7 @@ struct ChannelEnv {
   {
     netcode2Stop();
     chatSetSink(savedChat);
-    netHandlersService().resupply = savedResupply;
+    netHandlersService().infantry.resupply = savedResupply;
     netcode2SetClock(nullptr);
     netcode2SetLocalPortBase(27015);
     netcode2SetLogPath(nullptr);

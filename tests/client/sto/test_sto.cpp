@@ -382,9 +382,9 @@ int recordRelayedStart(int ammoIndex, const double position[3], const float velo
 TEST_F(StoTest, ARelayedRoundStartsThroughTheWeaponsEntry)
 {
   NET_HANDLERS_SERVICE& handlers = netHandlersService();
-  const auto installed = handlers.startRelayedRound;
+  const auto installed = handlers.weapons.startRelayedRound;
   ASSERT_NE(installed, nullptr) << "the start-up leaves the relayed rounds' entry empty";
-  handlers.startRelayedRound = recordRelayedStart;
+  handlers.weapons.startRelayedRound = recordRelayedStart;
   struct Case {
     int answer;
     int registered;
@@ -408,11 +408,11 @@ TEST_F(StoTest, ARelayedRoundStartsThroughTheWeaponsEntry)
     if (result != 0)
       delete round;
   }
-  handlers.startRelayedRound = nullptr;
+  handlers.weapons.startRelayedRound = nullptr;
   OrdnanceSTO unset(41, 0, at(0, 0, 0), {10, 0, 0}, 5'000);
   unset.id = 900;
   EXPECT_EQ(stoRegister(&unset), -1) << "a round started with no weapons entry";
-  handlers.startRelayedRound = installed;
+  handlers.weapons.startRelayedRound = installed;
 }
 
 TEST(StoOrdnance, LifetimeIsWholeSecondsOfTheTypePlusOne)

@@ -198,46 +198,19 @@ TEST_F(ChatTest, LeaderLinesUseTheLeaderColourWithFullAlpha)
     EXPECT_EQ(L"server says", window.rows.back().text);
 }
 
-TEST_F(ChatTest, ChannelsFromTheHost)
-{
-    Chat::TuneToChannel tune;
-    tune.slot = 2;
-    tune.kind = 3;
-    tune.flag1 = 1;
-    tune.flag2 = 0;
-    uiChatSetChannel(tune);
-    EXPECT_EQ(L"squad", uiChatChannel(2)->name);
-    EXPECT_TRUE(uiChatChannel(2)->receive);
-    EXPECT_FALSE(uiChatChannel(2)->transmit);
-    tune.slot = 4;
-    tune.kind = 7;
-    tune.name = nameEncode("friend");
-    uiChatSetChannel(tune);
-    EXPECT_EQ(L"friend", uiChatChannel(4)->name);
-    tune.slot = 9;
-    uiChatSetChannel(tune);  // ignored
-    Chat::UserNLA gone;
-    gone.slot = 2;
-    uiChatClearChannel(gone);
-    EXPECT_EQ(L"", uiChatChannel(2)->name);
-    EXPECT_EQ(0, uiChatChannel(2)->type);
-    gone.slot = 200;
-    uiChatClearChannel(gone);
-}
-
 TEST_F(ChatTest, ChatKeys)
 {
     sysSetInGame(true);
     uiChatKey(4);  // F3 while hidden: opens and switches slot 2 (F1 is slot 0)
     EXPECT_TRUE(window.visible);
-    EXPECT_TRUE(uiChatChannel(2)->transmit);
+    EXPECT_TRUE(chatChannel(2)->transmit);
     uiChatKey(3);
-    EXPECT_TRUE(uiChatChannel(1)->transmit);
+    EXPECT_TRUE(chatChannel(1)->transmit);
     EXPECT_EQ(2, window.activations);
     window.focus = true;
     uiChatKey(1);  // Escape in the input: every slot stops transmitting
-    EXPECT_FALSE(uiChatChannel(1)->transmit);
-    EXPECT_FALSE(uiChatChannel(2)->transmit);
+    EXPECT_FALSE(chatChannel(1)->transmit);
+    EXPECT_FALSE(chatChannel(2)->transmit);
     EXPECT_EQ(L"", window.input);
     EXPECT_EQ("game.onchatdeactivate()", scripts.back());
     uiChatMessageTo(L"ann");

@@ -65,7 +65,8 @@ protected:
                            "var game = {"
                            "  onsquadaccept: function (n, yes) { hooks.push('accept ' + n + ' ' + yes); },"
                            "  onsquadcreate: function (t) { hooks.push('create ' + t); },"
-                           "  onrecruited: function (n) { hooks.push('recruited ' + n); } };"
+                           "  onrecruited: function (n) { hooks.push('recruited ' + n); },"
+                           "  onoicnomination: function (b, v) { hooks.push('nomination ' + b + ' ' + v); } };"
                            "'ready'"),
                   "ready");
         client = GameClient::Instance();
@@ -141,6 +142,36 @@ TEST_F(ClientHooks, LeavingTheWorldAfterASpawnRequestRunsTheSpawnErrorHook) {
     client->ProcessSpawnPosition(CrewPosition{});
 }
 
+// The player's own nomination as a brigade's officer runs its hook; any other notice does not.
+TEST_F(ClientHooks, TheOwnNominationRunsItsHook) {
+    PersonaSummaries personas;
+    personas.handle = nameEncode("Able");
+    client->ProcessPersonaList(personas);
+    struct Case {
+        const char* name;
+        int kind, type;
+        const char* hooks;
+    } cases[] = {
+        {"Able", 3, 2, "nomination 12 7"},
+        {"Baker", 3, 2, ""},
+        {"Able", 3, 4, ""},
+        {"Able", 8, 2, ""},
+    };
+    for (const Case& c : cases) {
+        takeHooks();
+        BrigadeControlNotice notice;
+        notice.kind = uint8_t(c.kind);
+        notice.type = uint32_t(c.type);
+        notice.brigade = 12;
+        notice.value16b = 7;
+        notice.name1 = nameEncode(c.name);
+        client->ProcessBrigadeControlNotice(notice);
+        EXPECT_EQ(takeHooks(), c.hooks) << c.name << " " << c.kind << "/" << c.type;
+    }
+    client->ProcessPersonaList(PersonaSummaries{});
+    takeHooks();
+}
+
 TEST_F(ClientHooks, SquadCommandResultsPrintTheirTextAndRunTheirHook) {
     // '%' is written as a character reference: a bare one starts a parameter entity in a DTD.
     static const char kStrings[] =
@@ -183,7 +214,10 @@ TEST_F(ClientHooks, SquadCommandResultsPrintTheirTextAndRunTheirHook) {
         result.command = uint8_t(c.command);
         result.result = uint8_t(c.result);
         result.name = nameEncode("Baker");
+        const uint32_t replies = client->SquadControlReplies();
         client->ProcessSquadControl(result);
+        // Every answer ends the squad commands' hold-off.
+        EXPECT_EQ(client->SquadControlReplies(), replies + 1) << c.command << "/" << c.result;
         ASSERT_EQ(uiChatLines().size(), 1u) << c.command << "/" << c.result;
         EXPECT_EQ(uiChatLines().back().text, std::wstring(c.line)) << c.command << "/" << c.result;
         EXPECT_EQ(takeHooks(), c.hooks) << c.command << "/" << c.result;

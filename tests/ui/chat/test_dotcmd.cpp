@@ -17,6 +17,7 @@ struct Fake : DotCmdServices {
     std::map<std::string, bool> settings;
     float convergence = 300;
     bool hc = false;
+    uint32_t squadReplies = 0;
 
     void note(const std::string& s) { sent.push_back(s); }
     bool Online() override { return online; }
@@ -27,6 +28,7 @@ struct Fake : DotCmdServices {
         return 1;
     }
     void ClearSquadInvite() override { note("clearinvite"); }
+    uint32_t SquadReplies() override { return squadReplies; }
     bool BrigadeRequest(int r, uint16_t u, uint64_t n) override
     {
         note("oic " + std::to_string(r) + " " + std::to_string(u) + " " + (n ? nameToNarrow(n) : "-"));
@@ -109,7 +111,7 @@ TEST_F(DotTest, SquadCommandsAndTheHoldOff)
     fake.now += 5000;
     EXPECT_EQ(0, run(L"/accept"));
     EXPECT_TRUE(take().empty());  // within 10 s: ignored without a word
-    uiSquadRequestDone();
+    ++fake.squadReplies;  // the host answered
     EXPECT_EQ(0, run(L"/decline"));
     EXPECT_EQ((Sent{"squad 5 -", "clearinvite"}), take());
     fake.now += 10000;
@@ -242,8 +244,8 @@ TEST_F(DotTest, WhoRewriteByAlias)
 TEST_F(DotTest, SendingALine)
 {
     sentLines.clear();
-    uiChatChannel(0)->transmit = true;
-    uiChatChannel(3)->transmit = true;
+    chatChannel(0)->transmit = true;
+    chatChannel(3)->transmit = true;
     uiChatSendLine(L"hello \x263a");
     uiChatSendLine(L"");
     uiChatSendLine(L"/disband");  // asks first, sends nothing

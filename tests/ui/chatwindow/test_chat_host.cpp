@@ -197,15 +197,15 @@ TEST_F(ChatHost, ChannelObjectsShowTheSlotsAndAskTheHost) {
     // Slot 2 tuned by the host: the object reads the live slot.
     Chat::TuneToChannel tuned;
     tuned.slot = 2, tuned.kind = 3, tuned.flag1 = 1, tuned.flag2 = 0;
-    uiChatSetChannel(tuned);
+    chatTuneChannel(tuned);
     EXPECT_EQ(eval(slot2.get(), "name + ',' + recv + ',' + xmit + ',' + typeof radioidx"), "squad,true,false,undefined");
-    uiChatChannel(0)->name = L"zero";
+    chatChannel(0)->name = L"zero";
     EXPECT_EQ(eval(slot7.get(), "name"), "zero") << "an index outside 0..5 shows slot 0";
 
     // The transmit flag is the client's own; the receive flag is set and told to the host.
     eval(slot2.get(), "xmit = true; recv = false");
-    EXPECT_TRUE(uiChatChannel(2)->transmit);
-    EXPECT_FALSE(uiChatChannel(2)->receive);
+    EXPECT_TRUE(chatChannel(2)->transmit);
+    EXPECT_FALSE(chatChannel(2)->receive);
     ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return flags.size() == 1; }));
     EXPECT_EQ(flags[0].slot, 2);
     EXPECT_EQ(flags[0].flag, 0);
@@ -218,5 +218,5 @@ TEST_F(ChatHost, ChannelObjectsShowTheSlotsAndAskTheHost) {
     EXPECT_EQ(tunes[1].kind, 7);
     EXPECT_EQ(tunes[1].name, nameEncode("Fox"));
     EXPECT_EQ(tunes[2].kind, 0);
-    EXPECT_EQ(uiChatChannel(2)->name, L"squad");
+    EXPECT_EQ(chatChannel(2)->name, L"squad");
 }

@@ -84,13 +84,13 @@ TEST_F(ChatWindowTest, AChannelKeyWhileHiddenOpensTheWindowAndTogglesItsSlot) {
     sysSetInGame(true);
     pressKey(4);  // F3: F1 is slot 0
     EXPECT_TRUE(uiChatToolkitWindow()->Visible());
-    EXPECT_TRUE(uiChatChannel(2)->transmit);
+    EXPECT_TRUE(chatChannel(2)->transmit);
     uiChatClose(false);
     EXPECT_TRUE(uiChatToolkitWindow()->Exists());
     EXPECT_FALSE(uiChatToolkitWindow()->Visible());
     pressKey(4);
     EXPECT_TRUE(uiChatToolkitWindow()->Visible());
-    EXPECT_FALSE(uiChatChannel(2)->transmit);
+    EXPECT_FALSE(chatChannel(2)->transmit);
 }
 
 TEST_F(ChatWindowTest, The257thLineRemovesTheFirstRow) {
@@ -211,12 +211,12 @@ TEST_F(ChatWindowTest, EscapeLeavesChat) {
     pressKey(71);
     pulse();
     ASSERT_TRUE(chatInput() && chatInput()->HasFocus());
-    uiChatChannel(0)->transmit = uiChatChannel(4)->transmit = true;
+    chatChannel(0)->transmit = chatChannel(4)->transmit = true;
     chatInput()->SetValue(kaui::Scalar(L"half a line"));
     pressKey(1);
     pulse();
-    EXPECT_FALSE(uiChatChannel(0)->transmit);
-    EXPECT_FALSE(uiChatChannel(4)->transmit);
+    EXPECT_FALSE(chatChannel(0)->transmit);
+    EXPECT_FALSE(chatChannel(4)->transmit);
     EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"");
     EXPECT_FALSE(chatInput()->HasFocus()) << "the keys go back to the game";
 }

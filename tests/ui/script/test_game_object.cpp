@@ -191,6 +191,13 @@ TEST(GameObject, Colours) {
     for (const Case& c : cases) EXPECT_EQ(eval(c.script), c.result) << c.script;
 }
 
+// The control points' changes reach the map's layers through the interface's message loop.
+TEST(GameObject, TheClientPostsControlPointChangesThroughTheInterfacesLoop) {
+    NEED_INTERFACE();
+    ASSERT_NE(uiGetMessageLoop(), nullptr);
+    EXPECT_EQ(GameClient::Instance()->MessageLoopForUpdates(), uiGetMessageLoop());
+}
+
 TEST(SettingsObject, PropertiesReadAndWriteTheStore) {
     NEED_INTERFACE();
     // Every setting of the table is a property named without its prefix.
