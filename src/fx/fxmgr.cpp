@@ -150,7 +150,6 @@ int fxUpdate()
   fxObjUpdateAll();
   fxQuadUpdateAll();
   fxBuildDrawList();
-  crewService().blackoutUpdate();
   fxSpotsUpdate();
   // The sprites and the builder's streams stand still in the menus (they are still drawn).
   if (sysIsInGame()) {

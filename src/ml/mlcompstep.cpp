@@ -314,7 +314,7 @@ void weaponMount(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     int primary = 0, secondary = 0, fired = 0;
     OBJECT* object = v->objectData ? v->objectData->root : nullptr;
     if (mlWeaponMountUpdate(force, moment, c, v, stepMs, v->simClock, &primary, &secondary, object, v->components,
-                            crewService().convergence(), &fired) != 0)
+                            localPlayer().crew.convergence, &fired) != 0)
         return;
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
     if (fired && m->mountKey >= 1 && m->mountKey <= 32) {

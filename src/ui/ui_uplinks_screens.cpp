@@ -42,8 +42,6 @@ const SCREENS_SERVICE kInterfaceScreens = {
     .runScript = uiRunScript,
     .setContextTarget = uiSetContextTarget,
     .setPlayerIcon = uiMapSetPlayerIconState,
-    .wideToUtf8 = uiWideToUtf8,
-    .utf8ToWide = uiUtf8ToWide,
 };
 
 }  // namespace

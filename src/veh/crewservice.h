@@ -29,8 +29,6 @@ struct CREW_SERVICE {
   // The crew-position keys' handler (a press of CREW_POSITION_KEY_FIRST + n takes position n;
   // soldiers are left alone).
   int (*positionKey)(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
-  int (*crewView)(int position);
-  void (*setCrewView)(int position, int view);
   void (*selectCrewView)(int pressed);
   void (*markCrewOccupied)(unsigned position);
 
@@ -40,15 +38,10 @@ struct CREW_SERVICE {
   int (*crewIncapacitated)();                // non-zero when the crew cannot act
   int (*applyWound)(float amount, unsigned position, int kind, int shockOnly);
   int (*killCrew)();
-  // The crew member's control ability (0..1) and whether he is unconscious; left as given when
-  // the persona does not say.
-  void (*controlAbility)(float* ability, int* unconscious);
   // Brain oxygen, energy, blood pressure and blood level (null: not wanted); left as given when
   // the persona does not say.
   int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
   void (*resetAllPhysiology)();
-  void (*setGLoad)(float g, vehVehicle* vehicle);
-  void (*resetGLoad)();
   // How well the player hears (1 = fully) and below which level sounds are lost.
   void (*hearing)(float* hearing, float* threshold);
   // A round burst: the concussion it brings when near the player's eye.
@@ -62,17 +55,14 @@ struct CREW_SERVICE {
   void (*vehicleVelocity)(float velocity[3]);
   // The hit sounds a vehicle's object plays for that many hits of that energy.
   void (*addHitSounds)(OBJECT* object, int count, float energy);
-  // The blackout and redout screen effect: start (1 on success), frame step, reset, shut down.
+  // The blackout and redout screen effect: start (1 on success), reset, shut down.
   int (*blackoutInit)();
-  void (*blackoutUpdate)();
   void (*blackoutReset)();
   void (*blackoutShutdown)();
 
   // ---- his sights ----
-  float (*convergence)();
   int (*aimAtConvergence)(piMATRIX* out, OBJECT* mount, OBJECT* sight, float range);
   int (*gunsightElevation)(float* out, const char* ammoName, float range);  // 1 with a solution
-  float (*sightRange)();
   void (*setSightSway)(float value);
   int (*bombsightSetup)(unsigned type, const char* mountName, mlVEHICLE* model);
   void (*bombsightClear)();

@@ -34,9 +34,6 @@ struct SCREENS_SERVICE {
   void (*runScript)(const char* text);
   int (*setContextTarget)(const char* name, bool active);
   void (*setPlayerIcon)(uint32_t idLow, uint32_t idHigh, int type, int value, int32_t expiry);
-  // The interface's own text conversions (valid until the next call; "" for none).
-  const char* (*wideToUtf8)(const wchar_t* text);
-  const wchar_t* (*utf8ToWide)(const char* text);
 };
 
 // Installs the interface's table (kept by address: it must outlive its use); null puts back the

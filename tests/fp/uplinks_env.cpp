@@ -39,8 +39,6 @@ class FpUplinks : public ::testing::Environment {
     screens.gameEvent = uiGameEvent;
     screens.setContextTarget = uiSetContextTarget;
     screens.setPlayerIcon = uiMapSetPlayerIconState;
-    screens.wideToUtf8 = uiWideToUtf8;
-    screens.utf8ToWide = uiUtf8ToWide;
     screensServiceInstall(&screens);
     // What the lessons hear reaches this executable's stand-ins of the lessons, as the lesson sink
     // reaches the real ones.

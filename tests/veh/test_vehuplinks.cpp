@@ -88,15 +88,9 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   crewServiceInstall(nullptr);
   screensServiceInstall(nullptr);
 
-  float ability = 1.0f;
-  int unconscious = 0;
-  crewService().controlAbility(&ability, &unconscious);
-  EXPECT_EQ(ability, 1.0f);
-  EXPECT_EQ(unconscious, 0);
   EXPECT_EQ(crewService().crewIncapacitated(), 0);
   EXPECT_EQ(crewService().isCrewDead(0), 0);
   EXPECT_EQ(vehIsExitDialogOpen(), 0);
-  EXPECT_STREQ(screensService().utf8ToWide("Tiger"), L"");
   vehChatPrintf(0, L"nobody hears %d", 1);
   screensService().unbindAll();
   float hearing = 0.0f, threshold = 1.0f;

@@ -27,5 +27,20 @@ void localPlayerSetDeathView(bool on) { gPlayer.deathView = on; }
 
 void localPlayerForget(const vehVehicle* vehicle)
 {
-  if (vehicle && vehicle == gPlayer.vehicle) gPlayer = LocalPlayer{};
+  if (!vehicle || vehicle != gPlayer.vehicle) return;
+  const LocalPlayerCrew crew = gPlayer.crew;
+  gPlayer = LocalPlayer{};
+  gPlayer.crew = crew;
 }
+
+void localPlayerSetGLoad(float g) { gPlayer.crew.gLoad = g; }
+
+void localPlayerSetControl(float ability, bool unconscious)
+{
+  gPlayer.crew.controlAbility = ability;
+  gPlayer.crew.unconscious = unconscious;
+}
+
+void localPlayerSetConvergence(float metres) { gPlayer.crew.convergence = metres; }
+
+void localPlayerSetSightRange(float metres) { gPlayer.crew.sightRange = metres; }

@@ -8,12 +8,25 @@
 struct vehVehicle;
 struct mlVEHICLE;
 
+// How the crew member the player is fares and aims: the load the vehicles give him each step, and
+// what the persona makes of him where it changes (his control ability after each physiology step,
+// his guns' convergence when set, the gun sight's range readout when drawn). Kept when his vehicle
+// is freed.
+struct LocalPlayerCrew {
+  float gLoad = 1.0f;           // g along his body's vertical axis; 1 without a vehicle
+  float controlAbility = 1.0f;  // 0..1
+  bool unconscious = false;
+  float convergence = 200.0f;  // metres, 0..800
+  float sightRange = 0.0f;     // metres
+};
+
 struct LocalPlayer {
   vehVehicle* vehicle = nullptr;  // null before a spawn and after his vehicle is freed
   mlVEHICLE* model = nullptr;     // the vehicle's physics model; null without one
   int category = 0;               // the vehicle's VEH_TYPE_ value; 0 (none) without a vehicle
   int crewPosition = 0;           // 0-based; 0 without a vehicle
   bool deathView = false;         // the persona's death view runs (over his destroyed vehicle)
+  LocalPlayerCrew crew;
 };
 
 const LocalPlayer& localPlayer();
@@ -27,5 +40,9 @@ void localPlayerSetVehicle(vehVehicle* vehicle, mlVEHICLE* model, int category);
 void localPlayerSetModel(const vehVehicle* vehicle, mlVEHICLE* model);
 void localPlayerSetCrewPosition(int position);
 void localPlayerSetDeathView(bool on);
-// The vehicle is freed: the record lets go of it when it is the player's.
+// The vehicle is freed: the record lets go of it when it is the player's (his crew values stay).
 void localPlayerForget(const vehVehicle* vehicle);
+void localPlayerSetGLoad(float g);
+void localPlayerSetControl(float ability, bool unconscious);
+void localPlayerSetConvergence(float metres);
+void localPlayerSetSightRange(float metres);
