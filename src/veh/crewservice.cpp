@@ -34,9 +34,7 @@ const CREW_SERVICE kNoCrew = {
           if (velocity) velocity[0] = velocity[1] = velocity[2] = 0.0f;
         },
     .addHitSounds = [](OBJECT*, int, float) {},
-    .blackoutInit = [] { return 1; },
     .blackoutReset = [] {},
-    .blackoutShutdown = [] {},
     .aimAtConvergence = [](piMATRIX*, OBJECT*, OBJECT*, float) { return 0; },
     .gunsightElevation = [](float*, const char*, float) { return 0; },
     .setSightSway = [](float) {},

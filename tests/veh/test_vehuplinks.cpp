@@ -99,7 +99,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   float velocity[3] = {5, 5, 5};
   crewService().vehicleVelocity(velocity);
   EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);
-  EXPECT_EQ(crewService().blackoutInit(), 1);
 
   crewServiceInstall(crewSaved);
   screensServiceInstall(screensSaved);
