@@ -51,14 +51,24 @@ persPersonaHealth* persGetHealth(int position)
   return position >= 0 && position < PERS_CREW_POSITIONS ? &gHealth[position] : nullptr;
 }
 
+void persPublishPhysiology()
+{
+  LocalPlayerPhysiology p;
+  persGetPhysiology(&p.oxygen, &p.energy, &p.pressure, &p.blood);
+  persGetHearing(&p.hearing, nullptr);
+  localPlayerSetPhysiology(p);
+}
+
 void persResetPhysiology(persPersonaHealth* health)
 {
   if (health) *health = persPersonaHealth{};
+  persPublishPhysiology();
 }
 
 void persResetAllPhysiology()
 {
-  for (persPersonaHealth& h : gHealth) persResetPhysiology(&h);
+  for (persPersonaHealth& h : gHealth) h = persPersonaHealth{};
+  persPublishPhysiology();
 }
 
 void persMarkCrewOccupied(unsigned position)
@@ -111,6 +121,7 @@ int persApplyWound(float x, unsigned position, int kind, int shockOnly)
   h.atp += k + 0.01f * x;
   h.shock = std::min(h.shock, 1.0f);
   h.atp = std::min(h.atp, 1.0f);
+  persPublishPhysiology();
   return 0;
 }
 
@@ -121,6 +132,7 @@ int persKillCrew()
     h.damage = 1.0f;
     h.bleeding = 1.0f;
   }
+  persPublishPhysiology();
   lessonPost(TUT_EVENT_DIED, {});
   return 0;
 }
@@ -214,6 +226,7 @@ void persPhysiologyTick()
   // 10. Control ability.
   s.pain = pain;
   localPlayerSetControl((1.0f - pain) * oxygenFactor * atpFactor, unconscious);
+  persPublishPhysiology();
   // 11. A trooper dies of total blackout or shock.
   if (current >= 0 && current < PERS_CREW_POSITIONS && persVehicleCategoryIs(VEH_TYPE_PERSON) &&
       !s.trooperKilled && (s.blackout > 0.999f || gHealth[current].shock > 0.99f)) {

@@ -18,13 +18,7 @@ const CREW_SERVICE kNoCrew = {
     .crewIncapacitated = [] { return 0; },
     .applyWound = [](float, unsigned, int, int) { return 0; },
     .killCrew = [] { return 0; },
-    .physiology = [](float*, float*, float*, float*) { return 0; },
     .resetAllPhysiology = [] {},
-    .hearing =
-        [](float* hearing, float* threshold) {
-          if (hearing) *hearing = 1.0f;
-          if (threshold) *threshold = 0.0f;
-        },
     .explosionNearby = [](weapAmmo*) {},
     .cameraShake = [](float) {},
     .shakeHead = [] {},

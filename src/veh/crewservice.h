@@ -2,7 +2,7 @@
 // effects) asks of the persona about the local player: his crew place, health, eye and sights.
 // The persona installs it at start-up (persInstallCrewService); until then every entry gives a
 // neutral answer (alive and able, nothing shown or loaded). What he is in, the load he feels, his
-// control ability, convergence and sight range are the local player's record
+// control ability and body, convergence and sight range are the local player's record
 // (app/core/localplayer.h), not asked here.
 #pragma once
 
@@ -28,16 +28,13 @@ struct CREW_SERVICE {
   void (*markCrewOccupied)(unsigned position);
 
   // His health: dead, disabled (1), the whole crew unable to act (non-zero); wounds and death;
-  // brain oxygen, energy, blood pressure and level (null: not wanted; left as given without a
-  // persona); hearing (1 fully) and the level below which sounds are lost; a burst's concussion.
+  // every position's physiology reset; a burst's concussion.
   int (*isCrewDead)(unsigned position);
   int (*isCrewDisabled)(unsigned position);
   int (*crewIncapacitated)();
   int (*applyWound)(float amount, unsigned position, int kind, int shockOnly);
   int (*killCrew)();
-  int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
   void (*resetAllPhysiology)();
-  void (*hearing)(float* hearing, float* threshold);
   void (*explosionNearby)(weapAmmo* round);
 
   // His eye: shake (a negative amount clears it), the head's shake, the field of view, the

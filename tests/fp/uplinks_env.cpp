@@ -20,7 +20,6 @@ class FpUplinks : public ::testing::Environment {
     // The soldier's own calls; the entries the soldier never makes keep their neutral answers.
     crewServiceInstall(nullptr);
     static CREW_SERVICE crew = crewService();
-    crew.physiology = persGetPhysiology;
     crew.applyWound = persApplyWound;
     crew.cameraShake = persAddCameraShake;
     crew.shakeHead = persShakeHead;

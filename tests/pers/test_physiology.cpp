@@ -150,6 +150,39 @@ TEST_F(Physiology, AHeadWoundOfFortyKillsForGood) {
   EXPECT_TRUE(localPlayer().crew.unconscious);
 }
 
+// The local player's record carries the current crew position's body as soon as it changes: a
+// wound, a physiology step, another position taken, the crew killed, a reset.
+TEST_F(Physiology, TheRecordCarriesTheCurrentPositionsBodyAtOnce) {
+  const struct {
+    const char* step;
+    void (*act)(TestVehicle*);
+  } steps[] = {
+      {"a head wound", [](TestVehicle*) { persApplyWound(10.0f, 0, PERS_WOUND_HEAD, 0); }},
+      {"a step", [](TestVehicle*) { persPhysiologyTick(); }},
+      {"a position wounded before taken",
+       [](TestVehicle* v) {
+         persApplyWound(20.0f, 3, PERS_WOUND_HEAD, 0);
+         persEnterVehicle(asVehicle(v), 3);
+       }},
+      {"the crew killed", [](TestVehicle*) { persKillCrew(); }},
+      {"a reset", [](TestVehicle*) { persResetAllPhysiology(); }},
+  };
+  for (const auto& s : steps) {
+    s.act(vehicle_);
+    gameloopTime += 100;
+    LocalPlayerPhysiology now;
+    persGetPhysiology(&now.oxygen, &now.energy, &now.pressure, &now.blood);
+    persGetHearing(&now.hearing, nullptr);
+    const LocalPlayerPhysiology& record = localPlayer().crew.physiology;
+    EXPECT_EQ(record.oxygen, now.oxygen) << s.step;
+    EXPECT_EQ(record.energy, now.energy) << s.step;
+    EXPECT_EQ(record.pressure, now.pressure) << s.step;
+    EXPECT_EQ(record.blood, now.blood) << s.step;
+    EXPECT_EQ(record.hearing, now.hearing) << s.step;
+  }
+  EXPECT_EQ(localPlayer().crew.physiology.hearing, 1.0f);
+}
+
 TEST_F(Physiology, IncapacitationNeedsAllOccupiedPositionsDown) {
   EXPECT_EQ(persIsCrewIncapacitated(), 0);  // nobody was ever hit
   persMarkCrewOccupied(0);

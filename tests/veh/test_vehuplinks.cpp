@@ -80,8 +80,8 @@ TEST_F(VehUplinks, ExitKeyOpensTheDialogOnPressOnlyAndOfflineEvenInTheDeathView)
   }
 }
 
-// With no service installed the simulation still runs: crew position 0 able and alive, full
-// hearing, a still listener, the blackout effect started, not in the game, no chat line.
+// With no service installed the simulation still runs: crew position 0 able and alive, a still
+// listener, no exit dialog, no chat line.
 TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const CREW_SERVICE* crewSaved = &crewService();
   const SCREENS_SERVICE* screensSaved = &screensService();
@@ -93,9 +93,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   EXPECT_EQ(vehIsExitDialogOpen(), 0);
   vehChatPrintf(0, L"nobody hears %d", 1);
   screensService().unbindAll();
-  float hearing = 0.0f, threshold = 1.0f;
-  crewService().hearing(&hearing, &threshold);
-  EXPECT_EQ(hearing, 1.0f);
   float velocity[3] = {5, 5, 5};
   crewService().vehicleVelocity(velocity);
   EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);

@@ -41,6 +41,8 @@ void localPlayerSetControl(float ability, bool unconscious)
   gPlayer.crew.unconscious = unconscious;
 }
 
+void localPlayerSetPhysiology(const LocalPlayerPhysiology& values) { gPlayer.crew.physiology = values; }
+
 void localPlayerSetConvergence(float metres) { gPlayer.crew.convergence = metres; }
 
 void localPlayerSetSightRange(float metres) { gPlayer.crew.sightRange = metres; }

@@ -8,14 +8,25 @@
 struct vehVehicle;
 struct mlVEHICLE;
 
+// The body of his crew position (each 0..1 but the pressure, in g): written by the persona
+// wherever it changes (a physiology step, a wound, a death, a reset, another crew position).
+struct LocalPlayerPhysiology {
+  float oxygen = 1.0f;    // brain oxygen
+  float energy = 1.0f;    // 1 - fatigue's ATP debt
+  float pressure = 0.0f;  // blood pressure
+  float blood = 1.0f;     // blood level
+  float hearing = 1.0f;   // 1 - brain damage
+};
+
 // How the crew member the player is fares and aims: the load the vehicles give him each step, and
 // what the persona makes of him where it changes (his control ability after each physiology step,
-// his guns' convergence when set, the gun sight's range readout when drawn). Kept when his vehicle
-// is freed.
+// his body, his guns' convergence when set, the gun sight's range readout when drawn). Kept when
+// his vehicle is freed.
 struct LocalPlayerCrew {
   float gLoad = 1.0f;           // g along his body's vertical axis; 1 without a vehicle
   float controlAbility = 1.0f;  // 0..1
   bool unconscious = false;
+  LocalPlayerPhysiology physiology;
   float convergence = 200.0f;  // metres, 0..800
   float sightRange = 0.0f;     // metres
 };
@@ -44,5 +55,6 @@ void localPlayerSetDeathView(bool on);
 void localPlayerForget(const vehVehicle* vehicle);
 void localPlayerSetGLoad(float g);
 void localPlayerSetControl(float ability, bool unconscious);
+void localPlayerSetPhysiology(const LocalPlayerPhysiology& values);
 void localPlayerSetConvergence(float metres);
 void localPlayerSetSightRange(float metres);
