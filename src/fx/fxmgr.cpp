@@ -48,7 +48,7 @@ void fxSoundFrame()
   if (!soundOn())
     return;
   const int position = localPlayer().crewPosition;
-  if (crewService().isCrewDead(position)) {
+  if (localPlayerCrewDead(unsigned(position))) {
     fxSoundMuteCrewPosition(position);
     fxAmbienceHold(1);
   } else {

@@ -232,7 +232,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   obFindSubObject(&posit, root, name);
   gState.trooperKilled = 0;
   localPlayerSetCrewPosition(position);
-  persPublishPhysiology();
+  persPublishHealth();
   gState.positNode = posit;
 
   vehType* type = vehGetType(vehicle);
@@ -282,7 +282,7 @@ void persLeaveVehicle(vehVehicle* vehicle)
   gEnteredVehicle = nullptr;
   localPlayerSetVehicle(nullptr, nullptr, 0);
   localPlayerSetCrewPosition(0);
-  persPublishPhysiology();
+  persPublishHealth();
   vehanimResetCockpitControls();
   persSightForgetTilt();
 }

@@ -51,24 +51,30 @@ persPersonaHealth* persGetHealth(int position)
   return position >= 0 && position < PERS_CREW_POSITIONS ? &gHealth[position] : nullptr;
 }
 
-void persPublishPhysiology()
+void persPublishHealth()
 {
   LocalPlayerPhysiology p;
   persGetPhysiology(&p.oxygen, &p.energy, &p.pressure, &p.blood);
   persGetHearing(&p.hearing, nullptr);
   localPlayerSetPhysiology(p);
+  uint16_t dead = 0, disabled = 0;
+  for (unsigned i = 0; i < PERS_CREW_POSITIONS; i++) {
+    if (persIsCrewDead(i)) dead |= uint16_t(1u << i);
+    if (persIsCrewDisabled(i)) disabled |= uint16_t(1u << i);
+  }
+  localPlayerSetCrewStates(dead, disabled);
 }
 
 void persResetPhysiology(persPersonaHealth* health)
 {
   if (health) *health = persPersonaHealth{};
-  persPublishPhysiology();
+  persPublishHealth();
 }
 
 void persResetAllPhysiology()
 {
   for (persPersonaHealth& h : gHealth) h = persPersonaHealth{};
-  persPublishPhysiology();
+  persPublishHealth();
 }
 
 void persMarkCrewOccupied(unsigned position)
@@ -121,7 +127,7 @@ int persApplyWound(float x, unsigned position, int kind, int shockOnly)
   h.atp += k + 0.01f * x;
   h.shock = std::min(h.shock, 1.0f);
   h.atp = std::min(h.atp, 1.0f);
-  persPublishPhysiology();
+  persPublishHealth();
   return 0;
 }
 
@@ -132,7 +138,7 @@ int persKillCrew()
     h.damage = 1.0f;
     h.bleeding = 1.0f;
   }
-  persPublishPhysiology();
+  persPublishHealth();
   lessonPost(TUT_EVENT_DIED, {});
   return 0;
 }
@@ -226,7 +232,7 @@ void persPhysiologyTick()
   // 10. Control ability.
   s.pain = pain;
   localPlayerSetControl((1.0f - pain) * oxygenFactor * atpFactor, unconscious);
-  persPublishPhysiology();
+  persPublishHealth();
   // 11. A trooper dies of total blackout or shock.
   if (current >= 0 && current < PERS_CREW_POSITIONS && persVehicleCategoryIs(VEH_TYPE_PERSON) &&
       !s.trooperKilled && (s.blackout > 0.999f || gHealth[current].shock > 0.99f)) {

@@ -2,7 +2,7 @@
 // effects) asks of the persona about the local player: his crew place, health, eye and sights.
 // The persona installs it at start-up (persInstallCrewService); until then every entry gives a
 // neutral answer (alive and able, nothing shown or loaded). What he is in, the load he feels, his
-// control ability and body, convergence and sight range are the local player's record
+// control ability, body and crew's dead and disabled, convergence and sight range are the local player's record
 // (app/core/localplayer.h), not asked here.
 #pragma once
 
@@ -27,10 +27,8 @@ struct CREW_SERVICE {
   void (*selectCrewView)(int pressed);
   void (*markCrewOccupied)(unsigned position);
 
-  // His health: dead, disabled (1), the whole crew unable to act (non-zero); wounds and death;
-  // every position's physiology reset; a burst's concussion.
-  int (*isCrewDead)(unsigned position);
-  int (*isCrewDisabled)(unsigned position);
+  // His health: the whole crew unable to act (non-zero); wounds and death; every position's
+  // physiology reset; a burst's concussion.
   int (*crewIncapacitated)();
   int (*applyWound)(float amount, unsigned position, int kind, int shockOnly);
   int (*killCrew)();

@@ -78,7 +78,6 @@ TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
 {
   crewServiceInstall(nullptr);
   const CREW_SERVICE& p = crewService();
-  EXPECT_EQ(p.isCrewDead(0), 0);
   EXPECT_EQ(p.gunsightElevation(nullptr, "AP", 400.0f), 0) << "no firing solution";
   // Nothing to show and nobody to show it to: no crash.
   mlChatPrintf("%s", "nobody reads this");

@@ -150,15 +150,17 @@ TEST_F(Physiology, AHeadWoundOfFortyKillsForGood) {
   EXPECT_TRUE(localPlayer().crew.unconscious);
 }
 
-// The local player's record carries the current crew position's body as soon as it changes: a
-// wound, a physiology step, another position taken, the crew killed, a reset.
-TEST_F(Physiology, TheRecordCarriesTheCurrentPositionsBodyAtOnce) {
+// The local player's record carries the current crew position's body and each position's dead and
+// disabled as soon as they change: a wound, a physiology step, another position taken, the crew
+// killed, a reset.
+TEST_F(Physiology, TheRecordCarriesTheCrewsHealthAtOnce) {
   const struct {
     const char* step;
     void (*act)(TestVehicle*);
   } steps[] = {
       {"a head wound", [](TestVehicle*) { persApplyWound(10.0f, 0, PERS_WOUND_HEAD, 0); }},
       {"a step", [](TestVehicle*) { persPhysiologyTick(); }},
+      {"another position killed", [](TestVehicle*) { persApplyWound(40.0f, 5, PERS_WOUND_HEAD, 0); }},
       {"a position wounded before taken",
        [](TestVehicle* v) {
          persApplyWound(20.0f, 3, PERS_WOUND_HEAD, 0);
@@ -179,6 +181,10 @@ TEST_F(Physiology, TheRecordCarriesTheCurrentPositionsBodyAtOnce) {
     EXPECT_EQ(record.pressure, now.pressure) << s.step;
     EXPECT_EQ(record.blood, now.blood) << s.step;
     EXPECT_EQ(record.hearing, now.hearing) << s.step;
+    for (unsigned i = 0; i <= PERS_CREW_POSITIONS; i++) {
+      EXPECT_EQ(localPlayerCrewDead(i), persIsCrewDead(i) == 1) << s.step << ", position " << i;
+      EXPECT_EQ(localPlayerCrewDisabled(i), persIsCrewDisabled(i) == 1) << s.step << ", position " << i;
+    }
   }
   EXPECT_EQ(localPlayer().crew.physiology.hearing, 1.0f);
 }

@@ -89,7 +89,6 @@ TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   screensServiceInstall(nullptr);
 
   EXPECT_EQ(crewService().crewIncapacitated(), 0);
-  EXPECT_EQ(crewService().isCrewDead(0), 0);
   EXPECT_EQ(vehIsExitDialogOpen(), 0);
   vehChatPrintf(0, L"nobody hears %d", 1);
   screensService().unbindAll();

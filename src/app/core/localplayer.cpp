@@ -43,6 +43,19 @@ void localPlayerSetControl(float ability, bool unconscious)
 
 void localPlayerSetPhysiology(const LocalPlayerPhysiology& values) { gPlayer.crew.physiology = values; }
 
+void localPlayerSetCrewStates(uint16_t deadPlaces, uint16_t disabledPlaces)
+{
+  gPlayer.crew.deadPlaces = deadPlaces;
+  gPlayer.crew.disabledPlaces = disabledPlaces;
+}
+
+bool localPlayerCrewDead(unsigned position) { return position < 16 && (gPlayer.crew.deadPlaces >> position & 1u); }
+
+bool localPlayerCrewDisabled(unsigned position)
+{
+  return position < 16 && (gPlayer.crew.disabledPlaces >> position & 1u);
+}
+
 void localPlayerSetConvergence(float metres) { gPlayer.crew.convergence = metres; }
 
 void localPlayerSetSightRange(float metres) { gPlayer.crew.sightRange = metres; }

@@ -5,6 +5,8 @@
 // by every module, so no module asks another for it.
 #pragma once
 
+#include <cstdint>
+
 struct vehVehicle;
 struct mlVEHICLE;
 
@@ -20,13 +22,15 @@ struct LocalPlayerPhysiology {
 
 // How the crew member the player is fares and aims: the load the vehicles give him each step, and
 // what the persona makes of him where it changes (his control ability after each physiology step,
-// his body, his guns' convergence when set, the gun sight's range readout when drawn). Kept when
-// his vehicle is freed.
+// his body and which crew places' members are dead or disabled, his guns' convergence when set,
+// the gun sight's range readout when drawn). Kept when his vehicle is freed.
 struct LocalPlayerCrew {
   float gLoad = 1.0f;           // g along his body's vertical axis; 1 without a vehicle
   float controlAbility = 1.0f;  // 0..1
   bool unconscious = false;
   LocalPlayerPhysiology physiology;
+  uint16_t deadPlaces = 0;      // bit n: crew place n's member is dead
+  uint16_t disabledPlaces = 0;  // bit n: disabled (bleeding or dead)
   float convergence = 200.0f;  // metres, 0..800
   float sightRange = 0.0f;     // metres
 };
@@ -56,5 +60,9 @@ void localPlayerForget(const vehVehicle* vehicle);
 void localPlayerSetGLoad(float g);
 void localPlayerSetControl(float ability, bool unconscious);
 void localPlayerSetPhysiology(const LocalPlayerPhysiology& values);
+void localPlayerSetCrewStates(uint16_t deadPlaces, uint16_t disabledPlaces);
+// Whether crew place n's member is dead, or disabled; never for a place outside 0..15.
+bool localPlayerCrewDead(unsigned position);
+bool localPlayerCrewDisabled(unsigned position);
 void localPlayerSetConvergence(float metres);
 void localPlayerSetSightRange(float metres);
