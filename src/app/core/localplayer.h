@@ -1,8 +1,9 @@
 // Who the local player is and what he is in: his vehicle (or soldier body), its physics model and
-// category, his crew place and whether his death view runs. One record, written where it changes
-// (the vehicles when they make, give the player or free his vehicle and its physics model; the
-// persona when he enters a crew place or leaves, and when the death view starts and ends) and read
-// by every module, so no module asks another for it.
+// category, his crew place and whether his death view runs, and how his crew fares (LocalPlayerCrew).
+// One record, written where it changes (the vehicles when they make, give the player or free his
+// vehicle and its physics model, and the load they give him; the persona when he enters a crew
+// place or leaves, when the death view starts and ends, and where his crew's health and aim
+// change) and read by every module, so no module asks another for it.
 #pragma once
 
 #include <cstdint>
