@@ -112,6 +112,7 @@ int gameloopInit()
     clutterInit();
     persSightInit();
     persBombsightInit();
+    persBlackoutInit();
 
     rnlogoSetStatus("loading.fps");
     fpLoadWeaponData();

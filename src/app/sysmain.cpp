@@ -310,6 +310,7 @@ void sysmainQuit()
     // The game's shutdown while the window still exists: the effects free their pools and
     // textures and stop their sound sources, then sound itself goes.
     fxShutdown();
+    persBlackoutShutdown();  // the persona's screen effect's frame copy and program
     // The frame loop has no shutdown of its own: the near ground clutter (its atlas and models),
     // the weapons and the body world go here.
     nearClutterFree();

@@ -8,6 +8,7 @@
 #include "app/core/frameclock.h"
 #include "fp/fpdata.h"
 #include "fp/fpsoldier.h"
+#include "app/core/localplayer.h"
 #include "veh/crewservice.h"
 
 struct weapWeapon;
@@ -34,12 +35,8 @@ inline bool isOneOf(int value, std::initializer_list<int> values) {
     if (v == value) return true;
   return false;
 }
-// The soldier's stamina level (1 when no persona answers).
-inline float atpLevel() {
-  float atp = 1.0f;
-  crewService().physiology(nullptr, &atp, nullptr, nullptr);
-  return atp;
-}
+// The soldier's stamina level.
+inline float atpLevel() { return localPlayer().crew.physiology.energy; }
 // A weapon that deploys standing on its mount is deployed.
 inline bool staticDeployed() {
   return (trooper().stateFlags & FPS_ST_DEPLOYED) && (currentData().flags & FPS_WEAPFLAG_STATIC_DEPLOY);

@@ -12,6 +12,7 @@
 #include "app/core/chatsink.h"
 #include "app/core/frameclock.h"
 #include "base/fastroot.h"
+#include "base/utf8.h"
 #include "fp/fp.h"
 #include "fp/fpsoldier.h"
 #include "fx/fx.h"
@@ -298,7 +299,7 @@ void fpFPSResupply(const wchar_t* supplier) {
   const int now = gameloopTime;
   // A time of 0 means no resupply was accepted yet.
   if (t.lastResupplyTime != 0 && now - t.lastResupplyTime <= kResupplyLockoutMs) return;
-  const std::string name = screensService().wideToUtf8(supplier ? supplier : L"");
+  const std::string name = utf8Narrow(supplier);
   bool received = false;
   for (int row = 0; row < kRows; ++row) {
     weapWeapon* w = rowInstance(row);
@@ -332,7 +333,7 @@ void fpFPSResupply(const wchar_t* supplier) {
 }
 
 void fpFPSResupplySelf(const char* name) {
-  const std::wstring wide = screensService().utf8ToWide(name ? name : "");
+  const std::wstring wide = utf8Widen(name);
   fpFPSResupply(wide.c_str());
 }
 

@@ -48,7 +48,7 @@ void fxSoundFrame()
   if (!soundOn())
     return;
   const int position = localPlayer().crewPosition;
-  if (crewService().isCrewDead(position)) {
+  if (localPlayerCrewDead(unsigned(position))) {
     fxSoundMuteCrewPosition(position);
     fxAmbienceHold(1);
   } else {
@@ -91,44 +91,39 @@ int fxInit()
 {
   // 1. The XML particle effects; a missing effect file does not stop the start-up.
   fxEffectsLoad();
-  // 2. The blackout and redout screen effect.
-  if (!crewService().blackoutInit()) {
-    fprintf(stderr, "fx: the blackout screen effect does not start\n");
-    return 0;
-  }
-  // 3. Materials, the fx atlas and the trigonometric tables.
+  // 2. Materials, the fx atlas and the trigonometric tables.
   if (!fxLoadMaterials()) {
     fprintf(stderr, "fx: the effect materials or the fx atlas do not load\n");
     return 0;
   }
-  // 4. The 3-D sound sources and the ambience, only with sound on.
+  // 3. The 3-D sound sources and the ambience, only with sound on.
   if (soundOn()) {
     if (!fxSoundInit() || !fxAmbienceInit()) {
       fprintf(stderr, "fx: the effect sounds do not start\n");
       return 0;
     }
   }
-  // 5. The effect pools.
+  // 4. The effect pools.
   if (!fxBulletInit() || !fxHitInit() || !fxLightsInit() || !fxScorchInit() || !fxObjInit() ||
       !fxQuadInit()) {
     fprintf(stderr, "fx: an effect pool cannot be created\n");
     return 0;
   }
-  // 6. Frame state; the material's result does not count.
+  // 5. Frame state; the material's result does not count.
   fxUpdateBillboardMatrix();
   fxUpdateSceneLight();
   fxCreateMaterial();
-  // 7. The draw list.
+  // 6. The draw list.
   if (!gDrawList)
     gDrawList = new (std::nothrow) FXDRAWENTRY[FX_DRAWLIST_MAX];
   if (!gDrawList)
     return 0;
   gDrawCount = 0;
-  // 8. The draw table.
+  // 7. The draw table.
   gDrawTable[2] = fxHitDraw;
   gDrawTable[3] = fxLightDraw;
   gDrawTable[4] = fxObjDraw;
-  // 9. The manager's own members; a missing sprite texture does not stop the start-up.
+  // 8. The manager's own members; a missing sprite texture does not stop the start-up.
   fxBuilderInit();
   if (!fxSpriteListInit(&gManager.sprites))
     fprintf(stderr, "fx: the sprite texture sprites1.bmp does not load; sprites draw untextured\n");
@@ -150,7 +145,6 @@ int fxUpdate()
   fxObjUpdateAll();
   fxQuadUpdateAll();
   fxBuildDrawList();
-  crewService().blackoutUpdate();
   fxSpotsUpdate();
   // The sprites and the builder's streams stand still in the menus (they are still drawn).
   if (sysIsInGame()) {
@@ -203,7 +197,6 @@ void fxMirrorUpdate() {}
 int fxShutdown()
 {
   fxEffectsFree();
-  crewService().blackoutShutdown();
   if (soundOn()) {
     fxSoundStopAll();
     fxAmbienceShutdown();

@@ -370,9 +370,7 @@ int fxSoundInit() {
 
 int fxSoundAlloc() {
   if (!gReady || !snSoundEnabled() || !sysIsInGame()) return -1;
-  float consciousness = 1.0f;
-  crewService().hearing(&consciousness, nullptr);
-  if (consciousness <= 0.5f) return -1;
+  if (localPlayer().crew.physiology.hearing <= 0.5f) return -1;
   FXSOUND* r = gSoundsFreeHead.next;
   if (r == &gSoundsFreeHead) return -1;
   fxListRemove(r);

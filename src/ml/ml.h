@@ -263,6 +263,10 @@ void mlHideViewMarkers(OBJECT* first);
 int mlSubtreeContains(const OBJECT* first, const OBJECT* target);
 // Clears the per-vehicle view state (a new vehicle).
 void mlResetViewState();
+// The view last chosen at each crew place (0-based; outside 0..15 means place 0), kept for the
+// program's life: the one a crew place shows again when the player returns to it.
+int mlGetCrewView(int position);
+void mlSetCrewView(int position, int view);
 // Per-tick update of the own vehicle's model from the physics state: its joints
 // (mlApplyControlDofs). The vehicle manager places the model (mlPlaceObject) once a frame.
 void mlUpdateViewModel(mlVEHICLE* model, OBJECT* root);

@@ -314,7 +314,7 @@ void weaponMount(mlCOMPONENT* c, mlVEHICLE* v, double stepMs)
     int primary = 0, secondary = 0, fired = 0;
     OBJECT* object = v->objectData ? v->objectData->root : nullptr;
     if (mlWeaponMountUpdate(force, moment, c, v, stepMs, v->simClock, &primary, &secondary, object, v->components,
-                            crewService().convergence(), &fired) != 0)
+                            localPlayer().crew.convergence, &fired) != 0)
         return;
     const auto* m = static_cast<const mlWeaponMount*>(c->typeRecord);
     if (fired && m->mountKey >= 1 && m->mountKey <= 32) {
@@ -341,7 +341,7 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
     if (c->hitsThisFrame[0] + c->hitsThisFrame[1] + c->hitsThisFrame[2] + c->hitsThisFrame[3] > 0)
         for (int i = 0; i < 4; ++i)
             if (c->damageThisFrame[i] > 0.0001) {
-                const bool dead = crewService().isCrewDead(unsigned(p)) != 0;
+                const bool dead = localPlayerCrewDead(unsigned(p));
                 crewService().applyWound(float(c->damageThisFrame[i]), unsigned(p), i, 0);
                 if (!dead) {
                     wchar_t position[8];
@@ -353,7 +353,7 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
                 }
             }
     // A dead crew member shows on the model once.
-    if (!c->crewShownDead && crewService().isCrewDead(unsigned(p))) {
+    if (!c->crewShownDead && localPlayerCrewDead(unsigned(p))) {
         char part[16];
         std::snprintf(part, sizeof part, "crew%d", p + 1);
         if (v->vehicle)
@@ -364,7 +364,7 @@ void crew(mlCOMPONENT* c, mlVEHICLE* v)
         vehRecordHit(v->vehicle, c->hitZones[0], 10000, 0);
     // The position took part in the fight: its state counts when the crew is judged incapacitated.
     crewService().markCrewOccupied(unsigned(p));
-    if ((c->criticalPrimary || c->criticalSecondary) && crewService().isCrewDisabled(unsigned(p)) == 1)
+    if ((c->criticalPrimary || c->criticalSecondary) && localPlayerCrewDisabled(unsigned(p)))
         failCritical(c, v);
 }
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/localplayer.h"
 #include "ml/ml.h"
 #include "ml/mlrecords.h"
 #include "ml/mlstep.h"
 #include "ml/mlvars.h"
 #include "ob/ob.h"
-#include "veh/crewservice.h"
 
 namespace {
 
@@ -103,5 +103,5 @@ void mlAimFireDirectorsAt(mlVEHICLE* v, double range)
 
 void mlAimFireDirectors(mlVEHICLE* v)
 {
-    mlAimFireDirectorsAt(v, crewService().sightRange());
+    mlAimFireDirectorsAt(v, localPlayer().crew.sightRange);
 }

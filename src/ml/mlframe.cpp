@@ -232,20 +232,35 @@ void refreshCandidates(mlVEHICLE* v, int now)
     mlUpdateCollisionCandidates(v, jumping ? 1 : 0);
 }
 
-// The view of the player's crew position: the persona's stored view when the position changed,
-// the next of the position's views (wrapping) on a cycle request; the persona keeps it.
+// The load the player's crew feels: none beyond gravity's in a ground vehicle standing on the
+// ground.
+float crewLoad(const mlVEHICLE* v)
+{
+    const mlVEHICLE* model = vehGetPhysicsModel(v->vehicle);
+    const vehType* type = vehGetType(v->vehicle);
+    if (model && type && mlGetGroundFlag(model) == 1 && type->Type == VEH_TYPE_GROUND)
+        return 1.0f;
+    return v->gLoad;
+}
+
+int gCrewViews[ML_CREW_POSITIONS] = {};
+
+int crewViewIndex(int position) { return position >= 0 && position < ML_CREW_POSITIONS ? position : 0; }
+
+// The view of the player's crew position: the one last chosen there when the position changed,
+// the next of the position's views (wrapping) on a cycle request; the choice is kept.
 void selectView(mlVEHICLE* v)
 {
     const int p = localPlayer().crewPosition;
     if (p >= 0 && p < ML_CREW_POSITIONS) {
         if (!v->viewTaken || p != v->viewPosition) {
-            v->viewIndex = crewService().crewView(p);
+            v->viewIndex = gCrewViews[p];
         } else if (v->cycleViewRequest) {
             ++v->viewIndex;
             if (v->viewIndex >= std::min(v->viewCounts[p], 4))
                 v->viewIndex = 0;
         }
-        crewService().setCrewView(p, v->viewIndex);
+        gCrewViews[p] = v->viewIndex;
         v->viewPosition = p;
         v->viewTaken = 1;
         if (v->viewIndex >= 0 && v->viewIndex < 4 && v->viewNames[p][v->viewIndex][0])
@@ -438,6 +453,9 @@ void mlWindLevel(double speed, float* volume, float* pitch)
     *pitch = speed <= 25 ? 1.0f : float(std::min(1.0, 0.5 + (speed - 25) / 200));
 }
 
+int mlGetCrewView(int position) { return gCrewViews[crewViewIndex(position)]; }
+void mlSetCrewView(int position, int view) { gCrewViews[crewViewIndex(position)] = view; }
+
 void mlSetComponentStep(mlCOMPONENT_STEP step)
 {
     componentStep = step ? step : mlStepComponent;
@@ -618,7 +636,8 @@ int mlUpdateVehicleAt(mlVEHICLE* v, int now)
     WorldPosition_m body;
     mathRotateWorldPos(&body, &felt, v->inverseBodyMatrix);
     v->gLoad = float(body.z / 9.8);
-    crewService().setGLoad(v->gLoad, v->vehicle);
+    if (v->vehicle && v->vehicle == localPlayer().vehicle)
+        localPlayerSetGLoad(crewLoad(v));
 
     if (v->fireDirectors)
         mlAimFireDirectors(v);

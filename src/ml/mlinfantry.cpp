@@ -8,6 +8,7 @@
 #include "veh/veh.h"
 #include "fp/fpqueries.h"
 #include "fp/fpsoldier.h"
+#include "app/core/localplayer.h"
 #include "veh/crewservice.h"
 
 void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
@@ -33,6 +34,6 @@ void mlStepInfantryBody(mlVEHICLE* v, int stepMs)
     if ((v->crewKilled == 1 || v->previousCrewKilled == 1) && v->vehicle)
         vehRecordHit(v->vehicle, 1, 10000.0, 0);
     // 5. A disabled soldier's body is destroyed.
-    if (crewService().isCrewDisabled(0) == 1)
+    if (localPlayerCrewDisabled(0))
         v->destroyed = 1;
 }

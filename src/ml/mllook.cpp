@@ -216,10 +216,7 @@ int mlHeadMotion(double offset[3], double tilt[3], mlVEHICLE* v, const double he
             h[i] = view[i] * body.x + view[4 + i] * body.y + view[8 + i] * body.z;
 
     // 3. Stiffness and damping from the crew member's control ability.
-    float ability = 1;
-    int unconscious = 0;
-    crewService().controlAbility(&ability, &unconscious);
-    const double S = 0.7 * ability + 0.3;
+    const double S = 0.7 * localPlayer().crew.controlAbility + 0.3;
     const double K = (0.9 * S + 0.1) * 245, Kz = 2450, C = 20 * S, Cz = 20;
 
     // 4. One-millisecond steps since the last update.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "app/core/mathutil.h"
 #include "fp/fpsoldier.h"
 #include "ml/mlrecords.h"
@@ -385,7 +386,6 @@ int persGunsightElevation(float* out, const char* name, float range)
 void persSightSetRangeKnob(float value) { gFc.rangeKnob = std::min(std::max(value, 0.0f), 1.0f); }
 float persGetRangeKnob() { return gFc.rangeKnob; }
 void persSetSightSway(float value) { persSightSetRangeKnob(value); }
-float persGetSightRange() { return gFc.readoutRange; }
 
 void persSightUpdate()
 {
@@ -402,7 +402,7 @@ void persSightUpdate()
   step(gFc.torpedoDepth, gFc.depthRate, 0.4f, 0.0f, 1.0f);
   weapSetTorpedoDepth(gFc.torpedoDepth * 9.0f + 1.0f);
   persSightApplyTilt(persKnobAngle(gFc));
-  if (gFc.readoutRequested) persReadoutSetRange(gFc.readoutRange);
+  if (gFc.readoutRequested) persReadoutSetRange(localPlayer().crew.sightRange);
 }
 
 float persGetBearing()
@@ -463,9 +463,9 @@ int persOnFireControlKey(int pressed, uint32_t code, const imapHandlerInfo*)
 void persSetConvergence(float metres)
 {
   if (std::isnan(metres)) return;
-  gFc.convergence = std::min(std::max(metres, 0.0f), 800.0f);
+  localPlayerSetConvergence(std::min(std::max(metres, 0.0f), 800.0f));
 }
-float persGetConvergence() { return gFc.convergence; }
+float persGetConvergence() { return localPlayer().crew.convergence; }
 
 int persAimAtConvergence(piMATRIX* out, OBJECT* mount, OBJECT* sight, float range)
 {

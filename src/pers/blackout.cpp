@@ -216,8 +216,6 @@ void persBlackoutReset()
   for (int i = 0; i < PERS_CREW_POSITIONS; i++) gConcussion[i] = gHit[i] = persFlash{};
 }
 
-void persBlackoutUpdate() {}
-
 void persConcussionFlash(float magnitude, int duration)
 {
   const int position = persGetCrewPosition();

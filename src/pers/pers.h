@@ -47,10 +47,8 @@ struct persPersonaState {
   // Physiology outputs of the current crew position.
   int redout;
   float blackout;
-  int unconscious;
   float pain;
   int trooperKilled;
-  float controlAbility;
   persHitSound hitSounds[PERS_HIT_SOUND_SLOTS];
   int painSound, ringSound, heartSound, shockSound;  // sound handles, <= 0 none
   int headShakeStart;                                // ms
@@ -59,7 +57,6 @@ struct persPersonaState {
   float cameraShake;
   float fixedPoint[3];
   int viewMode;  // 0 crew position, 1 instrument sight, 2 gun sight
-  float gLoad;
   int externalMode;  // 0 locked, 1 rubber band, 2 fixed
   int fixedPointTaken;
   float externalFov;
@@ -126,10 +123,6 @@ int persIsInternalView();
 int persGetRememberedSelection(int position);
 void persSetRememberedSelection(int position, int value);
 void persClearRememberedSelections();
-// The G-load input of the physiology: stored only for the current vehicle (1 for a ground
-// vehicle standing on the ground); the reset stores 1.
-void persSetGLoad(float g, vehVehicle* vehicle);
-void persResetGLoad();
 // A sight node's description text ("word\nx,y,z\nfov1\nfov2\nfov3\nfov4"): the four fields of
 // view (missing or not finite: 0) and the zoom-level count they give (1..4).
 int persParseSightText(const char* text, float fov[4]);
@@ -152,9 +145,6 @@ void persGetVehicleVelocity(float velocity[3]);
 int persHasAmmo();
 // 1 when the local vehicle or infantryman carries oversupply ammunition.
 bool persIsOversupplied();
-// The view index the physics model keeps for a crew position (0..15; 0 for a bad one).
-int persGetCrewView(int position);
-void persSetCrewView(int position, int view);
 
 // ---- physiology ----
 
@@ -190,9 +180,6 @@ int persIsCrewIncapacitated();
 int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood);
 // Hearing (1 - brain damage) and the threshold below which sounds are refused.
 void persGetHearing(float* hearing, float* threshold);
-void persGetControlAbility(float* ability, int* unconscious);
-// The current G-load (1 = normal gravity).
-float persGetGLoad();
 // Where the physiology reads its clock (ms); null restores the frame clock.
 void persSetPhysiologyClock(int (*now)());
 
@@ -295,11 +282,12 @@ struct persBlackoutColours {
 };
 // A colour word: red in the lowest byte, alpha in the highest (components 0..1).
 piRGBA persPackColour(float r, float g, float b, float a);
+// The blackout and redout screen effect started (its frame copy at the viewport's size; 1) and
+// shut down (the copy and the vertex program freed).
 int persBlackoutInit();
 void persBlackoutShutdown();
 // Clears the flash records.
 void persBlackoutReset();
-void persBlackoutUpdate();
 // Starts the concussion flash of the current crew position (not in a floater nor when dead).
 void persConcussionFlash(float magnitude, int duration);
 // Starts the hit flash of the current crew position (not when dead).
@@ -429,8 +417,6 @@ void persSightSetRangeKnob(float value);
 float persGetRangeKnob();
 // The range knob's starting value (0 .. 1), set by the physics model when it is built.
 void persSetSightSway(float value);
-// The last published range readout (metres).
-float persGetSightRange();
 // The signed bearing of the view relative to the vehicle (radians).
 float persGetBearing();
 // The fire-control key handlers (bound by the vehicle's control table).

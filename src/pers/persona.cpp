@@ -26,10 +26,8 @@ namespace {
 
 persPersonaState gState = [] {
   persPersonaState s{};
-  s.gLoad = 1.0f;
   s.externalFov = 90.0f;
   s.internalFov = 90.0f;
-  s.controlAbility = 1.0f;
   return s;
 }();
 
@@ -98,8 +96,6 @@ int mapZoomKey(int value, uint32_t code, const imapHandlerInfo*)
 
 // A crew position as an index into the per-position tables: 0 for anything outside 0..15.
 int positionIndex(int position) { return position >= 0 && position < PERS_CREW_POSITIONS ? position : 0; }
-
-int gCrewView[PERS_CREW_POSITIONS] = {};
 
 // The model root the current position was entered with: a model that appears or is rebuilt later
 // makes the persona enter the position again, so no view node outlives its model.
@@ -208,16 +204,6 @@ void persClearRememberedSelections()
   std::memset(gState.rememberedSelection, 0, sizeof gState.rememberedSelection);
 }
 
-void persSetGLoad(float g, vehVehicle* vehicle)
-{
-  if (!vehicle || vehicle != localPlayer().vehicle) return;
-  mlVEHICLE* model = vehGetPhysicsModel(vehicle);
-  const vehType* type = vehGetType(vehicle);
-  if (model && type && mlGetGroundFlag(model) == 1 && type->Type == VEH_TYPE_GROUND) g = 1.0f;
-  gState.gLoad = g;
-}
-void persResetGLoad() { gState.gLoad = 1.0f; }
-float persGetGLoad() { return gState.gLoad; }
 
 void persEnterVehicle(vehVehicle* vehicle, int position)
 {
@@ -246,6 +232,7 @@ void persEnterVehicle(vehVehicle* vehicle, int position)
   obFindSubObject(&posit, root, name);
   gState.trooperKilled = 0;
   localPlayerSetCrewPosition(position);
+  persPublishHealth();
   gState.positNode = posit;
 
   vehType* type = vehGetType(vehicle);
@@ -295,6 +282,7 @@ void persLeaveVehicle(vehVehicle* vehicle)
   gEnteredVehicle = nullptr;
   localPlayerSetVehicle(nullptr, nullptr, 0);
   localPlayerSetCrewPosition(0);
+  persPublishHealth();
   vehanimResetCockpitControls();
   persSightForgetTilt();
 }
@@ -442,5 +430,3 @@ bool persIsOversupplied()
   return false;
 }
 
-int persGetCrewView(int position) { return gCrewView[positionIndex(position)]; }
-void persSetCrewView(int position, int view) { gCrewView[positionIndex(position)] = view; }

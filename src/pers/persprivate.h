@@ -39,6 +39,9 @@ void persSightSetUpForPosition(vehType* type, int position);
 void persSightNodeTick(persSightNode* sight);
 // Persona sounds: the pain loop's end and the per-tick sound step.
 void persStopPainSound();
+// Writes the crew's health as the simulation reads it (the current position's body, each
+// position's dead and disabled) into the local player's record, after every change.
+void persPublishHealth();
 void persSoundTick();
 // How much of the world outside reaches the crew (0..1); false when it is left as it was (inside
 // without a vehicle or physics model).

@@ -51,14 +51,30 @@ persPersonaHealth* persGetHealth(int position)
   return position >= 0 && position < PERS_CREW_POSITIONS ? &gHealth[position] : nullptr;
 }
 
+void persPublishHealth()
+{
+  LocalPlayerPhysiology p;
+  persGetPhysiology(&p.oxygen, &p.energy, &p.pressure, &p.blood);
+  persGetHearing(&p.hearing, nullptr);
+  localPlayerSetPhysiology(p);
+  uint16_t dead = 0, disabled = 0;
+  for (unsigned i = 0; i < PERS_CREW_POSITIONS; i++) {
+    if (persIsCrewDead(i)) dead |= uint16_t(1u << i);
+    if (persIsCrewDisabled(i)) disabled |= uint16_t(1u << i);
+  }
+  localPlayerSetCrewStates(dead, disabled);
+}
+
 void persResetPhysiology(persPersonaHealth* health)
 {
   if (health) *health = persPersonaHealth{};
+  persPublishHealth();
 }
 
 void persResetAllPhysiology()
 {
-  for (persPersonaHealth& h : gHealth) persResetPhysiology(&h);
+  for (persPersonaHealth& h : gHealth) h = persPersonaHealth{};
+  persPublishHealth();
 }
 
 void persMarkCrewOccupied(unsigned position)
@@ -111,6 +127,7 @@ int persApplyWound(float x, unsigned position, int kind, int shockOnly)
   h.atp += k + 0.01f * x;
   h.shock = std::min(h.shock, 1.0f);
   h.atp = std::min(h.atp, 1.0f);
+  persPublishHealth();
   return 0;
 }
 
@@ -121,6 +138,7 @@ int persKillCrew()
     h.damage = 1.0f;
     h.bleeding = 1.0f;
   }
+  persPublishHealth();
   lessonPost(TUT_EVENT_DIED, {});
   return 0;
 }
@@ -136,12 +154,12 @@ void persPhysiologyTick()
 
   s.redout = 0;
   s.blackout = 0.0f;
-  s.unconscious = 0;
-  const float G = s.gLoad;
+  const float G = localPlayer().crew.gLoad;
   const bool inVehicle = localPlayer().vehicle != nullptr;
   OBJECT* root = persGetVehicleModel();
   const bool animated = root && (root->flags2 & 0x400);
   float oxygenFactor = 1.0f, atpFactor = 1.0f, pain = 0.0f;
+  bool unconscious = false;
   const int current = localPlayer().crewPosition;
 
   for (int i = 0; i < PERS_CREW_POSITIONS; i++) {
@@ -166,7 +184,7 @@ void persPhysiologyTick()
       else if (h.deficit < 0.5f) s.blackout = (h.deficit - 0.3f) / 0.19999999f;
       else s.blackout = 1.0f;
       if (h.deficit >= 0.7f) {
-        s.unconscious = 1;
+        unconscious = true;
         oxygenFactor = 0.0f;
       } else if (h.deficit > 0.4f) {
         const float f = (h.deficit - 0.4f) / 0.29999998f;
@@ -191,7 +209,7 @@ void persPhysiologyTick()
     // 7. Energy, unconsciousness and pain of the current position.
     if (isCurrent) {
       atpFactor = std::sqrt(std::max(1.0f - h.atp, 0.0f));
-      if (h.atp > 0.8f) s.unconscious = 1;
+      if (h.atp > 0.8f) unconscious = true;
       pain = h.fatigue >= 1.0f ? 1.0f : 0.0f;
       if (h.shock > pain) pain = h.fatigue;
     }
@@ -213,7 +231,8 @@ void persPhysiologyTick()
 
   // 10. Control ability.
   s.pain = pain;
-  s.controlAbility = (1.0f - pain) * oxygenFactor * atpFactor;
+  localPlayerSetControl((1.0f - pain) * oxygenFactor * atpFactor, unconscious);
+  persPublishHealth();
   // 11. A trooper dies of total blackout or shock.
   if (current >= 0 && current < PERS_CREW_POSITIONS && persVehicleCategoryIs(VEH_TYPE_PERSON) &&
       !s.trooperKilled && (s.blackout > 0.999f || gHealth[current].shock > 0.99f)) {
@@ -241,9 +260,3 @@ void persGetHearing(float* hearing, float* threshold)
   if (threshold) *threshold = 0.5f;
 }
 
-void persGetControlAbility(float* ability, int* unconscious)
-{
-  const persPersonaState& s = *persGetPersonaState();
-  if (ability) *ability = s.controlAbility;
-  if (unconscious) *unconscious = s.unconscious;
-}

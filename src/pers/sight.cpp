@@ -364,12 +364,13 @@ void drawRangeReadout(const Argument&)
   if (!t) return;
   persFireControl& fc = persFireControlState();
   const float knob = persKnobAngle(fc);
-  fc.readoutRange = 0.0f;
+  float range = 0.0f;
   for (int i = 0; i < PERS_TABLE_ENTRIES; i++)
     if (t->elevation[i] > knob) {
-      fc.readoutRange = 10.0f * float(i);
+      range = 10.0f * float(i);
       break;
     }
+  localPlayerSetSightRange(range);
   fc.readoutRequested = 1;
 }
 

@@ -20,9 +20,7 @@ struct persFireControl {
   float solutionTime = 0.0f;  // seconds; -1 no solution, 0 not computed
   float gyroAngle = 0.0f;     // radians
   char ammoName[64] = {};     // the last "ammotype" of the program loaded last
-  float readoutRange = 0.0f;
-  int readoutRequested = 0;
-  float convergence = 200.0f;
+  int readoutRequested = 0;  // the range readout (the local player's sight range) was drawn
   float rangeAngleMin = 0.0f, rangeAngleMax = 0.0f;  // degrees
   int lastTick = 0;
   bool ticked = false;

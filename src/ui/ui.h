@@ -189,6 +189,9 @@ void uiUpdate();
 // screen after leaving it.
 void uiShowSpawnScreen();
 void uiShowDespawnScreen();
+// Whether the exit-vehicle dialog is open (1); opening it drops the held key's cursor first.
+int uiExitDialogOpen();
+void uiOpenExitDialog();
 // The player leaves the game: the in-game map closes and the player icons' states are cleared.
 void uiLeaveGame();
 // Sets the despawn screen's name and argument (negative arguments become 0).

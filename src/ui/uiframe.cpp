@@ -350,3 +350,13 @@ void uiShowDespawnScreen() {
         if (GameClient* client = GameClient::Instance()) client->SetReturnPending(true);
     lessonPost(16, {});
 }
+
+int uiExitDialogOpen() {
+    kaui::Viewport* viewport = uiGetViewport();
+    return viewport && viewport->FindView("exitvehicle") ? 1 : 0;
+}
+
+void uiOpenExitDialog() {
+    uiTemporaryCursor(0, 0, nullptr);
+    if (!uiExitDialogOpen()) uiLoadScreen("exitvehicle", true, true);
+}

@@ -1,11 +1,9 @@
-// The player's crew service: what the simulation (the vehicles, their physics model, the soldier,
-// the weapons and the effects) asks of the persona about the local player in his crew place: his
-// seat and view, his health and wounds, his eye (shake, field of view, blackout, hearing) and his
-// sights. The persona installs it once at start-up (persInstallCrewService, from the shell's
-// startupInstallSimulationUplinks) and it stays for the program's life; until then, and after
-// null is installed, every entry gives a neutral answer (alive and able, nothing shown or loaded),
-// so the simulation runs without a persona. What the player's vehicle, its model, category, crew
-// place and death view are is the local player's record (app/core/localplayer.h), not asked here.
+// The player's crew service: what the simulation (vehicles, physics model, soldier, weapons,
+// effects) asks of the persona about the local player: his crew place, health, eye and sights.
+// The persona installs it at start-up (persInstallCrewService); until then every entry gives a
+// neutral answer (alive and able, nothing shown or loaded). What he is in, the load he feels, his
+// control ability, body and crew's dead and disabled, convergence and sight range are the local player's record
+// (app/core/localplayer.h), not asked here.
 #pragma once
 
 #include <cstdint>
@@ -21,71 +19,47 @@ struct imapHandlerInfo;
 constexpr uint32_t CREW_POSITION_KEY_FIRST = 1536;
 
 struct CREW_SERVICE {
-  // ---- his crew place ----
-  // The player takes the vehicle's first crew position afresh (the weapon and view picked per
-  // position forgotten), or leaves it.
+  // His crew place: the vehicle's first position taken afresh, or left; the position keys'
+  // handler (CREW_POSITION_KEY_FIRST + n takes position n); the crew view; a position occupied.
   void (*enterVehicle)(vehVehicle* vehicle);
   void (*leaveVehicle)(vehVehicle* vehicle);
-  // The crew-position keys' handler (a press of CREW_POSITION_KEY_FIRST + n takes position n;
-  // soldiers are left alone).
   int (*positionKey)(int pressed, uint32_t functionCode, const imapHandlerInfo* info);
-  int (*crewView)(int position);
-  void (*setCrewView)(int position, int view);
   void (*selectCrewView)(int pressed);
   void (*markCrewOccupied)(unsigned position);
 
-  // ---- his health ----
-  int (*isCrewDead)(unsigned position);
-  int (*isCrewDisabled)(unsigned position);  // 1 disabled
-  int (*crewIncapacitated)();                // non-zero when the crew cannot act
+  // His health: the whole crew unable to act (non-zero); wounds and death; every position's
+  // physiology reset; a burst's concussion.
+  int (*crewIncapacitated)();
   int (*applyWound)(float amount, unsigned position, int kind, int shockOnly);
   int (*killCrew)();
-  // The crew member's control ability (0..1) and whether he is unconscious; left as given when
-  // the persona does not say.
-  void (*controlAbility)(float* ability, int* unconscious);
-  // Brain oxygen, energy, blood pressure and blood level (null: not wanted); left as given when
-  // the persona does not say.
-  int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
   void (*resetAllPhysiology)();
-  void (*setGLoad)(float g, vehVehicle* vehicle);
-  void (*resetGLoad)();
-  // How well the player hears (1 = fully) and below which level sounds are lost.
-  void (*hearing)(float* hearing, float* threshold);
-  // A round burst: the concussion it brings when near the player's eye.
   void (*explosionNearby)(weapAmmo* round);
 
-  // ---- his eye ----
-  void (*cameraShake)(float amount);  // a negative amount clears the shake
+  // His eye: shake (a negative amount clears it), the head's shake, the field of view, the
+  // listener's velocity (zero without a vehicle), a vehicle object's hit sounds, the blackout
+  // effect's flashes cleared.
+  void (*cameraShake)(float amount);
   void (*shakeHead)();
   void (*setFieldOfView)(float degrees);
-  // The player's vehicle's velocity as the listener hears it (zero without one).
   void (*vehicleVelocity)(float velocity[3]);
-  // The hit sounds a vehicle's object plays for that many hits of that energy.
   void (*addHitSounds)(OBJECT* object, int count, float energy);
-  // The blackout and redout screen effect: start (1 on success), frame step, reset, shut down.
-  int (*blackoutInit)();
-  void (*blackoutUpdate)();
   void (*blackoutReset)();
-  void (*blackoutShutdown)();
 
-  // ---- his sights ----
-  float (*convergence)();
+  // His sights: aim and gun-sight elevation at a range (1 with a solution), the sight's sway, the
+  // bomb sight set up and cleared, the binoculars and scope drawn, the sights afresh (that
+  // gun-sight program loaded, the magnification's base field of view set) and an instrument
+  // program loaded (0 when its file cannot be read).
   int (*aimAtConvergence)(piMATRIX* out, OBJECT* mount, OBJECT* sight, float range);
-  int (*gunsightElevation)(float* out, const char* ammoName, float range);  // 1 with a solution
-  float (*sightRange)();
+  int (*gunsightElevation)(float* out, const char* ammoName, float range);
   void (*setSightSway)(float value);
   int (*bombsightSetup)(unsigned type, const char* mountName, mlVEHICLE* model);
   void (*bombsightClear)();
   void (*sightDrawBinoculars)();
   void (*sightDrawScopeOverlay)(int kind);
-  // The sights afresh: both emptied, that gun-sight program loaded (0 when the file cannot be
-  // read) and the field of view the magnification is based on set.
   int (*sightsReset)(const char* gunsight, float baseFov);
-  int (*sightLoadInstrument)(const char* fileName);  // 0 when the file cannot be read
+  int (*sightLoadInstrument)(const char* fileName);
 };
 
-// Installs the persona's table (kept by address: it must outlive its use); null puts back the
-// neutral one.
+// Installs the persona's table (kept: it must outlive its use); null puts back the neutral one.
 void crewServiceInstall(const CREW_SERVICE* service);
-// The installed table (the neutral one when none is).
 const CREW_SERVICE& crewService();

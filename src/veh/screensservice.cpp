@@ -23,8 +23,6 @@ const SCREENS_SERVICE kNoScreens = {
     .runScript = [](const char*) {},
     .setContextTarget = [](const char*, bool) { return 0; },
     .setPlayerIcon = [](uint32_t, uint32_t, int, int, int32_t) {},
-    .wideToUtf8 = [](const wchar_t*) { return ""; },
-    .utf8ToWide = [](const char*) { return L""; },
 };
 
 const SCREENS_SERVICE* gScreens = &kNoScreens;

@@ -123,11 +123,9 @@ int vehanimControlHandler(int value, uint32_t code, const imapHandlerInfo* info)
   }
   if (row->code == 0) return 0;
   const int position = localPlayer().crewPosition;
-  float ability = 1.0f;
-  int incapacitated = 0;
-  crewService().controlAbility(&ability, &incapacitated);
+  const LocalPlayerCrew& crew = localPlayer().crew;
   bool pass = false;
-  const int passed = vehanimControlValue(*row, value, position, ability, incapacitated, &pass);
+  const int passed = vehanimControlValue(*row, value, position, crew.controlAbility, crew.unconscious ? 1 : 0, &pass);
   if (!pass) return 0;
   lessonPost(TUT_EVENT_INPUT, {int(code), row->kind == 0 ? 0 : passed});
   row->handler(passed, code, info);

@@ -605,7 +605,7 @@ int vehmainUpdate() {
   // persona's update to take.
   vehVehicle* own = vehOwnVehicle();
   if (!own)
-    crewService().resetGLoad();
+    localPlayerSetGLoad(1.0f);
   gFrameMark = true;
   vehRankForDetail(own);
   // 3. The hulk queue is stepped at most every 500 ms.

@@ -21,6 +21,7 @@
 #include "veh/vehtag.h"
 #include "veh/vehtype.h"
 #include "veh/vehmodeldata.h"
+#include "base/utf8.h"
 #include "veh/screensservice.h"
 
 namespace {
@@ -375,10 +376,10 @@ int vehtagDraw() {
     if (bits & VEH_REL_TAG_RING) drawRing(a, s, v->tagRing, c, f);
     if (bits & VEH_REL_TAG_NAME) {
       if (gMode == 1 && cat != VEH_TYPE_FLOATER) {
-        drawText(a, s, b, screensService().utf8ToWide(v->type->Icon), c, f);
+        drawText(a, s, b, utf8Widen(v->type->Icon).c_str(), c, f);
       } else {
         if ((bits & VEH_REL_TAG_NEAR500) && v->unitName[0]) {
-          drawText(a, 0.8f * s, b, screensService().utf8ToWide(v->unitName), c, f);
+          drawText(a, 0.8f * s, b, utf8Widen(v->unitName).c_str(), c, f);
           b += 0.8f * s;
         }
         const wchar_t* name = nameToWide(v->chatHandle);
@@ -392,7 +393,7 @@ int vehtagDraw() {
         }
       }
     }
-    if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, screensService().utf8ToWide(v->type->Icon), c, f);
+    if (bits & VEH_REL_TAG_TYPE) drawText(a, s, -b, utf8Widen(v->type->Icon).c_str(), c, f);
   }
   piSetWorldMatrix(&saved);
   piSetRenderState(PI_RS_LIGHTING, lighting);

@@ -41,15 +41,6 @@ void fxObjFree(int) {}
 void fxSoundStop(int) {}
 void gr2SetModelPosition(gr2Model*, const float*) {}
 void gr2SetModelRotation(gr2Model*, const float*) {}
-namespace fptest {
-float atp = 1.0f;
-}
-int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood) {
-  for (float* v : {oxygen, pressure, blood})
-    if (v) *v = 1.0f;
-  if (energy) *energy = fptest::atp;
-  return 0;
-}
 int trncdSegmentTerrainHit(const float*, const float*, float*, OBJECT**, int*) { return 0; }
 int uiSetContextTarget(const char*, bool) { return 0; }
 // No sound source is free.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/localplayer.h"
 #include "app/gameloop.h"
 #include "fp/fpdata.h"
 #include "fp/fpsoldier.h"
@@ -38,8 +39,12 @@ extern bool tutorialRunning;
 extern int roomAnswer;
 // What the rising probe answers (1: something over his head, no room to rise).
 extern int overheadAnswer;
-// The soldier's ATP level as the persona reports it (1 rested).
-extern float atp;
+// The soldier's ATP level as the persona reports it (1 rested), set in the local player's record.
+inline void setAtp(float level) {
+  LocalPlayerPhysiology body = localPlayer().crew.physiology;
+  body.energy = level;
+  localPlayerSetPhysiology(body);
+}
 // The popup module's two switches as the capture code last set them.
 extern int popupMode, popupOption;
 // The category of the vehicle of id 77 (the only vehicle the manager finds).

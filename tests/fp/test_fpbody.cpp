@@ -57,7 +57,7 @@ class BodyOnGround : public fptest::Body {
   void SetUp() override {
     fptest::Body::SetUp();
     fptest::wounds.clear();
-    fptest::atp = 1.0f;
+    fptest::setAtp(1.0f);
     fptest::waterBelow = 0;
     ground = 0.0;
     ml = new mlVEHICLE{};
@@ -87,6 +87,7 @@ class BodyOnGround : public fptest::Body {
     fpFPSSetLocalBody(nullptr);
     delete ml;
     delete vehicle;
+    fptest::setAtp(1.0f);
     fptest::Body::TearDown();
   }
   // Runs the body update for a number of 10 ms frames.
@@ -123,7 +124,7 @@ TEST_F(BodyOnGround, SpeedsByStanceAndMove) {
   for (const Case& c : cases) {
     fpFPSLocalTrooper.forwardSpeed = fpFPSLocalTrooper.lateralSpeed = 0.0f;
     fpFPSLocalTrooper.stateFlags = c.flags;
-    fptest::atp = c.atp;
+    fptest::setAtp(c.atp);
     for (int i = 0; i < 5; ++i) fpFPSUpdateSpeeds(ml, 0.1);
     EXPECT_NEAR(fpFPSLocalTrooper.forwardSpeed, c.forward, 1e-5) << std::hex << c.flags;
     EXPECT_NEAR(fpFPSLocalTrooper.lateralSpeed, c.lateral, 1e-5) << std::hex << c.flags;

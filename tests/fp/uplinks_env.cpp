@@ -20,7 +20,6 @@ class FpUplinks : public ::testing::Environment {
     // The soldier's own calls; the entries the soldier never makes keep their neutral answers.
     crewServiceInstall(nullptr);
     static CREW_SERVICE crew = crewService();
-    crew.physiology = persGetPhysiology;
     crew.applyWound = persApplyWound;
     crew.cameraShake = persAddCameraShake;
     crew.shakeHead = persShakeHead;
@@ -39,8 +38,6 @@ class FpUplinks : public ::testing::Environment {
     screens.gameEvent = uiGameEvent;
     screens.setContextTarget = uiSetContextTarget;
     screens.setPlayerIcon = uiMapSetPlayerIconState;
-    screens.wideToUtf8 = uiWideToUtf8;
-    screens.utf8ToWide = uiUtf8ToWide;
     screensServiceInstall(&screens);
     // What the lessons hear reaches this executable's stand-ins of the lessons, as the lesson sink
     // reaches the real ones.

@@ -235,7 +235,7 @@ TEST_F(ComponentStep, TheCrewStepMarksThePositionAndADeadMansHitClearsTheWarning
         word = 1;
     step(c, 0);  // alive: told in the chat, the warnings stay
     EXPECT_EQ(v.crewWarnings[0], 1);
-    persGetHealth(3)->deficit = 1;
+    persApplyWound(40.0f, 3, PERS_WOUND_HEAD, 0);  // dead at once
     step(c, 0);
     for (int word : v.crewWarnings)
         EXPECT_EQ(word, 0);

@@ -1329,10 +1329,7 @@ TEST(LookViews, SteadyAccelerationGivesASteadyHeadOffset)
         v.modelClock = t;
         mlHeadMotion(offset, tilt, &v, head, nullptr);
     }
-    float ability = 1;
-    int unconscious = 0;
-    persGetControlAbility(&ability, &unconscious);
-    const double S = 0.7 * ability + 0.3;
+    const double S = 0.7 * localPlayer().crew.controlAbility + 0.3;
     // The millisecond steps' own damping term leaves it 1 % above a / K.
     EXPECT_NEAR(offset[0], std::min(0.04, 2 / ((0.9 * S + 0.1) * 245)), 1e-4);
     EXPECT_NEAR(offset[1], 0, 1e-9);

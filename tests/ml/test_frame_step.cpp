@@ -351,23 +351,34 @@ TEST(ControlVariables, ReadersTakeTheValueBlock)
     }
 }
 
-#include "pers/pers.h"
+#include "app/core/localplayer.h"
+#include "ml/ml.h"
 
-// The crew position's view: the persona's stored one at first, then each cycle request the next
-// of the position's views, wrapping after the last; the persona keeps the choice and the view's
-// name is shown.
+// A crew place outside 0..15 means place 0.
+TEST(CrewViewStore, BadCrewPlacesMeanPlaceZero)
+{
+    mlSetCrewView(0, 3);
+    for (int position : {-1, 16}) EXPECT_EQ(mlGetCrewView(position), 3) << position;
+    mlSetCrewView(-7, 5);
+    EXPECT_EQ(mlGetCrewView(0), 5);
+    mlSetCrewView(0, 0);
+}
+
+// The crew position's view: the one last chosen there at first, then each cycle request the next
+// of the position's views, wrapping after the last; the choice is kept and the view's name is
+// shown.
 TEST_F(Frame, CycleRequestsStepThroughThePositionsViews)
 {
-    const int p = persGetCrewPosition();
+    const int p = localPlayer().crewPosition;
     ASSERT_GE(p, 0);
-    persSetCrewView(p, 1);
+    mlSetCrewView(p, 1);
     v.viewCounts[p] = 3;
     std::snprintf(v.viewNames[p][0], 32, "%s", "driver");
     std::snprintf(v.viewNames[p][2], 32, "%s", "periscope");
     int now = 1000;
     mlUpdateVehicleAt(&v, now);
     mlUpdateVehicleAt(&v, now += 20);
-    EXPECT_EQ(v.viewIndex, 1) << "the persona's view";
+    EXPECT_EQ(v.viewIndex, 1) << "the view last chosen";
     const struct {
         int index;
         const char* name;
@@ -376,7 +387,7 @@ TEST_F(Frame, CycleRequestsStepThroughThePositionsViews)
         v.cycleViewRequest = 1;
         mlUpdateVehicleAt(&v, now += 20);
         EXPECT_EQ(v.viewIndex, e.index);
-        EXPECT_EQ(persGetCrewView(p), e.index);
+        EXPECT_EQ(mlGetCrewView(p), e.index);
         EXPECT_STREQ(v.viewName, e.name) << "a view without a name keeps the last";
         EXPECT_EQ(v.cycleViewRequest, 0);
     }

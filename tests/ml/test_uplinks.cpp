@@ -78,13 +78,7 @@ TEST_F(MlUplinkTest, WithoutTablesTheAnswersAreNeutral)
 {
   crewServiceInstall(nullptr);
   const CREW_SERVICE& p = crewService();
-  EXPECT_EQ(p.isCrewDead(0), 0);
   EXPECT_EQ(p.gunsightElevation(nullptr, "AP", 400.0f), 0) << "no firing solution";
-  float ability = 0.5f;
-  int unconscious = 1;
-  p.controlAbility(&ability, &unconscious);
-  EXPECT_EQ(ability, 0.5f) << "the caller's own value stands";
-  EXPECT_EQ(unconscious, 1);
   // Nothing to show and nobody to show it to: no crash.
   mlChatPrintf("%s", "nobody reads this");
   chatLoc(0, 1);

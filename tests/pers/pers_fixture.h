@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/localplayer.h"
 #include "app/gameloop.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
@@ -78,7 +79,7 @@ class PersonaTest : public ::testing::Test {
   void SetUp() override {
     persEnterVehicle(nullptr, 0);
     persResetAllPhysiology();
-    persResetGLoad();
+    localPlayerSetGLoad(1.0f);
     gameloopTime = 100000;
     persSetPhysiologyClock([] { return gameloopTime; });
   }

@@ -202,19 +202,6 @@ TEST_F(Occupancy, TheLiveVehicleNeedsTheOnlineGame) {
   rnOnline = online;
 }
 
-TEST_F(Occupancy, GLoadIsStoredForTheCurrentVehicleOnly) {
-  TestVehicle& own = vehicleWithEye(VEH_TYPE_GROUND);
-  TestVehicle& other = vehicleWithEye(VEH_TYPE_AIR);
-  persEnterVehicle(asVehicle(&own), 0);
-  persSetGLoad(3.0f, asVehicle(&other));
-  EXPECT_EQ(persGetGLoad(), 1.0f);
-  persSetGLoad(3.0f, asVehicle(&own));
-  EXPECT_EQ(persGetGLoad(), 3.0f);
-  persSetGLoad(2.0f, asVehicle(&own));
-  persResetGLoad();
-  EXPECT_EQ(persGetGLoad(), 1.0f);
-}
-
 TEST_F(Occupancy, RememberedSelectionsIgnoreBadPositions) {
   persSetRememberedSelection(3, 7);
   persSetRememberedSelection(16, 9);
@@ -270,10 +257,6 @@ TEST_F(Occupancy, BadCrewPositionsMeanPositionZero) {
     persSwitchCrewPosition(position);
     EXPECT_EQ(persGetCrewPosition(), 0) << position;
   }
-  persSetCrewView(0, 3);
-  for (int position : {-1, 16}) EXPECT_EQ(persGetCrewView(position), 3) << position;
-  persSetCrewView(-7, 5);
-  EXPECT_EQ(persGetCrewView(0), 5);
   for (int position : {-1, 0, 16, 99}) {
     EXPECT_FALSE(fxCrewOpeningOpen(position, true));
     EXPECT_FALSE(fxCrewOpeningOpen(position, false));

@@ -32,7 +32,7 @@ TEST_F(Physiology, AHealthyCrewAtOneGBuildsPressureAndRecovers) {
 }
 
 TEST_F(Physiology, SustainedSixGBlacksOutAndHoldsAtUnconsciousness) {
-  persSetGLoad(6.0f, asVehicle(vehicle_));
+  localPlayerSetGLoad(6.0f);
   run(2.0f);
   EXPECT_NEAR(crew().pressure, 4.5f, 1e-5f);
   persGetHealth(0)->deficit = 0.0f;
@@ -49,14 +49,14 @@ TEST_F(Physiology, SustainedSixGBlacksOutAndHoldsAtUnconsciousness) {
     run(s.seconds);
     EXPECT_NEAR(crew().deficit, s.deficit, 2e-3f);
     EXPECT_NEAR(state().blackout, s.blackout, 0.02f);
-    EXPECT_EQ(state().unconscious, 0);
+    EXPECT_FALSE(localPlayer().crew.unconscious);
   }
   // Past 0.7 only blood loss decides: without any the unconscious crew member recovers, so the
   // deficit holds at 0.7 and never reaches death.
   bool wasUnconscious = false;
   for (int i = 0; i < 300; i++) {
     tick(100);
-    wasUnconscious |= state().unconscious == 1;
+    wasUnconscious |= localPlayer().crew.unconscious;
     ASSERT_LE(crew().deficit, 0.71f);
   }
   EXPECT_TRUE(wasUnconscious);
@@ -71,18 +71,18 @@ TEST_F(Physiology, ADeficitPastDeathBecomesBrainDamage) {
   // The recovery first takes 0.05 off, then 0.15 x 0.5 s of damage sets in.
   EXPECT_NEAR(crew().damage, 0.075f, 1e-4f);
   EXPECT_EQ(persIsCrewDead(0), 1);
-  EXPECT_EQ(state().controlAbility, 0.0f);
+  EXPECT_EQ(localPlayer().crew.controlAbility, 0.0f);
   run(20.0f);
   EXPECT_EQ(persIsCrewDead(0), 0);
   EXPECT_GE(crew().deficit, crew().damage);
 }
 
 TEST_F(Physiology, NegativeGRedsOutAndBeyondMinusOneRaisesTheDeficit) {
-  persSetGLoad(-0.5f, asVehicle(vehicle_));
+  localPlayerSetGLoad(-0.5f);
   tick(100);
   EXPECT_EQ(state().redout, 1);
   // Pressure is at least -0.5, so at -3 g e = -2.5: the deficit rises by 0.45 per second.
-  persSetGLoad(-3.0f, asVehicle(vehicle_));
+  localPlayerSetGLoad(-3.0f);
   run(1.0f);
   persGetHealth(0)->deficit = 0.0f;
   run(0.5f);
@@ -147,7 +147,46 @@ TEST_F(Physiology, AHeadWoundOfFortyKillsForGood) {
   EXPECT_FLOAT_EQ(crew().deficit, 1.0f);
   run(60.0f);
   EXPECT_EQ(persIsCrewDead(0), 1);
-  EXPECT_EQ(state().unconscious, 1);
+  EXPECT_TRUE(localPlayer().crew.unconscious);
+}
+
+// The local player's record carries the current crew position's body and each position's dead and
+// disabled as soon as they change: a wound, a physiology step, another position taken, the crew
+// killed, a reset.
+TEST_F(Physiology, TheRecordCarriesTheCrewsHealthAtOnce) {
+  const struct {
+    const char* step;
+    void (*act)(TestVehicle*);
+  } steps[] = {
+      {"a head wound", [](TestVehicle*) { persApplyWound(10.0f, 0, PERS_WOUND_HEAD, 0); }},
+      {"a step", [](TestVehicle*) { persPhysiologyTick(); }},
+      {"another position killed", [](TestVehicle*) { persApplyWound(40.0f, 5, PERS_WOUND_HEAD, 0); }},
+      {"a position wounded before taken",
+       [](TestVehicle* v) {
+         persApplyWound(20.0f, 3, PERS_WOUND_HEAD, 0);
+         persEnterVehicle(asVehicle(v), 3);
+       }},
+      {"the crew killed", [](TestVehicle*) { persKillCrew(); }},
+      {"a reset", [](TestVehicle*) { persResetAllPhysiology(); }},
+  };
+  for (const auto& s : steps) {
+    s.act(vehicle_);
+    gameloopTime += 100;
+    LocalPlayerPhysiology now;
+    persGetPhysiology(&now.oxygen, &now.energy, &now.pressure, &now.blood);
+    persGetHearing(&now.hearing, nullptr);
+    const LocalPlayerPhysiology& record = localPlayer().crew.physiology;
+    EXPECT_EQ(record.oxygen, now.oxygen) << s.step;
+    EXPECT_EQ(record.energy, now.energy) << s.step;
+    EXPECT_EQ(record.pressure, now.pressure) << s.step;
+    EXPECT_EQ(record.blood, now.blood) << s.step;
+    EXPECT_EQ(record.hearing, now.hearing) << s.step;
+    for (unsigned i = 0; i <= PERS_CREW_POSITIONS; i++) {
+      EXPECT_EQ(localPlayerCrewDead(i), persIsCrewDead(i) == 1) << s.step << ", position " << i;
+      EXPECT_EQ(localPlayerCrewDisabled(i), persIsCrewDisabled(i) == 1) << s.step << ", position " << i;
+    }
+  }
+  EXPECT_EQ(localPlayer().crew.physiology.hearing, 1.0f);
 }
 
 TEST_F(Physiology, IncapacitationNeedsAllOccupiedPositionsDown) {
@@ -172,7 +211,7 @@ TEST_F(Physiology, KillingTheCrewKillsEveryPositionOnTheNextTick) {
 }
 
 TEST_F(Physiology, AStalledFrameCountsAsHalfASecond) {
-  persSetGLoad(6.0f, asVehicle(vehicle_));
+  localPlayerSetGLoad(6.0f);
   run(2.0f);
   persGetHealth(0)->deficit = 0.0f;
   tick(60000);
@@ -189,13 +228,8 @@ TEST_F(Physiology, FatigueBecomesPainAndLowersControl) {
   persGetHealth(0)->atp = 0.75f;
   tick(100);
   EXPECT_EQ(state().pain, 1.0f);
-  EXPECT_EQ(state().controlAbility, 0.0f);
-  float ability = -1.0f;
-  int unconscious = -1;
-  persGetControlAbility(&ability, &unconscious);
-  EXPECT_EQ(ability, 0.0f);
-  EXPECT_EQ(unconscious, 0);
-  persGetControlAbility(nullptr, nullptr);
+  EXPECT_EQ(localPlayer().crew.controlAbility, 0.0f);
+  EXPECT_FALSE(localPlayer().crew.unconscious);
 }
 
 TEST_F(Physiology, TheQueriesReportLevels) {
@@ -229,27 +263,39 @@ void liftStep(mlCOMPONENT*, mlVEHICLE* vehicle, double, int pass, double*, doubl
   if (pass == 0) vehicle->force[2] += gLiftForce / vehicle->components->count;
 }
 
+// A vehicle's model of two 100 kg parts, pulled up by 5 g on top of gravity's one: its crew
+// feels 6 g.
+struct PulledModel {
+  explicit PulledModel(TestVehicle& owner) : m(*owner.physics) {
+    mlInitVehicle(&m);
+    m.vehicle = asVehicle(&owner);
+    m.typeIndex = -1;
+    for (mlCOMPONENT& c : parts) {
+      c.mass = 100;
+      c.inertiaRoll = c.inertiaPitch = c.inertiaYaw = 10;
+    }
+    parts[0].x = 2;
+    parts[1].x = -2;
+    list.count = 2;
+    list.components = parts;
+    m.components = &list;
+    mlSetComponentStep(liftStep);
+    gLiftForce = -200.0 * 5.0 * 9.8;
+  }
+  ~PulledModel() {
+    mlSetComponentStep(nullptr);
+    m.components = nullptr;
+  }
+  mlVEHICLE& m;
+  mlCOMPONENT parts[2]{};
+  mlCOMPONENT_LIST list{};
+};
+
 // The G-load reaches the crew from the vehicle model's own frame step: a steady 6 g pull there
 // builds the pressure and then blacks the pilot out.
 TEST_F(Physiology, SixGInTheModelsFrameStepReachesTheCrew) {
-  mlVEHICLE& m = *vehicle_->physics;
-  mlCOMPONENT parts[2]{};
-  mlCOMPONENT_LIST list{};
-  mlInitVehicle(&m);
-  m.vehicle = asVehicle(vehicle_);
-  m.typeIndex = -1;
-  for (mlCOMPONENT& c : parts) {
-    c.mass = 100;
-    c.inertiaRoll = c.inertiaPitch = c.inertiaYaw = 10;
-  }
-  parts[0].x = 2;
-  parts[1].x = -2;
-  list.count = 2;
-  list.components = parts;
-  m.components = &list;
-  mlSetComponentStep(liftStep);
-  // A pull of 5 g on top of gravity's one: the crew feels 6 g.
-  gLiftForce = -200.0 * 5.0 * 9.8;
+  PulledModel pulled(*vehicle_);
+  mlVEHICLE& m = pulled.m;
   int now = 1000;
   mlUpdateVehicleAt(&m, now);
   auto frame = [&](int ms) {
@@ -260,14 +306,21 @@ TEST_F(Physiology, SixGInTheModelsFrameStepReachesTheCrew) {
   };
   frame(20);
   EXPECT_NEAR(m.gLoad, 6.0f, 0.05f);
-  EXPECT_NEAR(persGetGLoad(), m.gLoad, 1e-6f);
+  EXPECT_NEAR(localPlayer().crew.gLoad, m.gLoad, 1e-6f);
   // As with the load set directly: the pressure reaches 4.5 in 2 s, blackout follows.
   for (int i = 0; i < 100; i++) frame(20);
   EXPECT_NEAR(crew().pressure, 4.5f, 0.05f);
   for (int i = 0; i < 750; i++) frame(20);
   EXPECT_GT(state().blackout, 0.9f);
-  mlSetComponentStep(nullptr);
-  m.components = nullptr;
+}
+
+// The frame step of a vehicle the player is not in leaves the load his crew feels alone.
+TEST_F(Physiology, AnotherVehiclesLoadIsNotTheCrews) {
+  PulledModel pulled(vehicleWithEye(VEH_TYPE_AIR));
+  mlUpdateVehicleAt(&pulled.m, 1000);
+  mlUpdateVehicleAt(&pulled.m, 1020);
+  EXPECT_NEAR(pulled.m.gLoad, 6.0f, 0.05f);
+  EXPECT_EQ(localPlayer().crew.gLoad, 1.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/cfg.h"
+#include "app/core/localplayer.h"
 #include "ml/mlvars.h"
 #include "pers/pers.h"
 #include "pers_fixture.h"
@@ -272,7 +273,7 @@ TEST_F(Sight, TheRangeReadoutFollowsTheKnob) {
   for (const auto& c : cases) {
     persSightSetRangeKnob(c.knob);
     persSightDraw(nullptr, PERS_SIGHT_GUN);
-    const float r = persGetSightRange();
+    const float r = localPlayer().crew.sightRange;
     EXPECT_EQ(std::fmod(r, 10.0f), 0.0f);
     EXPECT_GT(r, previous);  // more knob, more range
     previous = r;

@@ -50,6 +50,7 @@ void checkDemoDataLoads(Child& child)
              "[autogunInit] vehicles\\autogun.txt: 2 gun entries",
              "[decals] 3 brigades with unit markings, 3 personal textures",
              "[persSightInit] gun sight textures loaded",
+             "[persBlackoutInit] frame copy ",
          })
         EXPECT_NE(child.text.find(line), std::string::npos) << line << "\n" << child.text;
     for (const char* complaint : {"[vehLoadTypes]", "[vehExpandTypes]", "[weapLoadWeaponLists]", "is missing",

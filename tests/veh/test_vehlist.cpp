@@ -130,8 +130,11 @@ TEST_F(VehicleList, DistanceOfTheOwnVehicleComesFromItsPhysicsModel) {
 }
 
 // The local player's record follows his own vehicle: a granted vehicle is his with its physics
-// model and category, another vehicle freed leaves it, his own freed clears it.
+// model and category, another vehicle freed leaves it, his own freed clears it (his guns'
+// convergence stays his).
 TEST_F(VehicleList, TheLocalPlayersRecordFollowsHisOwnVehicle) {
+  const float convergence = localPlayer().crew.convergence;
+  localPlayerSetConvergence(450.0f);
   vehVehicle* v = own("Warden_Mk1");
   ASSERT_NE(v, nullptr);
   ASSERT_NE(v->ml, nullptr);
@@ -145,6 +148,8 @@ TEST_F(VehicleList, TheLocalPlayersRecordFollowsHisOwnVehicle) {
   EXPECT_EQ(localPlayer().vehicle, nullptr);
   EXPECT_EQ(localPlayer().model, nullptr);
   EXPECT_FALSE(localPlayerCategoryIs(VEH_TYPE_GROUND));
+  EXPECT_EQ(localPlayer().crew.convergence, 450.0f);
+  localPlayerSetConvergence(convergence);
 }
 
 TEST(VehicleSides, CountriesGiveSides) {

@@ -80,32 +80,21 @@ TEST_F(VehUplinks, ExitKeyOpensTheDialogOnPressOnlyAndOfflineEvenInTheDeathView)
   }
 }
 
-// With no service installed the simulation still runs: crew position 0 able and alive, full
-// hearing, a still listener, the blackout effect started, not in the game, no chat line.
+// With no service installed the simulation still runs: crew position 0 able and alive, a still
+// listener, no exit dialog, no chat line.
 TEST(SimulationUplinks, NullInstallsTheNeutralAnswers) {
   const CREW_SERVICE* crewSaved = &crewService();
   const SCREENS_SERVICE* screensSaved = &screensService();
   crewServiceInstall(nullptr);
   screensServiceInstall(nullptr);
 
-  float ability = 1.0f;
-  int unconscious = 0;
-  crewService().controlAbility(&ability, &unconscious);
-  EXPECT_EQ(ability, 1.0f);
-  EXPECT_EQ(unconscious, 0);
   EXPECT_EQ(crewService().crewIncapacitated(), 0);
-  EXPECT_EQ(crewService().isCrewDead(0), 0);
   EXPECT_EQ(vehIsExitDialogOpen(), 0);
-  EXPECT_STREQ(screensService().utf8ToWide("Tiger"), L"");
   vehChatPrintf(0, L"nobody hears %d", 1);
   screensService().unbindAll();
-  float hearing = 0.0f, threshold = 1.0f;
-  crewService().hearing(&hearing, &threshold);
-  EXPECT_EQ(hearing, 1.0f);
   float velocity[3] = {5, 5, 5};
   crewService().vehicleVelocity(velocity);
   EXPECT_EQ(velocity[0] + velocity[1] + velocity[2], 0.0f);
-  EXPECT_EQ(crewService().blackoutInit(), 1);
 
   crewServiceInstall(crewSaved);
   screensServiceInstall(screensSaved);

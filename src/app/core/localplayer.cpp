@@ -27,5 +27,35 @@ void localPlayerSetDeathView(bool on) { gPlayer.deathView = on; }
 
 void localPlayerForget(const vehVehicle* vehicle)
 {
-  if (vehicle && vehicle == gPlayer.vehicle) gPlayer = LocalPlayer{};
+  if (!vehicle || vehicle != gPlayer.vehicle) return;
+  const LocalPlayerCrew crew = gPlayer.crew;
+  gPlayer = LocalPlayer{};
+  gPlayer.crew = crew;
 }
+
+void localPlayerSetGLoad(float g) { gPlayer.crew.gLoad = g; }
+
+void localPlayerSetControl(float ability, bool unconscious)
+{
+  gPlayer.crew.controlAbility = ability;
+  gPlayer.crew.unconscious = unconscious;
+}
+
+void localPlayerSetPhysiology(const LocalPlayerPhysiology& values) { gPlayer.crew.physiology = values; }
+
+void localPlayerSetCrewStates(uint16_t deadPlaces, uint16_t disabledPlaces)
+{
+  gPlayer.crew.deadPlaces = deadPlaces;
+  gPlayer.crew.disabledPlaces = disabledPlaces;
+}
+
+bool localPlayerCrewDead(unsigned position) { return position < 16 && (gPlayer.crew.deadPlaces >> position & 1u); }
+
+bool localPlayerCrewDisabled(unsigned position)
+{
+  return position < 16 && (gPlayer.crew.disabledPlaces >> position & 1u);
+}
+
+void localPlayerSetConvergence(float metres) { gPlayer.crew.convergence = metres; }
+
+void localPlayerSetSightRange(float metres) { gPlayer.crew.sightRange = metres; }
