@@ -82,6 +82,7 @@ int gameloopInit()
 {
     // Input set-up of the interface and the first loading-screen status.
     uiInputInit();
+    persHUDBindKeys();
     rnlogoSetStatus("loading.gameloop");
     gameloopBuildSineTable();
     mathSeedRandom();
@@ -314,7 +315,9 @@ int gameloopUpdateWorld()
     if (gameloopWorldInView())
         gameloopClearBuffers();
 
-    trnUpdate();
+    // After the terrain's cell work: the sky's light, water, radial clutter and one grass holder.
+    if (trnUpdate())
+        skyUpdate();
     mlRefreshCollisionCandidates();
     mlUpdateControls();
     autogunUpdate();

@@ -470,3 +470,13 @@ void TutorialManager::SetComplete(const char* tutorial, int lesson, bool set) {
 void TutorialManager::StoreCompletionMask(const char* tutorial, uint32_t low, uint32_t high) {
   completion_[tutorial ? tutorial : ""] = (uint64_t(high) << 32) | low;
 }
+
+// ---- the interface's lesson calls -------------------------------------------------------------
+
+int tutorialStart(const char* name) { return TutorialManager::GetInstance()->Start(name, nullptr); }
+void tutorialUpdate() { TutorialManager::GetInstance()->Update(); }
+bool tutorialIsComplete(const char* name, int lesson) { return TutorialManager::GetInstance()->IsComplete(name, lesson); }
+void tutorialSetComplete(const char* name, int lesson, bool set)
+{
+  TutorialManager::GetInstance()->SetComplete(name, lesson, set);
+}

@@ -808,12 +808,7 @@ int trnUpdate()
   // Damage reports kept for objects that were still loading, then the building pass.
   trncdFlushPendingDamage();
   trncdDestroyBuilding(0);
-  if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 && !trnRecentreWindow(0))
-    return 0;
-  // After the cell work: the light, the water's bump animation, the radial clutter and the fitting
-  // of one pending grass holder.
-  worldService().updateSky();
-  return 1;
+  return gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 && !trnRecentreWindow(0) ? 0 : 1;
 }
 
 // ---- queries of the window ----------------------------------------------------------------------
