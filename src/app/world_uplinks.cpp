@@ -69,7 +69,6 @@ const WORLD_SERVICE kWorld = {
     .segmentHitVehicles = weapSegmentHitVehicles,
     .shiftFixedCamera = persShiftFixedCamera,
     .spawnWeapons = weapSpawnWeapons,
-    .loadLightFiles = trnLoadLightFiles,
     .startVegetation = skyStartVegetation,
     .startSkyLayer = skyStartLayer,
     .shutdownSky = skyShutdown,

@@ -37,8 +37,8 @@ struct OBJECT;
 struct TreeCellIndex;
 
 // The sky's layer as the terrain drives it (the shell puts these in the terrain's world service,
-// trn/worldservice.h). At the terrain's start: the grass, then the trees (false when they do not
-// start); after its window, the sky dome (optional: logged), the water's textures (false when they
+// trn/worldservice.h). At the terrain's start: the light, fog and cloud files, the grass, then the
+// trees (false when they do not start); after its window, the sky dome (optional: logged), the water's textures (false when they
 // do not load) and the radial clutter. All of it freed, sky first and trees last. Once a frame,
 // after the terrain's update (the frame loop runs it): the light, the water's animation, the
 // radial clutter and one pending grass holder. The radial clutter drawn after the ground.

@@ -9,6 +9,8 @@
 
 bool skyStartVegetation()
 {
+  // A missing file keeps its defaults.
+  trnLoadLightFiles();
   grassInit();
   rnlogoSetStatus("loading.trees");
   return treesInit();

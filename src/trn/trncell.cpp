@@ -461,14 +461,13 @@ OBJECT* trnSlotGroundObject(TRN_CELL* cell)
 int trnInit(const char* name, float longitude, float latitude)
 {
   const WORLD_SERVICE& sky = worldService();
-  // The sky, light, fog and cloud files (a missing file keeps its defaults).
-  sky.loadLightFiles();
   if (!trnLoadHeightTextures())
     return 0;
   // Terrain collision takes the placed objects from the first window build on.
   trncdInit();
-  // The window build below places the start cells' objects at once, and the grass and the trees
-  // take their holders and placeholders only once they run: they start first.
+  // The sky's light, fog and cloud files, then the grass and the trees: the window build below
+  // places the start cells' objects at once, and the grass and the trees take their holders and
+  // placeholders only once they run, so they start first.
   if (!sky.startVegetation())
     return 0;
   if (!trnInitWindow(name, longitude, latitude))

@@ -25,7 +25,6 @@ const WORLD_SERVICE kNeutral = {
                              const double*, int, int) { return 0; },
     .shiftFixedCamera = [](float, float, float) {},
     .spawnWeapons = [](const char*, bool, WEAPON_SPEC*, int) { return 0; },
-    .loadLightFiles = [] { return 1; },
     .startVegetation = [] { return true; },
     .startSkyLayer = [] { return true; },
     .shutdownSky = [] {},

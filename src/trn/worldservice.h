@@ -52,11 +52,10 @@ struct WORLD_SERVICE {
   // The weapons a spawn point offers (see weapSpawnWeapons).
   int (*spawnWeapons)(const char* name, bool isClass, WEAPON_SPEC* out, int max);
 
-  // The sky's layer at the terrain's start, in this order: the light, fog and cloud files; the
-  // grass and the trees (false: the terrain does not start); after the terrain's window, the dome,
-  // the water's textures and the radial clutter (false: the terrain does not start). All of it
-  // freed with the terrain.
-  int (*loadLightFiles)();
+  // The sky's layer at the terrain's start: the light, fog and cloud files, the grass and the
+  // trees (false: the terrain does not start); after the terrain's window, the dome, the water's
+  // textures and the radial clutter (false: the terrain does not start). All of it freed with the
+  // terrain.
   bool (*startVegetation)();
   bool (*startSkyLayer)();
   void (*shutdownSky)();
