@@ -80,7 +80,8 @@ bool passesStarted = false;
 
 int gameloopInit()
 {
-    // Input set-up of the interface and the first loading-screen status.
+    // Input set-up of the interface (the persona's HUD keys join it) and the first loading-screen
+    // status.
     uiInputInit();
     persHUDBindKeys();
     rnlogoSetStatus("loading.gameloop");
