@@ -404,7 +404,11 @@ int gameloopRender()
         trnSkyDrawStars();
         trnSkyGlareUpdate();
         trnSkyGlareSample();
-        result = skyDrew && trnDraw(1) && obDrawObjects(1);
+        result = skyDrew && trnDraw(1);
+        // The radial clutter over the ground just drawn, before the objects.
+        if (result)
+            skyDrawClutter();
+        result = result && obDrawObjects(1);
 
         persDrawScreenEffects();
         if (engConfig.postRenderFilter)

@@ -74,7 +74,6 @@ const WORLD_SERVICE kWorld = {
     .shutdownSky = skyShutdown,
     .drawWaterPiece = trnWaterDrawTerrainObject,
     .setWaterPass = trnWaterSetPassKind,
-    .drawClutter = skyDrawClutter,
     .grassAddObject = grassAddObject,
     .cloudAdded = cloudsAddObject,
     .cloudRemoved = cloudsRemoveObject,

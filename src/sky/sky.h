@@ -41,7 +41,8 @@ struct TreeCellIndex;
 // trees (false when they do not start); after its window, the sky dome (optional: logged), the water's textures (false when they
 // do not load) and the radial clutter. All of it freed, sky first and trees last. Once a frame,
 // after the terrain's update (the frame loop runs it): the light, the water's animation, the
-// radial clutter and one pending grass holder. The radial clutter drawn after the ground.
+// radial clutter and one pending grass holder. The radial clutter, drawn by the frame loop after
+// the ground.
 bool skyStartVegetation();
 bool skyStartLayer();
 void skyShutdown();

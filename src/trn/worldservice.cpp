@@ -30,7 +30,6 @@ const WORLD_SERVICE kNeutral = {
     .shutdownSky = [] {},
     .drawWaterPiece = [](OBJECT*) {},
     .setWaterPass = [](int) {},
-    .drawClutter = [] {},
     .grassAddObject = [](OBJECT*) {},
     .cloudAdded = [](OBJECT*) {},
     .cloudRemoved = [](OBJECT*) {},

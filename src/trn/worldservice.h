@@ -14,11 +14,12 @@ struct trnCDTerrainObject;
 struct WEAPON_SPEC;
 
 // What the terrain asks of the modules above it: of what lives in its world and of the sky's layer,
-// which starts, runs and stops with it (the shell runs the sky's frame update after the terrain's).
-// Its objects' looping sounds, the water's textures and the player's vehicle model's lists come
-// from the scene service. The shell installs it once at start-up (startupInstallWorldHooks), before
-// the world list is read. Until it is installed the neutral service answers: the world list not
-// read, nothing loaded, started (and it succeeds), shown, played, made or found.
+// which starts and stops with it (the frame loop runs the sky's update after the terrain's and
+// draws its radial clutter after the ground). Its objects' looping sounds, the water's textures and
+// the player's vehicle model's lists come from the scene service. The shell installs it once at
+// start-up (startupInstallWorldHooks), before the world list is read. Until it is installed the
+// neutral service answers: the world list not read, nothing loaded, started (and it succeeds),
+// shown, played, made or found.
 struct WORLD_SERVICE {
   // Reads the world list file, running the world-script commands; the parser's result (0: not read).
   int (*readWorldList)(const char* file, const PARSE_HANDLER* commands);
@@ -59,11 +60,9 @@ struct WORLD_SERVICE {
   bool (*startVegetation)();
   bool (*startSkyLayer)();
   void (*shutdownSky)();
-  // A water piece of the ground drawn; the draw pass the next pieces belong to; the radial clutter,
-  // drawn after the ground.
+  // A water piece of the ground drawn; the draw pass the next pieces belong to.
   void (*drawWaterPiece)(OBJECT* object);
   void (*setWaterPass)(int pass);
-  void (*drawClutter)();
 
   // Placed objects: a grass-marked node; a cloud placed and removed; the trees' index of a cell, a
   // forest planted on an object (kinds: element 0 the count, then listLength kinds), whether a kind
