@@ -80,8 +80,10 @@ bool passesStarted = false;
 
 int gameloopInit()
 {
-    // Input set-up of the interface and the first loading-screen status.
+    // Input set-up of the interface (the persona's HUD keys join it) and the first loading-screen
+    // status.
     uiInputInit();
+    persHUDBindKeys();
     rnlogoSetStatus("loading.gameloop");
     gameloopBuildSineTable();
     mathSeedRandom();
@@ -315,7 +317,9 @@ int gameloopUpdateWorld()
     if (gameloopWorldInView())
         gameloopClearBuffers();
 
-    trnUpdate();
+    // After the terrain's cell work: the sky's light, water, radial clutter and one grass holder.
+    if (trnUpdate())
+        skyUpdate();
     mlRefreshCollisionCandidates();
     mlUpdateControls();
     autogunUpdate();
@@ -401,7 +405,11 @@ int gameloopRender()
         trnSkyDrawStars();
         trnSkyGlareUpdate();
         trnSkyGlareSample();
-        result = skyDrew && trnDraw(1) && obDrawObjects(1);
+        result = skyDrew && trnDraw(1);
+        // The radial clutter over the ground just drawn, before the objects.
+        if (result)
+            skyDrawClutter();
+        result = result && obDrawObjects(1);
 
         persDrawScreenEffects();
         if (engConfig.postRenderFilter)

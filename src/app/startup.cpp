@@ -131,12 +131,12 @@ int rnmainInit()
   rnlogoSetStatus("loading.sounds.init");
   if (!snInit())
     return 0;
-  // 14. The object store, which reads the world list and starts the terrain.
+  // 14. The object store, then the world list, whose reading starts the terrain.
   rnlogoSetStatus("loading.objects");
   // The first screen needs no terrain: the cells around the start point are built after the
   // first frame is on the screen (the frame loop releases the build).
   trnHoldWindowBuild();
-  if (!obmainInit())
+  if (!obmainInit() || !worldLoad("trelkWor.csv"))
     return 0;
   // Until a player is in the world the camera looks from the point the world list started the
   // terrain at, a little above the ground, along the terrain.

@@ -9,6 +9,8 @@
 // ---- the effects manager -------------------------------------------------------------------
 struct weapAmmo;    // a live round of the round code
 struct vehVehicle;  // a vehicle record
+struct OB_OBJECT_SOUND;  // the scene's looping sound record (ob/sceneservice.h)
+struct FLOAT64VECTOR;
 
 // Loads the effect data and creates every effect pool; 1, or 0 when a required step fails.
 int fxInit();
@@ -353,6 +355,11 @@ void fxSoundPlayAt(const char* fileName, float refDistance, float maxDistance, i
                    double y, double z);
 void fxSoundPlayOnObject(const char* fileName, int priority, float refDistance, float maxDistance, double x,
                          double y, double z, OBJECT* object);
+// A looping sound that follows an object (the scene's record): its slot, or 0 when it does not start.
+int fxSoundStartFollowing(const OB_OBJECT_SOUND& sound);
+// A loud sound played once, in the second volume group, at a fixed world position (z down).
+void fxSoundPlayLoudAt(const char* fileName, int priority, float refDistance, float maxDistance,
+                       const FLOAT64VECTOR& at);
 // Sound-source start-up (1), per-frame update (0 with sound off, else 1) and stop of every source.
 int fxSoundInit();
 int fxSoundUpdate();

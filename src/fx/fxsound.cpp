@@ -19,6 +19,7 @@
 #include "fx/fxfootsteps.h"
 #include "fx/fxinternal.h"
 #include "fx/snd.h"
+#include "ob/sceneservice.h"
 #include "rn/rn.h"
 #include "trn/trn.h"
 #include "fx/fxsimulation.h"
@@ -736,6 +737,42 @@ void fxSoundPlayOnObject(const char* fileName, int priority, float refDistance, 
   int slot = playOnce(fileName, POS_OBJECT, refDistance, maxDistance, priority, x, y, z);
   if (slot < 0) return;
   fxSoundAttachObject(slot, object);
+  fxSoundStart(slot);
+}
+
+int fxSoundStartFollowing(const OB_OBJECT_SOUND& s) {
+  int slot = fxSoundAlloc();
+  if (slot <= 0) return 0;
+  fxSoundSetName(slot, s.file);
+  fxSoundSetPriority(slot, s.priority);
+  fxSoundSetPlayMode(slot, MODE_LOOP);
+  fxSoundSetPositionMode(slot, POS_OBJECT);
+  fxSoundAttachObject(slot, s.object);
+  fxSoundSetPosition(slot, s.position[0], s.position[1], s.position[2]);
+  fxSoundSetPitch(slot, 1);
+  fxSoundSetVolume(slot, 1);
+  fxSoundSetRefDistance(slot, s.refDistance);
+  fxSoundSetMaxDistance(slot, s.maxDistance);
+  fxSoundSetStartTime(slot, s.startTime);
+  fxSoundSetEndCallback(slot, s.ended);
+  fxSoundSetCallbackData(slot, s.endData);
+  return fxSoundStart(slot) ? slot : 0;
+}
+
+void fxSoundPlayLoudAt(const char* fileName, int priority, float refDistance, float maxDistance,
+                       const FLOAT64VECTOR& at) {
+  int slot = fxSoundAlloc();
+  if (slot <= 0) return;
+  fxSoundSetName(slot, fileName);
+  fxSoundSetPriority(slot, priority);
+  fxSoundSetPlayMode(slot, MODE_ONCE_GROUP2);
+  fxSoundSetPositionMode(slot, POS_WORLD);
+  fxSoundSetPosition(slot, at.x, at.y, at.z);
+  fxSoundSetPitch(slot, 1);
+  fxSoundSetVolume(slot, 1);
+  fxSoundSetFlags(slot, 1);
+  fxSoundSetRefDistance(slot, refDistance);
+  fxSoundSetMaxDistance(slot, maxDistance);
   fxSoundStart(slot);
 }
 

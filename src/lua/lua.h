@@ -155,6 +155,12 @@ class TutorialManager {
 
 // Control function 518 and the map view's Space key: posts TUT_EVENT_INPUT (code, value); 1.
 int tutorialPostMapInput(int value, int code);
+// The interface's calls of the one manager: a lesson started by name (below 0 when it cannot),
+// the frame's update, a lesson's completion read and set.
+int tutorialStart(const char* name);
+void tutorialUpdate();
+bool tutorialIsComplete(const char* name, int lesson);
+void tutorialSetComplete(const char* name, int lesson, bool set);
 
 // Installs the running lesson as the sink of every module's lesson events (app/core/lessonsink.h); at
 // start-up.

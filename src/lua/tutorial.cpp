@@ -463,3 +463,13 @@ void luaStoreCompletionMask(const char* tutorial, uint32_t low, uint32_t high) {
   if (TutorialManager* tm = TutorialManager::GetInstance())
     tm->StoreCompletionMask(tutorial, low, high);
 }
+
+// ---- the interface's lesson calls -------------------------------------------------------------
+
+int tutorialStart(const char* name) { return TutorialManager::GetInstance()->Start(name, nullptr); }
+void tutorialUpdate() { TutorialManager::GetInstance()->Update(); }
+bool tutorialIsComplete(const char* name, int lesson) { return TutorialManager::GetInstance()->IsComplete(name, lesson); }
+void tutorialSetComplete(const char* name, int lesson, bool set)
+{
+  TutorialManager::GetInstance()->SetComplete(name, lesson, set);
+}

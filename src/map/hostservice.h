@@ -6,20 +6,17 @@ class MessageLoop;
 class Viewport;
 }  // namespace kaui
 
-// The map's host service: what the strategic map asks of the interface it is shown in (its
-// textures, viewport and message loop, the chat's private line) and of the
-// player's persona its panels show (his crew's deaths, physiology, oversupply). The shell installs
-// it once at start-up (startupInstallInterfaceUplinks), before the interface starts; the map's
-// lesson events go to the lesson sink (app/core/lessonsink.h) and its texts come from loc.h. Until
+// What the strategic map asks of the interface it is shown in and of the player's persona its
+// panels show. The shell installs it once at start-up (startupInstallInterfaceUplinks), before the
+// interface starts; the map's lesson events go to the lesson sink, its texts come from loc.h. Until
 // it is installed the neutral service answers: no texture, no viewport, not in the game.
 struct MAP_HOST_SERVICE {
-  // The interface's texture of that file (0 when it cannot be loaded).
+  // The interface's texture of that file (0 when it cannot be loaded), its viewport and message
+  // loop, the chat's private message line opened to a player.
   int (*texture)(const char* path);
   kaui::Viewport* (*viewport)();
   kaui::MessageLoop* (*messageLoop)();
-  // Opens the chat's private message line to that player.
   void (*startPrivateMessage)(const wchar_t* name);
-
   // Whether the crew member at a position is dead, the player's physiology, his oversupply.
   int (*isCrewDead)(unsigned position);
   int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);

@@ -67,16 +67,6 @@ void obRemoveAttachedTrees(OBJECT* record)
     sceneService().removeTrees(record);
 }
 
-int obCacheInit(const char* worldList)
-{
-  return sceneService().loadWorld(worldList);
-}
-
-void obCacheShutdown()
-{
-  sceneService().unloadWorld();
-}
-
 int obDeleteDeferred(OBJECT* root)
 {
   if (!root)

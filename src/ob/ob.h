@@ -215,8 +215,8 @@ int obRegisterMaterial(MATERIAL* record);
 
 // Per-frame object step; 1.
 int obmainUpdate();
-// Object start-up: the store, the draw module, materials, lights, then the world list; 0 when a
-// step fails.
+// Object start-up: the store, the draw module and the lights; 0 when a step fails. The shell reads
+// the world list (worldLoad) right after it.
 int obmainInit();
 // The store alone: object count 0 and the first 40960 records (once).
 int obStoreInit();
@@ -647,10 +647,7 @@ OBJECT* obCreateSphere(const char* name, const char* textureName, int n, const f
 OBJECT* obCreateVoxelSphere(const char* textureName, const float* parameters);
 int obCreateBackdrop(const char* baseName, float halfSize);
 
-// ---- world list start-up and deferred release -------------------------------------------------
-// Loads the world list (its reading runs the world-script commands); 1 when it succeeded.
-int obCacheInit(const char* worldList);
-void obCacheShutdown();
+// ---- deferred release -------------------------------------------------------------------------
 // Hides a tree (and the siblings after its root) at once and queues its records for release;
 // 0 for a null root.
 int obDeleteDeferred(OBJECT* root);
@@ -661,7 +658,6 @@ int obDeferredCount();
 
 // ---- in-world popup messages ------------------------------------------------------------------
 
-struct DorvObjectId;
 // Queues the text (cut at its first line end and at 255 characters) for the object; 1, or 0 for
 // a null text or object or while the player has no model. An object keeps its first message.
 int popupAddMessage(const char* text, OBJECT* object);
@@ -680,9 +676,9 @@ typedef bool (*POPUPPOSITIONFN)(double out[3]);
 typedef void (*POPUPEVENTFN)(const char* text);
 void popupSetHooks(POPUPPOSITIONFN position, POPUPEVENTFN event);
 void popupClear();
-// Keeps the strategic object's name (at most 127 characters) for the capture display; 0 when
-// there is no such object or it has no name.
-int popupSetCaptureTarget(const DorvObjectId* id);
+// Keeps the name of the strategic object being captured (at most 127 characters) for the capture
+// display; 0 for a null name.
+int popupSetCaptureTarget(const char* name);
 const char* popupGetCaptureTarget();
 void popupSetMode(int value);
 void popupSetOption(int value);

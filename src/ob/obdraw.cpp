@@ -630,8 +630,8 @@ void _drawSorted()
       _drawObject(r);
       if (separate) piSetRenderState(RS_ZWRITE, defaultDepthWrite());
     });
-    // The effect objects' models after the remaining particles.
-    scene.drawParticlesRest(&cursor);
+    // The remaining particles (nearer than the last record), then the effect objects' models.
+    scene.drawParticlesFrom(0.0f, &cursor);
     scene.drawEffectModels();
   });
 }

@@ -280,8 +280,7 @@ int obmainInit()
 {
   obStoreInit();
   if (!obDrawInit()) return 0;
-  if (!obLightInit()) return 0;
-  return obCacheInit("trelkWor.csv");
+  return obLightInit() ? 1 : 0;
 }
 
 piMATRIX obWorldMatrix = {};

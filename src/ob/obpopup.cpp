@@ -120,9 +120,8 @@ void popupObjectFreed(OBJECT* object)
 
 int popupQueuedCount() { return int(gQueue.size()); }
 
-int popupSetCaptureTarget(const DorvObjectId* id)
+int popupSetCaptureTarget(const char* name)
 {
-  const char* name = id ? sceneService().stratObjectName(id) : nullptr;
   if (!name)
     return 0;
   memset(gCaptureTarget, 0, sizeof gCaptureTarget);

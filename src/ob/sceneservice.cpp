@@ -7,15 +7,14 @@ namespace {
 
 const SCENE_SERVICE kNeutral = {
     .drawPass = [](int, int) { return 1; },
-    .drawEffects = [] {},
+    .drawEffects = [] { return 0; },
     .drawParticlesFrom = [](float, int*) {},
-    .drawParticlesRest = [](int*) {},
-    .drawEffectModels = [] {},
+    .drawEffectModels = [] { return 0; },
     .isWater = [](int) { return false; },
     .drawWater = [](OBJECT*) {},
     .waterBumpBegin = [](OBJECT*) { return 1; },
     .waterBumpEnd = [] { return 1; },
-    .objectFreed = [](OBJECT*) {},
+    .objectFreed = [](OBJECT*) { return 0; },
     .makeCorpse = [](OBJECT*) {},
     .freeColliders = [](OBJECT*) {},
     .removeTrees = [](OBJECT*) {},
@@ -25,10 +24,7 @@ const SCENE_SERVICE kNeutral = {
     .popupEvent = [](int, const char*) {},
     .startObjectSound = [](const OB_OBJECT_SOUND&) { return 0; },
     .stopSound = [](int) {},
-    .loadWorld = [](const char*) { return 1; },
-    .unloadWorld = [] {},
     .intersectSegment = [](const float*, float*) { return uint64_t(0); },
-    .stratObjectName = [](const DorvObjectId*) { return static_cast<const char*>(nullptr); },
 };
 
 const SCENE_SERVICE* gService = &kNeutral;

@@ -429,6 +429,7 @@ void persOnChangeFov(int pressed, uint32_t code)
   }
   if (!isFloater() && persIsInternalView()) {
     gRangeIndex = (gRangeIndex + 1) % 4;
+    trnSkySetViewRangeScale(kRangeScales[gRangeIndex]);
     trnSkyUpdate();
     trncdDestroyBuilding(1);
   }

@@ -13,6 +13,7 @@
 #include "app/core/frameclock.h"
 #include "app/core/lessonsink.h"
 #include "app/core/mathutil.h"
+#include "imap/src/imap.h"
 #include "kaui/src/View.h"
 #include "pers/hudlayout.h"
 #include "pers/hudview.h"
@@ -210,6 +211,21 @@ int persHUDResetHUD(int pressed, uint32_t code, uint32_t value)
 }
 
 void persHUDLock(bool locked) { gHudLock = locked; }
+
+namespace {
+int onShowInfo(int value, uint32_t code, const imapHandlerInfo*) { return persHUDToggleGameInfo(value, code, 0); }
+int onToggleHud(int value, uint32_t code, const imapHandlerInfo*) { return persHUDToggleHUD(value, code, 0); }
+int onResetHud(int value, uint32_t code, const imapHandlerInfo*) { return persHUDResetHUD(value, code, 0); }
+int onToggleReadout(int value, uint32_t code, const imapHandlerInfo*) { return persHUDToggleReadout(value, code, 0); }
+}  // namespace
+
+void persHUDBindKeys()
+{
+  imapSetFunctionHandler(IMAP_SHOW_INFO, onShowInfo);
+  imapSetFunctionHandler(IMAP_MOM_TOGGLE_HUD, onToggleHud);
+  imapSetFunctionHandler(IMAP_MOM_RESET_HUD, onResetHud);
+  imapSetFunctionHandler(IMAP_SHOW_STATS, onToggleReadout);
+}
 
 void persHUDShowHUD()
 {

@@ -11,6 +11,7 @@
 
 struct vehVehicle;
 struct OBJECT;
+struct trnCDTerrainObject;
 struct imapHandlerInfo;
 
 enum { PERS_CREW_POSITIONS = 16, PERS_HIT_SOUND_SLOTS = 64 };
@@ -112,6 +113,11 @@ int persGetCrewPosition();
 OBJECT* persGetVehicleModel();
 // The physics model of the local player's vehicle, or null.
 mlVEHICLE* persGetLocalMLModel();
+// That model's world position (metres), velocity and acceleration; false without a model.
+bool persGetModelMotion(double position[3], double velocity[3], double acceleration[3]);
+// That model's nearest terrain objects (closest first) or its collision candidates, with the
+// list's length (the list ends at the first null); null without a model.
+trnCDTerrainObject** persGetModelObjects(bool nearest, int* length);
 // The current vehicle when online, in use, with physics model and object data, and crewed at
 // position value 0 or 1; else null.
 vehVehicle* persGetLiveVehicle();
@@ -203,6 +209,8 @@ void persRankClear();
 int persRankCount();
 // The rank record of a 1-based level, or null.
 persRank* persRankGet(int rank);
+// Whether the list has a record of that 1-based level.
+bool persHasRank(int rank);
 // The rank's localised name for a country and branch; empty for a bad country or branch.
 const wchar_t* persRankName(int rank, int country, int branch);
 // The same name reduced to 8 bits (low byte of each character), at most 255 characters.
@@ -313,6 +321,9 @@ int persHUDToggleHUD(int pressed, uint32_t code, uint32_t value);
 int persHUDToggleGameInfo(int pressed, uint32_t code, uint32_t value);
 int persHUDToggleReadout(int pressed, uint32_t code, uint32_t value);
 int persHUDResetHUD(int pressed, uint32_t code, uint32_t value);
+// The HUD keys' handlers in the input map (game info, HUD mode, its reset, the readout): once the
+// interface's input has started, which registers the functions.
+void persHUDBindKeys();
 // While locked the HUD toggle is ignored.
 void persHUDLock(bool locked);
 // Loads (once) and shows the "hud" layout; hides it, closing it when asked or with loose files.

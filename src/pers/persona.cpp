@@ -174,6 +174,19 @@ vehType* persCurrentType() { return localPlayer().vehicle ? vehGetType(localPlay
 __attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return localPlayer().model; }
 OBJECT* persGetVehicleModel() { return localPlayer().vehicle ? vehGetModelRoot(localPlayer().vehicle) : nullptr; }
 
+bool persGetModelMotion(double position[3], double velocity[3], double acceleration[3])
+{
+  return mlGetMotion(persGetLocalMLModel(), position, velocity, acceleration) == 0;
+}
+
+trnCDTerrainObject** persGetModelObjects(bool nearest, int* length)
+{
+  mlVEHICLE* model = persGetLocalMLModel();
+  if (!model) return nullptr;
+  *length = nearest ? ML_NEAREST : ML_CANDIDATES;
+  return nearest ? mlNearestList(model) : mlCandidateList(model);
+}
+
 vehVehicle* persGetLiveVehicle()
 {
   vehVehicle* v = localPlayer().vehicle;

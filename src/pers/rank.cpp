@@ -336,6 +336,8 @@ persRank* persRankGet(int level)
   return &gRanks[size_t(level - 1)];
 }
 
+bool persHasRank(int level) { return persRankGet(level) != nullptr; }
+
 const wchar_t* persRankName(int level, int country, int branch)
 {
   const persRank* rank = persRankGet(level);

@@ -18,7 +18,6 @@ void missing()
 
 const SKY_SIMULATION_SERVICE kNeutral = {
     .onSeaShip = [] { missing(); return false; },
-    .viewRangeScale = [] { missing(); return 1.0f; },
     .addSprite = [](const FLOAT64VECTOR*, const float*, float, float, float, float, float, float, float, float, float,
                     int, int, int, int, int, const float*, uint32_t, OBJECT*) { missing(); return -1; },
     .surfaceDetail = [](int*, const char*) { missing(); return -1; },

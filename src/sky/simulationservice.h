@@ -6,24 +6,20 @@
 struct FLOAT64VECTOR;
 struct OBJECT;
 
-// The sky's simulation service: what the sky takes of the simulation above its layer — the
-// player's vehicle (whether it is a ship at sea, the view range the player chose), the effects'
-// sprite list (cloud mist) and the ground-surface table of the vehicle physics (clutter and detail
-// pictures). The vehicle model's motion and collision candidates come from the world objects'
-// scene service (ob/sceneservice.h). The shell installs it
-// once at start-up (startupInstallSkyUplinks), before the terrain starts the sky; the sky's chat
-// line goes to the chat sink. Until it is installed each call logs once that the service is
-// missing and answers as when the player has no vehicle (no sprite added, no surface found).
+// What the sky takes of the simulation above its layer. The shell installs it once at start-up
+// (startupInstallSkyUplinks), before the terrain starts the sky; the view range the player chose is
+// the sky's own (trnSkySetViewRangeScale). Until it is installed each call logs once that the
+// service is missing and answers as when the player has no vehicle (no sprite, no surface found).
 struct SKY_SIMULATION_SERVICE {
-  bool (*onSeaShip)();  // the vehicle is a ship of the "sea" weapon class
-  float (*viewRangeScale)();
+  bool (*onSeaShip)();  // the player's vehicle is a ship of the "sea" weapon class
 
-  // One sprite in the effects' list: position, velocity, drag, four key frames of alpha, size and
-  // time, the sprite cell, rotation, flags and the object it follows (null none).
+  // One sprite in the effects' list (cloud mist): position, velocity, drag, four key frames of
+  // alpha, size and time, the sprite cell, rotation, flags and the object it follows (null none).
   int (*addSprite)(const FLOAT64VECTOR* position, const float* velocity, float drag, float a0, float a1, float a2,
                    float a3, float s0, float s1, float s2, float s3, int t0, int t1, int t2, int t3, int cell,
                    const float* rotation, uint32_t flags, OBJECT* object);
-  // The radial clutter pictures and the near clutter of a ground texture; 0 when it has a row.
+  // The ground-surface table's radial clutter pictures and near clutter of a ground texture; 0
+  // when it has a row.
   int (*surfaceDetail)(int pictures[5], const char* texture);
   int (*surfaceClutter)(int kinds[3], float* width, float* height, int* count, const char* texture);
 };

@@ -37,11 +37,12 @@ struct OBJECT;
 struct TreeCellIndex;
 
 // The sky's layer as the terrain drives it (the shell puts these in the terrain's world service,
-// trn/worldservice.h). At the terrain's start: the grass, then the trees (false when they do not
-// start); after its window, the sky dome (optional: logged), the water's textures (false when they
-// do not load) and the radial clutter. All of it freed, sky first and trees last. Once a frame: the
-// light, the water's animation, the radial clutter and one pending grass holder. The radial
-// clutter drawn after the ground.
+// trn/worldservice.h). At the terrain's start: the light, fog and cloud files, the grass, then the
+// trees (false when they do not start); after its window, the sky dome (optional: logged), the water's textures (false when they
+// do not load) and the radial clutter. All of it freed, sky first and trees last. Once a frame,
+// after the terrain's update (the frame loop runs it): the light, the water's animation, the
+// radial clutter and one pending grass holder. The radial clutter, drawn by the frame loop after
+// the ground.
 bool skyStartVegetation();
 bool skyStartLayer();
 void skyShutdown();
@@ -75,6 +76,10 @@ bool treesTestInstanceSegment(uint32_t id, const float start[3], const float end
 // The same over every tree of an owner; counter grows by one per tree missed before the hit.
 bool treesTestObjectSegment(OBJECT* owner, const float start[3], const float end[3], float hit[3],
                             float* t, int* counter);
+// The terrain's tree collision: every tree of a forest owner, or without one the one owned tree of
+// that id (piece: the trees missed before the hit).
+bool treesTestSegment(OBJECT* forest, uint32_t id, const float start[3], const float end[3], float hit[3],
+                      float* t, int* piece);
 // The statistics line of the last re-cull.
 void treesFormatStats(char* buffer, size_t size);
 
@@ -189,6 +194,10 @@ void trnSkyFogTerms(float heightAboveGround, bool atSea, float* f, float* k);
 // Runs the fog update for a height above ground: keeps the height, the sky scale and the fog
 // factor that the water reads (fog far distance and view range scale given by the renderer).
 void trnSkyUpdateFogFor(float heightAboveGround, bool atSea, float fogFar, float viewRangeScale);
+// The view range the player chose (1, 0.75, 0.5 or 0.25; 1 until he changes it), which widens or
+// narrows the fog and the sky with it; the persona sets it where he changes it.
+void trnSkySetViewRangeScale(float scale);
+float trnSkyGetViewRangeScale();
 float trnSkyGetHeightAboveGround();
 float trnSkyGetScale();
 float trnSkyGetFogFactor();

@@ -1,6 +1,6 @@
 // The sky's layer as the terrain drives it (through the terrain's world service, which the shell
-// fills with these): the grass and trees, the dome, the water and the radial clutter start, run and
-// stop with the terrain.
+// fills with these): the grass and trees, the dome, the water and the radial clutter start and stop
+// with the terrain; the frame loop runs their update after the terrain's.
 #include <cstdio>
 
 #include "rn/rn.h"
@@ -9,6 +9,8 @@
 
 bool skyStartVegetation()
 {
+  // A missing file keeps its defaults.
+  trnLoadLightFiles();
   grassInit();
   rnlogoSetStatus("loading.trees");
   return treesInit();

@@ -48,6 +48,8 @@ int g_dome = 6;  // ring count the dome was built with (rim alpha)
 float g_lastCameraZ = 0.0f;
 bool g_cameraZKnown = false;
 piRGBA g_skyFogColour = 0xFF7F7F7Fu;
+// The view range the player chose: it widens or narrows the fog and the sky with it.
+float g_viewRangeScale = 1.0f;
 float g_sunElevation = 90.0f;
 float g_stars[kStars * 3];
 piLVERTEX g_starVertices[kStars];
@@ -568,6 +570,8 @@ OBJECT* trnSkyGetObject(int which) {
   return which >= 0 && which < 5 ? objects[which] : nullptr;
 }
 piRGBA trnSkyGetFogColour() { return g_skyFogColour; }
+void trnSkySetViewRangeScale(float scale) { g_viewRangeScale = scale; }
+float trnSkyGetViewRangeScale() { return g_viewRangeScale; }
 
 // ---- frame update ---------------------------------------------------------------------------
 
@@ -589,9 +593,7 @@ void trnSkyUpdateFog() {
   piRGBA fogColour = 0;
   float N = 0, F = 0;
   rnGetFogSettings(&fogColour, &N, &F);
-  // The player's view range setting widens or narrows the fog with the sky.
-  const float viewRangeScale = skySimulationService().viewRangeScale();
-  trnSkyUpdateFogFor(h, atSea, F, viewRangeScale);
+  trnSkyUpdateFogFor(h, atSea, F, g_viewRangeScale);
   const float q = trnSkyGetFogFactor();
   rnSetFog(g_skyFogColour, q * N, q * F);
   trnSkyClearRimAlpha();
@@ -609,7 +611,7 @@ int trnSkyUpdate() {
     g_cameraZKnown = true;
   }
   if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 || piGetFrameCount() <= 1 || trnOriginShiftedThisFrame()) {
-    const float s = skySimulationService().viewRangeScale() * trnSkyGetScale();
+    const float s = g_viewRangeScale * trnSkyGetScale();
     place(g_sky1, s, eye[0], eye[1], eye[2]);
     place(g_horiz, s, eye[0], eye[1], eye[2] + g_horizonOffset);
     place(g_horiztop, s, eye[0], eye[1], eye[2]);

@@ -602,3 +602,10 @@ void treesSetOption(int option, int value)
     g_treesEnabled = true;
   }
 }
+
+bool treesTestSegment(OBJECT* forest, uint32_t id, const float start[3], const float end[3], float hit[3],
+                      float* t, int* piece)
+{
+  return forest ? treesTestObjectSegment(forest, start, end, hit, t, piece)
+                : treesTestInstanceSegment(id, start, end, hit, t);
+}

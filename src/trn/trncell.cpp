@@ -461,14 +461,13 @@ OBJECT* trnSlotGroundObject(TRN_CELL* cell)
 int trnInit(const char* name, float longitude, float latitude)
 {
   const WORLD_SERVICE& sky = worldService();
-  // The sky, light, fog and cloud files (a missing file keeps its defaults).
-  sky.loadLightFiles();
   if (!trnLoadHeightTextures())
     return 0;
   // Terrain collision takes the placed objects from the first window build on.
   trncdInit();
-  // The window build below places the start cells' objects at once, and the grass and the trees
-  // take their holders and placeholders only once they run: they start first.
+  // The sky's light, fog and cloud files, then the grass and the trees: the window build below
+  // places the start cells' objects at once, and the grass and the trees take their holders and
+  // placeholders only once they run, so they start first.
   if (!sky.startVegetation())
     return 0;
   if (!trnInitWindow(name, longitude, latitude))
@@ -808,12 +807,7 @@ int trnUpdate()
   // Damage reports kept for objects that were still loading, then the building pass.
   trncdFlushPendingDamage();
   trncdDestroyBuilding(0);
-  if (gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 && !trnRecentreWindow(0))
-    return 0;
-  // After the cell work: the light, the water's bump animation, the radial clutter and the fitting
-  // of one pending grass holder.
-  worldService().updateSky();
-  return 1;
+  return gameloopPeriodTicks[GAMELOOP_PERIOD_200] != 0 && !trnRecentreWindow(0) ? 0 : 1;
 }
 
 // ---- queries of the window ----------------------------------------------------------------------

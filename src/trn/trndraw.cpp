@@ -835,6 +835,5 @@ int trnDraw(int pass)
   piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
   piSetRenderState(PI_RS_ZFUNC, uint32_t(engConfig.depthFunc ? engConfig.depthFunc : 0x203));
   piSetTexture(-1, 0);
-  worldService().drawClutter();
   return 1;
 }

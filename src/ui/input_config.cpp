@@ -24,7 +24,6 @@
 #include "app/core/options.h"
 #include "app/core/worldclock.h"
 #include "app/core/xmlloader.h"
-#include "ui/playerservice.h"
 #include "ml/ml.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
@@ -315,18 +314,6 @@ int onGuiCursor(int value, uint32_t code, const imapHandlerInfo* info)
     return uiTemporaryCursor(value, int(code), const_cast<imapHandlerInfo*>(info));
 }
 
-// The HUD keys: the game-info view, the HUD mode, its reset and the readout.
-int onShowInfo(int value, uint32_t code, const imapHandlerInfo*)
-{
-    return playerService().toggleGameInfo(value, code, 0);
-}
-int onToggleHud(int value, uint32_t code, const imapHandlerInfo*) { return playerService().toggleHud(value, code, 0); }
-int onResetHud(int value, uint32_t code, const imapHandlerInfo*) { return playerService().resetHud(value, code, 0); }
-int onToggleReadout(int value, uint32_t code, const imapHandlerInfo*)
-{
-    return playerService().toggleReadout(value, code, 0);
-}
-
 // The key tells a running lesson as the map's keys do: its function code, then the value.
 int onContinueTutorial(int value, uint32_t code, const imapHandlerInfo*)
 {
@@ -446,10 +433,6 @@ void qx3InputInit()
     qx3RegisterFunctions();
     imapSetFunctionHandler(IMAP_CENTER_AXIS, onCenterAxis);
     imapSetFunctionHandler(IMAP_MOM_TAKE_SCREEN_SHOT, onScreenshot);
-    imapSetFunctionHandler(IMAP_SHOW_INFO, onShowInfo);
-    imapSetFunctionHandler(IMAP_MOM_TOGGLE_HUD, onToggleHud);
-    imapSetFunctionHandler(IMAP_MOM_RESET_HUD, onResetHud);
-    imapSetFunctionHandler(IMAP_SHOW_STATS, onToggleReadout);
     imapSetFunctionHandler(IMAP_MOM_SHOW_GUI_CURSOR, onGuiCursor);
     imapSetFunctionHandler(IMAP_CONTINUE_TUTORIAL, onContinueTutorial);
     // Control and function names: English for the control-set files, the current language for

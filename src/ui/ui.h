@@ -58,6 +58,8 @@ int uiGameEvent(int code, const char* format, ...) __attribute__((format(printf,
 // The same with arguments that are script code already (the scripting layer's own), taken as
 // they are (99 characters at most); null for none.
 int uiGameEventScript(int code, const char* arguments);
+// The in-world popup's event: with its text as one quoted argument (escaped), or without (null).
+void uiPopupEvent(int code, const char* text);
 
 // ---- input ------------------------------------------------------------------------------------
 

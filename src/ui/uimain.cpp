@@ -266,6 +266,13 @@ int uiGameEvent(int code, const char* format, ...) {
     return runGameEvent(code, &text);
 }
 
+void uiPopupEvent(int code, const char* text) {
+    if (text)
+        uiGameEvent(code, "'%s'", text);
+    else
+        uiGameEvent(code, nullptr);
+}
+
 int uiSetContextTarget(const char* name, bool active) {
     if (!gContextTargetActive) {
         if (!active) return 1;

@@ -230,6 +230,8 @@ struct mlVEHICLE;
 struct OBJECT;
 // The vehicle's type, or null.
 vehType* vehGetType(const vehVehicle* vehicle);
+// Whether the player is in a ship of the "sea" weapon class (the sky's fog lifts at sea).
+bool vehPlayerOnSeaShip();
 // The physics model block (the player's own vehicle only), or null.
 mlVEHICLE* vehGetPhysicsModel(const vehVehicle* vehicle);
 // The root of the vehicle's model through its object data; null without object data or root.

@@ -2,13 +2,24 @@
 // knowing the record's layout: the persona, the scripts, the infantry code and the map.
 #include <cmath>
 
+#include "app/core/localplayer.h"
+#include "client/vehcategory.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
 #include "veh/vehpriv.h"
 #include "veh/vehtype.h"
 #include "veh/vehmodeldata.h"
+#include "weap/weap.h"
 
 vehType* vehGetType(const vehVehicle* vehicle) { return vehicle ? vehicle->type : nullptr; }
+
+bool vehPlayerOnSeaShip()
+{
+  const vehType* type = vehGetType(localPlayer().vehicle);
+  if (!type || type->Type != VEH_TYPE_SEA) return false;
+  static const uint8_t seaClass = weapSpecFromClassName("sea").wClass;
+  return type->WeaponSpec.wClass == seaClass;
+}
 
 mlVEHICLE* vehGetPhysicsModel(const vehVehicle* vehicle) { return vehicle ? vehicle->ml : nullptr; }
 

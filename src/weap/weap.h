@@ -125,6 +125,10 @@ WEAPON_SPEC weapSpecFromCountryCode(const char* text);
 // The spawn list of a key (a class index 1-31, or category * 256 for a whole category): the number
 // of entries, writing at most max records into out in identity order. 0 for an absent list.
 int weapGetSpawnList(unsigned key, WEAPON** out, int max);
+// The weapons a spawn point offers, the identities written (at most max): of a class's spawn list
+// (the class's category's when the name is no class) when `isClass`, else the one weapon of that
+// name (none when there is none).
+int weapSpawnWeapons(const char* name, bool isClass, WEAPON_SPEC* out, int max);
 
 // ---- ammunition types ----------------------------------------------------------------------------
 

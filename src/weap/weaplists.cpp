@@ -2,6 +2,7 @@
 // and the spawn lists, read once at start-up from the comma-separated table files.
 #include "weap/weap.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -309,6 +310,23 @@ int weapGetSpawnList(unsigned key, WEAPON** out, int max) {
     ++i;
   }
   return i;
+}
+
+int weapSpawnWeapons(const char* name, bool isClass, WEAPON_SPEC* out, int max) {
+  if (!isClass) {
+    const WEAPON* w = weapFindWeaponByName(name);
+    if (!w || max < 1) return 0;
+    *out = w->spec;
+    return 1;
+  }
+  const WEAPON_SPEC s = weapSpecFromClassName(name);
+  const unsigned group = s.wClass ? s.wClass : unsigned(s.wCategory) * 256u;
+  WEAPON* list[256];
+  const int n = std::min({weapGetSpawnList(group, list, 256), 256, max});
+  int written = 0;
+  for (int i = 0; i < n; ++i)
+    if (list[i]) out[written++] = list[i]->spec;
+  return written;
 }
 
 WEAPON_SPEC weapSpecFromCountryCode(const char* text) {

@@ -10,6 +10,7 @@
 #include "pers_fixture.h"
 #include "imap/src/imap.h"
 #include "rn/rn.h"
+#include "sky/sky.h"
 #include "ui/chat.h"
 #include "ui/input.h"
 #include "veh/vehanim.h"
@@ -202,6 +203,7 @@ TEST_F(EyeView, TheRangeKeyCyclesTheViewRangeInsideATank) {
   for (float scale : scales) {
     persOnChangeFov(1, IMAP_TMP_CHANGE_FOV);
     EXPECT_EQ(persGetViewRangeScale(), scale);
+    EXPECT_EQ(trnSkyGetViewRangeScale(), scale) << "the sky's fog takes the range at once";
   }
   persOnChangeFov(0, IMAP_TMP_CHANGE_FOV);
   EXPECT_EQ(persGetViewRangeScale(), 1.0f);

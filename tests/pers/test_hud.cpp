@@ -4,7 +4,9 @@
 #include <cwchar>
 
 #include "app/core/cfg.h"
+#include "imap/src/imap.h"
 #include "pers/pers.h"
+#include "ui/input.h"
 
 namespace {
 
@@ -36,6 +38,25 @@ TEST_F(Hud, TheToggleCyclesOffAndOnAndTheResetGivesOne) {
   int stored = -1;
   ASSERT_EQ(cfgGetByIndex(cfgFindSettingIndex("app.hudvisible"), &stored, true), 1);
   EXPECT_EQ(stored, 1);
+}
+
+TEST_F(Hud, TheKeysReachTheHudThroughTheInputMap) {
+  imapInit();
+  for (uint32_t code : {IMAP_SHOW_INFO, IMAP_MOM_TOGGLE_HUD, IMAP_MOM_RESET_HUD, IMAP_SHOW_STATS})
+    imapRegisterFunction(code, 0);
+  persHUDBindKeys();
+  const bool info = persHUDGameInfoShown(), readout = persHUDReadoutShown();
+  imapCallFunction(IMAP_SHOW_INFO, 1);
+  imapCallFunction(IMAP_SHOW_STATS, 1);
+  imapCallFunction(IMAP_MOM_TOGGLE_HUD, 1);
+  EXPECT_NE(persHUDGameInfoShown(), info);
+  EXPECT_NE(persHUDReadoutShown(), readout);
+  EXPECT_EQ(persHUDGetMode(), 0);
+  imapCallFunction(IMAP_MOM_RESET_HUD, 0);
+  EXPECT_EQ(persHUDGetMode(), 1);
+  imapCallFunction(IMAP_SHOW_INFO, 1);
+  imapCallFunction(IMAP_SHOW_STATS, 1);
+  imapShutdown();
 }
 
 TEST_F(Hud, ALockedHudIgnoresItsToggleButNotTheOthers) {

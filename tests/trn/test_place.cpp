@@ -649,9 +649,11 @@ TEST_F(PlaceTest, GrassDrapingFeedsTheGrassHolders)
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(renderZ(grass.marked, i), groundAt(x + xs[i]) - 0.01f, 0.1) << i;
 
-  // The terrain's update fits one pending holder in a frame with a 100 ms tick.
+  // The frame's world update (the terrain's, then the sky's) fits one pending holder in a frame
+  // with a 100 ms tick.
   gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 1;
   EXPECT_EQ(trnUpdate(), 1);
+  skyUpdate();
   gameloopPeriodTicks[GAMELOOP_PERIOD_100] = 0;
   EXPECT_EQ(grassHolderCount(&pending), 1);
   EXPECT_EQ(pending, 0);
