@@ -23,6 +23,8 @@ struct VEHICLE_HIT;
 struct VEHICLE_UPDATE_HEADER;
 class VehicleSTO;
 struct VEHICLE_REQUEST;
+struct TRNCELL;
+struct StrtCellView;
 namespace Chat {
 struct HostMessage;
 struct GCIMessage;
@@ -90,9 +92,18 @@ struct NET_HANDLERS_SERVICE {
 
   // The strategic database (trn): an object by key (false when it is unknown); a registered
   // unit's home moved from one object's unit list to the other's (an id of 0 names no object).
+  // The loaded cells the strategic queue applies its reports to (client/stratqueue.h): a cell by
+  // supercell coordinates (null: not loaded; left empty, no cell is loaded and every report
+  // waits), its strategic view (false: none), a building's owner and damage (-1 keeps one), a
+  // strategic object's country and value, a control point's damage state.
   struct Terrain {
     bool (*strategicObject)(const DorvObjectId& key, StrategicObjectInfo* out) = nullptr;
     void (*unitHomeMoved)(uint16_t unit, const DorvObjectId& before, const DorvObjectId& after) = nullptr;
+    TRNCELL* (*findCell)(int x, int y) = nullptr;
+    bool (*cellView)(TRNCELL* cell, StrtCellView* out) = nullptr;
+    void (*setBuildingState)(TRNCELL* cell, int index, int owner, int damage) = nullptr;
+    void (*updateStratObject)(int cellX, int cellY, int index, int country, int value) = nullptr;
+    void (*setBuildingDamage)(int cellX, int cellY, int index, int state, int damage) = nullptr;
   } terrain;
 
   // The loading screen (rn): its status line, a text key.

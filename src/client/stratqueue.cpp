@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "client/Client.h"
+#include "client/nethandlers.h"
 #include "client/poscodec.h"
 
 namespace {
@@ -55,13 +56,23 @@ void appendBounded(std::vector<T>& list, T&& item, const CellKey& key, const cha
   list.push_back(std::move(item));
 }
 
-// Without a terrain no cell is loaded: everything waits in the queue.
-TRNCELL* noCell(int, int) { return nullptr; }
-bool noView(TRNCELL*, StrtCellView*) { return false; }
-void noBuildingState(TRNCELL*, int, int, int) {}
-void noStratObject(int, int, int, int, int) {}
-const StrtTerrain kTerrain = {noCell, noView, noBuildingState, noStratObject, noStratObject};
-StrtTerrain gTerrain = kTerrain;
+// The terrain's loaded cells, through its part of the network handlers; without it no cell is
+// loaded: everything waits in the queue.
+const NET_HANDLERS_SERVICE::Terrain& terrain() { return netHandlersService().terrain; }
+TRNCELL* findCell(int x, int y) { return terrain().findCell ? terrain().findCell(x, y) : nullptr; }
+bool cellView(TRNCELL* cell, StrtCellView* out) { return terrain().cellView && terrain().cellView(cell, out); }
+void setBuildingState(TRNCELL* cell, int index, int owner, int damage)
+{
+  if (terrain().setBuildingState) terrain().setBuildingState(cell, index, owner, damage);
+}
+void updateStratObject(int cellX, int cellY, int index, int country, int value)
+{
+  if (terrain().updateStratObject) terrain().updateStratObject(cellX, cellY, index, country, value);
+}
+void setBuildingDamage(int cellX, int cellY, int index, int state, int damage)
+{
+  if (terrain().setBuildingDamage) terrain().setBuildingDamage(cellX, cellY, index, state, damage);
+}
 
 // The supercell of a key given as x * 16 and y * 16.
 CellKey cellOfKey(int16_t x16, int16_t y16) { return {int32_t(x16) >> 4, int32_t(y16) >> 4}; }
@@ -69,15 +80,15 @@ CellKey cellOfKey(int16_t x16, int16_t y16) { return {int32_t(x16) >> 4, int32_t
 void applyEvent(TRNCELL* cell, const CP_OBJ_EVENT& event)
 {
   if (event.kind == 3)
-    gTerrain.setBuildingState(cell, event.key.id, -1, event.code);
+    setBuildingState(cell, event.key.id, -1, event.code);
   else if (event.kind == 2)
-    gTerrain.setBuildingState(cell, event.key.id, event.code, -1);
+    setBuildingState(cell, event.key.id, event.code, -1);
 }
 
 void applyCellPacket(TRNCELL* cell, const StratCellPacket& packet)
 {
   StrtCellView view;
-  if (!gTerrain.view(cell, &view))
+  if (!cellView(cell, &view))
     return;
   const int list = 4 * ((packet.x16 >> 2) & 3) + ((packet.y16 >> 2) & 3);
   const StrtCellView::BuildingList& buildings = view.buildings[list];
@@ -87,7 +98,7 @@ void applyCellPacket(TRNCELL* cell, const StratCellPacket& packet)
     const int64_t at = int64_t(packet.firstBuilding) + int64_t(i);
     if (at < 0 || at >= buildings.count)
       continue;
-    gTerrain.setBuildingState(cell, buildings.index[at], -1, packet.buildings[i].state);
+    setBuildingState(cell, buildings.index[at], -1, packet.buildings[i].state);
   }
 }
 
@@ -103,12 +114,11 @@ void applyNode(TRNCELL* cell, StratStatusNode& node)
 
 }  // namespace
 
-void strtQueueSetTerrain(const StrtTerrain* terrain) { gTerrain = terrain ? *terrain : kTerrain; }
 
 void scUpdate(TRNCELL* cell, const StratSupercellPacket& packet)
 {
   StrtCellView view;
-  if (!gTerrain.view(cell, &view))
+  if (!cellView(cell, &view))
     return;
   // A report about more facilities than the cell holds is the server's fault: it is dropped.
   if (view.hasFacilityTable && int64_t(packet.facilities.size()) > view.facilityCount) {
@@ -122,15 +132,15 @@ void scUpdate(TRNCELL* cell, const StratSupercellPacket& packet)
         return;
       const int index = view.facilityIndex[j];
       const FAC_INFO& f = packet.facilities[j];
-      gTerrain.setBuildingState(cell, index, f.country, -1);
-      gTerrain.updateStratObject(view.x, view.y, index, f.country, f.value);
+      setBuildingState(cell, index, f.country, -1);
+      updateStratObject(view.x, view.y, index, f.country, f.value);
     }
   }
   if (view.controlPointsPresent) {
     for (const FAC_INFO& cp : packet.controlPoints) {
-      gTerrain.setBuildingState(cell, cp.index, cp.country, -1);
-      gTerrain.setBuildingDamage(view.x, view.y, cp.index, cp.country, -1);
-      gTerrain.updateStratObject(view.x, view.y, cp.index, cp.country, cp.value);
+      setBuildingState(cell, cp.index, cp.country, -1);
+      setBuildingDamage(view.x, view.y, cp.index, cp.country, -1);
+      updateStratObject(view.x, view.y, cp.index, cp.country, cp.value);
     }
   }
 }
@@ -151,7 +161,7 @@ void strtQueueSupercellPacket(const STRAT_SUPERCELL_PACKET& packet)
   copy.y = packet.y;
   copy.facilities.assign(packet.facilities, packet.facilities + packet.facilityCount);
   copy.controlPoints.assign(packet.controlPoints, packet.controlPoints + packet.controlPointCount);
-  if (TRNCELL* cell = gTerrain.findCell(packet.x, packet.y))
+  if (TRNCELL* cell = findCell(packet.x, packet.y))
     scUpdate(cell, copy);
   else if (StratStatusNode* node = nodeFor({packet.x, packet.y}, "supercell packet"))
     node->supercells.assign(1, std::move(copy));  // a later status replaces an earlier one
@@ -170,7 +180,7 @@ void strtQueueCellPacket(const STRAT_CELL_PACKET& packet)
   copy.firstBuilding = packet.firstBuilding;
   copy.buildings.assign(packet.buildings, packet.buildings + packet.buildingCount);
   const CellKey key = cellOfKey(packet.x16, packet.y16);
-  if (TRNCELL* cell = gTerrain.findCell(key.first, key.second))
+  if (TRNCELL* cell = findCell(key.first, key.second))
     applyCellPacket(cell, copy);
   else if (StratStatusNode* node = nodeFor(key, "cell packet"))
     appendBounded(node->cells, std::move(copy), key, "cell packet");
@@ -179,7 +189,7 @@ void strtQueueCellPacket(const STRAT_CELL_PACKET& packet)
 int strtQueueEvent(const CP_OBJ_EVENT& event)
 {
   const CellKey key = cellOfKey(event.key.x, event.key.y);
-  if (TRNCELL* cell = gTerrain.findCell(key.first, key.second))
+  if (TRNCELL* cell = findCell(key.first, key.second))
     applyEvent(cell, event);
   else if (StratStatusNode* node = nodeFor(key, "event"))
     appendBounded(node->events, CP_OBJ_EVENT(event), key, "event");
@@ -189,7 +199,7 @@ int strtQueueEvent(const CP_OBJ_EVENT& event)
 void strtQueueApplyCell(TRNCELL* cell)
 {
   StrtCellView view;
-  if (cell == nullptr || !gTerrain.view(cell, &view))
+  if (cell == nullptr || !cellView(cell, &view))
     return;
   auto it = queue().find({view.x, view.y});
   if (it == queue().end())
@@ -204,7 +214,7 @@ void strtQueueDropCell(int x, int y) { queue().erase({x, y}); }
 void strtQueueProcess()
 {
   for (auto it = queue().begin(); it != queue().end(); ++it) {
-    TRNCELL* cell = gTerrain.findCell(it->first.first, it->first.second);
+    TRNCELL* cell = findCell(it->first.first, it->first.second);
     if (cell == nullptr)
       continue;
     StratStatusNode node = std::move(it->second);

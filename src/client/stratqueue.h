@@ -80,17 +80,8 @@ struct StrtCellView {
   } buildings[16];
 };
 
-// The terrain operations the queue applies reports with: the terrain installs its own at start-up;
-// without them no cell is loaded and every report waits.
-struct StrtTerrain {
-  TRNCELL* (*findCell)(int x, int y);
-  bool (*view)(TRNCELL* cell, StrtCellView* out);
-  void (*setBuildingState)(TRNCELL* cell, int index, int owner, int damage);
-  void (*updateStratObject)(int cellX, int cellY, int index, int country, int value);
-  void (*setBuildingDamage)(int cellX, int cellY, int index, int state, int damage);
-};
-// Replaces the terrain operations (null: none).
-void strtQueueSetTerrain(const StrtTerrain* terrain);
+// The queue reaches the loaded cells through the terrain's part of the game's network handlers
+// (client/nethandlers.h); without it no cell is loaded and every report waits.
 
 // Applies the packet when its cell is loaded, else queues a copy under the cell. A packet whose
 // counts exceed the facility table or the packet's storage is dropped with a log line.

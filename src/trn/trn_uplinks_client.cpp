@@ -1,25 +1,17 @@
-// The terrain's part of the game's network handlers, and the strategic queue's terrain operations.
+// The terrain's part of the game's network handlers: the strategic database and the loaded cells
+// the strategic queue applies its reports to.
 #include "client/nethandlers.h"
-#include "client/stratqueue.h"
 #include "trn/trn.h"
-
-namespace {
-
-const StrtTerrain kTerrain = {
-    .findCell = trnFindCell,
-    .view = trnGetCellStratView,
-    .setBuildingState = trnSetBuildingState,
-    .updateStratObject = trnUpdateStratObject,
-    .setBuildingDamage = trnSetBuildingDamage,
-};
-
-}  // namespace
 
 void trnRegisterClientHandlers()
 {
   netHandlersServiceFill(NET_PART_TERRAIN).terrain = {
       .strategicObject = trnStrategicObjectInfo,
       .unitHomeMoved = trnMoveUnitHome,
+      .findCell = trnFindCell,
+      .cellView = trnGetCellStratView,
+      .setBuildingState = trnSetBuildingState,
+      .updateStratObject = trnUpdateStratObject,
+      .setBuildingDamage = trnSetBuildingDamage,
   };
-  strtQueueSetTerrain(&kTerrain);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/nethandlers.h"
 #include "client/poscodec.h"
 #include "client/stratqueue.h"
 
@@ -71,13 +72,18 @@ void setDamage(int x, int y, int index, int state, int damage)
   journal().push_back("damage #" + std::to_string(index) + " " + std::to_string(state));
 }
 
-const StrtTerrain kFake = {findCell, view, setState, updateObject, setDamage};
 
 class StratQueueTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    strtQueueSetTerrain(&kFake);
+    saved_ = netHandlersService().terrain;
+    NET_HANDLERS_SERVICE::Terrain& terrain = netHandlersService().terrain;
+    terrain.findCell = findCell;
+    terrain.cellView = view;
+    terrain.setBuildingState = setState;
+    terrain.updateStratObject = updateObject;
+    terrain.setBuildingDamage = setDamage;
     strtQueueClear();
     cells().clear();
     loaded().clear();
@@ -86,8 +92,9 @@ class StratQueueTest : public ::testing::Test {
   void TearDown() override
   {
     strtQueueClear();
-    strtQueueSetTerrain(nullptr);
+    netHandlersService().terrain = saved_;
   }
+  NET_HANDLERS_SERVICE::Terrain saved_;
 
   FakeCell& addCell(int x, int y, bool isLoaded)
   {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "client/nethandlers.h"
 #include "client/strtservice.h"
 #include "player_fixture.h"
 #include "support/uplinks_env.h"
@@ -13,12 +14,6 @@ namespace {
 
 using playertest::ServiceTest;
 
-// A terrain with no cell loaded: every cell packet waits in the queue.
-TRNCELL* noCell(int, int) { return nullptr; }
-bool noView(TRNCELL*, StrtCellView*) { return false; }
-void noBuilding(TRNCELL*, int, int, int) {}
-void noObject(int, int, int, int, int) {}
-const StrtTerrain kUnloaded = {noCell, noView, noBuilding, noObject, noObject};
 
 // One supercell packet as a test writes it.
 struct Supercell {
@@ -90,14 +85,22 @@ class StrategicTest : public ServiceTest {
   {
     ServiceTest::SetUp();
     strtQueueClear();
-    strtQueueSetTerrain(&kUnloaded);
+    // A terrain with no cell loaded: every cell packet waits in the queue.
+    saved_ = netHandlersService().terrain;
+    NET_HANDLERS_SERVICE::Terrain& terrain = netHandlersService().terrain;
+    terrain.findCell = nullptr;
+    terrain.cellView = nullptr;
+    terrain.setBuildingState = nullptr;
+    terrain.updateStratObject = nullptr;
+    terrain.setBuildingDamage = nullptr;
   }
   void TearDown() override
   {
     strtQueueClear();
-    strtQueueSetTerrain(nullptr);
+    netHandlersService().terrain = saved_;
     ServiceTest::TearDown();
   }
+  NET_HANDLERS_SERVICE::Terrain saved_;
 
   // Sends a batch and waits until it was handled.
   void sendBatch(std::vector<Supercell> supercells, std::vector<Cell> cells, int claimedSupercells = -1)
