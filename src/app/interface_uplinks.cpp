@@ -17,15 +17,12 @@ const MAP_HOST_SERVICE kMapHost = {
     .viewport = uiGetViewport,
     .messageLoop = uiGetMessageLoop,
     .startPrivateMessage = uiChatStartPrivateMessage,
-    .isCrewDead = persIsCrewDead,
-    .physiology = persGetPhysiology,
     .isOversupplied = persIsOversupplied,
 };
 
 const PLAYER_SERVICE kPlayer = {
     .hasRank = persHasRank,
     .rankName = persRankName,
-    .convergence = persGetConvergence,
     .setConvergence = persSetConvergence,
     .showHud = persHUDShowHUD,
     .hideHud = persHUDHideHUD,

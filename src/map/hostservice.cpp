@@ -10,8 +10,6 @@ const MAP_HOST_SERVICE kNeutral = {
     .viewport = []() -> kaui::Viewport* { return nullptr; },
     .messageLoop = []() -> kaui::MessageLoop* { return nullptr; },
     .startPrivateMessage = [](const wchar_t*) {},
-    .isCrewDead = [](unsigned) { return 0; },
-    .physiology = [](float*, float*, float*, float*) { return 0; },
     .isOversupplied = [] { return false; },
 };
 

@@ -17,9 +17,7 @@ struct MAP_HOST_SERVICE {
   kaui::Viewport* (*viewport)();
   kaui::MessageLoop* (*messageLoop)();
   void (*startPrivateMessage)(const wchar_t* name);
-  // Whether the crew member at a position is dead, the player's physiology, his oversupply.
-  int (*isCrewDead)(unsigned position);
-  int (*physiology)(float* oxygen, float* energy, float* pressure, float* blood);
+  // Whether the player is oversupplied (his crew's deaths and body are the local player's record).
   bool (*isOversupplied)();
 };
 // Null puts back the neutral service. A table is kept by address: it must outlive its use.

@@ -1142,9 +1142,8 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
     }
     case kAtp:
     case kBlood: {
-      float atp = 0, blood = 0;
-      mapHostService().physiology(nullptr, &atp, nullptr, &blood);
-      return number(tinyid == kAtp ? atp : blood);
+      const LocalPlayerPhysiology& body = localPlayer().crew.physiology;
+      return number(tinyid == kAtp ? body.energy : body.blood);
     }
     case kClient:
       *vp = client_ ? client_->Val() : js::NullValue();
@@ -1205,7 +1204,7 @@ bool jsPlayer::GetProperty(int tinyid, js::jsval* vp) {
                 : fpFPSIsCrouch()                                      ? "crouch"
                                                                        : "stand";
       } else {
-        state = mapHostService().isCrewDead(localPlayer().crewPosition) ? "dead" : "riding";
+        state = localPlayerCrewDead(unsigned(localPlayer().crewPosition)) ? "dead" : "riding";
       }
       *vp = js::InternName(state);
       return true;

@@ -15,6 +15,7 @@
 #include "str/str.h"
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "client/hcunit.h"
@@ -492,7 +493,7 @@ float DotCmdServices::SetConvergence(float metres, bool set)
 {
     if (set)
         playerService().setConvergence(metres);
-    return playerService().convergence();
+    return localPlayer().crew.convergence;
 }
 
 void DotCmdServices::SetFont(int size, const std::string& file) { uiSetFont(size, file.c_str()); }

@@ -8,7 +8,6 @@ namespace {
 const PLAYER_SERVICE kNeutral = {
     .hasRank = [](int) { return false; },
     .rankName = [](int, int, int) { return L""; },
-    .convergence = [] { return 0.0f; },
     .setConvergence = [](float) {},
     .showHud = [] {},
     .hideHud = [](bool) {},

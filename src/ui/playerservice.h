@@ -9,8 +9,7 @@ struct PLAYER_SERVICE {
   // Whether the rank table has that level; a rank's name for a country and branch.
   bool (*hasRank)(int rank);
   const wchar_t* (*rankName)(int rank, int country, int branch);
-  // The guns' convergence (metres), read and set.
-  float (*convergence)();
+  // The guns' convergence set, in metres (read from the local player's record).
   void (*setConvergence)(float metres);
   // The HUD shown at the spawn, hidden (closed when asked) at the despawn.
   void (*showHud)();

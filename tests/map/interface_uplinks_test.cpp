@@ -51,9 +51,6 @@ TEST(InterfaceUplinks, NullInstallsTheNeutralAnswers)
   EXPECT_EQ(emptyEntries(playerService()), std::vector<size_t>{});
   EXPECT_EQ(mapHostService().texture("ui/textures/navring"), 0);
   EXPECT_EQ(mapHostService().viewport(), nullptr);
-  float oxygen = 7, energy = 7, pressure = 7, blood = 7;
-  mapHostService().physiology(&oxygen, &energy, &pressure, &blood);
-  EXPECT_EQ(oxygen, 7);  // nothing written without a persona
   EXPECT_FALSE(playerService().hasRank(1));
   EXPECT_STREQ(playerService().rankName(3, 1, 0), L"");
   EXPECT_LT(playerService().lessonStart("tutorials.basic"), 0);

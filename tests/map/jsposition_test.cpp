@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/core/localplayer.h"
 #include "client/GameClient.h"
 #include "client/classdata.h"
 #include "kaui/src/ScriptObject.h"
@@ -183,6 +184,19 @@ TEST_F(JsPosition, PlayerInTheMenus) {
   EXPECT_EQ(run("player.position === player.position"), "true");
   std::copy(saved, saved + 3, rnCamera.position);
   std::copy(savedTranslation, savedTranslation + 3, rnCamera.translation);
+}
+
+TEST_F(JsPosition, PlayerBodyFollowsTheLocalPlayersRecord) {
+  auto* player = new jsPlayer(nullptr);
+  js::root_ptr<jsPlayer> hold(player);
+  js::GetGlobal()->DefineProperty("player", player, js::PROP_READONLY);
+  const LocalPlayerPhysiology saved = localPlayer().crew.physiology;
+  LocalPlayerPhysiology body;
+  body.energy = 0.25f;
+  body.blood = 0.75f;
+  localPlayerSetPhysiology(body);
+  EXPECT_EQ(run("player.atp + ',' + player.blood"), "0.25,0.75");
+  localPlayerSetPhysiology(saved);
 }
 
 TEST(PlayerObject, WeaponIconNames) {
