@@ -207,6 +207,8 @@ void GameInfoView::IntervalStrip()
 
 void GameInfoView::Draw()
 {
+  // The panel follows the stored setting (I toggles it), whatever shows the HUD around it.
+  if (!engConfig.showInfo) return;
   persHUDTextView::Draw();
   BeginText();
   if (kaui::GraphicsContext* gc = GetGraphicsContext()) gc->SetColor(219.0f / 255.0f, 197.0f / 255.0f, 0.0f, 1.0f);

@@ -247,6 +247,8 @@ TEST(HudTextView, OnlineGameInfoAddsTheNetworkLinesAndTheStrip) {
   info->ResizeTo(200, 40);
   parent.Show();
   info->Show();
+  const bool shown = engConfig.showInfo;
+  engConfig.showInfo = true;  // the panel draws while the setting is on
   const int online = rnOnline;
   rnOnline = 0;
   info->Draw();
@@ -257,6 +259,7 @@ TEST(HudTextView, OnlineGameInfoAddsTheNetworkLinesAndTheStrip) {
   EXPECT_EQ(info->printed.compare(0, offline.size(), offline), 0);  // the same lines first
   EXPECT_LT(info->lowestY, offlineLowest);                          // then the strip, 5 lower
   rnOnline = online;
+  engConfig.showInfo = shown;
 }
 
 }  // namespace
@@ -479,6 +482,20 @@ TEST(ReadoutFlight, TheAngleOfAttackIsTheNosesAngleOverTheFlightPath) {
     EXPECT_NEAR(f.speed, 100, 0.1);
     EXPECT_DOUBLE_EQ(f.g, 1.5);
   }
+}
+
+// The game-information panel draws only while the setting is on, however the HUD around it is
+// shown again.
+TEST(HudTextView, TheGameInformationFollowsTheSetting) {
+  const bool saved = engConfig.showInfo;
+  for (const bool shown : {true, false}) {
+    engConfig.showInfo = shown;
+    GameInfoView info;
+    info.Show();
+    info.Draw();
+    EXPECT_EQ(info.printed.empty(), !shown) << shown;
+  }
+  engConfig.showInfo = saved;
 }
 
 }  // namespace
