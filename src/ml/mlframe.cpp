@@ -183,6 +183,23 @@ void mlExportPose(mlVEHICLE* v)
     v->exportedVelocity[2] = -v->velocity[2];
 }
 
+mlFLIGHT_ATTITUDE mlFlightAttitude(const mlVEHICLE* v)
+{
+    // The body's axes in the world (x east, y north, z up): the attitude's angles turn about
+    // the world's axes, so its roll is the bank only while the nose points north.
+    float m[16];
+    mlBodyMatrixOf(v->attitude, m);
+    const WorldPosition_m right{1, 0, 0}, ahead{0, 1, 0}, up{0, 0, 1};
+    WorldPosition_m x, y, z;
+    mathRotateWorldPos(&x, &right, m);
+    mathRotateWorldPos(&y, &ahead, m);
+    mathRotateWorldPos(&z, &up, m);
+    constexpr double degree = 180 / 3.14159265358979323846;
+    const double heading = std::atan2(y.x, y.y) * degree;
+    return {std::atan2(-x.z, z.z) * degree, std::asin(std::clamp(y.z, -1.0, 1.0)) * degree,
+            heading < 0 ? heading + 360 : heading};
+}
+
 namespace {
 
 WorldPosition_m rotatedCentre(const mlVEHICLE* v, const double c[3])
@@ -528,8 +545,8 @@ bool afloat(const mlVEHICLE* v)
 }
 
 // The own vehicle's steps counted by the game second they end in; once a second is over, its
-// count, where the vehicle is (and "afloat" on water), its heading (degrees clockwise from north)
-// and the frames drawn in it: the log that shows the model keeps its fixed steps at any frame rate.
+// count, where the vehicle is (and "afloat" on water), its heading (degrees clockwise from north),
+// its bank and the frames drawn in it: the log that shows the model keeps its fixed steps at any frame rate.
 void logSteps(const mlVEHICLE* v, int from, int steps)
 {
     static int second = -1, count = 0, frames = 0;
@@ -542,6 +559,7 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
                 // A soldier faces along his body's -y: half a turn from a vehicle's forward.
                 const double facing = vehicleCategory(v) == VEH_TYPE_PERSON ? 180 : 0;
                 const double heading = std::fmod(std::fmod(facing - v->attitude.a2 * 180 / M_PI, 360) + 360, 360);
+                const double bank = mlFlightAttitude(v).bank;
                 // Afloat, how high the vehicle stands over the drawn water it floats on.
                 char water[64] = "";
                 double surface = 0;
@@ -550,9 +568,10 @@ void logSteps(const mlVEHICLE* v, int from, int steps)
                 if (*water && mlTerrainHeight(v->position.x, v->position.y, &surface))
                     std::snprintf(water, sizeof water, ", afloat %.2f m over the water", v->position.z - surface);
                 std::printf("[mlUpdateVehicle] %d steps in game second %d; at %.2f %.2f %.2f m, %.2f m/s%s, heading "
-                            "%.1f deg; %d frames\n",
+                            "%.1f deg, bank %.1f deg; %d frames\n",
                             count, second, v->position.x, v->position.y, v->position.z,
-                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), water, heading, frames);
+                            std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]), water, heading,
+                            bank, frames);
                 std::fflush(stdout);
             }
             second = s;

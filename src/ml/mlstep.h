@@ -17,6 +17,13 @@ void mlSetClockSource(uint32_t (*now)());
 void mlWindLevel(double speed, float* volume, float* pitch);
 // The exported pose of the attitude, rates and velocity, and the two orientation matrices.
 void mlExportPose(mlVEHICLE* vehicle);
+// Where the body points, in degrees, as a pilot reads it off the horizon: the bank of its wings
+// (the right wing down positive, +-180 upside down), the pitch of its nose and the heading of its
+// nose (clockwise from north, 0..360).
+struct mlFLIGHT_ATTITUDE {
+    double bank, pitch, heading;
+};
+mlFLIGHT_ATTITUDE mlFlightAttitude(const mlVEHICLE* vehicle);
 // Replaces non-finite motion values by their previous-step copies.
 void mlRepairVehicleState(mlVEHICLE* vehicle);
 

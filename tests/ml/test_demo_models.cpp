@@ -2049,12 +2049,12 @@ TEST_F(TankKeys, LeftInGearWithoutGasItDoesNotCreepBackwards)
 // The README's take-off as a person keys it: the engine started, the stick held fully back (the
 // down arrow), the throttle opened; once off the ground he lets the stick go, at once or after
 // watching the climb a while. With the stick free and full power the fighter flies on by itself for
-// a minute: it climbs away (150 m above the field after 40 s, never back below where he let go),
-// its wings within 20 degrees of level and its load under 3 g, the nose rising and falling as its
-// speed swings about its trimmed climb.
-TEST_F(DemoWorld, TheFighterFliesAMinuteWithTheStickLetGo)
+// three minutes, as a trimmed aircraft does: it climbs away (150 m above the field after 40 s, never
+// back below where he let go), its wings within 20 degrees of level (the bank read off the horizon,
+// whichever way the nose points) and its load under 3 g, the nose rising and falling as its speed
+// swings about its trimmed climb, and it turns gently: less than 60 degrees in the first minute.
+TEST_F(DemoWorld, TheFighterFliesThreeMinutesWithTheStickLetGo)
 {
-    constexpr double degree = 3.14159265358979323846 / 180;
     constexpr double kLetGo = 10;
     for (const int held : {0, 4000, 10000}) {
         SCOPED_TRACE(held);
@@ -2079,25 +2079,34 @@ TEST_F(DemoWorld, TheFighterFliesAMinuteWithTheStickLetGo)
         }
         TankKeys::key(3073, 0);  // let go
         const double letGo = v.modelPosition.z - ground;
-        double worstBank = 0, lowest = 1e9, worstG = 0, at40 = 0;
-        for (int s = 0; s < 60000; s += 100) {
+        const double heading = mlFlightAttitude(&v).heading;
+        double worstBank = 0, lowest = 1e9, worstG = 0, at40 = 0, turned = 0, turnedInAMinute = 0;
+        for (int s = 0; s < 180000; s += 100) {
             d.runWithControls(100);
-            worstBank = std::max(worstBank, std::fabs(std::remainder(v.attitude.a0, 2 * 3.14159265358979323846)));
+            const mlFLIGHT_ATTITUDE now = mlFlightAttitude(&v);
+            worstBank = std::max(worstBank, std::fabs(now.bank));
             lowest = std::min(lowest, v.modelPosition.z - ground);
             worstG = std::max(worstG, double(std::fabs(v.gLoad)));
+            turned = std::remainder(now.heading - heading, 360);
             if (s + 100 == 40000)
                 at40 = v.modelPosition.z - ground;
+            if (s + 100 == 60000)
+                turnedInAMinute = turned;
+            if ((s + 100) % 30000 == 0)
+                std::printf("[ %3d s: bank %5.1f deg, turned %6.1f deg, %5.0f m up ]\n", (s + 100) / 1000, now.bank,
+                            turned, v.modelPosition.z - ground);
         }
-        std::printf("[ fighter: held %d ms more, slowest %.0f m/s; let go at %.0f m; after 40 s %.0f m, after 60 s "
-                    "%.0f m, lowest %.0f m, worst bank %.0f deg, most %.1f g ]\n",
-                    held, held ? slowest : 0.0, letGo, at40, v.modelPosition.z - ground, lowest, worstBank / degree,
-                    worstG);
+        std::printf("[ fighter: held %d ms more, slowest %.0f m/s; let go at %.0f m; after 40 s %.0f m, after 180 s "
+                    "%.0f m, lowest %.0f m, worst bank %.0f deg, turned %.0f deg in the first minute, most %.1f g ]\n",
+                    held, held ? slowest : 0.0, letGo, at40, v.modelPosition.z - ground, lowest, worstBank,
+                    turnedInAMinute, worstG);
         if (held) {
             EXPECT_GT(slowest, 30) << "the stick held back does not stall it";
         }
         EXPECT_GT(at40, 150) << "climbs away";
         EXPECT_GT(lowest, std::min(letGo, 100.0) - 5) << "never sinks back";
-        EXPECT_LT(worstBank, 20 * degree) << "wings near level";
+        EXPECT_LT(worstBank, 20) << "wings near level";
+        EXPECT_LT(std::fabs(turnedInAMinute), 60) << "a gentle turn";
         EXPECT_LT(worstG, 3) << "no hard swings";
         EXPECT_EQ(v.stopped, 0);
         localModel = nullptr;
