@@ -939,6 +939,44 @@ TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
     mltest::groundRow = nullptr;
 }
 
+// The launch as its coxswain turns it on the pond, as the README tells it: first gear, half
+// throttle for 8 s (two presses of W), then one stern brake held for 10 s. The braked float drags
+// the stern round and slows the boat, and the floats' grip on the water holds the turn less the
+// slower it runs: it comes round ever faster, from about 4 degrees a second in the first second to
+// near 20 in the tenth, some 130 degrees in all.
+TEST_F(DemoWorld, TheLaunchComesRoundEverFasterAsItsBrakeSlowsIt)
+{
+    vehanimSetControlActions(mlControlActions());
+    mltest::groundRow = "water1";
+    DemoVehicle d("Harbour_Launch");
+    ASSERT_NO_FATAL_FAILURE(underWay(d, 0, 8000));
+    mlVEHICLE& v = *d.model;
+    const auto speed = [&] { return std::hypot(v.velocity[0], v.velocity[1]); };
+    const double cruising = speed();
+    std::printf("[ launch: %.1f m/s after 8 s at half throttle ]\n", cruising);
+    TankKeys::key(kLeftBrake, 1000);
+    double heading = v.attitude.a2, total = 0;
+    std::vector<double> rates;
+    for (int s = 1; s <= 10; ++s) {
+        d.runWithControls(1000);
+        rates.push_back(std::remainder(v.attitude.a2 - heading, 2 * M_PI) * 180 / M_PI);
+        heading = v.attitude.a2;
+        total += rates.back();
+        std::printf("[ second %2d of the brake: %5.1f deg/s at %.1f m/s ]\n", s, rates.back(), speed());
+    }
+    TankKeys::key(kLeftBrake, -1000);
+    std::printf("[ launch: %.0f deg in 10 s ]\n", total);
+    EXPECT_NEAR(cruising, 4.6, 0.5) << "half throttle";
+    EXPECT_NEAR(rates.front(), 4, 2) << "the first second";
+    EXPECT_NEAR(rates.back(), 19, 4) << "the tenth second";
+    EXPECT_TRUE(std::is_sorted(rates.begin(), rates.end())) << "ever faster";
+    EXPECT_NEAR(total, 130, 25);
+    EXPECT_LT(speed(), cruising / 2) << "the brake slows it";
+    localModel = nullptr;
+    mltest::groundRow = nullptr;
+}
+
+
 // Keys the crew position may not use move nothing; a key without the control file's permission
 // leaves the tank's values alone.
 TEST_F(TankKeys, KeysOutsideTheControlSetDoNothing)
