@@ -19,6 +19,7 @@
 #include "ml/mlrecords.h"
 #include "ml/mlvars.h"
 #include "veh/veh.h"
+#include "veh/vehicle.h"
 #include "veh/vehtype.h"
 #include "veh/crewservice.h"
 
@@ -555,6 +556,9 @@ int mlEngineUpdate(WorldPosition_m* force, double moment[3], mlCOMPONENT* c, con
         vehSetState(vehicle->vehicle, name, L > 2 || E->onFire);
         std::snprintf(name, sizeof name, "enginesound%d", E->engineNumber);
         vehSetState(vehicle->vehicle, name, E->running);
+        // The own vehicle's engine gains follow its engine sound state: the vehicle's sound
+        // handler sets them only for an engine it sounds itself (a gunner's, a drive train's).
+        vehicle->vehicle->engineGain[0] = vehicle->vehicle->engineGain[1] = E->running ? 1.0f : 0.0f;
         std::snprintf(name, sizeof name, "exhaust%d", E->engineNumber);
         vehSetState(vehicle->vehicle, name, vehicle->engineStartActive && rpm < 0.9 * D.idleRpm);
     }

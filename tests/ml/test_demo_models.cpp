@@ -1149,6 +1149,38 @@ TEST_F(DemoWorld, TheFighterRunsUpAndLeavesTheGround)
     localModel = nullptr;
 }
 
+// The pilot's own fighter: its engine gains follow the engine's sound state as the model sets it,
+// silent (0) before the starter catches it, 1 once it runs.
+TEST_F(DemoWorld, TheOwnFightersEngineGainsFollowItsRunningEngine)
+{
+    DemoVehicle d("Kestrel_I");
+    ASSERT_TRUE(d.loaded);
+    mlVEHICLE& v = *d.model;
+    vehVehicle* own = nullptr;
+    ASSERT_EQ(vehmainAllocVehicle(&own, 7300, d.type->VehicleTypeNum), 0);
+    own->ml = &v;
+    v.vehicle = own;
+    own->engineGain[0] = own->engineGain[1] = 0.5f;
+    onTheField(d);
+    mlENGINEPART* engine = d.part("engine");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->running, 0);
+    EXPECT_EQ(own->engineGain[0], 0.0f) << "stopped";
+    EXPECT_EQ(own->engineGain[1], 0.0f) << "stopped";
+    v.engineStartRequest = 1;
+    for (int t = 0; t < 10000 && !engine->running; t += 500)
+        d.runWithControls(500);
+    v.engineStartRequest = 0;
+    d.runWithControls(100);
+    ASSERT_EQ(engine->running, 1);
+    EXPECT_EQ(own->engineGain[0], 1.0f) << "running";
+    EXPECT_EQ(own->engineGain[1], 1.0f) << "running";
+    localModel = nullptr;
+    own->ml = nullptr;
+    v.vehicle = nullptr;
+    vehmainFreeVehicle(own);
+}
+
 // The tank's gunner station (a full-circle turret of 18 s a turn): rates within the dead band of
 // 0.1 leave it, a full rate turns it 1/18 turn a second, it wraps past half a turn, and a mouse
 // target stops it exactly on the target.
