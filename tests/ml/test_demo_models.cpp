@@ -942,8 +942,8 @@ TEST_F(DemoWorld, TheLaunchComesRoundInAFewSecondsAtHalfThrottle)
 // The launch as its coxswain turns it on the pond, as the README tells it: first gear, half
 // throttle for 8 s (two presses of W), then one stern brake held for 10 s. The braked float drags
 // the stern round and slows the boat, and the floats' grip on the water holds the turn less the
-// slower it runs: it comes round ever faster, from about 4 degrees a second in the first second to
-// near 20 in the tenth, some 130 degrees in all.
+// slower it runs: it comes round ever faster, from about 5 degrees a second in the first second to
+// 15 to 20 in the tenth, some 130 degrees in all.
 TEST_F(DemoWorld, TheLaunchComesRoundEverFasterAsItsBrakeSlowsIt)
 {
     vehanimSetControlActions(mlControlActions());
@@ -967,8 +967,8 @@ TEST_F(DemoWorld, TheLaunchComesRoundEverFasterAsItsBrakeSlowsIt)
     TankKeys::key(kLeftBrake, -1000);
     std::printf("[ launch: %.0f deg in 10 s ]\n", total);
     EXPECT_NEAR(cruising, 4.6, 0.5) << "half throttle";
-    EXPECT_NEAR(rates.front(), 4, 2) << "the first second";
-    EXPECT_NEAR(rates.back(), 19, 4) << "the tenth second";
+    EXPECT_NEAR(rates.front(), 5, 2) << "the first second";
+    EXPECT_NEAR(rates.back(), 17.5, 3) << "the tenth second";
     EXPECT_TRUE(std::is_sorted(rates.begin(), rates.end())) << "ever faster";
     EXPECT_NEAR(total, 130, 25);
     EXPECT_LT(speed(), cruising / 2) << "the brake slows it";

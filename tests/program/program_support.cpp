@@ -699,7 +699,7 @@ std::vector<StepLine> stepLines(const std::string& text, size_t from)
                 std::sscanf(text.c_str() + unit + 4, ", afloat %lf m over the water", &l.overWater);
             const size_t heading = text.find(", heading ", unit);
             if (heading != std::string::npos && heading < text.find('\n', at))
-                std::sscanf(text.c_str() + heading, ", heading %lf", &l.heading);
+                std::sscanf(text.c_str() + heading, ", heading %lf deg, bank %lf", &l.heading, &l.bank);
             const size_t frames = text.find("; ", unit), end = text.find('\n', unit);
             if (frames != std::string::npos && frames < end)
                 std::sscanf(text.c_str() + frames, "; %d frames", &l.frames);

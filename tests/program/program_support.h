@@ -150,6 +150,7 @@ struct StepLine {
     int steps = 0, second = 0, frames = 0;
     double x = 0, y = 0, z = 0, speed = 0;
     double heading = 0;  // degrees clockwise from north
+    double bank = 0;     // degrees, the right wing down positive
     bool afloat = false;
     double overWater = NAN;  // afloat: the vehicle's height over the drawn water under it
 };

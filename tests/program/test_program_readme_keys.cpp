@@ -378,7 +378,8 @@ TEST_F(Program, TheReadmesTowedGunKeysPushItAndFire)
 
 // The fighter by the README's recipe: E held until the engine catches, the stick back (down
 // arrow) held, W held two seconds: it leaves the ground and climbs away; the stick let go once it
-// climbs, it keeps flying and climbing for half a minute; G raises its gear. Dived into the
+// climbs, it keeps flying and climbing for half a minute, its wings near level (the step log's bank)
+// and turning gently; G raises its gear. Dived into the
 // ground, it is a wreck the death view shows from above, and Left Control+E leads back to the
 // offline screen.
 TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
@@ -424,6 +425,14 @@ TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
                 flight.back().z - field.z);
     picture(window, home.path(), "fighter-away.ppm");
     EXPECT_GT(lowest, 20) << "it came down\n" << child.text.substr(climbing);
+    // Hands off it flies as a trimmed aircraft: its wings near level, turning gently.
+    double worstBank = 0;
+    for (const StepLine& l : flight)
+        worstBank = std::max(worstBank, std::fabs(l.bank));
+    const double turned = std::remainder(flight.back().heading - flight.front().heading, 360.0);
+    std::printf("[ hands off for %zu s: worst bank %.1f deg, turned %.0f deg ]\n", flight.size(), worstBank, turned);
+    EXPECT_LT(worstBank, 20) << "wings near level\n" << child.text.substr(climbing);
+    EXPECT_LT(std::fabs(turned), 40) << "a gentle turn\n" << child.text.substr(climbing);
     EXPECT_GT(flight.back().z - field.z, 50) << "it did not climb away\n" << child.text.substr(climbing);
     EXPECT_EQ(child.text.find("crashexplosion", from), std::string::npos) << child.text.substr(from);
 
