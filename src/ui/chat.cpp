@@ -457,6 +457,14 @@ void uiChatSendLine(const wchar_t* text)
     }
     if (hooks.sendText)
         hooks.sendText(uiChatTransmitMask(), utf8.c_str());
+    // Offline no chat host repeats the line: it shows here as the player's own line, as a line
+    // of his from the host would ("name: text"; a player with no name yet is "You").
+    if (!hooks.online || !hooks.online()) {
+        const uint64_t self = hooks.playerName ? hooks.playerName() : 0;
+        const wchar_t* name = self != 0 ? nameToWide(self) : nullptr;
+        const std::wstring sender = name && *name ? name : uiChatLocalize("chat.self");
+        uiChatAddLine(-1, -1, -1, 0xffffffffu, sender + L": " + uiChatDrawableText(utf8.c_str(), utf8.size()));
+    }
 }
 
 uint8_t uiChatTransmitMask()
