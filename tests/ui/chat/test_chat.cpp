@@ -191,6 +191,10 @@ TEST_F(ChatTest, PrivateMessagesSetTheReplyTargetAndQuoteTheName)
 TEST_F(ChatTest, OfflineASentLineShowsAsThePlayersOwn)
 {
     texts["chat.self"] = L"You";
+    // The fake client as the other tests expect it, however this one ends.
+    struct Restore {
+        ~Restore() { online = true, self = 0; }
+    } restore;
     window.Open();
     const struct {
         bool online;
@@ -219,8 +223,6 @@ TEST_F(ChatTest, OfflineASentLineShowsAsThePlayersOwn)
         EXPECT_EQ(0xffffffffu, window.rows.back().colour);
         EXPECT_EQ(1u, sentLines.size()) << "the line still goes to the chat connection";
     }
-    online = true;
-    self = 0;
 }
 
 TEST_F(ChatTest, LeaderLinesUseTheLeaderColourWithFullAlpha)
