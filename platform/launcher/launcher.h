@@ -112,7 +112,8 @@ bool platLauncherSaveScreenshot(const std::string& path);
 bool platLauncherWidgetCenter(const std::string& name, int& x, int& y);
 // The labels of the shown buttons and check boxes, and the texts of shown labels.
 std::vector<std::string> platLauncherVisibleLabels();
-// The text the login window's web view shows (its page's body); "" when there is none.
+// The text of the page in the login window's web view (its body, tags left out); "" when there
+// is none.
 std::string platLauncherPageText();
 // The number of GTK windows on screen.
 int platLauncherShownWindowCount();

@@ -540,27 +540,27 @@ std::string platLauncherPageText()
 {
     if (!gtkReady())
         return std::string();
-    GtkWidget* page = nullptr;
+    WebKitWebResource* resource = nullptr;
     for (GtkWidget* w : shownWidgets())
         if (WEBKIT_IS_WEB_VIEW(w))
-            page = w;
-    if (!page)
+            resource = webkit_web_view_get_main_resource(WEBKIT_WEB_VIEW(w));
+    if (!resource)
         return std::string();
-    // The answer comes through the main loop; one that comes after the wait frees itself.
+    // The page's data comes through the main loop; an answer that comes after the wait frees
+    // itself.
     struct Answer {
         bool done = false, abandoned = false;
-        std::string text;
+        std::string html;
     };
     Answer* answer = new Answer;
-    webkit_web_view_evaluate_javascript(
-        WEBKIT_WEB_VIEW(page), "document.body ? document.body.innerText : ''", -1, nullptr, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer p) {
+    webkit_web_resource_get_data(
+        resource, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer p) {
             Answer* a = static_cast<Answer*>(p);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
-                gchar* text = jsc_value_to_string(value);
-                a->text = text ? text : "";
-                g_free(text);
-                g_object_unref(value);
+            gsize length = 0;
+            if (guchar* data = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, nullptr)) {
+                a->html.assign(reinterpret_cast<const char*>(data), length);
+                g_free(data);
             }
             a->done = true;
             if (a->abandoned)
@@ -576,8 +576,26 @@ std::string platLauncherPageText()
         answer->abandoned = true;
         return std::string();
     }
-    const std::string text = answer->text;
+    const std::string html = answer->html;
     delete answer;
+    // The body's text: the head left out, every tag dropped, the entities of quotes and angle
+    // brackets and ampersands read back.
+    const size_t body = html.find("<body");
+    std::string text;
+    bool inTag = false;
+    for (size_t i = body == std::string::npos ? 0 : body; i < html.size(); ++i) {
+        const char c = html[i];
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            text += c;
+    }
+    for (const auto& [entity, character] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                            {"&#39;", "'"}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + character.size()))
+            text.replace(at, entity.size(), character);
     return text;
 }
 
