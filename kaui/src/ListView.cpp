@@ -2,6 +2,7 @@
 #include "kaui/src/ListView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kaui/src/GraphicsContext.h"
 #include "kaui/src/ChoiceControls.h"
@@ -48,6 +49,31 @@ void ListView::Draw() {
 }
 
 ListView::~ListView() {}
+
+void ListView::DrawChildren() {
+    if (lineHeight_ <= 0 || rows_.empty()) return View::DrawChildren();
+    // The lines stack down from the first row's top; the clip's edges move in to the nearest
+    // line edges inside it, so every line drawn is whole.
+    const View* first = rows_.front().view;
+    const float top = first->Y() + first->Height();
+    const float kSlack = 0.01f;  // a line edge within this of the clip's edge lies on it
+    const float saved[2] = {clip_[1], clip_[3]};
+    const float below = std::max(0.0f, std::ceil((top - clip_[3]) / lineHeight_ - kSlack));
+    const float above = std::floor((top - clip_[1]) / lineHeight_ + kSlack);
+    clip_[3] = std::min(clip_[3], top - below * lineHeight_);
+    clip_[1] = std::max(clip_[1], top - above * lineHeight_);
+    if (clip_[3] > clip_[1]) View::DrawChildren();
+    clip_[1] = saved[0];
+    clip_[3] = saved[1];
+}
+
+void ListView::ResizeTo(float width, float height) {
+    const bool showedEnd = followsEnd_ && scrollY_ >= std::max(0.0f, contentHeight_ - height_) - 0.5f;
+    View::ResizeTo(width, height);
+    const float last = std::max(0.0f, contentHeight_ - height_);
+    const float y = showedEnd ? last : std::min(scrollY_, last);
+    if (y != scrollY_) ScrollTo(scrollX_, y);
+}
 
 int32_t ListView::AddRow(View* rowView, js::jsvalRef* data, bool selectable) {
     if (!rowView) return -1;

@@ -36,6 +36,12 @@ public:
     // The list's own look, then a band behind the selected row (a selectable row only), so the
     // chosen row shows; the rows draw over it.
     void Draw() override;
+    // The rows, each cut to the whole lines inside the list when the list has a line height.
+    void DrawChildren() override;
+    // A list that follows its end and shows its end (all its rows, or scrolled to the last)
+    // shows its end again at the new size; any other list keeps its scroll offset, held within
+    // its content.
+    void ResizeTo(float width, float height) override;
     void ScrollTo(float x, float y) override;
     void ScrollBy(float dx, float dy) override;
     bool MouseDown(float x, float y, int button) override;
@@ -54,6 +60,13 @@ public:
     void ScrollToRow(int32_t index);
     int32_t CountRows() const { return int32_t(rows_.size()); }
     View* Container() const { return container_; }
+    // Rows made of lines of one height (text rows): only the lines wholly inside the list draw,
+    // none cut by its top or bottom edge. 0 (the default): rows draw as the list's edges cut them.
+    void SetLineHeight(float height) { lineHeight_ = height; }
+    float LineHeight() const { return lineHeight_; }
+    // Whether a resize keeps the list's end in view when it was (a log's newest rows).
+    void SetFollowsEnd(bool follows) { followsEnd_ = follows; }
+    bool FollowsEnd() const { return followsEnd_; }
 
 private:
     class RowContainer;
@@ -63,6 +76,8 @@ private:
     int32_t lastClickedRow_;
     uint32_t lastClickTime_;
     std::vector<Row> rows_;
+    float lineHeight_ = 0;
+    bool followsEnd_ = false;
 };
 
 class MenuItem : public Invoker {

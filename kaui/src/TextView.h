@@ -52,6 +52,11 @@ public:
     int32_t MaxLength() const { return maxLength_; }
     void SetMaxLength(int32_t length) { maxLength_ = length; }
     float LineSpacing() const { return lineSpacing_; }
+    // The gap added between lines (2 by default); the lines are wrapped again.
+    void SetLineSpacing(float spacing) {
+        lineSpacing_ = spacing;
+        WrapText();
+    }
     void SetWheelScrolling(bool on) { wheelScrolling_ = on; }
     void SetFontShadow(float x, float y) {
         fontShadowX_ = x;

@@ -112,6 +112,9 @@ bool platLauncherSaveScreenshot(const std::string& path);
 bool platLauncherWidgetCenter(const std::string& name, int& x, int& y);
 // The labels of the shown buttons and check boxes, and the texts of shown labels.
 std::vector<std::string> platLauncherVisibleLabels();
+// The text of the page in the login window's web view (its body, tags left out); "" when there
+// is none.
+std::string platLauncherPageText();
 // The number of GTK windows on screen.
 int platLauncherShownWindowCount();
 // Handles pending GTK events.

@@ -18,6 +18,21 @@ const char* const kPopupLabels[PLAT_POPUP_COUNT] = {"Display",    "Resolution", 
                                                     "Connection", "Joystick 1", "Joystick 2",   "Joystick 3",
                                                     "Joystick 4"};
 
+// The page shown in place of a page that could not be loaded: what the player can do about it.
+std::string launcherUnreachablePage(const std::string& address)
+{
+    gchar* shown = g_markup_escape_text(address.c_str(), -1);
+    std::string page =
+        "<html><head><meta charset=\"utf-8\"><title>News unavailable</title></head>"
+        "<body style=\"font-family: sans-serif; margin: 2em;\"><h2>The news cannot be reached.</h2>"
+        "<p>The launcher could not load its page (";
+    page += shown;
+    page += "). Check the network connection and press Home to try again.</p>"
+            "<p>You can still play: \"Play offline\" needs no network.</p></body></html>";
+    g_free(shown);
+    return page;
+}
+
 void drainEvents()
 {
     while (gtk_events_pending())
@@ -244,6 +259,21 @@ private:
                                  return;
                              gtk_widget_set_sensitive(self(p)->backButton_, webkit_web_view_can_go_back(v));
                              gtk_widget_set_sensitive(self(p)->forwardButton_, webkit_web_view_can_go_forward(v));
+                         }),
+                         this);
+        // A page that cannot be loaded (no network, a name that does not resolve) shows the
+        // launcher's own short page in its place, not the web view's technical error.
+        g_signal_connect(webView_, "load-failed",
+                         G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent, gchar* uri, GError* error, gpointer) -> gboolean {
+                             // A load cut short by the next one, or handed on as a download, failed nothing.
+                             if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                                 g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                                 WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+                                 return FALSE;
+                             std::printf("[launcher] the page %s could not be loaded: %s\n", uri ? uri : "",
+                                         error ? error->message : "");
+                             webkit_web_view_load_alternate_html(v, launcherUnreachablePage(uri ? uri : "").c_str(), uri, nullptr);
+                             return TRUE;
                          }),
                          this);
         gtk_box_pack_start(GTK_BOX(outer), webView_, TRUE, TRUE, 0);
@@ -504,6 +534,69 @@ int platLauncherShownWindowCount()
             ++n;
     g_list_free(tops);
     return n;
+}
+
+std::string platLauncherPageText()
+{
+    if (!gtkReady())
+        return std::string();
+    WebKitWebResource* resource = nullptr;
+    for (GtkWidget* w : shownWidgets())
+        if (WEBKIT_IS_WEB_VIEW(w))
+            resource = webkit_web_view_get_main_resource(WEBKIT_WEB_VIEW(w));
+    if (!resource)
+        return std::string();
+    // The page's data comes through the main loop; an answer that comes after the wait frees
+    // itself.
+    struct Answer {
+        bool done = false, abandoned = false;
+        std::string html;
+    };
+    Answer* answer = new Answer;
+    webkit_web_resource_get_data(
+        resource, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer p) {
+            Answer* a = static_cast<Answer*>(p);
+            gsize length = 0;
+            if (guchar* data = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, nullptr)) {
+                a->html.assign(reinterpret_cast<const char*>(data), length);
+                g_free(data);
+            }
+            a->done = true;
+            if (a->abandoned)
+                delete a;
+        },
+        answer);
+    for (int i = 0; i < 500 && !answer->done; ++i) {
+        drainEvents();
+        if (!answer->done)
+            g_usleep(10000);
+    }
+    if (!answer->done) {
+        answer->abandoned = true;
+        return std::string();
+    }
+    const std::string html = answer->html;
+    delete answer;
+    // The body's text: the head left out, every tag dropped, the entities of quotes and angle
+    // brackets and ampersands read back.
+    const size_t body = html.find("<body");
+    std::string text;
+    bool inTag = false;
+    for (size_t i = body == std::string::npos ? 0 : body; i < html.size(); ++i) {
+        const char c = html[i];
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            text += c;
+    }
+    for (const auto& [entity, character] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                            {"&#39;", "'"}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + character.size()))
+            text.replace(at, entity.size(), character);
+    return text;
 }
 
 void platLauncherPumpEvents()

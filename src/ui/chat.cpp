@@ -455,8 +455,15 @@ void uiChatSendLine(const wchar_t* text)
         if (result == 2 && hooks.online && hooks.online())
             utf8 = uiWideToUtf8(uiDotCmdRewritten());
     }
-    if (hooks.sendText)
-        hooks.sendText(uiChatTransmitMask(), utf8.c_str());
+    const int sent = hooks.sendText ? hooks.sendText(uiChatTransmitMask(), utf8.c_str()) : -1;
+    // Offline no chat host takes the line and repeats it: it shows here as the player's own
+    // line, as a line of his from the host would ("name: text"; a player with no name is "You").
+    if (sent < 0 && !(hooks.online && hooks.online())) {
+        const uint64_t self = hooks.playerName ? hooks.playerName() : 0;
+        const wchar_t* name = self != 0 ? nameToWide(self) : nullptr;
+        const std::wstring sender = name && *name ? name : uiChatLocalize("chat.self");
+        uiChatAddLine(-1, -1, -1, 0xffffffffu, sender + L": " + uiChatDrawableText(utf8.c_str(), utf8.size()));
+    }
 }
 
 uint8_t uiChatTransmitMask()

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,7 @@ public:
         for (kaui::View* part : {window_, static_cast<kaui::View*>(list_), static_cast<kaui::View*>(say_),
                                  static_cast<kaui::View*>(input_)})
             if (part) part->SetUserData("chat/anchor", new PartAnchor(this, part));
+        if (list_) TextRowHeight();
         for (const ChatLine& line : uiChatLines()) AppendRow(line);
         kaui::TextControl* text = dynamic_cast<kaui::TextControl*>(input_);
         if (saved_ && text) {
@@ -102,8 +104,7 @@ public:
 
     void AppendRow(const ChatLine& line) override {
         if (!list_) return;
-        kaui::GraphicsContext* gc = list_->GetGraphicsContext();
-        const float h = gc ? gc->FontHeight(unsigned(list_->Font())) : 12.0f;
+        const float h = TextRowHeight();
         const float width = std::max(0.0f, list_->Width() - list_->LeftIndent() - list_->RightIndent());
         ChatRow* row = new ChatRow;
         row->arrived = gLookTime;
@@ -111,6 +112,9 @@ public:
         kaui::TextView* text = new kaui::TextView;
         text->SetFont(list_->Font());
         text->SetAcceptsFocus(false);
+        // A wrapped line's rows stand a font height apart, as the rows of single lines do: the
+        // row, h high for each of them, holds them all.
+        text->SetLineSpacing(0);
         text->MoveTo(3 * h, 0);
         text->ResizeTo(std::max(0.0f, width - 3 * h), h);
         row->AddChild(text);
@@ -168,6 +172,7 @@ public:
             window_->ResizeTo(window_->Width(), window_->Height() * share);
             world_ = world;
         }
+        LogListPlace();
         const bool open = InputHasFocus();
         bool shown = false;
         for (int32_t i = 0; list_ && i < list_->CountRows(); ++i) {
@@ -205,6 +210,28 @@ public:
     }
 
 private:
+    // The height of a text row: the list's font height. The list shows whole text rows only.
+    float TextRowHeight() {
+        kaui::GraphicsContext* gc = list_->GetGraphicsContext();
+        const float h = gc ? gc->FontHeight(unsigned(list_->Font())) : 12.0f;
+        list_->SetLineHeight(h);
+        return h;
+    }
+
+    // Tells where the list stands on screen and how high its text rows are, when that changes:
+    // left, bottom, right and top in screen pixels from the lower left.
+    void LogListPlace() {
+        if (!list_ || list_->LineHeight() <= 0) return;
+        float place[5] = {0, 0, list_->Width(), list_->Height(), list_->LineHeight()};
+        list_->ConvertToViewport(&place[0], &place[1]);
+        list_->ConvertToViewport(&place[2], &place[3]);
+        if (std::equal(place, place + 5, logged_)) return;
+        std::copy(place, place + 5, logged_);
+        std::printf("[chat] list %.0f %.0f %.0f %.0f, text rows %.0f px\n", double(place[0]), double(place[1]),
+                    double(place[2]), double(place[3]), double(place[4]));
+        std::fflush(stdout);
+    }
+
     void Forget() {
         window_ = nullptr, list_ = nullptr, say_ = nullptr, input_ = nullptr;
         // A window loaded anew comes in its laid-out size and colours.
@@ -220,6 +247,7 @@ private:
     // Whether the window has its world look, and its laid-out backdrop (alpha 0: not read yet).
     bool world_ = false;
     float backdrop_[4] = {0, 0, 0, 0};
+    float logged_[5] = {0, 0, 0, 0, 0};
 };
 
 PartAnchor::~PartAnchor() { owner_->PartGone(view_); }
@@ -234,6 +262,9 @@ kaui::Periodical gLookPulse([](kaui::Periodical*, unsigned now, void*) { gWindow
 kaui::View* buildChatList(const _xmlNode* node, kaui::View* parent) {
     kaui::ListView* list = new kaui::ListView;
     kaui::ApplyCommonAttributes(node, list, parent);
+    // Resized at its end (the world's shorter window, the chat-height key), it shows the newest
+    // lines still.
+    list->SetFollowsEnd(true);
     gBuiltList = list;
     uiChatIconSheet();
     return list;

@@ -551,23 +551,14 @@ bool nEnableDespawnTimer(Args& a) {
     return true;
 }
 
-// sendchatmessage(text): dot commands go to the dispatcher; other text goes to the channels
-// whose transmit flag is set.
+// sendchatmessage(text): the chat's sender takes the line (dot commands to the dispatcher, other
+// text to the channels whose transmit flag is set; offline the line shows as the player's own).
 bool nSendChatMessage(Args& a) {
     uiRunScript("if (typeof game.onchatdeactivate == 'function') game.onchatdeactivate()");
     jsClient* c = thisClient(a);
     if (!c || a.Count() < 1) return false;
     a.SetResult(kaui::js::BoolValue(true));
-    const std::wstring typed = kaui::js::ToWString(a.Arg(0));
-    if (typed.empty()) return true;
-    std::string text = uiWideToUtf8(typed.c_str());
-    if (uiIsDotCommand(typed.c_str())) {
-        const int r = uiDotCmdDispatch(typed.c_str());
-        if (r <= 0) return true;
-        // The command's rewritten line goes out only to a host that is there.
-        if (r == 2 && rnOnline && uiDotCmdRewritten()) text = uiWideToUtf8(uiDotCmdRewritten());
-    }
-    c->GetClient()->SendChatText(uiChatTransmitMask(), text.c_str());
+    uiChatSendLine(kaui::js::ToWString(a.Arg(0)));
     return true;
 }
 

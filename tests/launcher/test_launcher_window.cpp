@@ -122,6 +122,23 @@ TEST_F(LauncherWindow, ShowsItsFieldsAndButtons)
     EXPECT_GT(std::filesystem::file_size(shot), 10000u);
 }
 
+// A page that cannot be loaded (here a name that never resolves, as any name does without a
+// network) shows the launcher's own words in the web view, not the view's resolver error.
+TEST_F(LauncherWindow, APageThatCannotBeLoadedShowsTheLaunchersOwnWords)
+{
+    delegate_->view->loadPage("http://news.invalid/");
+    std::string text;
+    EXPECT_TRUE(pumpUntil([&] {
+        text = platLauncherPageText();
+        return text.find("news.invalid") != std::string::npos;
+    })) << text;
+    EXPECT_NE(text.find("The news cannot be reached."), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Play offline\" needs no network"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Error resolving"), std::string::npos) << text;
+    const std::string shot = std::filesystem::current_path().string() + "/launcher-page-unreachable.png";
+    EXPECT_TRUE(platLauncherSaveScreenshot(shot));
+}
+
 TEST_F(LauncherWindow, PlayOfflineWithThePointerLaunchesTheGame)
 {
     if (run({"sh", "-c", "command -v xdotool >/dev/null"}) != 0)

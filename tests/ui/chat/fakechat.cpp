@@ -30,7 +30,8 @@ void installClient()
     h.runScript = [](const char* s) { scripts.push_back(s); };
     h.sendText = [](uint8_t mask, const char* text) {
         sentLines.push_back({mask, text});
-        return 1;
+        // Offline there is no chat connection to send on.
+        return online ? 1 : -1;
     };
     h.online = [] { return online; };
     uiChatSetClientHooks(h);

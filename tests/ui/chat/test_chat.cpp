@@ -186,6 +186,45 @@ TEST_F(ChatTest, PrivateMessagesSetTheReplyTargetAndQuoteTheName)
     EXPECT_EQ("'it\\'s a \\\\ test\\n'", strScriptQuote("it's a \\ test\n"));
 }
 
+// Offline no host repeats a sent line: the line itself shows as the player's own; online only
+// the host's answer does.
+TEST_F(ChatTest, OfflineASentLineShowsAsThePlayersOwn)
+{
+    texts["chat.self"] = L"You";
+    // The fake client as the other tests expect it, however this one ends.
+    struct Restore {
+        ~Restore() { online = true, self = 0; }
+    } restore;
+    window.Open();
+    const struct {
+        bool online;
+        const char* player;
+        const wchar_t* typed;
+        const wchar_t* shown;  // null: no line
+    } cases[] = {
+        {false, nullptr, L"hello there", L"You: hello there"},
+        {false, "Baker", L"move out", L"Baker: move out"},
+        {false, nullptr, L"100% \x263a", L"You: 100% \x263a"},
+        {false, nullptr, L"", nullptr},
+        {true, "Baker", L"hello host", nullptr},
+    };
+    for (const auto& c : cases) {
+        online = c.online;
+        self = c.player ? nameEncode(c.player) : 0;
+        sentLines.clear();
+        const size_t before = window.rows.size();
+        uiChatSendLine(c.typed);
+        if (!c.shown) {
+            EXPECT_EQ(before, window.rows.size()) << c.online;
+            continue;
+        }
+        ASSERT_EQ(before + 1, window.rows.size());
+        EXPECT_EQ(c.shown, window.rows.back().text);
+        EXPECT_EQ(0xffffffffu, window.rows.back().colour);
+        EXPECT_EQ(1u, sentLines.size()) << "the line still goes to the chat connection";
+    }
+}
+
 TEST_F(ChatTest, LeaderLinesUseTheLeaderColourWithFullAlpha)
 {
     leader = nameEncode("boss");

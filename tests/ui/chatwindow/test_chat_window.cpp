@@ -6,6 +6,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -204,6 +206,70 @@ TEST_F(ChatWindowTest, AListAtItsEndFollowsNewLinesAndAScrolledBackOneStays) {
     list->ScrollTo(0, 0);
     uiChatAddLine(-1, -1, -1, 0xffffffffu, L"while reading back");
     EXPECT_FLOAT_EQ(list->ScrollY(), 0);
+}
+
+// Bright (text) pixels of the frame's pixel rows y0 (inclusive) to y1 (exclusive), bottom first.
+int brightRows(const Frame& f, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(f.height, y1); ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const uint8_t* c = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            n += c[0] > 150 && c[1] > 150 && c[2] > 150;
+        }
+    return n;
+}
+
+// The window resized as the world does (a shorter window), as the chat-height key does (twice
+// as tall) and to odd heights, after its rows came: at every size the newest line stands at the
+// list's bottom, only whole text rows draw (nothing above the topmost whole row, nothing cut at
+// the bottom), and a wrapped line's rows all lie inside its own row.
+TEST_F(ChatWindowTest, EverySizeShowsTheNewestLineAndOnlyWholeRows) {
+    uiChatOpen();
+    kaui::View* window = uiFindView("chat");
+    kaui::ListView* list = chatList();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(list, nullptr);
+    const float h = list->GetGraphicsContext()->FontHeight(unsigned(list->Font()));
+    for (int i = 0; i < 12; ++i) uiChatAddLine(-1, -1, -1, 0xffffffffu, L"older line " + std::to_wstring(i));
+    std::wstring help = L"Commands:";
+    for (int i = 0; i < 40; ++i) help += L" command" + std::to_wstring(i) + L",";
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, help);
+    uiChatAddLine(-1, -1, -1, 0xffffffffu, L"The newest line.");
+
+    kaui::View* wrapped = list->RowAt(uint32_t(list->CountRows() - 2));
+    kaui::TextView* text = findChild<kaui::TextView>(wrapped);
+    ASSERT_NE(text, nullptr);
+    ASSERT_GT(text->LineCount(), 3);
+    EXPECT_LE(text->ContentHeight(), wrapped->Height()) << "the last wrapped row runs into the next line";
+
+    const float laid = window->Height();
+    for (float share : {0.55f, 2.0f, 0.4f, 0.37f, 0.83f, 1.0f}) {
+        window->ResizeTo(window->Width(), laid * share);
+        const float H = list->Height();
+        SCOPED_TRACE("list height " + std::to_string(H));
+        kaui::View* newest = list->RowAt(uint32_t(list->CountRows() - 1));
+        // At the list's bottom, or under the others when they all fit.
+        const float bottom = std::max(0.0f, H - list->ContentHeight());
+        EXPECT_NEAR(newest->Y(), bottom, 0.01f) << "the newest line is not below the others";
+        EXPECT_NEAR(list->ScrollY(), std::max(0.0f, list->ContentHeight() - H), 0.01f);
+
+        // The text rows' edges step down from the first row's top; the whole ones inside the list.
+        kaui::View* first = list->RowAt(0);
+        const float top = first->Y() + first->Height();
+        const float high = top - std::ceil((top - H) / h - 0.01f) * h;
+        const float low = top - std::floor(top / h + 0.01f) * h;
+        const Frame f = drawView(list);
+        EXPECT_GT(brightRows(f, int(bottom), int(bottom + h)), 0) << "the newest line is drawn";
+        EXPECT_EQ(brightRows(f, int(std::ceil(high)) + 1, f.height), 0) << "a cut row above the whole ones";
+        EXPECT_EQ(brightRows(f, 0, int(std::floor(low)) - 1), 0) << "a cut row at the bottom";
+        if (HasFailure()) f.save(::testing::TempDir() + "chat-size-" + std::to_string(int(H)) + ".ppm");
+    }
+
+    // A list scrolled back keeps its place through a resize (held within its content).
+    list->ScrollTo(0, 0);
+    window->ResizeTo(window->Width(), laid * 0.55f);
+    EXPECT_FLOAT_EQ(list->ScrollY(), 0);
+    window->ResizeTo(window->Width(), laid);
 }
 
 TEST_F(ChatWindowTest, EscapeLeavesChat) {
