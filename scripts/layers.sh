@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Checks that the modules depend downward only. Reads the layer table (cmake/layers.cmake), every
-# module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS) and every #include of the
-# sources under src/, platform/, kaui/ and imap/, and fails with a list of each dependency or
-# include that names a module of a higher layer, or of the same layer listed after it when the
-# table orders that layer (file, line, module and its layer, target and its layer), and of each
-# circle between modules. Tests and tools are not checked.
+# module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS, their variables expanded, and
+# every target_link_libraries of a module's folder) and every #include of the sources under src/,
+# platform/, kaui/ and imap/ (quoted or in angle brackets), and fails with a list of each
+# dependency or include that names a module of a higher layer, or of the same layer listed after
+# it when the table orders that layer (file, line, module and its layer, target and its layer), of
+# each class of a higher module that a source declares ahead (`class View;`) to hold it by
+# pointer, of each weak definition in a module's source (one owner defines each function, with no
+# default for a higher module to replace), and of each circle between modules. Tests and tools
+# are not checked.
 # Then it reads the symbols of the built module libraries (nm over each module's static library in
 # build/ and build-test/, whichever exist) and fails on each symbol a library uses that only
 # libraries of higher layers (or later in its ordered layer) define: a function declared in a
-# lower header but defined above it, which no include shows. Without a build it says so and
-# skips that pass.
+# lower header but defined above it, which no include shows; and on each weak symbol a library
+# defines that a higher library defines strongly (the higher one wins at the link). The symbol
+# edges join the circle search. Without a build it says so and skips that pass.
 #   bash scripts/layers.sh            check; exit 1 on any upward edge, symbol or circle
 #   bash scripts/layers.sh --summary  also print the module graph's edges
 #   bash scripts/layers.sh --root DIR another tree of the same shape (the check's own tests)
@@ -55,6 +60,7 @@ for i, name in enumerate(layers):
 # that spans several folders (qx3_module PART) has one part in each.
 modules = {}          # name -> {"deps": [(dep, line)], "parts": [{"dir", "files": set or None, "cmake"}]}
 problems = []
+links = []            # (folder, CMakeLists path, its text, its set() variables)
 for root in ROOTS:
     for d, _, files in os.walk(root):
         if "CMakeLists.txt" not in files:
@@ -75,7 +81,15 @@ for root in ROOTS:
                 if section == "NAME":
                     name = t
                 elif section in ("DEPS", "PRIVATE_DEPS"):
-                    deps.append(t)
+                    v = re.fullmatch(r"\$\{(\w+)\}", t)
+                    if v and v.group(1) in sets:
+                        deps += sets[v.group(1)]
+                    elif "$" in t:
+                        problems.append(f"{path}:{text.count(chr(10), 0, m.start()) + 1}: module "
+                                        f"dependency {t} is a variable this check cannot read "
+                                        "(set it in the same file, or name the modules)")
+                    else:
+                        deps.append(t)
                 elif section in ("FILES", "EXCLUDE"):
                     v = re.fullmatch(r"\$\{(\w+)\}", t)
                     vals = sets.get(v.group(1), []) if v else [t]
@@ -86,6 +100,22 @@ for root in ROOTS:
             m = modules.setdefault(name, {"deps": [], "parts": []})
             m["deps"] += [(x, line, path) for x in deps if x != name]
             m["parts"].append({"dir": d, "files": files_, "cmake": path})
+        # Links made beside qx3_module: each library a folder's target links is a dependency of
+        # the folder's module.
+        links.append((d, path, text, sets))
+
+for d, path, text, sets in links:
+    owners = [n for n, m in modules.items() for p in m["parts"] if p["dir"] == d]
+    if not owners:
+        continue
+    for m in re.finditer(r"target_link_libraries\(([^)]*)\)", text):
+        line = text.count("\n", 0, m.start()) + 1
+        toks = m.group(1).split()[1:]
+        for t in toks:
+            v = re.fullmatch(r"\$\{(\w+)\}", t)
+            for x in (sets.get(v.group(1), []) if v else [t]):
+                if x in modules and x not in owners:
+                    modules[owners[0]]["deps"].append((x, line, path))
 
 for name, m in modules.items():
     if name not in layer_of:
@@ -158,7 +188,14 @@ for name, m in modules.items():
                 problem(f"{path}:{line}: module {name} ({lname(name)}) declares {dep} ({lplace(name, dep)})",
                         name, dep)
 
-inc_re = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+inc_re = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
+# A weak definition in a module's source: a default another module's definition replaces.
+weak_re = re.compile(r'__attribute__\s*\(\(\s*(__)?weak(__)?\b|^\s*#\s*pragma\s+weak\b')
+# A class declared ahead (`class View;`, `struct Foo;`) and a class defined (`class View {`, with
+# a base list or `final` between).
+fwd_re = re.compile(r'\b(?:class|struct)\s+(\w+)\s*;')
+def_re = re.compile(r'\b(?:class|struct)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?(?::[^;{()]*)?\{')
+sources = []          # (path, module, lines) of every module source
 for root in ROOTS:
     for d, _, files in os.walk(root):
         for f in sorted(files):
@@ -169,7 +206,9 @@ for root in ROOTS:
             if mod is None:
                 continue
             with open(src, errors="replace") as fh:
-                for no, text in enumerate(fh, 1):
+                lines = fh.readlines()
+            sources.append((src, mod, lines))
+            for no, text in enumerate(lines, 1):
                     mm = inc_re.match(text)
                     if not mm:
                         continue
@@ -184,6 +223,46 @@ for root in ROOTS:
                         problem(f"{src}:{no}: {mod} ({lname(mod)}) includes {mm.group(1)} "
                                 f"of {tmod} ({lplace(mod, tmod)})", mod, tmod)
 
+# Classes declared ahead: a module that names a class only a higher module defines holds that
+# module's objects by pointer, an upward edge no include shows.
+def strip_code(text):
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", lambda c: "\n" * c.group(0).count("\n") or " ", text,
+                  flags=re.S)
+    return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
+# A declaration ahead that says "// handle" on its line names a pointer the module only keeps or
+# passes on for the class's owner (the local player's vehicle, a cell given back to the terrain):
+# no edge, listed by --summary.
+handle_re = re.compile(r"//\s*handle\b")
+handles = []
+class_owners = {}
+stripped = {}
+for src, mod, lines in sources:
+    code = strip_code("".join(lines))
+    stripped[src] = code
+    for m in def_re.finditer(code):
+        class_owners.setdefault(m.group(1), set()).add(mod)
+for src, mod, lines in sources:
+    code = stripped[src]
+    for no, text in enumerate(code.split("\n"), 1):
+        if weak_re.search(text):
+            problems.append(f"{src}:{no}: {mod} ({lname(mod)}) makes a weak definition "
+                            "(define each function once, in its owner)")
+    for m in fwd_re.finditer(code):
+        owners = class_owners.get(m.group(1))
+        if not owners or mod in owners:
+            continue
+        no = code.count("\n", 0, m.start()) + 1
+        if handle_re.search(lines[no - 1]):
+            # Named a handle on its line: passed through or kept for the owner, never used here.
+            handles.append(f"{src}:{no}: {mod} keeps {m.group(1)} of {', '.join(sorted(owners))} as a handle")
+            continue
+        for o in sorted(owners):
+            edges.setdefault((mod, o), f"{src}:{no}")
+        if all(upward(mod, o) for o in owners):
+            where = ", ".join(f"{o} ({lplace(mod, o)})" for o in sorted(owners))
+            problem(f"{src}:{no}: {mod} ({lname(mod)}) declares class {m.group(1)} ahead, "
+                    f"defined only by {where}", mod, *owners)
+
 # Symbols: what each module library uses that only a library above it defines.
 notes = []
 def symbol_pass(build):
@@ -195,32 +274,54 @@ def symbol_pass(build):
                 libs[name] = lib
     if not libs:
         return False
-    defined, used = {}, {}
+    defined, used, strong, weak = {}, {}, {}, {}
     for name, lib in sorted(libs.items()):
         out = subprocess.run(["nm", "-P", "-g", lib], capture_output=True, text=True)
         if out.returncode != 0:
             problems.append(f"{lib}: nm failed: {out.stderr.strip()}")
             continue
-        own, uses = set(), set()
+        own, uses, weak_own = set(), set(), set()
         for line in out.stdout.splitlines():
             parts = line.split()
             if len(parts) < 2 or line.endswith(":"):
                 continue
             (uses if parts[1] in "Uwv" else own).add(parts[0])
+            if parts[1] in "WV":
+                weak_own.add(parts[0])
+            elif parts[1] not in "Uwv":
+                strong.setdefault(parts[0], set()).add(name)
         for s in own:
             defined.setdefault(s, set()).add(name)
         used[name] = uses - own
+        weak[name] = weak_own
     upward_uses = []
     for name, uses in sorted(used.items()):
         for s in sorted(uses):
+            # The one library that defines it strongly is what this one depends on: an edge for
+            # the circle search.
+            firm = strong.get(s, set()) - {name}
+            if len(firm) == 1:
+                edges.setdefault((name, next(iter(firm))), f"{libs[name]} (symbols)")
             owners = defined.get(s)
             if owners and all(upward(name, o) for o in owners):
                 upward_uses.append((name, s, sorted(owners)))
+    # A weak definition that a higher library's strong one replaces at the link: the lower
+    # module's default is never what runs in the program.
+    overridden = []
+    for name, ws in sorted(weak.items()):
+        for s in sorted(ws):
+            above = sorted(o for o in strong.get(s, ()) if o != name and upward(name, o))
+            if above:
+                overridden.append((name, s, above))
     plain = {}
-    if upward_uses and shutil.which("c++filt"):
-        out = subprocess.run(["c++filt"], input="\n".join(s for _, s, _ in upward_uses), capture_output=True,
-                             text=True).stdout.splitlines()
-        plain = dict(zip((s for _, s, _ in upward_uses), out))
+    named = [s for _, s, _ in upward_uses + overridden]
+    if named and shutil.which("c++filt"):
+        out = subprocess.run(["c++filt"], input="\n".join(named), capture_output=True, text=True).stdout.splitlines()
+        plain = dict(zip(named, out))
+    for name, s, owners in overridden:
+        where = ", ".join(f"{o} ({lplace(name, o)})" for o in owners)
+        problem(f"{libs[name]}: {name} ({lname(name)}) defines {plain.get(s, s)} weakly, and {where} "
+                "replaces it at the link", name, *owners)
     for name, s, owners in upward_uses:
         where = ", ".join(f"{o} ({lplace(name, o)})" for o in owners)
         problem(f"{libs[name]}: {name} ({lname(name)}) uses {plain.get(s, s)}, defined only by {where}",
@@ -269,6 +370,8 @@ for comp in comps:
 if summary:
     for (a, b), where in sorted(edges.items()):
         print(f"{a} ({lname(a)}) -> {b} ({lname(b)})   first at {where}")
+    for h in handles:
+        print(h)
 if deferred:
     if summary:
         for p in deferred:

@@ -23,7 +23,7 @@ struct VEHICLE_HIT;
 struct VEHICLE_UPDATE_HEADER;
 class VehicleSTO;
 struct VEHICLE_REQUEST;
-struct TRNCELL;
+struct TRNCELL;  // handle: the terrain's cells, handed back to its part of the handlers
 struct StrtCellView;
 namespace Chat {
 struct HostMessage;

@@ -10,7 +10,7 @@
 #include "client/gamerecords.h"
 
 struct CP_OBJ_EVENT;
-struct TRNCELL;
+struct TRNCELL;  // handle: the terrain's cells, handed back to its part of the handlers
 
 // Facility or control-point status: object index, owner country, value.
 struct FAC_INFO {

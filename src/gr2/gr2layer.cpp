@@ -12,10 +12,10 @@
 #include "app/core/file.h"
 #include "app/core/frameclock.h"
 #include "base/base.h"
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/grannyfile.h"
 #include "gr2/gr2model.h"
-#include "gr2/kit/kitlog.h"
-#include "gr2/kit/texture.h"
+#include "platform/gr2/kitlog.h"
+#include "platform/gr2/texture.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gr2/kit/fileinfo.h"
+#include "platform/gr2/fileinfo.h"
 #include "gr2/gr2layer.h"
-#include "gr2/kit/kit.h"
+#include "platform/gr2/kit.h"
 
 #define GR2_MAX_BLENDS   100
 #define GR2_MAX_EVENTS   50

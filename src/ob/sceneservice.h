@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct OBJECT;
-struct trnCDTerrainObject;
+struct trnCDTerrainObject;  // handle: the terrain's collision objects, handed back to it
 
 // A looping sound that follows an object from a point of it.
 struct OB_OBJECT_SOUND {

@@ -48,7 +48,6 @@ void rnCameraReset();
 void rnSetSpawnView(double worldX, double worldY, float heading, float pitch, float height);
 void rnClearSpawnView();
 // ---- start-up and loading screen -------------------------------------------------------------
-struct SDM_STRAT_DATA;
 
 // The connection parameters: reads bypass, ticket file or server options and sets rnOnline; 0
 // when the given parameters are bad, 1 otherwise (also offline).

@@ -9,7 +9,7 @@
 
 struct COLLISION_HIT;
 struct PARSE_HANDLER;
-struct TreeCellIndex;
+struct TreeCellIndex;  // handle: the trees' cell index, handed back to the sky
 struct trnCDTerrainObject;
 struct WEAPON_SPEC;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gr2/kit/fileinfo.h"
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/fileinfo.h"
+#include "platform/gr2/grannyfile.h"
 
 namespace {
 // A reader over the input that gives at most Piece bytes per call.

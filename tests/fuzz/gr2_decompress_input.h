@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/grannyfile.h"
 
 inline int fuzzDecompress(int kind, const uint8_t* data, size_t size)
 {

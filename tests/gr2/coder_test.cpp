@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "gr2/kit/coder.h"
+#include "platform/gr2/coder.h"
 
 using namespace gr2;
 

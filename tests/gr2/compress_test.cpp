@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/grannyfile.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/curve.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/curve.h"
 #include "logcapture.h"
 
 using namespace gr2;

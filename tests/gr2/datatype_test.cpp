@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/datatype.h"
-#include "gr2/kit/fileinfo.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/datatype.h"
+#include "platform/gr2/fileinfo.h"
 #include "logcapture.h"
 
 using namespace gr2;

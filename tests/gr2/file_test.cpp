@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "fixtures.h"
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/grannyfile.h"
-#include "gr2/kit/kitlog.h"
-#include "gr2/kit/treebuild.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/grannyfile.h"
+#include "platform/gr2/kitlog.h"
+#include "platform/gr2/treebuild.h"
 #include "logcapture.h"
 
 using namespace gr2;

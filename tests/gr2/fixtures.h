@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gr2/kit/fileinfo.h"
+#include "platform/gr2/fileinfo.h"
 
 struct SampleTree {
   gr2::FileInfo Info{};
@@ -58,8 +58,8 @@ struct SampleTree {
   }
 };
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/treebuild.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/treebuild.h"
 
 // A node that holds an array of nodes.
 #pragma pack(push, 1)

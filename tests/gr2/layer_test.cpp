@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/core/file.h"
-#include "gr2/kit/curve.h"
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/curve.h"
+#include "platform/gr2/grannyfile.h"
 #include "fp/fpdata.h"
 #include "gr2/gr2model.h"
 

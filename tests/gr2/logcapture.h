@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/kitlog.h"
 
 struct LogCapture {
   std::vector<std::string> Lines;

@@ -5,9 +5,9 @@
 #include <random>
 #include <sys/resource.h>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/coder.h"
-#include "gr2/kit/texture.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/coder.h"
+#include "platform/gr2/texture.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/curve.h"
-#include "gr2/kit/fileinfo.h"
-#include "gr2/kit/grannyfile.h"
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/curve.h"
+#include "platform/gr2/fileinfo.h"
+#include "platform/gr2/grannyfile.h"
+#include "platform/gr2/kitlog.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -119,5 +119,69 @@ for c in "${part_cases[@]}"; do
   printf '#include "%s"\nint part() { return 0; }\n' "$inc" >"$root/src/lowpart/part.cpp"
   expect "a part including $inc" --no-symbols
 done
-[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]} + ${#part_cases[@]})) cases pass"
+
+# Every other way up: low (base) reaches high (mid) by an include in angle brackets, a link made
+# beside qx3_module, dependencies named through a variable, a class of high's declared ahead and
+# held by pointer (unless its line names it a handle), or a weak default that high's definition
+# would replace; and the same reaches made downward pass.
+# case: what low's CMakeLists holds, what low's source holds, expected exit, expected text
+form_cases=(
+  "qx3_module(NAME low)|#include <high/high.h>@int low() { return 0; }|1|src/low/low.cpp:1: low (base) includes high/high.h of high (mid)"
+  "qx3_module(NAME low)|#include <vector>@int low() { return 0; }|0|every module depends downward only"
+  "qx3_module(NAME low)@target_link_libraries(low PRIVATE high)|int low() { return 0; }|1|module low (base) declares high (mid)"
+  "set(LOW_DEPS high)@qx3_module(NAME low DEPS \${LOW_DEPS})|int low() { return 0; }|1|module low (base) declares high (mid)"
+  "qx3_module(NAME low DEPS \${ELSEWHERE})|int low() { return 0; }|1|dependency \${ELSEWHERE} is a variable this check cannot read"
+  "qx3_module(NAME low)|namespace hi {@class Widget;@}@struct Keeper { hi::Widget* held; };|1|src/low/low.cpp:2: low (base) declares class Widget ahead, defined only by high (mid)"
+  "qx3_module(NAME low)|namespace hi {@class Widget;  // handle: high gives it meaning@}@struct Keeper { hi::Widget* held; };|0|every module depends downward only"
+  "qx3_module(NAME low)|__attribute__((weak)) int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
+  "qx3_module(NAME low)|// a comment about __attribute__((weak)) is no definition@int low() { return 0; }|0|every module depends downward only"
+)
+for c in "${form_cases[@]}"; do
+  IFS='|' read -r lowcmake lowsrc want text <<<"$c"
+  root="$work/f"
+  rm -rf "$root"
+  mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
+  printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\n' >"$root/cmake/layers.cmake"
+  tr '@' '\n' <<<"$lowcmake" >"$root/src/low/CMakeLists.txt"
+  tr '@' '\n' <<<"$lowsrc" >"$root/src/low/low.cpp"
+  echo "qx3_module(NAME high DEPS low)" >"$root/src/high/CMakeLists.txt"
+  echo "int high();" >"$root/src/high/high.h"
+  printf 'namespace hi {\nclass Widget { public: int n; };\n}\nint high() { return 1; }\n' >"$root/src/high/high.cpp"
+  expect "low's CMakeLists '$lowcmake', source '$lowsrc'" --no-symbols
+done
+
+# The built libraries: a weak default in low that high's definition replaces at the link fails
+# (named by its symbol even where no source shows the attribute, as the weak symbols the compiler
+# makes); symbols join the circle search, so two modules of one unordered layer that call each
+# other through prototypes of their own are a circle.
+# case: low's layer, low's source, high's source, expected exit, expected text
+built_cases=(
+  "base|int shown_weak();@int low() { return shown_weak(); }@#pragma weak shown_weak@int shown_weak() { return 0; }|int shown_weak() { return 1; }|1|low (base) defines shown_weak() weakly, and high (mid) replaces it at the link"
+  "mid|int high();@int low() { return high(); }|int low();@int high() { return low(); }|1|circle between modules high, low"
+  "mid|int low() { return 0; }|int low();@int high() { return low(); }|0|every module depends downward only"
+)
+for c in "${built_cases[@]}"; do
+  IFS='|' read -r lowlayer lowsrc highsrc want text <<<"$c"
+  root="$work/b"
+  rm -rf "$root"
+  mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
+  if [ "$lowlayer" = base ]; then
+    printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\n' >"$root/cmake/layers.cmake"
+  else
+    printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base)\nset(QX3_LAYER_mid low high)\n' >"$root/cmake/layers.cmake"
+  fi
+  echo "qx3_module(NAME low)" >"$root/src/low/CMakeLists.txt"
+  echo "qx3_module(NAME high)" >"$root/src/high/CMakeLists.txt"
+  tr '@' '\n' <<<"$lowsrc" >"$root/src/low/low.cpp"
+  tr '@' '\n' <<<"$highsrc" >"$root/src/high/high.cpp"
+  for m in low high; do
+    mkdir -p "$root/build/src/$m"
+    "${CXX:-c++}" -c "$root/src/$m/$m.cpp" -o "$root/build/src/$m/$m.o" &&
+      ar rcs "$root/build/src/$m/lib$m.a" "$root/build/src/$m/$m.o"
+  done
+  # The source check would name the pragma first; the symbol pass must name it on its own.
+  sed -i 's/^#pragma weak.*$//' "$root/src/low/low.cpp"
+  expect "built: low in $lowlayer, '$lowsrc' and '$highsrc'"
+done
+[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]} + ${#part_cases[@]} + ${#form_cases[@]} + ${#built_cases[@]})) cases pass"
 exit "$failed"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/grannyfile.h"
 
 namespace {
 

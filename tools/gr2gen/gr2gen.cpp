@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "fp/fpdata.h"
-#include "gr2/kit/curve.h"
-#include "gr2/kit/fileinfo.h"
-#include "gr2/kit/grannyfile.h"
-#include "gr2/kit/kit.h"
+#include "platform/gr2/curve.h"
+#include "platform/gr2/fileinfo.h"
+#include "platform/gr2/grannyfile.h"
+#include "platform/gr2/kit.h"
 
 using namespace gr2;
 

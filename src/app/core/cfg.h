@@ -11,7 +11,7 @@
 
 // The interface's views are only named here (the view-state calls pass them through).
 namespace kaui {
-class View;
+class View;  // handle: the view-state calls pass the interface's views to the store
 }
 
 // ---- the settings table ---------------------------------------------------------------------

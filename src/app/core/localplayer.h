@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-struct vehVehicle;
-struct mlVEHICLE;
+struct vehVehicle;  // handle: the vehicles give it meaning
+struct mlVEHICLE;   // handle: the physics model gives it meaning
 
 // The body of his crew position (each 0..1 but the pressure, in g): written by the persona
 // wherever it changes (a physiology step, a wound, a death, a reset, another crew position).

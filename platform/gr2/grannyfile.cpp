@@ -1,15 +1,15 @@
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/grannyfile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/coder.h"
-#include "gr2/kit/fileinfo.h"
-#include "gr2/kit/kept.h"
-#include "gr2/kit/kitlog.h"
-#include "gr2/kit/treebuild.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/coder.h"
+#include "platform/gr2/fileinfo.h"
+#include "platform/gr2/kept.h"
+#include "platform/gr2/kitlog.h"
+#include "platform/gr2/treebuild.h"
 
 namespace gr2 {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "gr2/kit/datatype.h"
-#include "gr2/kit/fileinfo.h"
+#include "platform/gr2/datatype.h"
+#include "platform/gr2/fileinfo.h"
 
 namespace gr2 {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gr2/kit/fileinfo.h"
+#include "platform/gr2/fileinfo.h"
 
 namespace gr2 {
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/curve.h"
-#include "gr2/kit/fileinfo.h"
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/curve.h"
+#include "platform/gr2/fileinfo.h"
+#include "platform/gr2/kitlog.h"
 
 namespace gr2 {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/coder.h"
-#include "gr2/kit/escapedecode.h"
-#include "gr2/kit/grannyfile.h"
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/coder.h"
+#include "platform/gr2/escapedecode.h"
+#include "platform/gr2/grannyfile.h"
+#include "platform/gr2/kitlog.h"
 
 namespace gr2 {
 

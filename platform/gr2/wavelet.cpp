@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gr2/kit/texture.h"
+#include "platform/gr2/texture.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

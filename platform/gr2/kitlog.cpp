@@ -1,4 +1,4 @@
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/kitlog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The animation kit's run-time side (see kit.h).
-#include "gr2/kit/kit.h"
+#include "platform/gr2/kit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "gr2/kit/curve.h"
+#include "platform/gr2/curve.h"
 
 namespace gr2 {
 

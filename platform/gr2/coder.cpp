@@ -1,10 +1,10 @@
-#include "gr2/kit/coder.h"
+#include "platform/gr2/coder.h"
 
 #include <algorithm>
 #include <array>
 
-#include "gr2/kit/escapedecode.h"
-#include "gr2/kit/kept.h"
+#include "platform/gr2/escapedecode.h"
+#include "platform/gr2/kept.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,5 +1,5 @@
 // Built-in type descriptions of the file info layout.
-#include "gr2/kit/fileinfo.h"
+#include "platform/gr2/fileinfo.h"
 
 namespace gr2 {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/coder.h"
-#include "gr2/kit/kitlog.h"
-#include "gr2/kit/texture.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/coder.h"
+#include "platform/gr2/kitlog.h"
+#include "platform/gr2/texture.h"
 
 namespace gr2 {
 

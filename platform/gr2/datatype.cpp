@@ -1,12 +1,12 @@
-#include "gr2/kit/datatype.h"
+#include "platform/gr2/datatype.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/kitlog.h"
 
 namespace gr2 {
 

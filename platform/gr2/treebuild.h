@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "gr2/kit/grannyfile.h"
+#include "platform/gr2/grannyfile.h"
 
 namespace gr2::detail {
 

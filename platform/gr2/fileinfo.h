@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gr2/kit/datatype.h"
+#include "platform/gr2/datatype.h"
 
 namespace gr2 {
 

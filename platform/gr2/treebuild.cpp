@@ -1,4 +1,4 @@
-#include "gr2/kit/treebuild.h"
+#include "platform/gr2/treebuild.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/kitlog.h"
 
 namespace gr2::detail {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/kitlog.h"
-#include "gr2/kit/texture.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/kitlog.h"
+#include "platform/gr2/texture.h"
 
 namespace gr2 {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "gr2/kit/datatype.h"
+#include "platform/gr2/datatype.h"
 
 namespace gr2 {
 

@@ -1,5 +1,5 @@
 // The packed curve formats: type descriptions, queries, decoding and building.
-#include "gr2/kit/curve.h"
+#include "platform/gr2/curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "gr2/kit/bytes.h"
-#include "gr2/kit/kitlog.h"
+#include "platform/gr2/bytes.h"
+#include "platform/gr2/kitlog.h"
 
 namespace gr2 {
 

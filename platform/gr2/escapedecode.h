@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "gr2/kit/coder.h"
-#include "gr2/kit/kept.h"
+#include "platform/gr2/coder.h"
+#include "platform/gr2/kept.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
