@@ -245,6 +245,7 @@ for p in sources:
             declared.setdefault(m.group(1), module_of(p))
 SETTER = re.compile(r"\b(\w*(?:[Ss]et|[Rr]egister|[Ii]nstall)\w*)\s*\(")
 setters = {}   # name -> (module, path, entries per parameter)
+setter_tables = {}  # name -> the structs of callbacks its parameters take
 for p in sources:
     t = text[p]
     for m in SETTER.finditer(t):
@@ -264,6 +265,7 @@ for p in sources:
         if any(e is None for e in entries):
             continue
         setters.setdefault(name, (module_of(p), p, entries))
+        setter_tables.setdefault(name, {n for x in ps for n in re.findall(r"\b(\w+)\b", x) if n in tables})
 
 seams = []  # (name, entries, module, path, [(caller path, line, caller module)])
 calls = {}
@@ -313,8 +315,7 @@ INSTALL = re.compile(r"\b(\w+ServiceInstall|\w+ServiceFill|chatSetSink|lessonSet
                      r"locSetResolver|vehSetPhysicsOps%s)\s*\(" % "".join("|" + s[0] for s in seams))
 table_def = re.compile(r"^\s*(?:static\s+)?(?:const\s+)?(?:static\s+)?(%s)\s+\w+\s*(?:=\s*)?\{" %
                        "|".join(service_types)) if service_types else None
-seam_structs = {n for n in structs if n not in service_types and
-                any(re.search(r"\b%s\b" % n, text[s[3]]) for s in seams)}
+seam_structs = {n for name, *_ in seams for n in setter_tables.get(name, ())}
 per_file = {}
 for p in sources:
     lines = raw[p].split("\n")
