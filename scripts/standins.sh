@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Lists the stand-ins the program still links from src/pending, each with the module whose header
-# declares it, and checks the rule they live by:
+# Checks that every function called between modules is defined once, by its owner: no module source
+# under src/, platform/, kaui/ or imap/ defines a weak function (a definition another one replaces
+# at link time) — the check fails naming each. Should a src/pending stand-in library come back, it
+# then lists the stand-ins the program links from it, each with the module whose header declares
+# it, and checks the rule they live by:
 #   - a stand-in whose name is also defined for real anywhere in the program's libraries is dead
 #     (or worse, hides the real one from the program): the check fails;
 #   - a stand-in must stand in for a function some module header declares (the owner's name for
@@ -10,6 +13,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
+if weak=$(grep -rnE --include='*.cpp' --include='*.h' '__attribute__\s*\(\(\s*weak' src platform kaui imap); then
+  echo "standins: weak definitions (a function has one definition, its owner's):"
+  echo "$weak"
+  exit 1
+fi
 PROGRAM="$BUILD/qx3ol"
 PENDING="$BUILD/src/pending/libpending.a"
 if [ ! -x "$PROGRAM" ]; then
@@ -97,14 +105,19 @@ def declaring_module(name, function):
     found = sorted({module_of(p) for p, text in headers.items() if pattern.search(text)})
     return found
 
-MODULES = {"app", "parse", "str", "memmac", "dorv", "client", "ogl", "ob", "rn", "trn", "ml", "veh", "fp",
-           "gr2", "weap", "fx", "pers", "ui", "map", "sky", "lua", "kaui", "imap", "base"}
+# The modules by the prefixes of their names; the simulation core's parts (ml, veh, fp, gr2 layer,
+# weap, fx) are one module, sim.
+MODULES = {"app", "parse", "str", "memmac", "dorv", "client", "ogl", "ob", "rn", "trn", "sim", "gr2", "pers",
+           "ui", "map", "sky", "lua", "kaui", "imap", "base"}
+PART_PREFIXES = {"ml": "sim", "veh": "sim", "fp": "sim", "weap": "sim", "fx": "sim"}
 
 def owner_of(name):
     """The module a name's prefix names (vehtypeX and vehX both belong to veh), or None."""
     m = re.match(r"[a-z0-9]+", name)
     prefix = m.group(0) if m else ""
     for length in range(len(prefix), 0, -1):
+        if prefix[:length] in PART_PREFIXES:
+            return PART_PREFIXES[prefix[:length]]
         if prefix[:length] in MODULES:
             return prefix[:length]
     return None

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/cfg.h"
+#include "app/core/file.h"
 #include "app/core/input.h"
 #include "imap/src/imap_internal.h"
 
@@ -68,6 +69,14 @@ struct CompiledEntry {
     bool disabled = false;
 };
 
+// The bytes of a control-set file by default: the user data points at a file handle of the game's
+// files.
+int readFileHandle(void* user, int count, void* buffer) { return fileRead(*static_cast<int*>(user), buffer, count); }
+int writeFileHandle(void* user, int count, const void* buffer)
+{
+    return fileWrite(*static_cast<int*>(user), buffer, count);
+}
+
 struct State {
     std::list<Registration> registrations;  // newest first
     std::unique_ptr<imapKeymap> keymaps[IMAP_SLOTS];
@@ -76,8 +85,8 @@ struct State {
     std::list<FunctionValue> functionValues;
     // Releases held back to the next frame: a key or button let go in the frame that pressed it.
     std::vector<INPUT_EVENT> heldOver;
-    imapReadCallback read = nullptr;
-    imapWriteCallback write = nullptr;
+    imapReadCallback read = readFileHandle;
+    imapWriteCallback write = writeFileHandle;
     imapKeyCallback key = nullptr;
     imapFunctionCallback function = nullptr;
     uint8_t flags = 0;
@@ -543,8 +552,8 @@ void imapShutdown()
 void imapSetCallbacks(imapReadCallback read, imapWriteCallback write, imapKeyCallback key,
                       imapFunctionCallback function)
 {
-    g.read = read;
-    g.write = write;
+    g.read = read ? read : readFileHandle;
+    g.write = write ? write : writeFileHandle;
     g.key = key;
     g.function = function;
 }

@@ -103,7 +103,9 @@ struct imapFunctionInfo {
 // (app/core/input.h): the modules whose handlers the mapping calls declare them without the mapping.
 
 // Callbacks. read/write move bytes of a control-set file (user data: the caller's handle); read
-// returns the bytes read (0 or less ends the file). The key callback turns a code into its name
+// returns the bytes read (0 or less ends the file). Without them (null, or none given) the user
+// data points at a file handle of the game's files (app/core/file.h); the library's tests read
+// and write memory through their own. The key callback turns a code into its name
 // and control information (direction 1) or a name into a code (direction 0, using the device
 // kind, device index and analogue flag given in *info). The function callback turns a function
 // code into its name and information (direction 1) or a name into a code (direction 0).

@@ -28,8 +28,8 @@ typedef int CGLcontext;   // 0 none
 typedef int CGLprogram;   // 0 none
 typedef int CGLparameter; // 0 none
 
-typedef void (*CGLerrorCallback)();
-void cglSetErrorCallback(CGLerrorCallback callback);
+// How many errors the operations raised since the process started.
+int cglErrorCount();
 // The last error since the previous call (then cleared).
 int cglGetError();
 // Text of the last compile or link log ("" when none).

@@ -32,7 +32,7 @@ GLuint pipeline = 0;
 GLuint stage[3] = {};           // bound program per kind
 bool stageOn[3] = {};
 int lastError = CGL_NO_ERROR;
-CGLerrorCallback errorCallback = nullptr;
+int errorCount = 0;
 std::string listing;
 
 constexpr int kParamsPerProgram = 4096;
@@ -40,8 +40,7 @@ constexpr int kParamsPerProgram = 4096;
 void raise(int code)
 {
   lastError = code;
-  if (errorCallback)
-    errorCallback();
+  ++errorCount;
 }
 
 bool contextReady()
@@ -171,7 +170,7 @@ void readParams(Program& p)
 
 }  // namespace
 
-void cglSetErrorCallback(CGLerrorCallback callback) { errorCallback = callback; }
+int cglErrorCount() { return errorCount; }
 
 int cglGetError()
 {

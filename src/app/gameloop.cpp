@@ -114,7 +114,8 @@ int gameloopInit()
     clutterInit();
     persSightInit();
     persBombsightInit();
-    persBlackoutInit();
+    // The blackout and redout screen effect is required: without it start-up stops.
+    if (!persBlackoutInit()) return 1;
 
     rnlogoSetStatus("loading.fps");
     fpLoadWeaponData();

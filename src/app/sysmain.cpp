@@ -45,9 +45,6 @@ namespace {
 SysFrameCallback startupCallback = nullptr;
 SysFrameCallback frameCallback = nullptr;
 
-// The frame clock as the graphics layer reads it.
-int frameClockNow() { return gameloopTime; }
-
 uint64_t steadyMicroseconds()
 {
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -220,9 +217,9 @@ void sysmainStart()
 
     sysSetFrameCallback(gameloopFrame);
     sysSetStartupCallback(rnStartupFrame);
-    // Every module reads the one frame clock: the world clock and the texture stamps too.
+    // Every module reads the one frame clock: the world clock too (the texture stamps read it
+    // themselves).
     clockSetTimeSource(gameloopGetTime);
-    oglSetTimeSource(frameClockNow);
 
     // The window or full-screen context (throws a C string when it cannot be made).
     int fullScreen = optWindow ? 0 : 1;

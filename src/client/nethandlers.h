@@ -3,8 +3,9 @@
 // is about: at start-up each owner fills its own member of the table (its *_uplinks_client.cpp, all
 // called from the shell's startupInstallClientHandlers at the start of rnmainInit) through
 // netHandlersServiceFill, which records its part as installed; the start-up check names any part
-// left unfilled. The table lives as long as the process. An entry left empty drops the event, or
-// gives the neutral answer its comment names.
+// left unfilled and any entry of a filled part left empty. The table lives as long as the process.
+// Before it is filled (the tests' start from nothing), an empty entry drops the event, or gives
+// the neutral answer its comment names.
 #pragma once
 
 #include <cstdint>

@@ -634,8 +634,7 @@ int fxSoundUpdate() {
   return 1;
 }
 
-// Weak so that a module's tests can count the stops their code makes.
-__attribute__((weak)) void fxSoundStop(int slot) { fxSoundRelease(slot); }
+void fxSoundStop(int slot) { fxSoundRelease(slot); }
 
 void fxSoundRelease(int slot) {
   FXSOUND* r = soundRecord(slot);

@@ -70,7 +70,6 @@ void fpFPSControlBlockReset();
 // (the persona's own declarations, as pers/pers.h makes them)
 int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood);
 bool persIsOversupplied();
-int persGetCrewPosition();
 int persIsCrewDead(unsigned position);
 // (the physics model's ammunition state: mlGetAmmoLuaFields, ml/ml.h)
 // The trooper's ammunition query n (-1 when it has no value), current weapon's icon index, the

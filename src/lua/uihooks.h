@@ -1,5 +1,6 @@
 // What the Lua host, the tutorial manager and the packages read of the game interface, as the
-// interface declares it; all of it is defined there. The package "map" reaches the in-game map
+// interface declares it; all of it is defined there, but for the interface sounds (`uiPlaySound`),
+// which the effects define (fx/sndui.cpp). The package "map" reaches the in-game map
 // and the waypoints through the interface's own header of them (ui/uimap.h).
 #pragma once
 

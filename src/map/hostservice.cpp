@@ -14,7 +14,13 @@ const MAP_HOST_SERVICE kNeutral = {
 };
 
 const MAP_HOST_SERVICE* gService = &kNeutral;
-Service gRecord("the map's host service (MAP_HOST_SERVICE)");
+// The table's entries, for the start-up check to name one left empty.
+const ServiceEntry kMapHostServiceEntries[] = {
+    SERVICE_ENTRY(MAP_HOST_SERVICE, texture), SERVICE_ENTRY(MAP_HOST_SERVICE, viewport),
+    SERVICE_ENTRY(MAP_HOST_SERVICE, messageLoop), SERVICE_ENTRY(MAP_HOST_SERVICE, startPrivateMessage),
+    SERVICE_ENTRY(MAP_HOST_SERVICE, isOversupplied),
+};
+Service gRecord("the map's host service (MAP_HOST_SERVICE)", serviceEntries<MAP_HOST_SERVICE>(kMapHostServiceEntries));
 
 }  // namespace
 

@@ -63,11 +63,8 @@ int oglDrawPrimitive(uint32_t mode, int format, const void* vertices, int vertex
 int oglSetMaterial(int index);
 int oglFindMaterial(const char* name);
 
-// The global millisecond time that stamps textures' last use: the installed source (the frame
-// clock), else the millisecond clock.
+// The global millisecond time that stamps textures' last use: the frame clock's time.
 int oglNow();
-// Installs the source of the global millisecond time (null: the millisecond clock).
-void oglSetTimeSource(int (*now)());
 
 namespace ogl {
 

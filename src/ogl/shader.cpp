@@ -10,29 +10,22 @@
 #include "platform/cg/cg.h"
 
 namespace {
-int errorFlag = 0;
-int errorCount = 0;
+// The runtime's error count when the error state was last cleared.
+int errorsAtReset = 0;
 int suppressBinding = 0;
 }  // namespace
 
-void cg_ErrorCallback()
-{
-  if (cglGetError() != CGL_NO_ERROR) {
-    errorCount++;
-    errorFlag = 1;
-  }
-}
-
-int cgErrorFlag() { return errorFlag; }
-int cgErrorCount() { return errorCount; }
+// The runtime counts its errors itself: the flag is raised by any error since the last reset.
+int cgErrorFlag() { return cglErrorCount() != errorsAtReset ? 1 : 0; }
+int cgErrorCount() { return cglErrorCount(); }
 
 void cgResetErrorState()
 {
-  errorFlag = 0;
+  errorsAtReset = cglErrorCount();
   cglGetError();
 }
 
-CQX3Shader::CQX3Shader() { cglSetErrorCallback(cg_ErrorCallback); }
+CQX3Shader::CQX3Shader() = default;
 
 CQX3Shader::CQX3Shader(const char* file, int kind) : CQX3Shader() { Load(file, kind); }
 
@@ -84,11 +77,11 @@ void CQX3Shader::Load(const char* file, int kind)
   free(text);
   if (!cglIsProgram(m_program)) {
     // The failure's own error is consumed here, so the next load does not fail for it.
-    errorFlag = 0;
+    errorsAtReset = cglErrorCount();
     m_program = 0;
   } else {
-    if (errorFlag) {
-      errorFlag = 0;
+    if (cgErrorFlag()) {
+      errorsAtReset = cglErrorCount();
       cglDestroyProgram(m_program);
       m_program = 0;
     } else {

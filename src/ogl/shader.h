@@ -56,9 +56,8 @@ private:
   char m_name[32] = {};
 };
 
-// The runtime's error callback: counts errors and raises the error flag.
-void cg_ErrorCallback();
-// The process-wide error flag and counter (tests and diagnostics).
+// The process-wide error flag (raised by any error of the shader runtime since the last reset) and
+// the runtime's error count (tests and diagnostics).
 int cgErrorFlag();
 int cgErrorCount();
 // Clears the flag and the runtime's pending error (a fresh start for tests).

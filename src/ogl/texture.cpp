@@ -11,13 +11,12 @@
 
 #include "app/core/cfg.h"
 #include "app/core/display.h"
+#include "app/core/frameclock.h"
 #include "app/core/sys.h"
 #include "ogl/oglstate.h"
 #include "ogl/pending.h"
 
 namespace {
-
-int (*gTimeSource)() = nullptr;
 
 bool inRange(int h) { return oglState.textures && h >= 0 && h < PI_TEXTURE_SLOTS; }
 
@@ -72,12 +71,7 @@ int padded(int start, int want, int limit)
 
 }  // namespace
 
-int oglNow()
-{
-  return gTimeSource ? gTimeSource() : int(sysGetMilliseconds());
-}
-
-void oglSetTimeSource(int (*now)()) { gTimeSource = now; }
+int oglNow() { return gameloopTime; }
 
 void oglPrepareBoundTexture(unsigned target, int minFilter, int unpackAlignment)
 {

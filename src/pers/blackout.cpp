@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "fp/fp.h"
 #include "fp/fpqueries.h"
 #include "ogl/shader.h"
@@ -218,7 +219,7 @@ void persBlackoutReset()
 
 void persConcussionFlash(float magnitude, int duration)
 {
-  const int position = persGetCrewPosition();
+  const int position = localPlayer().crewPosition;
   if (position < 0 || position >= PERS_CREW_POSITIONS) return;
   if (persVehicleCategoryIs(VEH_TYPE_FLOATER) || positionDead(position)) return;
   startFlash(gConcussion[position], magnitude, duration);
@@ -226,7 +227,7 @@ void persConcussionFlash(float magnitude, int duration)
 
 void persHitFlash(float magnitude, int duration)
 {
-  const int position = persGetCrewPosition();
+  const int position = localPlayer().crewPosition;
   if (position < 0 || position >= PERS_CREW_POSITIONS || positionDead(position)) return;
   startFlash(gHit[position], magnitude, duration);
 }
@@ -239,7 +240,7 @@ persFlash* persGetFlash(int kind, int position)
 
 persFlash* persCurrentFlash()
 {
-  const int p = persGetCrewPosition();
+  const int p = localPlayer().crewPosition;
   if (p < 0 || p >= PERS_CREW_POSITIONS) return nullptr;
   if (gConcussion[p].active) return &gConcussion[p];
   return gHit[p].active ? &gHit[p] : nullptr;
@@ -304,7 +305,7 @@ void persDrawScreenEffects()
 {
   if (!persIsInternalView() || !persGetVehicle()) return;
   const int now = gameloopTime;
-  const int current = persGetCrewPosition();
+  const int current = localPlayer().crewPosition;
   const persPersonaState& s = *persGetPersonaState();
 
   glMatrixMode(GL_PROJECTION);

@@ -86,6 +86,7 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles);
 
 // The local player's current vehicle, or null (in menus).
 vehVehicle* persGetVehicle();
+// The same, under the scripts' name.
 vehVehicle* playerGetVehicle();
 // The local player as the scripts see it (bound to Lua); null while there is no vehicle.
 class Player {
@@ -107,8 +108,6 @@ Player* playerGetPlayer();
 persPersonaState* persGetPersonaState();
 // Writes the 0-based crew position; 0.
 int persGetCrewPosition(int* position);
-// The crew position as a value (script side).
-int persGetCrewPosition();
 // Root of the current vehicle's model, or null.
 OBJECT* persGetVehicleModel();
 // The physics model of the local player's vehicle, or null.

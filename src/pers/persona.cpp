@@ -146,15 +146,14 @@ void clearViewNodes()
 
 persPersonaState* persGetPersonaState() { return &gState; }
 vehVehicle* persGetVehicle() { return localPlayer().vehicle; }
-// Weak, like the two below, so that other modules' tests can stand in the player's vehicle.
-__attribute__((weak)) vehVehicle* playerGetVehicle() { return localPlayer().vehicle; }
+// The scripts' name of the same question.
+vehVehicle* playerGetVehicle() { return localPlayer().vehicle; }
 
 int persGetCrewPosition(int* position)
 {
   if (position) *position = localPlayer().crewPosition;
   return 0;
 }
-int persGetCrewPosition() { return localPlayer().crewPosition; }
 
 int persParseSightText(const char* text, float fov[4])
 {
@@ -171,7 +170,7 @@ int persParseSightText(const char* text, float fov[4])
 }
 
 vehType* persCurrentType() { return localPlayer().vehicle ? vehGetType(localPlayer().vehicle) : nullptr; }
-__attribute__((weak)) mlVEHICLE* persGetLocalMLModel() { return localPlayer().model; }
+mlVEHICLE* persGetLocalMLModel() { return localPlayer().model; }
 OBJECT* persGetVehicleModel() { return localPlayer().vehicle ? vehGetModelRoot(localPlayer().vehicle) : nullptr; }
 
 bool persGetModelMotion(double position[3], double velocity[3], double acceleration[3])

@@ -243,7 +243,7 @@ void persPhysiologyTick()
 
 int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* blood)
 {
-  const persPersonaHealth* h = persGetHealth(persGetCrewPosition());
+  const persPersonaHealth* h = persGetHealth(localPlayer().crewPosition);
   if (!h) h = &gHealth[0];
   if (oxygen) *oxygen = 1.0f - h->deficit;
   if (energy) *energy = 1.0f - h->atp;
@@ -254,7 +254,7 @@ int persGetPhysiology(float* oxygen, float* energy, float* pressure, float* bloo
 
 void persGetHearing(float* hearing, float* threshold)
 {
-  const persPersonaHealth* h = persGetHealth(persGetCrewPosition());
+  const persPersonaHealth* h = persGetHealth(localPlayer().crewPosition);
   if (!h) h = &gHealth[0];
   if (hearing) *hearing = 1.0f - h->damage;
   if (threshold) *threshold = 0.5f;

@@ -679,7 +679,7 @@ void drawSight(int which, int rule, OBJECT* node)
   // A is the position's canopy, B its hatch; no vehicle has a single (deploying) opening, so C
   // counts as shut.
   float canopy = 0.0f, hatch = 0.0f;
-  vehGetOpenings(persGetVehicle(), persGetCrewPosition(), &canopy, &hatch);
+  vehGetOpenings(persGetVehicle(), localPlayer().crewPosition, &canopy, &hatch);
   const bool blocked = persSightBlocked(rule, canopy, hatch, 0.0f) != 0;
   // Each change is logged once, so a person (or a test) can tell the openings reach the sight.
   static int shown = -1;

@@ -240,7 +240,14 @@ const RN_VIEW_SERVICE kNeutralView = {.eyeView = nullptr,
                                       .status = nullptr,
                                       .pump = nullptr};
 const RN_VIEW_SERVICE* gView = &kNeutralView;
-Service gViewService("the renderer's view service (RN_VIEW_SERVICE)");
+// The table's entries, for the start-up check to name one left empty.
+const ServiceEntry kRnViewServiceEntries[] = {
+    SERVICE_ENTRY(RN_VIEW_SERVICE, eyeView), SERVICE_ENTRY(RN_VIEW_SERVICE, tiltView),
+    SERVICE_ENTRY(RN_VIEW_SERVICE, shakeDone), SERVICE_ENTRY(RN_VIEW_SERVICE, placeRoundDrawer),
+    SERVICE_ENTRY(RN_VIEW_SERVICE, groundHeight), SERVICE_ENTRY(RN_VIEW_SERVICE, status),
+    SERVICE_ENTRY(RN_VIEW_SERVICE, pump),
+};
+Service gViewService("the renderer's view service (RN_VIEW_SERVICE)", serviceEntries<RN_VIEW_SERVICE>(kRnViewServiceEntries));
 }  // namespace
 
 const RN_VIEW_SERVICE& rnViewService() { return *gView; }

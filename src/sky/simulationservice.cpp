@@ -25,7 +25,12 @@ const SKY_SIMULATION_SERVICE kNeutral = {
 };
 
 const SKY_SIMULATION_SERVICE* gService = &kNeutral;
-Service gRecord("the sky's simulation service (SKY_SIMULATION_SERVICE)");
+// The table's entries, for the start-up check to name one left empty.
+const ServiceEntry kSkySimulationServiceEntries[] = {
+    SERVICE_ENTRY(SKY_SIMULATION_SERVICE, onSeaShip), SERVICE_ENTRY(SKY_SIMULATION_SERVICE, addSprite),
+    SERVICE_ENTRY(SKY_SIMULATION_SERVICE, surfaceDetail), SERVICE_ENTRY(SKY_SIMULATION_SERVICE, surfaceClutter),
+};
+Service gRecord("the sky's simulation service (SKY_SIMULATION_SERVICE)", serviceEntries<SKY_SIMULATION_SERVICE>(kSkySimulationServiceEntries));
 
 }  // namespace
 

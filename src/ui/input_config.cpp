@@ -136,16 +136,6 @@ int vehiclePosition(int category, int vehicleTypeIndex)
 
 // ---- file access for the engine ----------------------------------------------------------------
 
-int readHandle(void* user, int count, void* buffer)
-{
-    return fileRead(*static_cast<int*>(user), buffer, count);
-}
-
-int writeHandle(void* user, int count, const void* buffer)
-{
-    return fileWrite(*static_cast<int*>(user), buffer, count);
-}
-
 // Reads a control set from the game data (or the preferences folder); false when the file
 // cannot be opened (the keymap then keeps its entries).
 bool readKeymap(imapKeymap* keymap, const std::string& path, bool prefs)
@@ -429,7 +419,7 @@ void qx3InputInit()
 {
     qx3LoadPresets();
     imapInit();
-    imapSetCallbacks(readHandle, writeHandle, qx3KeyCallback, qx3FunctionCallback);
+    imapSetCallbacks(nullptr, nullptr, qx3KeyCallback, qx3FunctionCallback);
     qx3RegisterFunctions();
     imapSetFunctionHandler(IMAP_CENTER_AXIS, onCenterAxis);
     imapSetFunctionHandler(IMAP_MOM_TAKE_SCREEN_SHOT, onScreenshot);

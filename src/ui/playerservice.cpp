@@ -18,7 +18,15 @@ const PLAYER_SERVICE kNeutral = {
 };
 
 const PLAYER_SERVICE* gService = &kNeutral;
-Service gRecord("the interface's player service (PLAYER_SERVICE)");
+// The table's entries, for the start-up check to name one left empty.
+const ServiceEntry kPlayerServiceEntries[] = {
+    SERVICE_ENTRY(PLAYER_SERVICE, hasRank), SERVICE_ENTRY(PLAYER_SERVICE, rankName),
+    SERVICE_ENTRY(PLAYER_SERVICE, setConvergence), SERVICE_ENTRY(PLAYER_SERVICE, showHud),
+    SERVICE_ENTRY(PLAYER_SERVICE, hideHud), SERVICE_ENTRY(PLAYER_SERVICE, lessonStart),
+    SERVICE_ENTRY(PLAYER_SERVICE, lessonUpdate), SERVICE_ENTRY(PLAYER_SERVICE, lessonIsComplete),
+    SERVICE_ENTRY(PLAYER_SERVICE, lessonSetComplete),
+};
+Service gRecord("the interface's player service (PLAYER_SERVICE)", serviceEntries<PLAYER_SERVICE>(kPlayerServiceEntries));
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/localplayer.h"
 #include "app/core/file.h"
 #include "app/core/mathutil.h"
 #include "fx/fx.h"
@@ -302,7 +303,7 @@ int autogunEngage(const AUTOGUN* g, const vehVehicle* v, double* distance, bool 
   double points[9][3];
   int count = 1;
   for (int i = 0; i < 3; ++i) points[0][i] = base[i];
-  if (v == vehOwnVehicle() && v->model) {
+  if (v == localPlayer().vehicle && v->model) {
     const float* box = v->model->box;
     for (int k = 0; k < 8; ++k, ++count) {
       points[count][0] = base[0] + box[(k & 1) ? 3 : 0];
@@ -558,7 +559,7 @@ void fireStep(AUTOGUN* g, int32_t now) {
     const double dt = g->lastUpdate ? (now - g->lastUpdate) / 1000.0 : 0.0;
     const WorldPosition_m at{g->position[0], g->position[1], g->position[2]};
     const double zero[3] = {0, 0, 0};
-    const vehVehicle* own = vehOwnVehicle();
+    const vehVehicle* own = localPlayer().vehicle;
     const bool hostile = !own || own->side != vehSideOfCountry(uint32_t(g->country));
     const bool air = g->target && g->target->type && g->target->type->Type == VEH_TYPE_AIR;
     // The next-fire time comes back only when a round left.
@@ -744,7 +745,7 @@ void autogunStep(AUTOGUN* g, int32_t now) {
   gunPoint(g, from);
   // The target's motion: the physics model's for the player's own vehicle.
   double vel[3] = {0, 0, 0}, acc[3] = {0, 0, 0};
-  const vehVehicle* own = vehOwnVehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   if (g->target) {
     for (int i = 0; i < 3; ++i) {
       vel[i] = g->target->velocity[i];

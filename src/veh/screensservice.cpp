@@ -27,7 +27,18 @@ const SCREENS_SERVICE kNoScreens = {
 
 const SCREENS_SERVICE* gScreens = &kNoScreens;
 
-Service screensServiceRecord("the simulation's screens service (SCREENS_SERVICE)");
+// The table's entries, for the start-up check to name one left empty.
+const ServiceEntry kScreensServiceEntries[] = {
+    SERVICE_ENTRY(SCREENS_SERVICE, showSpawnScreen), SERVICE_ENTRY(SCREENS_SERVICE, showDespawnScreen),
+    SERVICE_ENTRY(SCREENS_SERVICE, exitDialogOpen), SERVICE_ENTRY(SCREENS_SERVICE, openExitDialog),
+    SERVICE_ENTRY(SCREENS_SERVICE, captureViewOpen), SERVICE_ENTRY(SCREENS_SERVICE, captureViewRun),
+    SERVICE_ENTRY(SCREENS_SERVICE, captureViewClose), SERVICE_ENTRY(SCREENS_SERVICE, loadVehicleKeymaps),
+    SERVICE_ENTRY(SCREENS_SERVICE, bindFunction), SERVICE_ENTRY(SCREENS_SERVICE, setFunctionHandler),
+    SERVICE_ENTRY(SCREENS_SERVICE, unbindAll), SERVICE_ENTRY(SCREENS_SERVICE, gameEvent),
+    SERVICE_ENTRY(SCREENS_SERVICE, runScript), SERVICE_ENTRY(SCREENS_SERVICE, setContextTarget),
+    SERVICE_ENTRY(SCREENS_SERVICE, setPlayerIcon),
+};
+Service screensServiceRecord("the simulation's screens service (SCREENS_SERVICE)", serviceEntries<SCREENS_SERVICE>(kScreensServiceEntries));
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/core/mathutil.h"
+#include "app/core/localplayer.h"
 #include "gr2/gr2anim.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
@@ -338,7 +339,7 @@ int vehDeadReckon(vehVehicle* v) {
       else
         noteDeckRider(v);
     } else if (v->model && v->model->root && gr2AnimIsSeated(v->model->root)) {
-      const vehVehicle* own = vehOwnVehicle();
+      const vehVehicle* own = localPlayer().vehicle;
       const bool sameSeat = !fpFPSIsModelDetached(v->model->root) && own && own != v && own->type &&
                             own->type->Type == VEH_TYPE_PERSON && own->carrierId != 0 &&
                             own->riderPosition == v->riderPosition;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/cfg.h"
+#include "app/core/localplayer.h"
 #include "app/core/file.h"
 #include "fx/fx.h"
 #include "gr2/gr2anim.h"
@@ -204,7 +205,7 @@ void logRemoteShot(const vehVehicle* v, int station, const OBJECT* shot, const d
   std::printf("[vehUpdateWeaponFire] vehicle %d (%s) fires station %d: a %s round flies from %.1f %.1f %.1f on "
               "bearing %.0f deg", int(v->id), v->type->Id, station + 1, v->weapons[station][0].type->Name,
               point[0], point[1], point[2], bearing);
-  if (const vehVehicle* own = vehOwnVehicle()) {
+  if (const vehVehicle* own = localPlayer().vehicle) {
     const double dx = own->position[0] - point[0], dy = own->position[1] - point[1];
     std::printf("; the player's vehicle %.0f m off on bearing %.0f deg", std::hypot(dx, dy),
                 std::atan2(dx, dy) * 180.0 / M_PI);
@@ -226,7 +227,7 @@ void vehShotFrame(const OBJECT* shot, WorldPosition_m* position, float frame[16]
 int vehUpdateWeaponFire(vehVehicle* v) {
   if (!v || !v->type) return 0;
   if (v->type->Type == VEH_TYPE_PERSON) {
-    if (v->model && v->model->root && vehOwnVehicle()) soldierFire(v);
+    if (v->model && v->model->root && localPlayer().vehicle) soldierFire(v);
     return 0;
   }
   VEH_FIRE_LOOPS& loops = v->fireLoops;

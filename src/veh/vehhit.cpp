@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/GameClient.h"
+#include "app/core/localplayer.h"
 #include "client/comm.h"
 #include "client/poscodec.h"
 #include "client/sto.h"
@@ -52,7 +53,7 @@ uint16_t vehHitCodeOfEnergy(float energy) { return energyCode(energy); }
 
 int vehRecordHit(vehVehicle* v, int zone, double energy, int key) {
   if (!v || !vehIsLiveVehicle(v) || !v->type) return 0;
-  const vehVehicle* own = vehOwnVehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   const bool friendly = own && own != v && v->side == own->side;
   if (friendly && !(v->id < 0 && !(v->relations & VEH_REL_HULK) && v->crashed)) return 0;
   if (zone < 1 || zone > 128) return 0;
@@ -84,7 +85,7 @@ int vehRecordHit(vehVehicle* v, int zone, double energy, int key) {
 int vehSendHitReport(vehVehicle* v) {
   VEHICLE_HIT hit;
   hit.value = vehNow();
-  const vehVehicle* own = vehOwnVehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   hit.value2 = own ? uint32_t(own->id) : 0;
   hit.value3 = uint32_t(v->id);
   int n = 0;
@@ -166,7 +167,7 @@ void vehProcessVehicleHit(const VEHICLE_HIT& hit) {
   if (gStoredHits.size() >= kMaxStoredHits) gStoredHits.erase(gStoredHits.begin());
   gStoredHits.push_back(hit);
   // Hits on the player's current vehicle sound at its struck hit boxes.
-  if (v == vehOwnVehicle() && v->model && v->type) {
+  if (v == localPlayer().vehicle && v->model && v->type) {
     for (int i = 0; i < VEHICLE_HIT::kSlots; ++i) {
       const int zone = hit.part[i] & 0x7f;
       if (zone < 1 || zone > VEH_MAX_ZONES || !hit.hits[i]) continue;
@@ -187,7 +188,7 @@ int vehReportComponentHit(const int hitZones[4]) {
 
 int vehApplyHit(float damage, trnCDTerrainObject* object, vehVehicle* v, weapAmmo* round) {
   if (!object || object->objectIndex == 0) return 0;
-  if (!v) v = vehOwnVehicle();
+  if (!v) v = localPlayer().vehicle;
   if (!v || !v->type) return 0;
   // Less than the object's threshold (its model's building value) does it no harm; the infantry's
   // repairs (negative amounts) always count.

@@ -255,7 +255,7 @@ int updateOwnVehicle(vehVehicle* v) {
 bool fullUpdateDue(const vehVehicle* v, float distance, bool wasOutOfSight) {
   if (!v->model || !v->model->root || !mayPoseLater(v) || v->carrierId != 0) return true;
   if (v->hitFirstTime != 0 || v->hitSendNow) return true;
-  const vehVehicle* own = vehOwnVehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   if (own && own->carrierId == v->id) return true;
   for (uint8_t waiting : v->stationShotWaiting)
     if (waiting) return true;
@@ -399,8 +399,6 @@ void warnOfAircraft(const vehVehicle* own, const vehVehicle* aircraft) {
 
 int32_t vehNow() { return gameloopTime; }
 bool vehOnline() { return rnOnline != 0; }
-
-vehVehicle* vehOwnVehicle() { return localPlayer().vehicle; }
 
 void vehSetOwnVehicle(vehVehicle* vehicle) {
   localPlayerSetVehicle(vehicle, vehicle ? vehicle->ml : nullptr, vehicle && vehicle->type ? vehicle->type->Type : 0);
@@ -603,7 +601,7 @@ int vehmainUpdate() {
   vehcommApplyLatchedReply();
   // 2. The own vehicle; frames without one feel no G-load. The frame is marked as run, for the
   // persona's update to take.
-  vehVehicle* own = vehOwnVehicle();
+  vehVehicle* own = localPlayer().vehicle;
   if (!own)
     localPlayerSetGLoad(1.0f);
   gFrameMark = true;
@@ -678,7 +676,7 @@ int vehmainUpdate() {
   // 8. The nearest spawn building and the facility-contact report of the player's vehicle while he
   // is in it.
   // (Read again: the walks above may have freed the vehicle.)
-  vehVehicle* current = vehOwnVehicle();
+  vehVehicle* current = localPlayer().vehicle;
   if (current && current->despawnTime == 0) {
     vehNearestSpawnStep(current);
     vehFacilityContactStep(current);
@@ -698,7 +696,7 @@ int vehmainPostRender() {
 }
 
 int vehmainDespawn(int report) {
-  vehVehicle* own = vehOwnVehicle();
+  vehVehicle* own = localPlayer().vehicle;
   GameClient* client = GameClient::Instance();
   // A deployed mobile spawn stays in the world as a server-tracked vehicle.
   if (own && own->type && own->mobileSpawnState == VEH_MSPAWN_DEPLOYED && own->ml &&

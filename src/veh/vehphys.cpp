@@ -59,7 +59,20 @@ const VEH_PHYSICS_OPS kNone = {
 };
 const VEH_PHYSICS_OPS* gOps = &kNone;
 
-Service physicsServiceRecord("the vehicle physics model (VEH_PHYSICS_OPS)");
+// The table's entries, for the start-up check to name one left empty.
+const ServiceEntry kVehPhysicsOpsEntries[] = {
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, create), SERVICE_ENTRY(VEH_PHYSICS_OPS, release),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, crewPosition), SERVICE_ENTRY(VEH_PHYSICS_OPS, setCrewPosition),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, frame), SERVICE_ENTRY(VEH_PHYSICS_OPS, placeAtSpawn),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, getMotion), SERVICE_ENTRY(VEH_PHYSICS_OPS, setMotion),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, takeCrash), SERVICE_ENTRY(VEH_PHYSICS_OPS, countSend),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, takeStationsFired), SERVICE_ENTRY(VEH_PHYSICS_OPS, aim),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, zoneDamage), SERVICE_ENTRY(VEH_PHYSICS_OPS, markHit),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, turretMotion), SERVICE_ENTRY(VEH_PHYSICS_OPS, markDestroyed),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, resupplyMounts), SERVICE_ENTRY(VEH_PHYSICS_OPS, mountsHaveAmmunition),
+    SERVICE_ENTRY(VEH_PHYSICS_OPS, setNearestSpawn),
+};
+Service physicsServiceRecord("the vehicle physics model (VEH_PHYSICS_OPS)", serviceEntries<VEH_PHYSICS_OPS>(kVehPhysicsOpsEntries));
 
 }  // namespace
 

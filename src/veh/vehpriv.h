@@ -18,8 +18,6 @@ struct VEHICLE_HIT;
 int32_t vehNow();
 bool vehOnline();
 
-// The player's current vehicle (the local player's record: the one the last reply created, while live).
-vehVehicle* vehOwnVehicle();
 // The vehicle the last reply created becomes the player's, in the local player's record (null: none).
 void vehSetOwnVehicle(vehVehicle* vehicle);
 // A record leaves the list: every reference the manager keeps to it is dropped.

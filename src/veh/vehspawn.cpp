@@ -261,22 +261,21 @@ int vehCanDeployMobileSpawn(vehVehicle* v, bool viewOnly) {
   return 1;
 }
 
-// The interface's questions are weak, so that the interface's tests can answer for the vehicle
-// manager.
-__attribute__((weak)) bool vehIsDeployedMobileSpawn() {
-  const vehVehicle* v = vehOwnVehicle();
+// The interface's questions about the player's own vehicle (the local player's record).
+bool vehIsDeployedMobileSpawn() {
+  const vehVehicle* v = localPlayer().vehicle;
   return v && v->type && v->type->Type == VEH_TYPE_GROUND && v->mobileSpawnState == VEH_MSPAWN_DEPLOYED;
 }
 
-__attribute__((weak)) int vehIsMobileSpawnReady() {
-  const vehVehicle* v = vehOwnVehicle();
+int vehIsMobileSpawnReady() {
+  const vehVehicle* v = localPlayer().vehicle;
   if (!vehIsDeployedMobileSpawn()) return 0;
   const int door = stateIndex(v, "bombbaydoor");
   return v->carrierId != 0 || (door >= 0 && v->states[door] != 0) ? 1 : 0;
 }
 
-__attribute__((weak)) void vehUndeployMobileSpawn() {
-  vehVehicle* v = vehOwnVehicle();
+void vehUndeployMobileSpawn() {
+  vehVehicle* v = localPlayer().vehicle;
   if (!v) return;
   if (v->ml && vehPhysics().crewPosition(v->ml) > 1) return;
   const double zero[3] = {0, 0, 0};
@@ -298,7 +297,7 @@ bool vehPlaceFromSpawn(const CrewPosition& spawn) {
 
 void vehProcessMobileSpawnUpdate(uint8_t code) {
   showMessage(code);
-  vehVehicle* v = vehOwnVehicle();
+  vehVehicle* v = localPlayer().vehicle;
   if (!v) return;
   if (code == 1) {
     v->mobileSpawnState = VEH_MSPAWN_DEPLOYED;
@@ -316,7 +315,7 @@ void vehProcessMobileSpawnUpdate(uint8_t code) {
 }
 
 int vehToggleMobileSpawn() {
-  vehVehicle* v = vehOwnVehicle();
+  vehVehicle* v = localPlayer().vehicle;
   if (!v) return -1;
   const int32_t now = vehNow();
   switch (v->mobileSpawnState) {
@@ -357,7 +356,7 @@ int vehToggleMobileSpawn() {
 }
 
 void vehMobileSpawnFrame() {
-  vehVehicle* v = vehOwnVehicle();
+  vehVehicle* v = localPlayer().vehicle;
   if (!v || !v->ml) return;
   const int crew = vehPhysics().crewPosition(v->ml);
   if (crew != 0 && crew != 1) return;
@@ -448,7 +447,7 @@ int vehDespawnStatusAt(const vehVehicle* v, const VEH_DESPAWN_FACILITY* list, in
 
 int vehGetDespawnStatus(sdm_lookup_id* facility) {
   if (facility) *facility = sdm_lookup_id{};
-  const vehVehicle* v = vehOwnVehicle();
+  const vehVehicle* v = localPlayer().vehicle;
   if (!v || !v->ml || !v->type || crewService().crewIncapacitated()) return 2;
   VEH_PHYS_MOTION m{};
   vehPhysics().getMotion(v->ml, &m);
@@ -478,7 +477,7 @@ int vehRequestAmmo() {
     showKey("request.ammo.toosoon", false);
     return 0;
   }
-  const vehVehicle* v = vehOwnVehicle();
+  const vehVehicle* v = localPlayer().vehicle;
   const int category = v && v->type ? v->type->Type : 0;
   if (category != VEH_TYPE_GROUND && category != VEH_TYPE_PERSON) {
     showKey("request.ammo.onlyground", false);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "client/poscodec.h"
+#include "app/core/localplayer.h"
 #include "client/sto.h"
 #include "dorv/names.h"
 #include "veh/vehfx.h"
@@ -23,7 +24,7 @@ std::set<VehicleSTO*> gHulkQueue;
 
 // The player is leaving his vehicle.
 bool leavingVehicle() {
-  const vehVehicle* own = vehOwnVehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   return own && own->despawnTime != 0;
 }
 
@@ -115,7 +116,7 @@ void vehForgetHulkQueue() { gHulkQueue.clear(); }
 
 int vehmainAddSTO(vehType* type, double x, double y, double z, float yaw, bool relative) {
   if (!type) return 0;
-  const vehVehicle* own = vehOwnVehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   if (relative && own && own->ml) {
     VEH_PHYS_MOTION m{};
     vehPhysics().getMotion(own->ml, &m);

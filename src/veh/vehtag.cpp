@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "app/core/cfg.h"
+#include "app/core/localplayer.h"
 #include "dorv/names.h"
 #include "ogl/draw2d.h"
 #include "ogl/font.h"
@@ -107,14 +108,14 @@ void vehtagShowUntil(vehVehicle* vehicle, int ms) {
 }
 
 int vehtagIsFriendly(const vehVehicle* vehicle) {
-  const vehVehicle* player = vehOwnVehicle();
+  const vehVehicle* player = localPlayer().vehicle;
   if (!vehicle || !player) return 0;
   if (categoryOf(vehicle) == VEH_TYPE_FLOATER || categoryOf(player) == VEH_TYPE_FLOATER) return 1;
   return vehicle->side == player->side ? 1 : 0;
 }
 
 void vehtagGetColour(const vehVehicle* vehicle, float* red, float* green, float* blue) {
-  const uint32_t c = vehicle ? vehtagColourWord(vehicle, vehOwnVehicle()) : 0xffffffffu;
+  const uint32_t c = vehicle ? vehtagColourWord(vehicle, localPlayer().vehicle) : 0xffffffffu;
   if (red) *red = float(c & 0xff) / 255.0f;
   if (green) *green = float((c >> 8) & 0xff) / 255.0f;
   if (blue) *blue = float((c >> 16) & 0xff) / 255.0f;
@@ -191,7 +192,7 @@ float vehEyeBearing(const vehVehicle* v, float* distance) {
 
 int vehtagUpdate(vehVehicle* v) {
   if (!v || !v->type) return -1;
-  const vehVehicle* p = vehOwnVehicle();
+  const vehVehicle* p = localPlayer().vehicle;
   if (!p) return 0;
   // The angle between the camera's forward direction and the direction to the vehicle.
   return vehtagUpdateFor(v, p, vehEyeBearing(v, nullptr) * kRadToDeg, piGetFieldOfView());
@@ -332,7 +333,7 @@ int vehtagDraw() {
   vehVehicle* first = nullptr;
   vehmainGetFirstVehicle(&first);
   if (!first) return -1;
-  const vehVehicle* own = vehOwnVehicle();
+  const vehVehicle* own = localPlayer().vehicle;
   if (!own) return 0;
   const FLOAT64VECTOR* o = trnGetWorldOriginPtr();
   const double ox = o ? o->x : 0, oy = o ? o->y : 0, oz = o ? o->z : 0;

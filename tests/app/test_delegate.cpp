@@ -95,7 +95,6 @@ protected:
         gameloopResetForTests();
         sysmainResetForTests();
         clockSetTimeSource(nullptr);
-        oglSetTimeSource(nullptr);
         if (!savedCwd.empty() && chdir(savedCwd.c_str()) != 0)
             ADD_FAILURE() << "cannot return to " << savedCwd;
     }

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "app/core/file.h"
 #include "fakes.h"
+#include "support/data_dir.h"
 
 using namespace imaptest;
 
@@ -190,6 +192,30 @@ TEST_F(ControlSet, HostileDocuments)
     imapKeymapRead(map, &b);
     EXPECT_EQ(kJoy2Button3, find(kFire, 0, IMAP_TYPE_KEYS).keys[0]);
     EXPECT_EQ(0u, find(kFire, 1, IMAP_TYPE_KEYS).keys[0]);
+}
+
+// Without file callbacks of its own the mapping reads and writes the game's files: the user data
+// points at a file handle.
+TEST_F(ControlSet, WithoutFileCallbacksAFileHandleIsReadAndWritten)
+{
+    qx3test::DataDir data;
+    ASSERT_FALSE(data.path().empty());
+    imapSetCallbacks(nullptr, nullptr, keyCallback, functionCallback);
+    imapKeymap* original = imapKeymapCreate();
+    uint32_t one[1] = {kA};
+    imapKeymapAdd(original, kFire, 0, imapBindingKeys(IMAP_TYPE_KEYS, one, 1));
+    int handle = fileCreate("fire.cfml");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(0, imapKeymapWrite(original, &handle));
+    fileClose(handle);
+    handle = fileOpen("fire.cfml");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(0, imapKeymapRead(map, &handle));
+    fileClose(handle);
+    EXPECT_EQ(imapKeymapCount(map), 1);
+    imapBinding b = find(kFire, 0, IMAP_TYPE_KEYS);
+    EXPECT_TRUE(imapBindingEqual(b, imapBindingKeys(IMAP_TYPE_KEYS, one, 1)));
+    imapKeymapFree(original);
 }
 
 }  // namespace

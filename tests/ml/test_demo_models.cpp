@@ -1231,7 +1231,7 @@ TEST_F(DemoWorld, TheTurretLetsGoOfTheMouseWhileItLooksAround)
     localModel = d.model;
     mlVEHICLE& v = *d.model;
     mlUpdateActuators(&v, 20);
-    const int p = std::clamp(persGetCrewPosition(), 0, ML_CREW_POSITIONS - 1);
+    const int p = std::clamp(localPlayer().crewPosition, 0, ML_CREW_POSITIONS - 1);
     mlTURRET_STATION& s = v.turrets[p];
     auto mouse = [](const char* action, int delta) {
         const imapHandlerInfo info{2, delta, 0};

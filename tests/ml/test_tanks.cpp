@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/localplayer.h"
 #include "ml/mlcontrols.h"
 #include "ml/mlpower.h"
 #include "ml/mlstep.h"
@@ -213,7 +214,7 @@ TEST(WeaponReadouts, RoundsCountInLoadedAndSpareMagazines)
     type.ClipType = 1;
     mlWeaponMount mount{};
     mount.trigger = 3;
-    mount.crewPosition = persGetCrewPosition();
+    mount.crewPosition = localPlayer().crewPosition;
     mount.weapons[0].type = &type;
     mount.weapons[0].roundsLoaded[0] = 95;
     std::strcpy(mount.beltNames[0][0], "ap");

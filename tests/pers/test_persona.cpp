@@ -1,4 +1,5 @@
 // Occupancy: which nodes the persona finds on entering, crew-position switches and the queries.
+#include "app/core/localplayer.h"
 #include "fx/fxsimulation.h"
 #include "pers_fixture.h"
 #include "ml/ml.h"
@@ -35,7 +36,7 @@ TEST_F(Occupancy, BrokenHeadChainsLeaveTheLaterLinksNull) {
   EXPECT_NE(s.headNode, nullptr);
   EXPECT_EQ(s.headTurnNode, nullptr);
   EXPECT_EQ(s.eyeNode, nullptr);
-  EXPECT_EQ(persGetCrewPosition(), 1);
+  EXPECT_EQ(localPlayer().crewPosition, 1);
 }
 
 TEST_F(Occupancy, APersonHasNoViewChainOfItsOwn) {
@@ -157,7 +158,7 @@ TEST_F(Occupancy, SwitchingKeepsToThePositionThePhysicsModelHolds) {
     v.setCrewValue(c.crewValue);
     persEnterVehicle(asVehicle(&v), 0);
     persSwitchCrewPosition(c.asked);
-    EXPECT_EQ(persGetCrewPosition(), c.expected) << c.crewValue << " " << c.asked;
+    EXPECT_EQ(localPlayer().crewPosition, c.expected) << c.crewValue << " " << c.asked;
   }
 }
 
@@ -165,10 +166,10 @@ TEST_F(Occupancy, APersonOnlyHasPositionZero) {
   TestVehicle& v = vehicleWithEye(VEH_TYPE_PERSON);
   persEnterVehicle(asVehicle(&v), 0);
   persSwitchCrewPosition(3);
-  EXPECT_EQ(persGetCrewPosition(), 0);
+  EXPECT_EQ(localPlayer().crewPosition, 0);
   // The position keys do nothing for a person.
   persOnPositionKey(1, 1536 + 2, nullptr);
-  EXPECT_EQ(persGetCrewPosition(), 0);
+  EXPECT_EQ(localPlayer().crewPosition, 0);
 }
 
 TEST_F(Occupancy, PositionKeysSwitchOnPressOnly) {
@@ -176,12 +177,12 @@ TEST_F(Occupancy, PositionKeysSwitchOnPressOnly) {
   tree_.node("posit3", v.root);
   persEnterVehicle(asVehicle(&v), 0);
   persOnPositionKey(0, 1536 + 2, nullptr);
-  EXPECT_EQ(persGetCrewPosition(), 0);
+  EXPECT_EQ(localPlayer().crewPosition, 0);
   persOnPositionKey(1, 1536 + 2, nullptr);
   // Position 3 has no eye: the fallback is position 0.
-  EXPECT_EQ(persGetCrewPosition(), 0);
+  EXPECT_EQ(localPlayer().crewPosition, 0);
   persOnPositionKey(1, 9999, nullptr);
-  EXPECT_EQ(persGetCrewPosition(), 0);
+  EXPECT_EQ(localPlayer().crewPosition, 0);
 }
 
 TEST_F(Occupancy, TheLiveVehicleNeedsTheOnlineGame) {
@@ -252,10 +253,10 @@ TEST_F(Occupancy, BadCrewPositionsMeanPositionZero) {
   TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
   for (int position : {-1, 16, 1000}) {
     persEnterVehicle(asVehicle(&v), position);
-    EXPECT_EQ(persGetCrewPosition(), 0) << position;
+    EXPECT_EQ(localPlayer().crewPosition, 0) << position;
     EXPECT_NE(persGetPersonaState()->eyeNode, nullptr) << position;
     persSwitchCrewPosition(position);
-    EXPECT_EQ(persGetCrewPosition(), 0) << position;
+    EXPECT_EQ(localPlayer().crewPosition, 0) << position;
   }
   for (int position : {-1, 0, 16, 99}) {
     EXPECT_FALSE(fxCrewOpeningOpen(position, true));

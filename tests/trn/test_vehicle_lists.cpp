@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/core/localplayer.h"
 #include "ml/ml.h"
 #include "model_fixture.h"
 #include "support/data_dir.h"
@@ -30,7 +31,13 @@ Doubles gDoubles;
 
 }  // namespace
 
-mlVEHICLE* persGetLocalMLModel() { return gDoubles.model; }
+// The player seated in a vehicle model, or out of one: the local player's record, which every
+// reader of the player's vehicle model reads.
+static void seatModel(mlVEHICLE* model)
+{
+  gDoubles.model = model;
+  localPlayerSetVehicle(nullptr, model, 0);
+}
 // The vehicle model's lists: the linker sends the terrain's calls to these (tests/trn/CMakeLists.txt).
 extern "C" trnCDTerrainObject** __wrap__Z15mlCandidateListP9mlVEHICLE(mlVEHICLE* model)
 {
@@ -41,7 +48,8 @@ extern "C" trnCDTerrainObject** __wrap__Z13mlNearestListP9mlVEHICLE(mlVEHICLE* m
   return model ? gDoubles.nearest : nullptr;
 }
 extern "C" void __wrap__Z25mlNoteTerrainObjectChangeP18trnCDTerrainObject(trnCDTerrainObject*) { ++gDoubles.changes; }
-void fxSoundStop(int) { ++gDoubles.soundStops; }
+// The sirens' sound stops: the linker sends the terrain's calls to this counter.
+extern "C" void __wrap__Z11fxSoundStopi(int) { ++gDoubles.soundStops; }
 extern "C" int __wrap__Z13autogunCreateP18trnCDTerrainObject(trnCDTerrainObject* record)
 {
   ++gDoubles.gunsMade;
@@ -77,6 +85,7 @@ class VehicleListTest : public ::testing::Test {
   void SetUp() override
   {
     gDoubles = Doubles{};
+    seatModel(nullptr);
     trncdInitRecords();
   }
   void TearDown() override
@@ -85,6 +94,7 @@ class VehicleListTest : public ::testing::Test {
     for (OBJECT* r : roots_)
       obFreeTreeNodes(r);
     gDoubles = Doubles{};
+    seatModel(nullptr);
   }
   // A box building of half-size `half` and twice as tall centred on (cx, 0), object index,
   // strategic word.
@@ -118,7 +128,7 @@ TEST_F(VehicleListTest, NearbyTestAndRayCastFindTheListedBuildingsByDistance)
   EXPECT_EQ(end[0], e[0]);
 
   // With one, listing the far building first: the hits come back nearest first.
-  gDoubles.model = reinterpret_cast<mlVEHICLE*>(&modelBlock_);
+  seatModel(reinterpret_cast<mlVEHICLE*>(&modelBlock_));
   gDoubles.nearest[0] = gDoubles.candidates[0] = far;
   gDoubles.nearest[1] = gDoubles.candidates[1] = near;
   ASSERT_EQ(trncdTestSegmentNearby(&q, hits, &count), 1);
@@ -169,7 +179,7 @@ TEST_F(VehicleListTest, TheNearerOfTheGroundAndAListedBuildingEndsTheSegment)
   trnCDTerrainObject* buried = building(0, 20, kGeneric);        // x from -10 to 10, its roof 20 m up
   trnCDTerrainObject* tall = building(100, 21, kGeneric, 60);     // x from 40 to 160, its roof 120 m up
   ASSERT_TRUE(buried && tall);
-  gDoubles.model = reinterpret_cast<mlVEHICLE*>(&modelBlock_);
+  seatModel(reinterpret_cast<mlVEHICLE*>(&modelBlock_));
   gDoubles.candidates[0] = buried;
   gDoubles.candidates[1] = tall;
   constexpr uint64_t kHit = (uint64_t(1) << 32) | 1u;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/localplayer.h"
 #include "client/test_comm_loop.h"
 #include "vehfixture.h"
 
@@ -36,7 +37,7 @@ TEST_F(VehicleRequest, OfflineTheRequestAnswersItselfAtTheNextFrame) {
   vehmainUpdate();
   vehVehicle* v = vehmainFindVehicle(0);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v, vehOwnVehicle());
+  EXPECT_EQ(v, localPlayer().vehicle);
   EXPECT_EQ(v->type, t);
   EXPECT_EQ(v->rank, 0);
   EXPECT_EQ(v->country, t->WeaponSpec.wCountry);

@@ -93,7 +93,7 @@ TEST_F(VehicleList, ATakenRecordStartsClearedAndReleasesItsPhysicsModel) {
   EXPECT_EQ(again->weapons[3][1].type, nullptr) << "a station keeps the weapon of the record's last use";
   EXPECT_EQ(again->weapons[3][1].roundsLoaded[0], 0);
   EXPECT_EQ(again->flags, 0u);
-  EXPECT_EQ(vehOwnVehicle(), nullptr);  // the manager forgot its own vehicle
+  EXPECT_EQ(localPlayer().vehicle, nullptr);  // the manager forgot its own vehicle
 }
 
 TEST_F(VehicleList, LookUpsByNameRiderPlaceAndMarkerWord) {

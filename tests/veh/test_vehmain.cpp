@@ -1,6 +1,7 @@
 // The manager frame: leaving the world four seconds after leaving the vehicle, the own model's
 // placement, the frame stamp, rider placement failures and the clock hours of the aircraft
 // warning.
+#include "app/core/localplayer.h"
 #include "pers/pers.h"
 #include "pers/persframe.h"
 #include "rn/rn.h"
@@ -35,7 +36,7 @@ TEST_F(ManagerFrame, LeavingTheVehicleEndsTheWorldFourSecondsLater) {
     }
     EXPECT_EQ(vehmainVehicleCount(), s.count) << s.time;
   }
-  EXPECT_EQ(vehOwnVehicle(), nullptr);
+  EXPECT_EQ(localPlayer().vehicle, nullptr);
   EXPECT_EQ(gReleased, 1);
 }
 

@@ -2,6 +2,7 @@
 // becomes the player's vehicle at the next manager frame.
 #include <vector>
 
+#include "app/core/localplayer.h"
 #include "client/GameClient.h"
 #include "client/comm.h"
 #include "client/test_client_fixture.h"
@@ -47,7 +48,7 @@ TEST_F(OnlineRequest, TheTestHostsGrantBecomesThePlayersVehicle) {
     return vehmainFindVehicle(5001) != nullptr;
   }, 400));
   vehVehicle* v = vehmainFindVehicle(5001);
-  EXPECT_EQ(v, vehOwnVehicle());
+  EXPECT_EQ(v, localPlayer().vehicle);
   EXPECT_EQ(v->type, type("Warden_Mk1"));
   EXPECT_EQ(v->rank, 12);
   EXPECT_EQ(v->spawnId.id, 5);  // the request's spawn object, echoed

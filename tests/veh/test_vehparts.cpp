@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/core/localplayer.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxpart.h"
@@ -129,7 +130,7 @@ TEST_F(Parts, LeavingReturnsToTheMenusFourSecondsAfterTheFirstExit) {
   gameloopTime = 6001;
   vehmainUpdate();
   EXPECT_EQ(vehmainVehicleCount(), 0);
-  EXPECT_EQ(vehOwnVehicle(), nullptr);
+  EXPECT_EQ(localPlayer().vehicle, nullptr);
 }
 
 TEST_F(Parts, AVehicleWithoutPhysicsStillLeavesTheWorld) {
@@ -157,7 +158,7 @@ TEST_F(Parts, MirrorsStayUnarmedTypesAreRefusedAndKeptHitsAreBounded) {
   t->WeaponSpec = WEAPON_SPEC{9, 5, 31, 31};
   vehcommRequestVehicle(t->VehicleTypeNum, nullptr);
   vehmainUpdate();
-  EXPECT_EQ(vehOwnVehicle(), nullptr);
+  EXPECT_EQ(localPlayer().vehicle, nullptr);
   t->WeaponSpec = kept;
   // The kept hits of the own vehicle stay bounded: the newest 256.
   vehVehicle* v = own("Warden_Mk1");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/localplayer.h"
 #include "app/gameloop.h"
 #include "gr2/gr2anim.h"
 #include "rn/rn.h"
@@ -166,7 +167,7 @@ inline vehVehicle* remote(int32_t id, const char* typeId) {
 inline vehVehicle* own(const char* typeId) {
   vehcommRequestVehicle(typeIndex(typeId), nullptr);
   vehmainUpdate();
-  return vehOwnVehicle();
+  return localPlayer().vehicle;
 }
 
 // A small object tree in place of a vehicle's model: the root with a level of detail, the damage

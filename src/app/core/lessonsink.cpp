@@ -7,13 +7,14 @@ namespace {
 LESSONSINK gLessonSink = nullptr;
 Service lessonService("the lesson sink (lessonSetSink)");
 bool (*gLessonRunning)() = nullptr;
+Service lessonRunningService("the lesson sink's running query (lessonSetRunningQuery)");
 }  // namespace
 
 LESSONSINK lessonSetSink(LESSONSINK sink) { return serviceInstallSink(gLessonSink, sink, lessonService); }
 
 bool lessonSinkInstalled() { return gLessonSink != nullptr; }
 
-void lessonSetRunningQuery(bool (*running)()) { gLessonRunning = running; }
+void lessonSetRunningQuery(bool (*running)()) { serviceInstallSink(gLessonRunning, running, lessonRunningService); }
 
 bool lessonRunning() { return gLessonRunning && gLessonRunning(); }
 

@@ -1,7 +1,7 @@
 // The registry of the services the modules reach up through.
 #include "app/core/services.h"
 
-#include <vector>
+#include <cstring>
 
 namespace {
 // Filled by the services' constructors during static initialisation, in whatever order the
@@ -13,15 +13,45 @@ std::vector<const Service*>& registry()
 }
 }  // namespace
 
-Service::Service(const char* name) : name_(name) { registry().push_back(this); }
+Service::Service(const char* name, ServiceEntries entries) : name_(name), entries_(entries)
+{
+  registry().push_back(this);
+}
+
+std::vector<std::string> Service::emptyEntries() const
+{
+  std::vector<std::string> empty;
+  if (!installed_ || !table_)
+    return empty;
+  const auto* bytes = static_cast<const char*>(table_);
+  for (size_t slot = 0; slot < entries_.count; ++slot) {
+    void (*entry)() = nullptr;
+    std::memcpy(&entry, bytes + slot * sizeof entry, sizeof entry);
+    if (entry)
+      continue;
+    std::string name = "entry " + std::to_string(slot);
+    for (size_t i = 0; i < entries_.count; ++i)
+      if (entries_.entries[i].offset == slot * sizeof entry)
+        name = entries_.entries[i].name;
+    empty.push_back(name);
+  }
+  return empty;
+}
 
 std::string servicesMissing()
 {
   std::string missing;
-  for (const Service* service : registry()) {
-    if (service->installed()) continue;
+  auto add = [&missing](const std::string& item) {
     if (!missing.empty()) missing += ", ";
-    missing += service->name();
+    missing += item;
+  };
+  for (const Service* service : registry()) {
+    if (!service->installed()) {
+      add(service->name());
+      continue;
+    }
+    for (const std::string& entry : service->emptyEntries())
+      add(std::string(service->name()) + ": the entry " + entry);
   }
   return missing;
 }

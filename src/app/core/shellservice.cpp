@@ -27,7 +27,15 @@ const SHELL_SERVICE kNeutral = {
     .sendChatPreferences = [](const CFGCHATPREF*, int) { return false; },
 };
 const SHELL_SERVICE* gService = &kNeutral;
-Service gRecord("the shell service (SHELL_SERVICE)");
+// The table's entries, for the start-up check to name one left empty.
+const ServiceEntry kShellServiceEntries[] = {
+    SERVICE_ENTRY(SHELL_SERVICE, storeSet), SERVICE_ENTRY(SHELL_SERVICE, storeFind),
+    SERVICE_ENTRY(SHELL_SERVICE, applySetting), SERVICE_ENTRY(SHELL_SERVICE, storeSave),
+    SERVICE_ENTRY(SHELL_SERVICE, saveViewState), SERVICE_ENTRY(SHELL_SERVICE, restoreViewState),
+    SERVICE_ENTRY(SHELL_SERVICE, surfaceResized), SERVICE_ENTRY(SHELL_SERVICE, pumpLine),
+    SERVICE_ENTRY(SHELL_SERVICE, sendChatPreferences),
+};
+Service gRecord("the shell service (SHELL_SERVICE)", serviceEntries<SHELL_SERVICE>(kShellServiceEntries));
 
 }  // namespace
 

@@ -13,16 +13,11 @@
 #include "test_client_vehtype.h"
 #include "ui/js_client.h"
 #include "ui/ui.h"
+#include "app/core/localplayer.h"
+#include "client/vehcategory.h"
+#include "veh/vehicle.h"
 #include "veh/vehspawn.h"
-
-// The vehicle manager's answers as the tests set them.
-namespace {
-bool gDeployed = false, gMayPlace = false;
-int gUndeploys = 0;
-}  // namespace
-bool vehIsDeployedMobileSpawn() { return gDeployed; }
-int vehIsMobileSpawnReady() { return gMayPlace ? 1 : 0; }
-void vehUndeployMobileSpawn() { ++gUndeploys; }
+#include "veh/vehtype.h"
 
 namespace {
 
@@ -171,21 +166,37 @@ TEST_F(ClientVehicles, ActiveMissionAndAccountFlag) {
     EXPECT_EQ(eval("isvestrum = false; activemission = 1; isvestrum + ',' + activemission.mission"), "true,3001");
 }
 
+// The vehicle manager answers for the player's own vehicle, as the local player's record names it:
+// a ground vehicle whose mobile spawn is deployed, and that may place a tracked object while it
+// carries one.
 TEST_F(ClientVehicles, MobileSpawnAndServerTrackedObjects) {
+    static vehType type;
+    type.Type = VEH_TYPE_GROUND;
+    static vehVehicle own;
+    own.type = &type;
+    localPlayerSetVehicle(&own, nullptr, VEH_TYPE_GROUND);
     const struct {
-        bool deployed, mayPlace;
+        uint32_t state;
+        int32_t carrier;
         const char* value;
-    } cases[] = {{false, false, "false,false"}, {true, false, "true,false"}, {false, true, "false,true"}};
+    } cases[] = {{VEH_MSPAWN_NONE, 0, "false,false"},
+                 {VEH_MSPAWN_DEPLOYED, 0, "true,false"},
+                 {VEH_MSPAWN_DEPLOYED, 7, "true,true"},
+                 {VEH_MSPAWN_UNDEPLOYED, 7, "false,false"}};
     for (const auto& c : cases) {
-        gDeployed = c.deployed, gMayPlace = c.mayPlace;
-        EXPECT_EQ(eval("ismobilespawn + ',' + cansto"), c.value);
+        own.mobileSpawnState = c.state, own.carrierId = c.carrier;
+        EXPECT_EQ(eval("ismobilespawn + ',' + cansto"), c.value) << c.state << " " << c.carrier;
     }
-    gDeployed = gMayPlace = false;
-    gUndeploys = 0;
+    own.mobileSpawnState = VEH_MSPAWN_DEPLOYED;
     EXPECT_EQ(eval("undeployms()"), "true");
+    EXPECT_EQ(own.mobileSpawnState, uint32_t(VEH_MSPAWN_UNDEPLOYING));
     // The native does not look at its `this`.
+    own.mobileSpawnState = VEH_MSPAWN_DEPLOYED;
     EXPECT_EQ(eval("undeployms.call(null)"), "true");
-    EXPECT_EQ(gUndeploys, 2);
+    EXPECT_EQ(own.mobileSpawnState, uint32_t(VEH_MSPAWN_UNDEPLOYING));
+    // Without a vehicle of his own there is no mobile spawn.
+    localPlayerSetVehicle(nullptr, nullptr, 0);
+    EXPECT_EQ(eval("ismobilespawn + ',' + cansto"), "false,false");
 }
 
 TEST_F(ClientVehicles, ReserveWeaponNeedsAVehicleTypeAndACurrentMission) {
