@@ -398,13 +398,13 @@ int main(int argc, char** argv)
   }
   ok &= writeModel(root, "models/flagtable1.flt", FltQuadModel("flagtab", "flagtable1", {}, textures, flags));
 
-  // A small box of debris.
+  // A small box of debris, each face wound counter-clockwise seen from outside (as the buildings').
   std::vector<FltQuad> box;
   const double s = 0.5;
   const double faces[6][4][3] = {
-      {{-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}}, {{-s, -s, s}, {-s, s, s}, {s, s, s}, {s, -s, s}},
-      {{-s, -s, -s}, {-s, -s, s}, {s, -s, s}, {s, -s, -s}}, {{-s, s, -s}, {s, s, -s}, {s, s, s}, {-s, s, s}},
-      {{-s, -s, -s}, {-s, s, -s}, {-s, s, s}, {-s, -s, s}}, {{s, -s, -s}, {s, -s, s}, {s, s, s}, {s, s, -s}}};
+      {{-s, -s, -s}, {-s, s, -s}, {s, s, -s}, {s, -s, -s}}, {{-s, -s, s}, {s, -s, s}, {s, s, s}, {-s, s, s}},
+      {{-s, -s, -s}, {s, -s, -s}, {s, -s, s}, {-s, -s, s}}, {{-s, s, -s}, {-s, s, s}, {s, s, s}, {s, s, -s}},
+      {{-s, -s, -s}, {-s, -s, s}, {-s, s, s}, {-s, s, -s}}, {{s, -s, -s}, {s, s, -s}, {s, s, s}, {s, -s, s}}};
   for (int f = 0; f < 6; f++) {
     FltQuad q;
     q.name = "debris";
