@@ -247,14 +247,17 @@ bool writeBuildings(const std::filesystem::path& root)
 {
   bool ok = true;
   auto put = [&](const std::string& path, const FltWriter& w) { ok &= writeModel(root, path, w); };
-  // The hangar is open at both ends. It is a spawn building with three spawn points: ground
-  // vehicles at the first and soldiers at the second, both in the middle, the vehicles facing the
-  // north end (+y), the soldiers the south one (their bodies face -y at heading 0), and aircraft at
-  // the third, on the open field 20 m beyond the north end, facing north with the field ahead of
-  // them for their take-off run.
+  // The hangar is open at both ends. It is a spawn building with a spawn point for each kind of
+  // unit, each on ground of its own: soldiers at the second, in the middle, facing the south end
+  // (their bodies face -y at heading 0) with the capture table and the range wall 4 m before them;
+  // aircraft at the third, on the open field 20 m beyond the north end, facing north with the
+  // field ahead of them for their take-off run; and the ground vehicles facing the north end
+  // (+y), the way out, their hulls clear of the soldiers' place and of each other: tanks at the
+  // first, 10 m west of the middle and 6 m north, lorries at the fourth, as far east, and towed
+  // guns at the fifth, 10 m north of the middle.
   put("terrain/bld/spawn_hangar.flt",
       gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true,
-                     {{0, 0, 0}, {0, 0, 0}, {0, 40, 0}}));
+                     {{-10, 6, 0}, {0, 0, 0}, {0, 40, 0}, {10, 6, 0}, {0, 10, 0}}));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
   // The dock on the pond: a low jetty 6 m east of its one spawn point, where a boat enters the
