@@ -10,7 +10,7 @@
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders of one tree each, of two or three kinds (worldmodels.cpp)
-//   vehicles/shadowpost.flt a post with a wide "shadow" sub-object (worldmodels.cpp); under
+//   vehicles/shadowpost.flt a post with a "shadow" sub-object of its shape (worldmodels.cpp); under
 //                           "vehicles" so that the shadow's faces keep their normals
 //   models/clothflag.flt    a red cloth flag on a pole, drawn by the flag shader (worldmodels.cpp)
 //   models/nmblock.*        a stone block with a normal-mapped texture (worldmodels.cpp)
