@@ -231,8 +231,8 @@ TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsFivePoints)
   OBJECT* body = obFindInTree(hangar, "body");
   ASSERT_NE(body, nullptr);
   EXPECT_NE(body->flags & OBJECT_VISIBLE, 0u);
-  // The soldiers' point (the second) stands at the hangar's origin, on its floor; the tanks' and
-  // the lorries' 10 m either side of it and 6 m on, the towed guns' 10 m on; the aircraft's (the
+  // The soldiers' point (the second) stands at the hangar's origin, on its floor; the tanks' 16 m
+  // on, the lorries' and the towed guns' 10 m either side of it and 6 m on; the aircraft's (the
   // third) 40 m from it, out on the field behind the hangar.
   OBJECT* point = nullptr;
   ASSERT_EQ(trnGetSpawnObject(&point, r->cellX, r->cellY, 20, 0, nullptr), 0);
@@ -241,7 +241,7 @@ TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsFivePoints)
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(point->matrix.m[3][k], body->matrix.m[3][k], 0.01f) << k;
   const float s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
-  const float away[5] = {std::hypot(10.0f, 6.0f), 0, 40, std::hypot(10.0f, 6.0f), 10};
+  const float away[5] = {16, 0, 40, std::hypot(10.0f, 6.0f), std::hypot(10.0f, 6.0f)};
   for (int n = 0; n < 5; ++n) {
     float at[3], frame[16];
     ASSERT_EQ(obJointFrame(r->spawnPoints[n], s, at, frame), 0) << n;

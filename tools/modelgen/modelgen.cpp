@@ -253,11 +253,12 @@ bool writeBuildings(const std::filesystem::path& root)
   // aircraft at the third, on the open field 20 m beyond the north end, facing north with the
   // field ahead of them for their take-off run; and the ground vehicles facing the north end
   // (+y), the way out, their hulls clear of the soldiers' place and of each other: tanks at the
-  // first, 10 m west of the middle and 6 m north, lorries at the fourth, as far east, and towed
-  // guns at the fifth, 10 m north of the middle.
+  // first, 16 m north of the middle (backing straight, a tank runs into the capture table; seen
+  // from outside, the table and the wall stand behind the camera), lorries at the fourth, 10 m
+  // east of the middle and 6 m north, and towed guns at the fifth, as far west.
   put("terrain/bld/spawn_hangar.flt",
       gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true,
-                     {{-10, 6, 0}, {0, 0, 0}, {0, 40, 0}, {10, 6, 0}, {0, 10, 0}}));
+                     {{0, 16, 0}, {0, 0, 0}, {0, 40, 0}, {10, 6, 0}, {-10, 6, 0}}));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
   // The dock on the pond: a low jetty 6 m east of its one spawn point, where a boat enters the
