@@ -25,13 +25,13 @@
 #include "kaui/src/Viewport.h"
 #include "ogl/atlas.h"
 #include "ogl/pi.h"
+#include "ogl/worldpos.h"
 #include "rn/rn.h"
 #include "ui/chat.h"
 #include "ui/chatviews.h"
 #include "ui/js_game.h"
 #include "ui/ui.h"
 #include "ui/uimap.h"
-#include "veh/vehicle.h"
 #include "ui/uiprivate.h"
 
 namespace {
@@ -60,14 +60,6 @@ bool gContextTargetActive = false;
 int32_t gAfkTime = 0;
 bool gAfkByClient = false;
 bool gAfkSent = false;
-
-// Where the target marker measures its range from: the player's vehicle.
-bool playerVehiclePosition(double out[3]) {
-    const vehVehicle* v = localPlayer().vehicle;
-    if (!v) return false;
-    for (int i = 0; i < 3; i++) out[i] = v->position[i];
-    return true;
-}
 
 // The script engine must be shut down before the process ends.
 void shutdownScripts() { kaui::js::Shutdown(); }
@@ -138,6 +130,18 @@ std::string formatEventArguments(const char* format, va_list args) {
 
 }  // namespace
 
+// Where the target marker measures its range from: the viewer, the camera's eye in the world
+// (in the vehicle, beside it in the outside view, over the start point with none). The eye is kept
+// negated in drawing space, the world origin taken off and the vertical axis down: the inverse of
+// the marker's own projection (jsWorldToScreen).
+bool uiViewerPosition(double out[3]) {
+    const FLOAT64VECTOR* origin = trnGetWorldOriginPtr();
+    out[0] = -double(rnCamera.position[0]) + (origin ? origin->x : 0);
+    out[1] = -double(rnCamera.position[1]) + (origin ? origin->y : 0);
+    out[2] = double(rnCamera.position[2]);
+    return true;
+}
+
 // ---- start-up -------------------------------------------------------------------------------------
 
 int uiInit() {
@@ -178,7 +182,7 @@ int uiInit() {
     gGame = uiCreateGameObject();
     // The game's hooks of the messages and of the target marker's range.
     uiChatSetGameMessageHooks(GameMessageHooks{});
-    jsTargetSetVehicleSource(playerVehiclePosition);
+    jsTargetSetVehicleSource(uiViewerPosition);
     gAfkTime = 0;
     gAfkByClient = false;
     uiFrameReset(rnOnline != 0);

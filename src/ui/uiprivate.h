@@ -51,3 +51,6 @@ kaui::js::Object* uiCreateGameObject();
 
 // Frame state set up by uiInit: the despawn screen by the online flag, the cursor flags.
 void uiFrameReset(bool online);
+// The viewer (the camera's eye) in world coordinates: where the HUD's target marker measures its
+// range from (its label's distance). Always true.
+bool uiViewerPosition(double out[3]);

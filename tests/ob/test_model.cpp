@@ -493,45 +493,73 @@ TEST(Models, TreesNestedTooDeeplyAreNotCompiled)
   }
 }
 
-// The demo vehicles' drawn parts (closed boxes) load as triangles wound counter-clockwise seen
-// from outside in the model's own frame, as the buildings' do: where culling is on (the own
-// vehicle seen from outside) a player sees their outer faces, not the far side's inner ones.
-// Summed over closed shapes, the signed volumes of the triangles are positive exactly when they
-// wind so, wherever the shapes lie. The hidden hit geometry is not drawn and keeps its own turn.
-TEST(Models, TheDemoVehiclesDrawnPartsFaceOutward)
+namespace {
+
+// The signed volume of a loaded model's drawn triangles (hidden hit geometry left out) and their
+// count. Summed over closed shapes, the signed volumes of the triangles are positive exactly when
+// they wind counter-clockwise seen from outside, wherever the shapes lie.
+double drawnVolume(OBJECT* root, int* triangles)
+{
+  double volume = 0;
+  *triangles = 0;
+  std::function<void(OBJECT*)> walk = [&](OBJECT* o) {
+    for (; o; o = o->sibling) {
+      for (OBJECT* l = o; l; l = l->lodNext) {
+        if (l != o && l->child) walk(l->child);
+        if (!(l->flags & OBJECT_INDEXED) || !l->indices || !l->vertices || (l->flags2 & 0x4000)) continue;
+        for (int f = 0; f < l->faceCount; ++f) {
+          const piUNIFIED_VERTEX& a = l->vertices[l->indices[3 * f]];
+          const piUNIFIED_VERTEX& b = l->vertices[l->indices[3 * f + 1]];
+          const piUNIFIED_VERTEX& c = l->vertices[l->indices[3 * f + 2]];
+          volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                     double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                     double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) / 6;
+          ++*triangles;
+        }
+      }
+      if (o->child) walk(o->child);
+    }
+  };
+  walk(root);
+  return volume;
+}
+
+// Each model of the list loads from the demo data with drawn triangles that enclose a positive
+// volume: they face outward.
+void expectFacingOutward(const std::vector<const char*>& paths)
 {
   obStoreInit();
   qx3test::LooseDemoData demo;
-  for (const char* path :
-       {"vehicles\\ground\\tank\\panzerwagen.flt", "vehicles\\ground\\tank\\warden.flt",
-        "vehicles\\ground\\tank\\tankgun.flt", "vehicles\\ground\\truck\\lorry.flt",
-        "vehicles\\ground\\gun\\fieldgun.flt", "vehicles\\air\\fighter\\falke.flt", "vehicles\\sea\\boat\\launch.flt",
-        "models\\aagun.flt"}) {
+  for (const char* path : paths) {
     OBJECT* root = fltLoadModel(path, 1, 1);
     ASSERT_NE(root, nullptr) << path;
-    double volume = 0;
     int triangles = 0;
-    std::function<void(OBJECT*)> walk = [&](OBJECT* o) {
-      for (; o; o = o->sibling) {
-        for (OBJECT* l = o; l; l = l->lodNext) {
-          if (l != o && l->child) walk(l->child);
-          if (!(l->flags & OBJECT_INDEXED) || !l->indices || !l->vertices || (l->flags2 & 0x4000)) continue;
-          for (int f = 0; f < l->faceCount; ++f) {
-            const piUNIFIED_VERTEX& a = l->vertices[l->indices[3 * f]];
-            const piUNIFIED_VERTEX& b = l->vertices[l->indices[3 * f + 1]];
-            const piUNIFIED_VERTEX& c = l->vertices[l->indices[3 * f + 2]];
-            volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-                       double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-                       double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) / 6;
-            ++triangles;
-          }
-        }
-        if (o->child) walk(o->child);
-      }
-    };
-    walk(root);
+    const double volume = drawnVolume(root, &triangles);
     EXPECT_GT(triangles, 0) << path;
     EXPECT_GT(volume, 0) << path << ": " << triangles << " drawn triangles";
     obFreeTreeNodes(root);
   }
+}
+
+}  // namespace
+
+// The demo vehicles' drawn parts (closed boxes) load as triangles wound counter-clockwise seen
+// from outside in the model's own frame, as the buildings' do: where culling is on (the own
+// vehicle seen from outside) a player sees their outer faces, not the far side's inner ones.
+// The hidden hit geometry is not drawn and keeps its own turn.
+TEST(Models, TheDemoVehiclesDrawnPartsFaceOutward)
+{
+  expectFacingOutward({"vehicles\\ground\\tank\\panzerwagen.flt", "vehicles\\ground\\tank\\warden.flt",
+                       "vehicles\\ground\\tank\\tankgun.flt", "vehicles\\ground\\truck\\lorry.flt",
+                       "vehicles\\ground\\gun\\fieldgun.flt", "vehicles\\air\\fighter\\falke.flt",
+                       "vehicles\\sea\\boat\\launch.flt", "models\\aagun.flt"});
+}
+
+// The rounds in flight (the tracer, bullet, shell and grenade boxes) and the debris box face
+// outward as the vehicles do: culled, a round or a piece of debris shows its near faces. (The
+// muzzle flash's crossed quads and the spent case are drawn from both sides.)
+TEST(Models, TheDemoRoundsAndDebrisFaceOutward)
+{
+  expectFacingOutward({"models\\tracker.flt", "models\\bullet1.flt", "models\\shell1.flt",
+                       "models\\grenade1.flt", "models\\debris2.flt"});
 }

@@ -114,6 +114,28 @@ TEST_F(Program, TheOfflineRiflemanWalksCrouchesShootsAndReloads) {
         << "no popup on stepping right\n" << child.text;
     EXPECT_TRUE(holdKeysUntil(child, window, {"s", "a"}, [&] { return child.waitFor("[popup] withdrawn", 0); }))
         << "the popup stayed on stepping back\n" << child.text;
+    // The capture table, while he stood at it, named itself in the HUD's title; away from it, the
+    // title names the town again, in dark letters over the sky at the top left (the caption at
+    // (12, 12) of the design screen).
+    {
+        const std::string title = "[hud] title: ";
+        auto lastTitle = [&] {
+            const size_t last = child.text.rfind(title);
+            const size_t end = last == std::string::npos ? last : child.text.find('\n', last);
+            return end == std::string::npos ? std::string() : child.text.substr(last, end - last);
+        };
+        child.waitUntil([&] { return lastTitle() == title + "Ashford"; }, 20);
+        EXPECT_EQ(lastTitle(), title + "Ashford") << child.text;
+        const int x0 = 12 * kWindowWidth / 1024, x1 = 412 * kWindowWidth / 1024;
+        const int y0 = 8 * kWindowHeight / 768, y1 = 40 * kWindowHeight / 768;
+        auto letters = [&](const Picture& p) {
+            return p.count(x0, y0, x1, y1, [](const uint8_t* c) { return c[0] < 90 && c[1] < 90 && c[2] < 90; });
+        };
+        Picture titled;
+        grabUntil(child, window, titled, [&](const Picture& p) { return letters(p) > 20; }, 30);
+        EXPECT_GT(letters(titled), 20) << "the title is blank after the capture table";
+        keepOnFailure(titled, home.path(), "soldier_title_after_table.ppm");
+    }
     // C crouches him: the eye settles lower than standing.
     EXPECT_TRUE(holdUntil(child, window, "c", "[fpFPSUpdateView] stance 1 reached: the eye at ")) << child.text;
     const size_t eye = child.text.find("[fpFPSUpdateView] stance 1 reached: the eye at ");

@@ -887,7 +887,7 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
     // The lorry after the tank drives on as the tank did, and its HUD keys still answer after the
     // drive; it leaves the same way.
     const size_t lorrySpawned = child.text.size();
-    spawnAndCheck(child, window, kSpawnLorry, "Carrier_Lorry", "truck", "spawn1");
+    spawnAndCheck(child, window, kSpawnLorry, "Carrier_Lorry", "truck", "spawn4");
     checkDrives(child, window, "lorry", 30, 0.6);
     EXPECT_GT(gDriven["lorry"], gDriven["tank"]) << "the lorry drives further than the tank";
     checkStepsAtTenFrames(child, "lorry");

@@ -1,7 +1,7 @@
 // The program started offline with the demo data: the loading screen shows while the world
 // loads, then the offline screen's "Play" leaves the window to the world seen from the spawn
 // point, a little above the ground and looking along it: ground below the horizon with its detail
-// layer, the shadow of the demo's shadowed post on it, the demo's flag waving beside the post, and
+// layer and nothing dark of the demo's shadowed post on it, the demo's flag waving beside the post, and
 // its normal-mapped and relief-mapped blocks drawn by their programs.
 #include <gtest/gtest.h>
 
@@ -88,10 +88,9 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     const bool drawn = grabUntil(child, window, world, [&](const Picture& p) {
         return p.mean(1, x0, y0, x1, y1) > std::max(40.0, p.mean(2, x0, y0, x1, y1) + 15) &&
                p.count(530, 290, 590, 335, litStone) > 80 && p.count(530, 290, 590, 335, shadedStone) > 80 &&
-               p.count(420, 220, 520, 290, cloth) > 150 &&
-               p.mean(1, 335, 298, 372, 312) < 0.45 * (p.mean(1, 150, 298, 210, 312) + p.mean(1, 400, 298, 470, 312));
+               p.count(420, 220, 520, 290, cloth) > 150;
     });
-    EXPECT_TRUE(drawn) << "the ground, the blocks, the post's shadow and the flag did not all come into view";
+    EXPECT_TRUE(drawn) << "the ground, the blocks and the flag did not all come into view";
     ASSERT_EQ(world.width, width);
 
     // Below the horizon: the textured ground, green over blue, with its grain and its shading.
@@ -105,12 +104,14 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
     EXPECT_FALSE(topGreen > topBlue + 15 && topGreen > 40) << topGreen << " " << topBlue;
 
     // The demo's shadowed post stands on the ground 78 units ahead, where the view's centre line
-    // meets the ground; its shadow (a square of 24 units around it, the sun near the zenith)
-    // darkens the ground right of the post's foot against the ground farther out on either side
-    // at the same distance (nearer the post on its left stand a tree and a boulder).
+    // meets the ground (a tree of the wood before it hides it). Its shadow is the post's own dark
+    // footprint under the sun near the zenith: no wide square of shadow darkens the ground right
+    // of the post's foot, which is as light as the ground farther out on either side at the same
+    // distance (nearer the post on its left stand a tree and a boulder).
     const double under = world.mean(1, 335, 298, 372, 312);
     const double beside = (world.mean(1, 150, 298, 210, 312) + world.mean(1, 400, 298, 470, 312)) / 2;
-    EXPECT_LT(under, beside * 0.9) << under << " " << beside;
+    std::printf("[ the ground's green right of the post's foot %.0f, beside it %.0f ]\n", under, beside);
+    EXPECT_GT(under, beside * 0.93) << under << " " << beside;
 
     // The stone block left of the post is drawn by the normal-mapping programs.
     EXPECT_TRUE(child.waitFor("[shaders] block drawn normal-mapped", 60)) << child.text;
@@ -161,6 +162,39 @@ TEST_F(Program, OfflineStartShowsTheLoadingScreenThenTheTerrainFromTheSpawnPoint
 
     keepOnFailure(loading, home.path(), "terrain_loading.ppm");
     keepOnFailure(world, home.path(), "terrain_world.ppm");
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// A player's first start view, with the shadows off as a new player's settings have them: the
+// demo's shadowed post leaves nothing on the ground beside it (its shadow's shape, drawn as it is
+// where no shadow is made, stays inside the post): no dark red plate lies right of its foot, where
+// the ground's green chequer shows.
+TEST_F(Program, WithShadowsOffTheStartViewShowsNoPlateBesideThePost)
+{
+    QX3_NEEDS_X();
+    const int width = 640, height = 480;
+    const std::string config = home.path() + "/config";
+    ASSERT_TRUE(writeSettings(config, 27015));
+    ASSERT_TRUE(addSetting(config, "app.shadowsizeselect", "long", "0"));
+    Child child;
+    const std::string window = startOfflineWindow(child, env, width, height);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    Picture world;
+    ASSERT_TRUE(playOffline(child, window, width, height, world)) << child.text;
+    // Taken once the post's place is drawn: the flag right of it shows, and the ground there.
+    auto cloth = [](const uint8_t* c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; };
+    auto darkRed = [](const uint8_t* c) { return c[0] < 80 && c[1] < 40 && c[2] < 40 && c[0] >= c[1]; };
+    auto green = [](const uint8_t* c) { return c[1] > c[0] + 20 && c[1] > c[2] + 20; };
+    grabUntil(child, window, world, [&](const Picture& p) {
+        return p.count(420, 220, 520, 290, cloth) > 150 && p.count(330, 278, 390, 310, green) > 300;
+    });
+    const int plate = world.count(330, 278, 390, 310, darkRed);
+    std::printf("[ dark red pixels right of the post's foot: %d ]\n", plate);
+    EXPECT_GT(world.count(420, 220, 520, 290, cloth), 150) << "the flag beside the post is not drawn";
+    EXPECT_LT(plate, 40) << "a dark red plate lies on the ground right of the post";
+    keepOnFailure(world, home.path(), "terrain_shadows_off.ppm");
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

@@ -2,6 +2,7 @@
 // move flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -153,7 +154,11 @@ TEST_F(RadialClutter, TheRingFollowsTheRadius) {
   EXPECT_FLOAT_EQ(50.0f, clutter.GetLodParams()[0]);
   EXPECT_FLOAT_EQ(10.0f, clutter.GetLodParams()[1]);
   EXPECT_FLOAT_EQ(70.0f * 70.0f, clutter.GetRecycleDistanceSq());
-  // A radius changed while running: new items must still spawn inside the recycle distance.
+  // A radius changed while running: new items must still spawn inside the recycle distance. Each
+  // step recycles the items beyond it first and then spawns ahead, so after every step each item
+  // lies within the recycle distance (an item spawned beyond it would be recycled by the next
+  // pass, however short the move; items of earlier steps may lie anywhere inside, just within it
+  // too, as the random numbers drawn before fall).
   for (float radius : {0.5f, 0.1f, 1.0f}) {
     ASSERT_EQ(1, cfgSetFloat("app.radialradius", radius));
     float camera[3] = {1000, 1000, 0};
@@ -161,12 +166,14 @@ TEST_F(RadialClutter, TheRingFollowsTheRadius) {
     for (int step = 1; step <= 3; ++step) {
       camera[0] = 1000.0f + 5.0f * float(step);
       clutter.UpdateAt(camera, 0);
+      ASSERT_GT(clutter.GetActiveCount(), 0) << radius << " step " << step;
+      float farthest = 0;
+      for (const ATTRIBUTES* a = clutter.GetActive(); a; a = a->next) {
+        const float dx = a->pos[0] - camera[0], dy = a->pos[1] - camera[1], dz = a->pos[2] - camera[2];
+        farthest = std::max(farthest, dx * dx + dy * dy + dz * dz);
+      }
+      EXPECT_LE(farthest, clutter.GetRecycleDistanceSq()) << radius << " step " << step;
     }
-    ASSERT_GT(clutter.GetActiveCount(), 0) << radius;
-    camera[0] += 0.001f;
-    const int spawned = clutter.GetActiveCount();
-    clutter.UpdateAt(camera, 0);  // a recycle pass without a new spawn
-    EXPECT_EQ(spawned, clutter.GetActiveCount()) << radius;
     const float r = 50.0f * radius + 20.0f;
     EXPECT_FLOAT_EQ(r * r, clutter.GetRecycleDistanceSq());
   }

@@ -193,11 +193,11 @@ TEST_F(DemoTown, SegmentsStopOnABuildingsFaces)
   }
 }
 
-// Ashford's hangar is a spawn building: its spawn group (not drawn) carries the three spawn points
-// that the spawn file names, numbered by the vehicle model's control names (which may come after
+// Ashford's hangar is a spawn building: its spawn group (not drawn) carries the five spawn points
+// that the spawn file names (one for each kind of unit), numbered by the vehicle model's control names (which may come after
 // the terrain has loaded); the hangar itself is still drawn, and a request for the building's
 // strategic id gets one of the points.
-TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsThreePoints)
+TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsFivePoints)
 {
   trnSetDofNameTable(nullptr, 0, 0);
   trncdInit();
@@ -219,11 +219,11 @@ TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsThreePoints)
   static char names[182][32] = {};
   strcpy(names[141], "spawn");
   trnSetDofNameTable(names, 182, 32);
-  EXPECT_EQ(r->spawnCount, 3);
+  EXPECT_EQ(r->spawnCount, 5);
   ASSERT_NE(r->spawnData, nullptr);
   EXPECT_EQ(r->spawnData->building, "spawn_hangar");
-  const char* pointNames[3] = {"spawn1", "spawn2", "spawn3"};
-  for (int n = 0; n < 3; ++n) {
+  const char* pointNames[5] = {"spawn1", "spawn2", "spawn3", "spawn4", "spawn5"};
+  for (int n = 0; n < 5; ++n) {
     ASSERT_NE(r->spawnPoints[n], nullptr) << n;
     EXPECT_STREQ(r->spawnPoints[n]->text, pointNames[n]);
   }
@@ -231,19 +231,23 @@ TEST_F(DemoTown, TheHangarRegistersAsASpawnBuildingWithItsThreePoints)
   OBJECT* body = obFindInTree(hangar, "body");
   ASSERT_NE(body, nullptr);
   EXPECT_NE(body->flags & OBJECT_VISIBLE, 0u);
-  // The first two points stand at the hangar's origin, on its floor; the third (the aircraft's)
-  // has its origin 40 m from it, out on the field behind the hangar.
+  // The soldiers' point (the second) stands at the hangar's origin, on its floor; the tanks' 16 m
+  // on, the lorries' and the towed guns' 10 m either side of it and 6 m on; the aircraft's (the
+  // third) 40 m from it, out on the field behind the hangar.
   OBJECT* point = nullptr;
   ASSERT_EQ(trnGetSpawnObject(&point, r->cellX, r->cellY, 20, 0, nullptr), 0);
-  ASSERT_TRUE(point == r->spawnPoints[0] || point == r->spawnPoints[1] || point == r->spawnPoints[2]);
-  point = r->spawnPoints[0];
+  ASSERT_TRUE(std::find(r->spawnPoints, r->spawnPoints + 5, point) != r->spawnPoints + 5);
+  point = r->spawnPoints[1];
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(point->matrix.m[3][k], body->matrix.m[3][k], 0.01f) << k;
   const float s = engConfig.worldScale > 0 ? engConfig.worldScale : 1.0f;
-  float at[3], frame[16];
-  ASSERT_EQ(obJointFrame(r->spawnPoints[2], s, at, frame), 0);
-  EXPECT_NEAR(std::hypot(at[0] - body->matrix.m[3][0], at[1] - body->matrix.m[3][1]), 40 * s, 0.01f * s);
-  EXPECT_NEAR(at[2], body->matrix.m[3][2], 0.5f * s);  // the hangar leans with the gentle slope
+  const float away[5] = {16, 0, 40, std::hypot(10.0f, 6.0f), std::hypot(10.0f, 6.0f)};
+  for (int n = 0; n < 5; ++n) {
+    float at[3], frame[16];
+    ASSERT_EQ(obJointFrame(r->spawnPoints[n], s, at, frame), 0) << n;
+    EXPECT_NEAR(std::hypot(at[0] - body->matrix.m[3][0], at[1] - body->matrix.m[3][1]), away[n] * s, 0.01f * s) << n;
+    EXPECT_NEAR(at[2], body->matrix.m[3][2], 0.5f * s) << n;  // the hangar leans with the gentle slope
+  }
   // They follow a shift of the world's origin with the hangar.
   const float shift[3] = {-4800, 0, 1.5f};
   trncdShiftOrigin(shift);

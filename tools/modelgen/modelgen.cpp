@@ -10,7 +10,7 @@
 //   models/clutter2.flt     the near ground clutter's boulder (cluttermodels.cpp)
 //   models/grasspatch1.flt  a grass holder of grass field 1 (cluttermodels.cpp)
 //   terrain/tree_*.flt      tree placeholders of one tree each, of two or three kinds (worldmodels.cpp)
-//   vehicles/shadowpost.flt a post with a wide "shadow" sub-object (worldmodels.cpp); under
+//   vehicles/shadowpost.flt a post with a "shadow" sub-object of its shape (worldmodels.cpp); under
 //                           "vehicles" so that the shadow's faces keep their normals
 //   models/clothflag.flt    a red cloth flag on a pole, drawn by the flag shader (worldmodels.cpp)
 //   models/nmblock.*        a stone block with a normal-mapped texture (worldmodels.cpp)
@@ -247,14 +247,18 @@ bool writeBuildings(const std::filesystem::path& root)
 {
   bool ok = true;
   auto put = [&](const std::string& path, const FltWriter& w) { ok &= writeModel(root, path, w); };
-  // The hangar is open at both ends. It is a spawn building with three spawn points: ground
-  // vehicles at the first and soldiers at the second, both in the middle, the vehicles facing the
-  // north end (+y), the soldiers the south one (their bodies face -y at heading 0), and aircraft at
-  // the third, on the open field 20 m beyond the north end, facing north with the field ahead of
-  // them for their take-off run.
+  // The hangar is open at both ends. It is a spawn building with a spawn point for each kind of
+  // unit, each on ground of its own: soldiers at the second, in the middle, facing the south end
+  // (their bodies face -y at heading 0) with the capture table and the range wall 4 m before them;
+  // aircraft at the third, on the open field 20 m beyond the north end, facing north with the
+  // field ahead of them for their take-off run; and the ground vehicles facing the north end
+  // (+y), the way out, their hulls clear of the soldiers' place and of each other: tanks at the
+  // first, 16 m north of the middle (backing straight, a tank runs into the capture table; seen
+  // from outside, the table and the wall stand behind the camera), lorries at the fourth, 10 m
+  // east of the middle and 6 m north, and towed guns at the fifth, as far west.
   put("terrain/bld/spawn_hangar.flt",
       gabledBuilding("spawn_hangar", 30, 20, 14, 9, {0.5f, 0.52f, 0.45f}, {0.32f, 0.33f, 0.3f}, true,
-                     {{0, 0, 0}, {0, 0, 0}, {0, 40, 0}}));
+                     {{0, 16, 0}, {0, 0, 0}, {0, 40, 0}, {10, 6, 0}, {-10, 6, 0}}));
   put("terrain/bld/barracks_a.flt", gabledBuilding("barracks_a", 25, 8, 7, 5, {0.72f, 0.66f, 0.55f}, {0.55f, 0.25f, 0.18f}));
   put("terrain/bld/warehouse_a.flt", gabledBuilding("warehouse_a", 20, 15, 11, 6, {0.6f, 0.4f, 0.3f}, {0.4f, 0.4f, 0.42f}));
   // The dock on the pond: a low jetty 6 m east of its one spawn point, where a boat enters the
@@ -398,13 +402,13 @@ int main(int argc, char** argv)
   }
   ok &= writeModel(root, "models/flagtable1.flt", FltQuadModel("flagtab", "flagtable1", {}, textures, flags));
 
-  // A small box of debris.
+  // A small box of debris, each face wound counter-clockwise seen from outside (as the buildings').
   std::vector<FltQuad> box;
   const double s = 0.5;
   const double faces[6][4][3] = {
-      {{-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}}, {{-s, -s, s}, {-s, s, s}, {s, s, s}, {s, -s, s}},
-      {{-s, -s, -s}, {-s, -s, s}, {s, -s, s}, {s, -s, -s}}, {{-s, s, -s}, {s, s, -s}, {s, s, s}, {-s, s, s}},
-      {{-s, -s, -s}, {-s, s, -s}, {-s, s, s}, {-s, -s, s}}, {{s, -s, -s}, {s, -s, s}, {s, s, s}, {s, s, -s}}};
+      {{-s, -s, -s}, {-s, s, -s}, {s, s, -s}, {s, -s, -s}}, {{-s, -s, s}, {s, -s, s}, {s, s, s}, {-s, s, s}},
+      {{-s, -s, -s}, {s, -s, -s}, {s, -s, s}, {-s, -s, s}}, {{-s, s, -s}, {-s, s, s}, {s, s, s}, {s, s, -s}},
+      {{-s, -s, -s}, {-s, -s, s}, {-s, s, s}, {-s, s, -s}}, {{s, -s, -s}, {s, s, -s}, {s, s, s}, {s, -s, s}}};
   for (int f = 0; f < 6; f++) {
     FltQuad q;
     q.name = "debris";

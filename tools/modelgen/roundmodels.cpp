@@ -43,12 +43,14 @@ FltWriter oneObject(const std::string& group, const std::string& object, float g
   return w;
 }
 
-// The six faces of a box from (x0, y0, z0) to (x1, y1, z1), wound outward (z points down).
+// The six faces of a box from (x0, y0, z0) to (x1, y1, z1) (x0 < x1, y0 < y1, z0 < z1), each
+// wound counter-clockwise seen from outside in the file's frame: the reader mirrors z and reverses
+// the order, so the faces it makes turn outward and a culled draw shows the outer ones.
 std::vector<std::vector<std::vector<double>>> box(double x0, double y0, double z0, double x1, double y1, double z1) {
   return {
-      {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {{x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}},
-      {{x0, y0, z0}, {x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}}, {{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}},
-      {{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}},
+      {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}}, {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+      {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}},
+      {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}}, {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},
   };
 }
 

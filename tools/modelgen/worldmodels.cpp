@@ -117,31 +117,33 @@ FltWriter treePlaceholders(const std::string& groupId, const std::string& longId
 
 FltWriter shadowPost()
 {
-  // The file has z up: the post stands from z 0 up to z 10; the plate lies 4 units up, so that the
-  // shadow's ground test starts above the ground even where the ground rises a little.
-  const double s = 0.4, top = 10.0, half = 12.0, plateZ = 4.0;
+  // The file has z up: the post stands from z 0 up to z 10. Its "shadow" sub-object is the post's
+  // own shape a little inside it: the shadow rasterised from it, as the sun above sees it, is the
+  // post's dark footprint on the ground; and where shadows are off (the sub-object is then drawn
+  // as it is) it stays hidden inside the post, leaving nothing else in view.
+  const double s = 0.4, top = 10.0, inset = 0.02;
   using Corner = std::array<double, 3>;
-  std::vector<std::array<Corner, 3>> post, plate;
-  const Corner base[4] = {{-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}};
-  for (int k = 0; k < 4; ++k) {
-    const Corner& a = base[k];
-    const Corner& b = base[(k + 1) % 4];
-    const Corner at{a[0], a[1], top}, bt{b[0], b[1], top};
-    post.push_back({a, b, bt});
-    post.push_back({a, bt, at});
-  }
-  post.push_back({Corner{-s, -s, top}, Corner{s, -s, top}, Corner{s, s, top}});
-  post.push_back({Corner{-s, -s, top}, Corner{s, s, top}, Corner{-s, s, top}});
-  // The plate in both windings: whichever way its faces turn, one side faces the sun.
-  const Corner p[4] = {{-half, -half, plateZ}, {half, -half, plateZ}, {half, half, plateZ}, {-half, half, plateZ}};
-  plate.push_back({p[0], p[1], p[2]});
-  plate.push_back({p[0], p[2], p[3]});
-  plate.push_back({p[0], p[2], p[1]});
-  plate.push_back({p[0], p[3], p[2]});
+  // The sides and the top of a square column of half width h from z0 to z1, each face wound
+  // counter-clockwise seen from outside.
+  auto column = [](double h, double z0, double z1) {
+    std::vector<std::array<Corner, 3>> faces;
+    const Corner base[4] = {{-h, -h, z0}, {h, -h, z0}, {h, h, z0}, {-h, h, z0}};
+    for (int k = 0; k < 4; ++k) {
+      const Corner& a = base[k];
+      const Corner& b = base[(k + 1) % 4];
+      const Corner at{a[0], a[1], z1}, bt{b[0], b[1], z1};
+      faces.push_back({a, b, bt});
+      faces.push_back({a, bt, at});
+    }
+    faces.push_back({Corner{-h, -h, z1}, Corner{h, -h, z1}, Corner{h, h, z1}});
+    faces.push_back({Corner{-h, -h, z1}, Corner{h, h, z1}, Corner{-h, h, z1}});
+    return faces;
+  };
+  const std::vector<std::array<Corner, 3>> post = column(s, 0, top), caster = column(s - inset, inset, top - inset);
 
   std::vector<FltVertex> vertices;
   const float up[3] = {0, 0, -1};
-  for (const auto* list : {&post, &plate})
+  for (const auto* list : {&post, &caster})
     for (const auto& t : *list)
       for (const Corner& c : t)
         vertices.push_back(vertexAt(c.data(), up, 0, 0, 69));
@@ -162,8 +164,8 @@ FltWriter shadowPost()
   // The shadow sub-object: hidden once the shadow is made; its children cast the shadow.
   w.Group("shadow");
   w.Push();
-  w.Object("plate");
-  triangles(plate.size());
+  w.Object("caster");
+  triangles(caster.size());
   w.Pop();
   w.Pop();
   return w;

@@ -16,8 +16,8 @@ namespace modelgen {
 FltWriter treePlaceholders(const std::string& groupId, const std::string& longId,
                            const std::vector<std::array<double, 2>>& spots, const std::string& types,
                            bool oneTree = false);
-// A post whose "shadow" sub-object is a wide square plate: the world list places it on the ground
-// near the start point and gives it its shadow, a dark square on the ground around the post.
+// A post whose "shadow" sub-object is its own shape inside it: the world list places it on the
+// ground near the start point and gives it its shadow, the post's dark footprint.
 FltWriter shadowPost();
 // A red cloth flag on a pole: the cloth's pieces name the flag shader ("shader=flag"), which waves
 // them about the pole.

@@ -2,7 +2,8 @@
 // "data/demo/Data"), a summer day in the countryside:
 //   terrain/xml/light.xml, fog.xml, cloud.xml     two sky sets (clear, hazy), fog through the day,
 //                                                 two cloud sets
-//   terrain/water1.bmp, terrain/to/*.bmp          the eight water textures
+//   terrain/to/*.bmp                              seven of the eight water textures (the first,
+//                                                 terrain/water1.bmp, is trngen's ground texture)
 //   terrain/to/water/textures/2D/water1_normal.dds  a rippled water normal map
 //   terrain/to/water/textures/cubemap/watercube1.dds  the sky the water programs reflect
 //   fx/sunflare/*.dds                             the sun glare: glow, after-image, bleed and the
@@ -367,10 +368,13 @@ int main(int argc, char** argv) {
   write(root, "terrain/xml/light.xml", lightXml());
   write(root, "terrain/xml/fog.xml", fogXml());
   write(root, "terrain/xml/cloud.xml", cloudXml());
-  const char* water[8] = {"terrain/water1.bmp",     "terrain/to/water1.bmp",       "terrain/to/rivers1.bmp",
-                          "terrain/to/rivers2.bmp", "terrain/to/rivers3.bmp",      "terrain/to/rivers4.bmp",
-                          "terrain/to/rivermouth1r.bmp", "terrain/to/coast1-4r3w.bmp"};
-  for (int i = 0; i < 8; ++i) write(root, water[i], waterBmp(i));
+  // The water module's textures 2 to 8 (variants 1 to 7). Its first, "terrain/water1.bmp", is the
+  // terrain's own ground texture of its water tiles: trngen writes it with the other ground
+  // textures.
+  const char* water[7] = {"terrain/to/water1.bmp",  "terrain/to/rivers1.bmp",      "terrain/to/rivers2.bmp",
+                          "terrain/to/rivers3.bmp", "terrain/to/rivers4.bmp",      "terrain/to/rivermouth1r.bmp",
+                          "terrain/to/coast1-4r3w.bmp"};
+  for (int i = 0; i < 7; ++i) write(root, water[i], waterBmp(i + 1));
   write(root, "terrain/to/water/textures/2D/water1_normal.dds",
         bgraDDS(32, 32, [](uint32_t x, uint32_t y) { return rippleNormal(x, y, 32); }));
   write(root, "terrain/to/water/textures/cubemap/watercube1.dds", skyCube(16));

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "kaui/src/Layout.h"
 #include "kaui/src/Viewport.h"
 #include "ogl/frustum.h"
+#include "ogl/worldpos.h"
+#include "rn/rn.h"
 #include "support/tempdir.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
@@ -168,6 +171,37 @@ TEST(Elements, TargetRangeIsTruncatedAndZeroWithoutAVehicle) {
     const double far[3] = {1e12, 0, 0};
     EXPECT_EQ(jsTargetRange(far), 4294967295u);
     jsTargetSetVehicleSource(nullptr);
+}
+
+// The game's marker measures from the viewer, the camera's eye in the world (its drawing-space
+// position negated, the world origin taken off, the vertical axis down): over the start point with
+// no vehicle in the world its range is the eye's distance from the point, never 0.
+TEST(Elements, TheGamesTargetRangeIsTheViewersDistance) {
+    const FLOAT64VECTOR savedOrigin = piWorldOrigin();
+    float savedEye[3];
+    std::copy(rnCamera.position, rnCamera.position + 3, savedEye);
+    jsTargetSetVehicleSource(uiViewerPosition);
+    const struct {
+        FLOAT64VECTOR origin;
+        float eye[3];  // rnCamera.position: the drawing-space eye negated
+        double target[3];
+        unsigned range;
+    } cases[] = {
+        // Over the start point, 42 m up, 5 km west of the army base's marker.
+        {{166400, 3008000, 0}, {-1600, -6964, 42}, {173000, 3014800, 0}, 5002},
+        // At the world origin itself, on the ground: the point's own distance.
+        {{173400, 3014800, 0}, {0, 0, 0}, {173400, 3015309, 0}, 509},
+        // The origin moved on with the viewer: the same place, the same range.
+        {{172000, 3014000, 0}, {-1000, -964, 42}, {173000, 3014800, 0}, 169},
+    };
+    for (const auto& c : cases) {
+        piWorldOrigin() = c.origin;
+        std::copy(c.eye, c.eye + 3, rnCamera.position);
+        EXPECT_EQ(jsTargetRange(c.target), c.range) << c.eye[0] << " " << c.eye[1] << " " << c.eye[2];
+    }
+    jsTargetSetVehicleSource(nullptr);
+    piWorldOrigin() = savedOrigin;
+    std::copy(savedEye, savedEye + 3, rnCamera.position);
 }
 
 TEST(Elements, TargetDrawsItsLabelAndItsEdgeArrow) {

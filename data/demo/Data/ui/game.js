@@ -7,9 +7,9 @@ game.ongameevent = function (code) {
         // Strategic news: what happened, then the town (and who, for a second name).
         game.consoleprint("[news] " + Array.prototype.slice.call(arguments, 1).join(" ") + "\n");
     } else if (code == 2) {
-        // The player's context target: a name while one is active, nothing when it went.
-        var hud = game.findview("hudtitle");
-        if (hud) hud.text = arguments.length > 1 ? String(arguments[1]) : "";
+        // The player's context target: its name while one is active; when it goes, the title
+        // names the place again.
+        hudShowTitle(arguments.length > 1 ? String(arguments[1]) : "");
     } else if (code == 3) {
         // The popup message of an object the soldier touches: its text while shown, nothing once
         // he has walked away.
@@ -24,9 +24,34 @@ game.onlanguagechange = function () {};
 game.onmusicchange = function () {};
 game.ongraduated = function () {};
 
+// Where the player is, for the HUD's title: the town he entered the world at, the training ground
+// where he entered it with no town chosen, the fields of the start point on the camera-only
+// "Play"; online, the town his mission starts from.
+var hudPlace = "";
+function hudPlaceName() {
+    if (hudPlace) return hudPlace;
+    return game.getlocstring(game.online ? "ui.hud.online" : "ui.hud.offline");
+}
+function hudSetPlace(name) {
+    hudPlace = name ? String(name) : "";
+    hudShowTitle("");
+}
+// The HUD's title: the text given (a context target's name), else the place.
+function hudShowTitle(text) {
+    var title = game.findview("hudtitle");
+    if (!title) return;
+    title.text = text ? text : hudPlaceName();
+    game.consoleprint("[hud] title: " + title.text + "\n");
+}
+// The place of a spawn at a town, or with none at the training ground.
+function spawnPlaceName(town) {
+    return town ? town.name : game.getlocstring("ui.hud.offline");
+}
+
 // The offline screen's buttons.
 function startOffline() {
     game.playsound("ui/sounds/click.wav", true, 1);
+    hudSetPlace(game.getlocstring("ui.hud.startpoint"));
     var menu = game.findview("offline");
     if (menu) menu.close();
     game.loadscreen("hud");
@@ -131,8 +156,12 @@ function spawnVehicle(index) {
     var town = spawnTownObject();
     game.playsound("ui/sounds/click.wav", true, 1);
     game.consoleprint("[spawn] " + type.id + (town ? " at " + town.name : "") + "\n");
-    if (spawnThroughHost) spawnFromMission(type, town);
-    else if (town) game.spawn(type, town);
+    if (spawnThroughHost) {
+        spawnFromMission(type, town);
+        return;
+    }
+    hudSetPlace(spawnPlaceName(town));
+    if (town) game.spawn(type, town);
     else game.spawn(type);
 }
 
@@ -172,6 +201,8 @@ function spawnFromMission(type, town) {
         return;
     }
     game.consoleprint("[spawn] reserved " + type.id + " for mission " + mission.id + ", spawning\n");
+    var origin = mission.origin;
+    hudSetPlace(town ? town.name : origin && origin.parent ? origin.parent.name : "");
     client.spawn();
 }
 
@@ -219,6 +250,7 @@ function startTraining() {
     }
     var town = spawnTownObject();
     game.playsound("ui/sounds/click.wav", true, 1);
+    hudSetPlace(spawnPlaceName(town));
     if (town) game.spawn(type, town);
     else game.spawn(type);
 }
