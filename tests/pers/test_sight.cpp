@@ -284,6 +284,32 @@ TEST_F(Sight, TheRangeReadoutFollowsTheKnob) {
   persReadoutReset();
 }
 
+// The record the fire directors lay their guns by holds the knob's range from the program's load
+// on, and follows each change of the knob, with the sight never drawn.
+TEST_F(Sight, TheRecordHoldsTheKnobsRangeWithoutADrawing) {
+  localPlayerSetSightRange(-1.0f);
+  persSightSetRangeKnob(0.5f);
+  load("ammotype shell75 4000\nsetrangeanglemin 0\nsetrangeanglemax 2\nsetrangereadout\n");
+  const float loaded = localPlayer().crew.sightRange;
+  EXPECT_GT(loaded, 0.0f);
+  // What the drawn readout shows is the same range.
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  EXPECT_EQ(localPlayer().crew.sightRange, loaded);
+  // The range keys turn the knob between ticks: the record follows at the next tick, undrawn.
+  persSightUpdate();
+  persOnFireControlKey(1, IMAP_HOLD_GUNSIGHT_RANGE_INC, nullptr);
+  gameloopTime += 1000;
+  persSightUpdate();
+  persOnFireControlKey(0, IMAP_HOLD_GUNSIGHT_RANGE_INC, nullptr);
+  const float raised = localPlayer().crew.sightRange;
+  EXPECT_GT(raised, loaded);
+  persSightSetRangeKnob(0.5f);
+  EXPECT_EQ(localPlayer().crew.sightRange, loaded);
+  // Without a sight table there is no range to lay by.
+  persSightResetAll();
+  EXPECT_EQ(localPlayer().crew.sightRange, 0.0f);
+}
+
 TEST_F(Sight, ElevationTables) {
   // 0 m is level in every table; beyond 7900 m the answer is that of 7900 m.
   EXPECT_EQ(elevationDegrees("shell75", 0.0f), 0.0f);
