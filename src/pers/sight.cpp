@@ -920,6 +920,11 @@ int persSightDraw(OBJECT*, int which)
     view = *piGetViewMatrix();
     piSetViewMatrix(&identity);
     piSetWorldMatrix(&identity);
+    // The reticle and its window keep the size of the field the sight opened at, while the world
+    // behind them is drawn magnified by the zoom keys.
+    const float reticleFov = persGetPersonaState()->sightFov;
+    if (reticleFov > 0.0f)
+      piSetProjection(piFloatToDword(reticleFov), piGetNearDistance(), piGetFarDistance());
   }
   resetInterpreter();
   for (const Command& c : ctx.commands) run(c);
