@@ -265,8 +265,17 @@ TEST(Elements, TargetLabelStaysInsideTheWindowAtItsEdges) {
     closeView(view);
 }
 
+// The number of window pixels that are pale (every channel above 150).
+int palePixels() {
+    std::vector<unsigned char> pixels(640 * 480 * 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int pale = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) pale += pixels[i] > 150 && pixels[i + 1] > 150 && pixels[i + 2] > 150;
+    return pale;
+}
+
 // A label whose point lies under the compass in the upper right corner stands clear of it, to its
-// left or below it.
+// left or below it; its dark text lies on a pale plate, readable over the black of a sight's mask.
 TEST(Elements, TargetLabelStandsClearOfTheCompassOnAPlate) {
     NEED_GAME();
     kaui::View* root = show("<view id=\"hud\" x=\"0\" y=\"0\" width=\"1024\" height=\"768\">"
@@ -298,6 +307,7 @@ TEST(Elements, TargetLabelStandsClearOfTheCompassOnAPlate) {
                            << cl << " " << cb << " " << cr << " " << ct << " for the point " << p[0] << "," << p[1];
         EXPECT_GE(box[0], 0);
         EXPECT_LE(box[2], w);
+        EXPECT_GT(palePixels(), 300) << "no plate under the label at " << p[0] << "," << p[1];
     }
     closeView(root);
 }
