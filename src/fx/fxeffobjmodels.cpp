@@ -253,12 +253,22 @@ int startMuzzle(FXOBJECT* o) {
   return 1;
 }
 
+// The flash model glows: its texture's alpha adds its light to the scene behind it, whatever
+// blending the pass before left set, so it never shows as a flat card.
 void drawMuzzle(FXOBJECT* o) {
   updateMuzzle(o);
   if (!(o->flags & kModel)) return;
   const uint32_t depthWrites = piGetRenderState(PI_RS_ZWRITEENABLE);
+  const uint32_t blending = piGetRenderState(PI_RS_ALPHABLENDENABLE), source = piGetRenderState(PI_RS_SRCBLEND),
+                 destination = piGetRenderState(PI_RS_DESTBLEND);
   piSetRenderState(PI_RS_ZWRITEENABLE, 0);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
+  piSetRenderState(PI_RS_SRCBLEND, kGlSrcAlpha);
+  piSetRenderState(PI_RS_DESTBLEND, kGlOne);
   drawModel(o);
+  piSetRenderState(PI_RS_DESTBLEND, destination == 0xFFFFFFFFu ? kGlOneMinusSrcAlpha : destination);
+  piSetRenderState(PI_RS_SRCBLEND, source == 0xFFFFFFFFu ? kGlSrcAlpha : source);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, blending == 0xFFFFFFFFu ? 1 : blending);
   piSetRenderState(PI_RS_ZWRITEENABLE, depthWrites);
 }
 

@@ -383,7 +383,25 @@ int persGunsightElevation(float* out, const char* name, float range)
   return 1;
 }
 
-void persSightSetRangeKnob(float value) { gFc.rangeKnob = std::min(std::max(value, 0.0f), 1.0f); }
+float persKnobRange()
+{
+  const persBallisticTable* t = persSightFirstGunsightTable();
+  if (!t) return 0.0f;
+  const float knob = persKnobAngle(gFc);
+  for (int i = 0; i < PERS_TABLE_ENTRIES; i++)
+    if (t->elevation[i] > knob) return 10.0f * float(i);
+  return 0.0f;
+}
+
+// The local player's record carries the knob's range for the fire directors, whether the sight is
+// drawn or not: it is written wherever the knob, its span or the sight's table changes.
+void persPublishSightRange() { localPlayerSetSightRange(persKnobRange()); }
+
+void persSightSetRangeKnob(float value)
+{
+  gFc.rangeKnob = std::min(std::max(value, 0.0f), 1.0f);
+  persPublishSightRange();
+}
 float persGetRangeKnob() { return gFc.rangeKnob; }
 void persSetSightSway(float value) { persSightSetRangeKnob(value); }
 
@@ -402,6 +420,7 @@ void persSightUpdate()
   step(gFc.torpedoDepth, gFc.depthRate, 0.4f, 0.0f, 1.0f);
   weapSetTorpedoDepth(gFc.torpedoDepth * 9.0f + 1.0f);
   persSightApplyTilt(persKnobAngle(gFc));
+  persPublishSightRange();
   if (gFc.readoutRequested) persReadoutSetRange(localPlayer().crew.sightRange);
 }
 

@@ -276,7 +276,8 @@ void stepSight(persSightNode& sight, persSightNode& other, int mode)
       float fov = sight.fov[sight.zoom < 4 ? sight.zoom : 3];
       float magFov;
       if (mode == 2 ? persSightGetGunsightMag(&magFov) : persSightGetInstrumentMag(&magFov)) fov = magFov;
-      setProjection(fov > 0.001f ? fov : s.internalFov, 0.1f);
+      s.sightFov = fov > 0.001f ? fov : s.internalFov;
+      setProjection(s.sightFov, 0.1f);
       showSight(sight.node, true);
       showSight(other.node, false);
       std::printf("[persona] %s sight, zoom step %d of %d\n", mode == 2 ? "gun" : "instrument", sight.zoom + 1,
@@ -319,6 +320,7 @@ void persRestoreInternalFov()
   }
   s.instrument.zoom = s.gunsight.zoom = 0;
   s.viewMode = 0;
+  s.sightFov = 0.0f;
   setProjection(fov, 0.1f);
   showSight(s.instrument.node, false);
   showSight(s.gunsight.node, false);
@@ -410,8 +412,16 @@ void persOnChangeFov(int pressed, uint32_t code)
 {
   if (!pressed) return;
   persPersonaState& s = S();
+  const bool inSight = persIsInternalView() && s.viewMode != 0 && s.sightFov > 0.0f;
   bool changed = false;
-  if (code == IMAP_TMP_CHANGE_FOV_DOWN) {
+  if (inSight && (code == IMAP_TMP_CHANGE_FOV_UP || code == IMAP_TMP_CHANGE_FOV_DOWN)) {
+    // In a sight the keys magnify the view inside its window, which keeps its size: in a step
+    // narrower, out a step wider, but never wider than the sight's own field.
+    const float was = engConfig.fieldOfView;
+    const float fov = code == IMAP_TMP_CHANGE_FOV_UP ? nextSmaller(was) : std::min(nextLarger(was), s.sightFov);
+    setProjection(fov, 0.1f);
+    std::printf("[persona] sight field of view %.1f -> %.1f deg\n", double(was), double(fov));
+  } else if (code == IMAP_TMP_CHANGE_FOV_DOWN) {
     s.externalFov = nextLarger(s.externalFov);
     s.internalFov = nextLarger(s.internalFov);
     changed = true;
@@ -423,7 +433,8 @@ void persOnChangeFov(int pressed, uint32_t code)
     s.externalFov = s.externalFov >= 90.0f ? kFovSteps[0] : nextLarger(s.externalFov);
     changed = true;
   }
-  if (changed) {
+  // A sight keeps its own field of view.
+  if (changed && !inSight) {
     setProjection(s.externalFov, 1.0f);
     std::printf("[persona] field of view %.1f deg\n", double(s.externalFov));
   }
@@ -438,6 +449,7 @@ void persOnChangeFov(int pressed, uint32_t code)
 void persSetFieldOfView(float degrees)
 {
   S().viewMode = 0;
+  S().sightFov = 0.0f;
   setProjection(degrees, 0.1f);
 }
 

@@ -62,6 +62,9 @@ struct persPersonaState {
   int fixedPointTaken;
   float externalFov;
   float internalFov;
+  // The field of view a sight opened at, which sizes its reticle and window however far the zoom
+  // keys then magnify the view inside it; 0 outside the sights.
+  float sightFov;
   float orbit[2];  // yaw, pitch
   int deathClimb;
   float deathClimbStep;

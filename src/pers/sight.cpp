@@ -360,18 +360,7 @@ void drawAmmoType(const Argument& a) { gInterpreter.table = a.table; }
 
 void drawRangeReadout(const Argument&)
 {
-  const persBallisticTable* t = persSightFirstGunsightTable();
-  if (!t) return;
-  persFireControl& fc = persFireControlState();
-  const float knob = persKnobAngle(fc);
-  float range = 0.0f;
-  for (int i = 0; i < PERS_TABLE_ENTRIES; i++)
-    if (t->elevation[i] > knob) {
-      range = 10.0f * float(i);
-      break;
-    }
-  localPlayerSetSightRange(range);
-  fc.readoutRequested = 1;
+  if (persSightFirstGunsightTable()) persFireControlState().readoutRequested = 1;
 }
 
 void drawLadder(const Argument& a)
@@ -773,6 +762,7 @@ float persSightElevation()
 void persSightResetAll()
 {
   for (Context& c : gContexts) resetContext(c);
+  persPublishSightRange();
 }
 
 int persSightInit()
@@ -857,6 +847,7 @@ int persSightLoadText(int which, const char* text, size_t length)
   if (longTexts > 0)
     std::printf("[persSightLoad] %d reticle text%s longer than %zu characters cut when drawn, the first: %.40s\n",
                 longTexts, longTexts == 1 ? "" : "s", kTextDrawn, ctx.commands[firstLongText].arg.text.c_str());
+  persPublishSightRange();
   return 1;
 }
 
@@ -929,6 +920,11 @@ int persSightDraw(OBJECT*, int which)
     view = *piGetViewMatrix();
     piSetViewMatrix(&identity);
     piSetWorldMatrix(&identity);
+    // The reticle and its window keep the size of the field the sight opened at, while the world
+    // behind them is drawn magnified by the zoom keys.
+    const float reticleFov = persGetPersonaState()->sightFov;
+    if (reticleFov > 0.0f)
+      piSetProjection(piFloatToDword(reticleFov), piGetNearDistance(), piGetFarDistance());
   }
   resetInterpreter();
   for (const Command& c : ctx.commands) run(c);

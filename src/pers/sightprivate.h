@@ -33,6 +33,11 @@ inline float persKnobAngle(const persFireControl& fc)
   return (fc.rangeAngleMax - fc.rangeAngleMin) * fc.rangeKnob;
 }
 
+// The range (metres, a multiple of 10) the range knob sets on the gun sight's first table: the
+// first range whose elevation exceeds the knob's angle; 0 without a table or past its end.
+float persKnobRange();
+// Writes the knob's range into the local player's record, where the fire directors read it.
+void persPublishSightRange();
 // Elevation (degrees) at a slant range from a table, between entries; ranges clamped to 0..7990.
 float persTableElevation(const persBallisticTable& table, float range);
 // The gun-sight context's first ballistic table, or null.

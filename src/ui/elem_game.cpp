@@ -207,13 +207,21 @@ public:
             // The label's box stays inside the view (the window) however near its edge the point
             // lies: it slides sideways and down, the callout still pointing at the point.
             const float half = w / 2 + 4;
-            const float ox = std::max(half - sx, std::min(0.0f, Width() - half - sx));
-            const float oy = std::min(0.0f, Height() - sy - top);
+            float ox = std::max(half - sx, std::min(0.0f, Width() - half - sx));
+            float oy = std::min(0.0f, Height() - sy - top);
+            ClearOfCompasses(sx, sy, half, top, &ox, &oy);
             const float l = ox - half, r = ox + half, b = size + oy, t = top + oy;
             labelBox_[0] = sx + l, labelBox_[1] = sy + b, labelBox_[2] = sx + r, labelBox_[3] = sy + t;
             const float callout[10] = {l, t, l, b, 0, 0, r, b, r, t};
             gc->SetColor(bg[0], bg[1], bg[2], bg[3]);
             gc->FillPolygon(5, callout);
+            // The text lies on a pale plate when the layout gives the label no background of its
+            // own, so that it reads over the dark of a sight's mask as over the sky.
+            if (bg[3] < 0.5f) {
+                const float plate[8] = {l, b, r, b, r, t, l, t};
+                gc->SetColor(1, 1, 1, 0.7f);
+                gc->FillPolygon(4, plate);
+            }
             gc->SetColor(border[0], border[1], border[2], border[3]);
             gc->DrawWideLines(5, callout, true, 3);
             const float box[8] = {l, b, r, b, r, t, l, t};
@@ -249,6 +257,32 @@ public:
             arrowDrawn_ = false;
         }
         gc->SetColor(1, 1, 1, 1);
+    }
+
+    // Moves the label's offset (ox, oy from the point at sx, sy; the box half wide and `top`
+    // high over the point) clear of every compass shown beside the target: sideways to its left
+    // or down below it, whichever is the shorter way and keeps the box in the view.
+    void ClearOfCompasses(float sx, float sy, float half, float top, float* ox, float* oy) const {
+        if (!Parent()) return;
+        float originX = 0, originY = 0;
+        ConvertToViewport(&originX, &originY);
+        constexpr float kGap = 4;
+        for (int32_t i = 0; i < Parent()->CountChildren(); ++i) {
+            const kaui::View* c = Parent()->ChildAt(i);
+            if (!dynamic_cast<const CompassView*>(c) || !c->IsVisible()) continue;
+            float cl = 0, cb = 0, cr = c->Width(), ct = c->Height();
+            c->ConvertToViewport(&cl, &cb);
+            c->ConvertToViewport(&cr, &ct);
+            cl -= originX + kGap, cr -= originX - kGap, cb -= originY + kGap, ct -= originY - kGap;
+            const float l = sx + *ox - half, r = sx + *ox + half, b = sy + size + *oy, t = sy + top + *oy;
+            if (r <= cl || l >= cr || t <= cb || b >= ct) continue;
+            const float left = cl - r, down = cb - t;  // both below zero
+            const bool leftFits = l + left >= 0, downFits = b + down >= 0;
+            if (leftFits && (!downFits || -left <= -down))
+                *ox += left;
+            else if (downFits)
+                *oy += down;
+        }
     }
 
     bool ArrowDrawn() const { return arrowDrawn_; }

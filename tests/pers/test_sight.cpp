@@ -13,6 +13,7 @@
 #include "app/core/localplayer.h"
 #include "ml/mlvars.h"
 #include "pers/pers.h"
+#include "pers/persprivate.h"
 #include "pers_fixture.h"
 #include "support/data_dir.h"
 #include "ui/input.h"
@@ -284,6 +285,32 @@ TEST_F(Sight, TheRangeReadoutFollowsTheKnob) {
   persReadoutReset();
 }
 
+// The record the fire directors lay their guns by holds the knob's range from the program's load
+// on, and follows each change of the knob, with the sight never drawn.
+TEST_F(Sight, TheRecordHoldsTheKnobsRangeWithoutADrawing) {
+  localPlayerSetSightRange(-1.0f);
+  persSightSetRangeKnob(0.5f);
+  load("ammotype shell75 4000\nsetrangeanglemin 0\nsetrangeanglemax 2\nsetrangereadout\n");
+  const float loaded = localPlayer().crew.sightRange;
+  EXPECT_GT(loaded, 0.0f);
+  // What the drawn readout shows is the same range.
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  EXPECT_EQ(localPlayer().crew.sightRange, loaded);
+  // The range keys turn the knob between ticks: the record follows at the next tick, undrawn.
+  persSightUpdate();
+  persOnFireControlKey(1, IMAP_HOLD_GUNSIGHT_RANGE_INC, nullptr);
+  gameloopTime += 1000;
+  persSightUpdate();
+  persOnFireControlKey(0, IMAP_HOLD_GUNSIGHT_RANGE_INC, nullptr);
+  const float raised = localPlayer().crew.sightRange;
+  EXPECT_GT(raised, loaded);
+  persSightSetRangeKnob(0.5f);
+  EXPECT_EQ(localPlayer().crew.sightRange, loaded);
+  // Without a sight table there is no range to lay by.
+  persSightResetAll();
+  EXPECT_EQ(localPlayer().crew.sightRange, 0.0f);
+}
+
 TEST_F(Sight, ElevationTables) {
   // 0 m is level in every table; beyond 7900 m the answer is that of 7900 m.
   EXPECT_EQ(elevationDegrees("shell75", 0.0f), 0.0f);
@@ -514,6 +541,36 @@ TEST_F(Sight, TheGunsightKeyAppliesTheMagnification) {
     persOnGunsightView(1);
     EXPECT_FLOAT_EQ(engConfig.fieldOfView, fov);
   }
+}
+
+// In the sight the zoom keys magnify the view a step at a time while the reticle keeps the field
+// the sight opened at; out again they stop at that field, and the crew view keeps its own.
+TEST_F(Sight, TheZoomKeysMagnifyTheViewInsideTheSight) {
+  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+  OBJECT* sight = tree_.dof(60, v.root, "gview1");
+  tree_.node("glass", sight);
+  sight->text = const_cast<char*>("sight\n0,0,0\n30\n20\n0\n0");
+  std::strcpy(v.type->GunsightFile[0], "sight.txt");
+  persEnterVehicle(asVehicle(&v), 0);
+  load("mag 4\n");
+  const float crew = persGetPersonaState()->internalFov;
+  persOnGunsightView(1);
+  ASSERT_FLOAT_EQ(engConfig.fieldOfView, 22.5f);
+  const struct {
+    uint32_t key;
+    float fov;
+  } steps[] = {{IMAP_TMP_CHANGE_FOV_UP, 15.0f},   {IMAP_TMP_CHANGE_FOV_UP, 10.0f},  {IMAP_HOLD_ZOOMIN, 5.0f},
+               {IMAP_TMP_CHANGE_FOV_DOWN, 10.0f}, {IMAP_HOLD_ZOOMOUT, 15.0f},       {IMAP_TMP_CHANGE_FOV_DOWN, 22.5f},
+               {IMAP_TMP_CHANGE_FOV_DOWN, 22.5f}};
+  for (const auto& step : steps) {
+    persViewHandler(1, step.key, nullptr);
+    EXPECT_FLOAT_EQ(engConfig.fieldOfView, step.fov) << step.key;
+    EXPECT_FLOAT_EQ(persGetPersonaState()->sightFov, 22.5f);
+  }
+  persViewHandler(1, IMAP_TMP_CHANGE_FOV_UP, nullptr);
+  persRestoreInternalFov();
+  EXPECT_FLOAT_EQ(engConfig.fieldOfView, crew);
+  EXPECT_EQ(persGetPersonaState()->sightFov, 0.0f);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 //   fx/fx.bmp + fx/fx_alpha.bmp        256 x 256 fx atlas of 8 x 8 cells of 32 x 32
 //   fx/fx.uv                           the atlas's 64 rectangles (u1 v1 u2 v2), row by row
 // Every cell holds a soft round puff whose colour says what it is: grey smoke, tan dust, orange
-// fire, yellow-white flashes and glows, small bright sparks and embers.
+// fire, yellow-white flashes and glows, small bright sparks and embers; the bullet holes' cells a
+// black hole in a ragged, chipped rim that fills the cell, as the hole's quad is the size of the
+// whole mark.
 // Usage: fxgen [data folder]
 #include <algorithm>
 #include <cmath>
@@ -47,7 +49,7 @@ Look spriteLook(int cell)
 }
 
 // What each atlas cell shows: 0..4 smoke, 9..13 fire, 14..18 glows, 19 the shock ring, 29 flash,
-// 30 the dark scorch mark of a blast, 33..41 the bullet holes (a small dark disc).
+// 30 the dark scorch mark of a blast, 33..41 the bullet holes (drawn by Image::hole).
 Look atlasLook(int cell)
 {
   if (cell == 30) return kScorch;
@@ -81,6 +83,33 @@ struct Image {
         bgr[i * 3 + 0] = uint8_t(std::min(255.0, look.b * bright));
         bgr[i * 3 + 1] = uint8_t(std::min(255.0, look.g * bright));
         bgr[i * 3 + 2] = uint8_t(std::min(255.0, look.r * bright));
+        alpha[i] = uint8_t(std::lround(255.0 * a));
+      }
+  }
+
+  // A bullet hole filling the square at (left, top) of side n: an opaque black hole a third of the
+  // cell across, in a dark rim chipped out to most of the cell, ragged round its edge and fading
+  // there, so that the mark is as large as the quad it is drawn on.
+  void hole(int left, int top, int n, const Look& look)
+  {
+    const double c = n / 2.0;
+    for (int y = 0; y < n; y++)
+      for (int x = 0; x < n; x++) {
+        const double dx = x + 0.5 - c, dy = y + 0.5 - c;
+        const double d = std::hypot(dx, dy) / c;
+        const double angle = std::atan2(dy, dx);
+        const double edge = 0.82 + 0.1 * std::sin(5.0 * angle) * std::cos(3.0 * angle + 1.0);
+        if (d >= edge) continue;
+        double a = 1.0, shade = 0.0;
+        if (d > 0.3) {
+          const double t = (d - 0.3) / (edge - 0.3);
+          a = (0.95 - 0.15 * t) * std::min(1.0, (edge - d) / 0.08);
+          shade = 2.0 + 2.5 * t;
+        }
+        const size_t i = size_t(top + y) * size_t(size) + size_t(left + x);
+        bgr[i * 3 + 0] = uint8_t(std::min(255.0, look.b * shade));
+        bgr[i * 3 + 1] = uint8_t(std::min(255.0, look.g * shade));
+        bgr[i * 3 + 2] = uint8_t(std::min(255.0, look.r * shade));
         alpha[i] = uint8_t(std::lround(255.0 * a));
       }
   }
@@ -136,7 +165,10 @@ int main(int argc, char** argv)
   std::string uv = "// fx atlas: u1 v1 u2 v2 of each 32 x 32 cell, row by row from the top\n";
   for (int cell = 0; cell < 64; cell++) {
     const int col = cell % 8, row = cell / 8;
-    atlas.puff(col * 32, row * 32, 32, atlasLook(cell));
+    if (cell >= 33 && cell <= 41)
+      atlas.hole(col * 32, row * 32, 32, atlasLook(cell));
+    else
+      atlas.puff(col * 32, row * 32, 32, atlasLook(cell));
     char line[80];
     // v counts up from the picture's bottom edge.
     snprintf(line, sizeof line, "%.5f %.5f %.5f %.5f\n", col * 0.125, 1.0 - (row + 1) * 0.125, (col + 1) * 0.125,

@@ -237,6 +237,7 @@ struct FltQuad {
   int16_t texture = -1;
   uint16_t colour = 0;
   int templ = 0;  // the face's template (1: blended by its texture's alpha)
+  int drawType = 0;  // 0 one-sided, 1 seen from both sides
   std::string comment;
 };
 
@@ -279,6 +280,7 @@ inline FltWriter FltQuadModel(const std::string& groupId, const std::string& lon
     f.material = q.material;
     f.texturePattern = q.texture;
     f.templ = q.templ;
+    f.drawType = q.drawType;
     f.primaryColour = uint32_t(q.colour) * 128 + 127;
     w.Polygon(f, {offsets[4 * i], offsets[4 * i + 1], offsets[4 * i + 2], offsets[4 * i + 3]});
   }

@@ -432,6 +432,7 @@ int main(int argc, char** argv)
     for (const auto& [path, model] : vehicleModels()) ok &= writeModel(root, path, model);
   ok &= writeModel(root, "models/shell.flt", shellCasing());
   for (const auto& model : roundModels()) ok &= writeModel(root, model.first, model.second);
+  for (const auto& [name, bytes] : muzzleFlashTextures()) ok &= write(root, "models/" + name, bytes);
   for (int i = 0; i < 6; i++) ok &= write(root, "flare" + std::to_string(i + 1) + ".bmp", flare(i));
   return ok ? 0 : 1;
 }

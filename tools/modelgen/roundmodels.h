@@ -17,6 +17,9 @@ namespace modelgen {
 //                file's z points up), under the model's group (its first child is the body the
 //                physics layer gives a capsule); the ammunition file puts its centre of mass 0.06
 //                up, in the middle of that capsule, where the contacts with the ground are judged from
-//   muzzleflash  two crossed quads along +y, bright yellow
+//   muzzleflash  two crossed quads along +y, seen from both sides, textured with a soft glow that
+//                fades to nothing at their edges (the glow's picture and its alpha below)
 std::vector<std::pair<std::string, FltWriter>> roundModels();
+// The muzzle flash's glow: file names under "models/" and their bytes (the picture, its alpha).
+std::vector<std::pair<std::string, std::string>> muzzleFlashTextures();
 }  // namespace modelgen

@@ -299,6 +299,53 @@ TEST(Elements, TargetLabelStaysInsideTheWindowAtItsEdges) {
     closeView(view);
 }
 
+// The number of window pixels that are pale (every channel above 150).
+int palePixels() {
+    std::vector<unsigned char> pixels(640 * 480 * 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int pale = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) pale += pixels[i] > 150 && pixels[i + 1] > 150 && pixels[i + 2] > 150;
+    return pale;
+}
+
+// A label whose point lies under the compass in the upper right corner stands clear of it, to its
+// left or below it; its dark text lies on a pale plate, readable over the black of a sight's mask.
+TEST(Elements, TargetLabelStandsClearOfTheCompassOnAPlate) {
+    NEED_GAME();
+    kaui::View* root = show("<view id=\"hud\" x=\"0\" y=\"0\" width=\"1024\" height=\"768\">"
+                            "<compass id=\"rose\" right=\"1012\" width=\"96\" top=\"712\" height=\"96\" src=\"red.png\"/>"
+                            "<target id=\"town\" class=\"target\" label=\"Ashford army base\" x=\"0\" y=\"0\" "
+                            "width=\"1024\" height=\"768\" asrc=\"green.png\" ts=\"20\"/></view>");
+    ASSERT_NE(root, nullptr);
+    kaui::View* compass = root->FindView("rose");
+    kaui::View* view = root->FindView("town");
+    ASSERT_NE(compass, nullptr);
+    ASSERT_NE(view, nullptr);
+    const float w = view->Width();
+    float cl = 0, cb = 0, cr = compass->Width(), ct = compass->Height();
+    compass->ConvertToViewport(&cl, &cb);
+    compass->ConvertToViewport(&cr, &ct);
+    // Points under the compass, beside it at the right edge and just below it.
+    const double points[][2] = {{(cl + cr) / 2, (cb + ct) / 2}, {w - 3, cb + 10}, {(cl + cr) / 2, cb - 30}, {cl - 20, ct}};
+    for (const auto& p : points) {
+        char script[120];
+        std::snprintf(script, sizeof script, "var t = game.findview('town'); t.tx = %g; t.ty = %g; true", p[0], p[1]);
+        flatCamera();
+        EXPECT_EQ(eval(script), "true");
+        drawAndRead(0, 0);
+        float box[4];
+        ASSERT_TRUE(jsTargetLabelBox(view, box));
+        EXPECT_GT(box[2] - box[0], 40) << "no label drawn at " << p[0] << "," << p[1];
+        const bool apart = box[2] <= cl || box[0] >= cr || box[3] <= cb || box[1] >= ct;
+        EXPECT_TRUE(apart) << "label " << box[0] << " " << box[1] << " " << box[2] << " " << box[3] << " over the compass "
+                           << cl << " " << cb << " " << cr << " " << ct << " for the point " << p[0] << "," << p[1];
+        EXPECT_GE(box[0], 0);
+        EXPECT_LE(box[2], w);
+        EXPECT_GT(palePixels(), 300) << "no plate under the label at " << p[0] << "," << p[1];
+    }
+    closeView(root);
+}
+
 // The label names the point by the layout's "label" attribute, never by the element's id (the
 // layout's handle, which means nothing to the player); without one the range stands alone.
 TEST(Elements, TargetLabelNamesThePointByItsLabelNeverByItsId) {
