@@ -33,6 +33,9 @@ enum { GC_UPDATE_INTERVALS = 75 };
 int gcSampleUpdateAt(int now);
 const int* gcUpdateIntervals();
 void gcClearUpdateIntervals();
+// Forgets the host's world time the clock runs on: the next time from a host is taken at once, as
+// the first from a new host connection is.
+void gcForgetWorldTime();
 
 class GameClient : public qx3::Client {
  public:

@@ -357,8 +357,9 @@ TEST_F(GameClientStrategic, OwnerChangeEventsOfAPositionUpdateSetOwnerAndFlags)
   }
 }
 
-// The world-time block sets the clock as it comes unless its second lies beyond the day's last,
-// or its list held records that were refused (a corrupted list is no witness of the time).
+// The first world-time block from a host sets the clock as it comes unless its second lies beyond
+// the day's last, or its list held records that failed their checks (a corrupted list is no
+// witness of the time).
 TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayOrInAListWithRefusedRecordsIsNotTaken)
 {
   static VEHICLE_UPDATE_LIST list;
@@ -379,6 +380,7 @@ TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayOrInAListWithRefusedRecordsIsN
   for (const auto& c : cases) {
     clockSetSecondOfDay(500);
     clockSetRate(2.0f);
+    gcForgetWorldTime();
     list = VEHICLE_UPDATE_LIST{};
     list.flags = VUPD_MSG_WORLDTIME;
     list.secondOfDay = c.second;
@@ -392,6 +394,65 @@ TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayOrInAListWithRefusedRecordsIsN
     EXPECT_EQ(second, c.secondAfter) << c.second;
     EXPECT_EQ(rate, c.rateAfter) << c.second;
   }
+  gcForgetWorldTime();
+  clockInit();
+  rnOnline = 0;
+}
+
+// Once the clock runs on a host's time, a time that jumps from it or a new rate is taken only when
+// the next list with a time confirms it (a corrupted time block alone moves no clock); a time that
+// agrees with the running clock is taken as it comes.
+TEST_F(GameClientStrategic, AJumpedTimeOrANewRateWaitsForTheNextListToConfirmIt)
+{
+  static VEHICLE_UPDATE_LIST list;
+  rnOnline = 1;
+  struct Step {
+    int atMs;  // the frame clock when the list comes
+    uint32_t second, rate;
+    uint32_t secondAfter;
+    float rateAfter;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the first time is taken at once", {{0, 1620, 27, 1620, 27.0f}}},
+      {"a time that agrees with the clock", {{0, 43203, 1, 43203, 1.0f}}},
+      {"one jumped time", {{0, 1620, 1, 43200, 1.0f}}},
+      {"a jump, then the clock's time", {{0, 1620, 1, 43200, 1.0f}, {1000, 43201, 1, 43201, 1.0f}}},
+      {"two jumps that disagree", {{0, 1620, 1, 43200, 1.0f}, {1000, 50000, 1, 43200, 1.0f}}},
+      {"two jumps that agree", {{0, 1620, 1, 43200, 1.0f}, {10000, 1630, 1, 1630, 1.0f}}},
+      {"a jump confirmed across midnight", {{0, 86395, 1, 43200, 1.0f}, {10000, 5, 1, 5, 1.0f}}},
+      {"one new rate", {{0, 43200, 27, 43200, 1.0f}}},
+      {"a new rate, then the old one", {{0, 43200, 27, 43200, 1.0f}, {1000, 43201, 1, 43201, 1.0f}}},
+      {"a new rate confirmed", {{0, 43200, 27, 43200, 1.0f}, {2000, 43254, 27, 43254, 27.0f}}},
+      {"a new rate whose time does not follow it", {{0, 43200, 27, 43200, 1.0f}, {2000, 44000, 27, 43200, 1.0f}}},
+  };
+  for (const auto& c : cases) {
+    // The clock runs on the host's time: noon at rate 1 (the first case starts from nothing).
+    gcForgetWorldTime();
+    clockSetSecondOfDay(43200);
+    clockSetRate(1.0f);
+    list = VEHICLE_UPDATE_LIST{};
+    list.flags = VUPD_MSG_WORLDTIME;
+    list.secondOfDay = 43200;
+    list.clockRate = 1;
+    if (std::string(c.what) != "the first time is taken at once")
+      client->ProcessUpdateList(list);
+    for (const Step& step : c.steps) {
+      gameloopTime = 100000 + step.atMs;
+      list.secondOfDay = step.second;
+      list.clockRate = step.rate;
+      client->ProcessUpdateList(list);
+      uint32_t second = 0;
+      float rate = 0;
+      clockGetSecondOfDay(&second);
+      clockGetRate(&rate);
+      EXPECT_EQ(second, step.secondAfter) << c.what << ", list at " << step.atMs << " ms";
+      EXPECT_EQ(rate, step.rateAfter) << c.what << ", list at " << step.atMs << " ms";
+    }
+  }
+  gcForgetWorldTime();
   clockInit();
   rnOnline = 0;
 }
