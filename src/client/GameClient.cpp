@@ -214,12 +214,9 @@ GameClient* GameClient::Instance()
 
 GameClient::GameClient() = default;
 
-GameClient::~GameClient() { listeners_.clear(); }
+GameClient::~GameClient() = default;
 
 bool GameClient::Activated() { return gActivated; }
-
-void GameClient::AddControlPointListener(kaui::MessageHandler* handler) { listeners_.insert(handler); }
-void GameClient::RemoveControlPointListener(kaui::MessageHandler* handler) { listeners_.erase(handler); }
 
 void GameClient::runHook(const char* expression)
 {

@@ -21,6 +21,8 @@
 #include "dorv/records.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"
+#include "map/hostservice.h"
+#include "map/map.h"
 #include "rn/rn.h"
 #include "support/uplinks_env.h"
 #include "support/stratfixture.h"
@@ -33,6 +35,8 @@ using namespace qx3test;
 namespace {
 
 constexpr int kSX = 26, kSY = 210;
+
+kaui::MessageLoop* gTestLoop = nullptr;
 
 sdm_lookup_id key(uint16_t id, uint8_t cls = CLASS_CP, uint8_t type = 0)
 {
@@ -94,17 +98,23 @@ class GameClientStrategic : public ::testing::Test {
     strtQueueClear();
 
     client = GameClient::Instance();
-    client->SetMessageLoop(&loop);
+    // The map posts through the interface's loop: here the test's own.
+    hostBefore = &mapHostService();
+    host = mapHostService();
+    gTestLoop = &loop;
+    host.messageLoop = [] { return gTestLoop; };
+    mapHostServiceInstall(&host);
     loop.AddHandler(&listener);
-    client->AddControlPointListener(&listener);
+    mapAddControlPointListener(&listener);
     gameloopTime = 4242;
     wasOnline = rnOnline;
   }
   void TearDown() override
   {
-    client->RemoveControlPointListener(&listener);
+    mapRemoveControlPointListener(&listener);
     loop.RemoveHandler(&listener);
-    client->SetMessageLoop(nullptr);
+    mapHostServiceInstall(hostBefore);
+    gTestLoop = nullptr;
     chatSetSenderId(FULL_OBJ_ID{});
     rnOnline = wasOnline;
     strtQueueClear();
@@ -131,6 +141,8 @@ class GameClientStrategic : public ::testing::Test {
   GameClient* client = nullptr;
   kaui::MessageLoop loop;
   Listener listener;
+  MAP_HOST_SERVICE host{};
+  const MAP_HOST_SERVICE* hostBefore = nullptr;
   int wasOnline = 0;
 };
 
