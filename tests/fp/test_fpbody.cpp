@@ -492,15 +492,23 @@ TEST_F(BodyOnGround, TraverseArcAcrossTheHalfTurn) {
 
 // ---- capture -------------------------------------------------------------------------------------
 
-TEST_F(BodyOnGround, CaptureProgressAndReport) {
-  FULL_OBJ_ID flag{};
-  flag.id = 0x0102;
-  flag.cls = 3;
-  flag.type = 5;
+// A strategic object of the strategic database's stand-in, found by its full id while it lives.
+struct CaptureObject {
   StratDB::StratObject object;
-  object.fullId = flag;
-  object.name = "Flag";
-  fptest::strategicObject = &object;
+  CaptureObject(uint16_t id, uint8_t cls, uint8_t type, const char* name) {
+    object.fullId.id = id;
+    object.fullId.cls = cls;
+    object.fullId.type = type;
+    object.name = name;
+    fptest::strategicObject = &object;
+  }
+  ~CaptureObject() { fptest::strategicObject = nullptr; }
+  const FULL_OBJ_ID& key() const { return object.fullId; }
+};
+
+TEST_F(BodyOnGround, CaptureProgressAndReport) {
+  const CaptureObject known(0x0102, 3, 5, "Flag");
+  const FULL_OBJ_ID flag = known.key();
   auto reply = [&flag](uint32_t timed, uint16_t seconds) {
     CLIENT_TABLE_CONTACT r;
     r.flag = timed;
@@ -556,21 +564,14 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   gameloopTime += 1000;
   fpFPSCaptureFrame();
   EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"close capture"});
-  fptest::strategicObject = nullptr;
 }
 
 // The capture display names the object of the table-contact reply as the strategic database names
 // it, through the popups' capture target; a reply about an object the database does not hold
 // leaves the name as it was.
 TEST_F(BodyOnGround, CaptureDisplayNamesTheObjectOfTheReply) {
-  FULL_OBJ_ID table{};
-  table.id = 0x0203;
-  table.cls = 3;
-  table.type = 6;
-  StratDB::StratObject object;
-  object.fullId = table;
-  object.name = "Ashford cap_table";
-  fptest::strategicObject = &object;
+  const CaptureObject known(0x0203, 3, 6, "Ashford cap_table");
+  const FULL_OBJ_ID table = known.key();
   fpFPSTrooper.active = 1;
   fpFPSSetCaptureTarget(table, "Ashford cap_table");
   CLIENT_TABLE_CONTACT r;
@@ -590,7 +591,6 @@ TEST_F(BodyOnGround, CaptureDisplayNamesTheObjectOfTheReply) {
   fpFPSSetTableContact(r);
   EXPECT_STREQ(popupGetCaptureTarget(), "Ashford cap_table");
   fpFPSCloseCapture();
-  fptest::strategicObject = nullptr;
 }
 
 // ---- edge cases -----------------------------------------------------------------------------------

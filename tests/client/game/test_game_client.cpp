@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/gameloop.h"
@@ -37,6 +38,16 @@ namespace {
 constexpr int kSX = 26, kSY = 210;
 
 kaui::MessageLoop* gTestLoop = nullptr;
+
+// The world clock's second of the day and rate.
+std::pair<uint32_t, float> worldClock()
+{
+  uint32_t second = 0;
+  float rate = 0;
+  clockGetSecondOfDay(&second);
+  clockGetRate(&rate);
+  return {second, rate};
+}
 
 sdm_lookup_id key(uint16_t id, uint8_t cls = CLASS_CP, uint8_t type = 0)
 {
@@ -399,12 +410,7 @@ TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayOrInAListWithRefusedRecordsIsN
     list.clockRate = c.rate;
     list.refused = c.refused;
     client->ProcessUpdateList(list);
-    uint32_t second = 0;
-    float rate = 0;
-    clockGetSecondOfDay(&second);
-    clockGetRate(&rate);
-    EXPECT_EQ(second, c.secondAfter) << c.second;
-    EXPECT_EQ(rate, c.rateAfter) << c.second;
+    EXPECT_EQ(worldClock(), std::make_pair(c.secondAfter, c.rateAfter)) << c.second;
   }
   gcForgetWorldTime();
   clockInit();
@@ -427,8 +433,9 @@ TEST_F(GameClientStrategic, AJumpedTimeOrANewRateWaitsForTheNextListToConfirmIt)
   const struct {
     const char* what;
     std::vector<Step> steps;
+    bool first = false;  // no time came from the host before
   } cases[] = {
-      {"the first time is taken at once", {{0, 1620, 27, 1620, 27.0f}}},
+      {"the first time is taken at once", {{0, 1620, 27, 1620, 27.0f}}, true},
       {"a time that agrees with the clock", {{0, 43203, 1, 43203, 1.0f}}},
       {"one jumped time", {{0, 1620, 1, 43200, 1.0f}}},
       {"a jump, then the clock's time", {{0, 1620, 1, 43200, 1.0f}, {1000, 43201, 1, 43201, 1.0f}}},
@@ -449,19 +456,15 @@ TEST_F(GameClientStrategic, AJumpedTimeOrANewRateWaitsForTheNextListToConfirmIt)
     list.flags = VUPD_MSG_WORLDTIME;
     list.secondOfDay = 43200;
     list.clockRate = 1;
-    if (std::string(c.what) != "the first time is taken at once")
+    if (!c.first)
       client->ProcessUpdateList(list);
     for (const Step& step : c.steps) {
       gameloopTime = 100000 + step.atMs;
       list.secondOfDay = step.second;
       list.clockRate = step.rate;
       client->ProcessUpdateList(list);
-      uint32_t second = 0;
-      float rate = 0;
-      clockGetSecondOfDay(&second);
-      clockGetRate(&rate);
-      EXPECT_EQ(second, step.secondAfter) << c.what << ", list at " << step.atMs << " ms";
-      EXPECT_EQ(rate, step.rateAfter) << c.what << ", list at " << step.atMs << " ms";
+      EXPECT_EQ(worldClock(), std::make_pair(step.secondAfter, step.rateAfter))
+          << c.what << ", list at " << step.atMs << " ms";
     }
   }
   gcForgetWorldTime();
