@@ -3,6 +3,7 @@
 #include "client/GameClient.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
@@ -111,9 +112,76 @@ void handOff(Handler handler, Args&&... args)
     handler(std::forward<Args>(args)...);
 }
 
+// ---- the world clock's witness ----
+// A host's time of day is taken as it comes while it agrees with the running clock; one that
+// differs from it (or a new rate) is taken only when the next list with a time confirms it, so a
+// list whose time block alone was corrupted (every record of it passing its checks) moves no clock.
+// The first time from a host connection is taken at once: there is no running clock of its own yet.
+constexpr uint32_t kSecondsOfDay = CLOCK_LAST_SECOND_OF_DAY + 1;
+// How far a time may lie from the one expected and still be the same time: five real seconds of
+// the clock's running (the network's delay and the frames' steps), in seconds of the day.
+constexpr float kWorldTimeSlackSeconds = 5.0f;
+
+struct WorldTimeWitness {
+  int connection = -2;  // the host connection the clock's time came from; -2 none yet
+  bool pending = false;  // a time that differs, waiting for the next list
+  uint32_t second = 0, rate = 0;
+  int at = 0;  // the frame clock when it came (ms)
+};
+WorldTimeWitness gWorldTime;
+
+uint32_t secondsApart(uint32_t a, uint32_t b)
+{
+  const uint32_t d = a > b ? a - b : b - a;
+  return std::min(d, kSecondsOfDay - d);
+}
+
+bool sameTime(uint32_t second, uint32_t expected, float rate)
+{
+  return float(secondsApart(second, expected)) <= kWorldTimeSlackSeconds * std::max(1.0f, rate);
+}
+
+// Whether a time of day (within the day) and rate from a host may set the clock now.
+bool worldTimeTaken(int connection, uint32_t second, uint32_t rate, int now)
+{
+  WorldTimeWitness& w = gWorldTime;
+  if (w.connection != connection) {
+    w = WorldTimeWitness{};
+    w.connection = connection;
+    return true;
+  }
+  uint32_t running = 0;
+  float runningRate = 0;
+  clockGetSecondOfDay(&running);
+  clockGetRate(&runningRate);
+  if (float(rate) == runningRate && sameTime(second, running, runningRate)) {
+    w.pending = false;
+    return true;
+  }
+  if (w.pending && rate == w.rate) {
+    const double ran = double(w.rate) * double(now - w.at) / 1000.0;
+    const auto expected = uint32_t(std::fmod(double(w.second) + std::max(0.0, ran), double(kSecondsOfDay)));
+    if (sameTime(second, expected, float(rate))) {
+      w.pending = false;
+      std::fprintf(stderr, "[clock] world time of second %u (rate %u) confirmed by the next list; taken\n",
+                   unsigned(second), unsigned(rate));
+      return true;
+    }
+  }
+  std::fprintf(stderr,
+               "[clock] world time of second %u (rate %u) differs from the running clock's %u (rate %g); taken "
+               "once the next list confirms it\n",
+               unsigned(second), unsigned(rate), unsigned(running), double(runningRate));
+  w.pending = true;
+  w.second = second;
+  w.rate = rate;
+  w.at = now;
+  return false;
+}
+
 }  // namespace
 
-
+void gcForgetWorldTime() { gWorldTime = WorldTimeWitness{}; }
 
 int gcSampleUpdateAt(int now)
 {
@@ -146,12 +214,9 @@ GameClient* GameClient::Instance()
 
 GameClient::GameClient() = default;
 
-GameClient::~GameClient() { listeners_.clear(); }
+GameClient::~GameClient() = default;
 
 bool GameClient::Activated() { return gActivated; }
-
-void GameClient::AddControlPointListener(kaui::MessageHandler* handler) { listeners_.insert(handler); }
-void GameClient::RemoveControlPointListener(kaui::MessageHandler* handler) { listeners_.erase(handler); }
 
 void GameClient::runHook(const char* expression)
 {
@@ -663,16 +728,18 @@ void GameClient::ProcessUpdateList(const VEHICLE_UPDATE_LIST& list)
       strtQueueEvent(list.events[i].event);
   handOff(netHandlersService().map.objectEvents, *this, list);
   if (list.flags & VUPD_MSG_WORLDTIME) {
-    // The server's time is applied as it comes, but a second beyond the day's last (the field
-    // holds up to 262143) is no time of day, and a list whose records failed their checks is
-    // no good witness of the time either (a corrupted list's flag and block set the clock to
-    // anything): that block's clock (second and rate) is refused.
+    // A second beyond the day's last (the field holds up to 262143) is no time of day, and a list
+    // with records that fail their own checks is no good witness of the time either (a corrupted
+    // list's flag and block set the clock to anything): that block's clock (second and rate) is
+    // refused. A sound one sets the clock once the time agrees with the clock or is confirmed.
     if (list.refused > 0) {
-      std::fprintf(stderr, "[clock] world time of second %u (rate %u) in a list with %d refused record(s); not taken\n",
+      std::fprintf(stderr, "[clock] world time of second %u (rate %u) in a list with %d faulty record(s); not taken\n",
                    unsigned(list.secondOfDay), unsigned(list.clockRate), int(list.refused));
     } else if (list.secondOfDay <= CLOCK_LAST_SECOND_OF_DAY) {
-      clockSetSecondOfDay(list.secondOfDay);
-      clockSetRate(float(list.clockRate));
+      if (worldTimeTaken(GetHostConnection(), list.secondOfDay, list.clockRate, gameloopTime)) {
+        clockSetSecondOfDay(list.secondOfDay);
+        clockSetRate(float(list.clockRate));
+      }
     } else {
       std::fprintf(stderr, "[clock] world time of second %u (rate %u) is beyond the day's last second %u; refused\n",
                    unsigned(list.secondOfDay), unsigned(list.clockRate), unsigned(CLOCK_LAST_SECOND_OF_DAY));

@@ -5,16 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "client/Client.h"
 #include "client/clientscript.h"
-
-namespace kaui {
-class MessageHandler;
-class MessageLoop;
-}
 
 // The squared distance within which a reported player's label shows: 1000000 when the reported
 // vehicle's type kind is 2 or 4 and the own type is of category 2 and class 6; 40000 when the
@@ -33,6 +27,9 @@ enum { GC_UPDATE_INTERVALS = 75 };
 int gcSampleUpdateAt(int now);
 const int* gcUpdateIntervals();
 void gcClearUpdateIntervals();
+// Forgets the host's world time the clock runs on: the next time from a host is taken at once, as
+// the first from a new host connection is.
+void gcForgetWorldTime();
 
 class GameClient : public qx3::Client {
  public:
@@ -41,15 +38,6 @@ class GameClient : public qx3::Client {
 
   GameClient();
   ~GameClient() override;
-
-  // The map's layers register for control-point changes.
-  void AddControlPointListener(kaui::MessageHandler* handler);
-  void RemoveControlPointListener(kaui::MessageHandler* handler);
-  const std::set<kaui::MessageHandler*>& ControlPointListeners() const { return listeners_; }
-  // The loop that 'CPup' messages are posted through (the interface sets its own when it starts;
-  // null: none are posted).
-  void SetMessageLoop(kaui::MessageLoop* loop) { messageLoop_ = loop; }
-  kaui::MessageLoop* MessageLoopForUpdates() const { return messageLoop_; }
 
   // The script object "client" of the interface sets itself here; hooks run only while it is set.
   void SetScriptClient(ClientScript* client) { scriptClient_ = client; }
@@ -144,6 +132,4 @@ class GameClient : public qx3::Client {
   bool redirected_ = false;
   bool returnPending_ = false;
   int32_t returnTimer_ = -1;
-  std::set<kaui::MessageHandler*> listeners_;
-  kaui::MessageLoop* messageLoop_ = nullptr;
 };

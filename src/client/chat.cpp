@@ -143,6 +143,8 @@ int recvBrigadeNotice(ACTION_OBJECT* action)
 }
 
 // Server-tracked objects: each object's handler reads the whole object, its 4-bit type included.
+// The loop stops at an object that cannot be read (a type the client does not read, an object cut
+// short); one read whole but refused leaves the rest of the message to be read.
 int recvSto(ACTION_OBJECT* action)
 {
   return svcGuard(kService, "server-tracked objects", [&] {

@@ -347,10 +347,14 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
     svcDropLine(kCommService, "position update", connection, r);
     return r;
   }
+  // The list counts its records that fail their own checks (its receiver weighs its world time by
+  // them); a record the vehicles refuse for this client's own limits is no sign of a bad list.
   for (int i = 0; i < list.decoded; ++i) {
     noteRemoteVehicle(list.entries[i]);
-    if (netHandlersService().vehicles.vehicleState && !netHandlersService().vehicles.vehicleState(list.entries[i]))
+    if (vupdRecordFault(list.entries[i]) != nullptr)
       ++list.refused;
+    if (netHandlersService().vehicles.vehicleState)
+      netHandlersService().vehicles.vehicleState(list.entries[i]);
   }
   for (int i = 0; i < list.removalCount; ++i)
     if (netHandlersService().vehicles.vehicleRemoved)

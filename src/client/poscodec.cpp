@@ -166,6 +166,17 @@ uint8_t vupdSideOf(uint8_t country)
   }
 }
 
+const char* vupdRecordFault(const VEHICLE_UPDATE_HEADER& entry)
+{
+  if (int32_t(entry.handle) < 0)
+    return "a handle of the local mirrors";
+  if ((entry.flags & VUPD_MOTION) && (entry.absolute[2] <= 0 || entry.absolute[2] >= VUPD_ALTITUDE_TOP_CM))
+    return "an altitude at the end of its field";
+  if ((entry.flags & VUPD_IDENTITY) && entry.country > 10)
+    return "a country beyond the game's";
+  return nullptr;
+}
+
 void vupdSetReferenceCell(int32_t cellX, int32_t cellY)
 {
   gRefSupercellX = int16_t(cellX >> 7);

@@ -124,7 +124,7 @@ struct VEHICLE_UPDATE_LIST {
   const CP_EVENT_NODE* events;
   int32_t eventCount;
   int8_t trailer[2];        // -1 when absent; the first is the despawn timer
-  int32_t refused;          // entries whose checks failed where they were applied (set by the receiver)
+  int32_t refused;          // entries that failed their own checks (vupdRecordFault; set by the receiver)
 };
 
 // Message 63's entry and list.
@@ -156,6 +156,12 @@ double vupdTurretValue(uint8_t b);
 int vupdSlotForm(int level, int slot);
 // Side of a country: 1 for 1, 2, 3, 7, 9; 2 for 4, 5, 6; 0 otherwise.
 uint8_t vupdSideOf(uint8_t country);
+// What a decoded record of another vehicle carries that no sound record does (a handle of the
+// local mirrors, which are negative; an altitude at either end of its field, where a sender puts
+// one it could not carry; an identity of a country beyond 10), or null when it passes. A record
+// that passes may still be refused where it is applied (a vehicle type this client lacks, a full
+// vehicle pool): that is this client's limit, not a fault of the record.
+const char* vupdRecordFault(const VEHICLE_UPDATE_HEADER& entry);
 
 // ---- blocks ---------------------------------------------------------------------------------
 // Each (direction, buffer, bit position, record) returns the new bit position or a negative error.

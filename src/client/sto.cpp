@@ -498,10 +498,10 @@ bool stoReceive(int type, ACTION_OBJECT* action)
   // An object that did not unpack whole is never registered.
   if (action->position < 0)
     return false;
-  const int r = stoRegister(object.get());
-  if (r == 0) {
+  // Read whole, the object is handled whether the table takes it, already holds its id or refuses
+  // it (a vehicle type this client lacks, a place outside the world, a full table): the objects
+  // after it in the same message are still read.
+  if (stoRegister(object.get()) == 0)
     object.release();
-    return true;
-  }
-  return r == 1;
+  return true;
 }

@@ -169,7 +169,9 @@ struct STOJoules;
 // relayed round's flight) goes through the game's network handlers (client/nethandlers.h).
 
 // The client's handler of one received object (type peeked, the action at the object); true when
-// handled. A removal (type 0) reads its type and a 32-bit id.
+// the object was read whole, whether it was registered, already known or refused, so the objects
+// after it in the message are read too; false for a type the client does not read and an object
+// cut short. A removal (type 0) reads its type and a 32-bit id.
 bool stoReceive(int type, ACTION_OBJECT* action);
 // Adds an object to the table (the table then owns it): 0 added, 1 its id is already present, -1
 // its activation refused; on 1 and -1 the caller keeps it. An object with id 0 gets the next local

@@ -27,7 +27,6 @@ namespace {
 struct Capture {
   bool held = false;
   FULL_OBJ_ID target{};
-  std::string name;
   double origin[3] = {0, 0, 0};
   int start = 0;
   void* view = nullptr;
@@ -81,11 +80,16 @@ void fpFPSSetTableContact(const CLIENT_TABLE_CONTACT& reply) {
   trooper().captureRequestSent = 0;
   popupSetMode(int(capture.words[6]));
   popupSetOption(int(capture.words[5]));
+  // The capture display names the object the reply is about, as the strategic database names it
+  // (an object it does not hold, or one without a name, leaves the name as it was).
+  const StratDB::StratObject* object = StratDB::Find(reply.object);
+  popupSetCaptureTarget(object ? object->Name() : nullptr);
 }
 
 void fpFPSUpdateCaptureProgress(double progress) {
   if (!capture.view) return;
-  const std::string script = fpFPSCaptureProgressScript(progress, capture.name.c_str(), capture.words[5], capture.words[6]);
+  const std::string script =
+      fpFPSCaptureProgressScript(progress, popupGetCaptureTarget(), capture.words[5], capture.words[6]);
   fpCaptureViewRun(capture.view, script.c_str());
 }
 
@@ -131,7 +135,6 @@ void fpFPSSetCaptureTarget(const FULL_OBJ_ID& object, const char* name) {
   if (body && body->position)
     for (int i = 0; i < 3; ++i) capture.origin[i] = body->position[i];
   capture.target = object;
-  capture.name = name ? name : "";
   capture.held = true;
   capture.start = gameloopTime;
   fpFPSBeginCapture();

@@ -19,6 +19,7 @@
 
 #include "app/core/frameclock.h"
 #include "client/GameClient.h"
+#include "map/map.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/Viewport.h"
 #include "ob/ob.h"
@@ -64,7 +65,7 @@ CPRenderer* makeStratLayer(xmlNode* node) {
   CPRenderer* layer = new CPRenderer;
   GameClient* client = GameClient::Instance();
   layer->SetClient(client);
-  client->AddControlPointListener(layer);
+  mapAddControlPointListener(layer);
   layer->SetIconResolver(uiMapCPIconName);
   const struct {
     int country;
@@ -277,7 +278,7 @@ void uiMapStratUpdate(const StratDB::StratObject* object) {
   message.AddLong("id", object->id);
   message.AddLong("owner", object->country);
   message.AddLong("flags", int32_t(object->stratFlags));
-  for (kaui::MessageHandler* handler : GameClient::Instance()->ControlPointListeners())
+  for (kaui::MessageHandler* handler : mapControlPointListeners())
     loop->PostMessage(&message, handler);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "client/awswire.h"
 
@@ -32,8 +33,18 @@ void uiMapSetPlayerIconState(uint32_t idLow, uint32_t idHigh, int type, int valu
 // Fills the map's part of the game's network handlers (client/nethandlers.h); part of the start-up.
 void mapRegisterClientHandlers();
 
+// The map's layers that listen for the control points' changes: each change is posted to them as
+// a 'CPup' message through the interface's message loop (the host service's `messageLoop`; none
+// is posted while it has none).
+namespace kaui {
+class MessageHandler;
+}
+void mapAddControlPointListener(kaui::MessageHandler* handler);
+void mapRemoveControlPointListener(kaui::MessageHandler* handler);
+const std::set<kaui::MessageHandler*>& mapControlPointListeners();
+
 // The control points' changes: each applies the record to the strategic objects and posts what
-// changed as one 'CPup' message to the client's control-point listeners (through its loop).
+// changed as one 'CPup' message to the control-point listeners.
 class GameClient;
 struct CPUpdateList;
 struct CPFacilitiesUpdate;

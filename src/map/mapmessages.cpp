@@ -12,10 +12,17 @@
 #include "dorv/dorv.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"
+#include "map/hostservice.h"
 #include "map/map.h"
 #include "trn/trn.h"
 
 namespace {
+
+std::set<kaui::MessageHandler*>& listeners()
+{
+  static std::set<kaui::MessageHandler*> set;
+  return set;
+}
 
 // The object ids and states of a 'CPup' message, posted as one message to every listener.
 class ControlPointUpdate {
@@ -31,12 +38,12 @@ class ControlPointUpdate {
     message_.AddLong("owner", object->country);
     message_.AddLong("flags", int32_t(object->stratFlags));
   }
-  void post(const GameClient& client)
+  void post()
   {
-    kaui::MessageLoop* loop = client.MessageLoopForUpdates();
+    kaui::MessageLoop* loop = mapHostService().messageLoop();
     if (loop == nullptr)
       return;
-    for (kaui::MessageHandler* handler : client.ControlPointListeners())
+    for (kaui::MessageHandler* handler : listeners())
       loop->PostMessage(&message_, handler);
   }
 
@@ -58,6 +65,16 @@ StratDB::StratObject* updateObject(const sdm_lookup_id& key, int country, int32_
 }
 
 }  // namespace
+
+void mapAddControlPointListener(kaui::MessageHandler* handler)
+{
+  if (handler != nullptr)
+    listeners().insert(handler);
+}
+
+void mapRemoveControlPointListener(kaui::MessageHandler* handler) { listeners().erase(handler); }
+
+const std::set<kaui::MessageHandler*>& mapControlPointListeners() { return listeners(); }
 
 void mapControlPointsUpdated(GameClient& client, const CPUpdateList& list)
 {
@@ -86,10 +103,10 @@ void mapControlPointsUpdated(GameClient& client, const CPUpdateList& list)
         object->id == attached.id)
       strtRequestCPFacilities(client.GetHostConnection(), entry.key);
   }
-  message.post(client);
+  message.post();
 }
 
-void mapFacilitiesUpdated(GameClient& client, const CPFacilitiesUpdate& update)
+void mapFacilitiesUpdated(GameClient&, const CPFacilitiesUpdate& update)
 {
   ControlPointUpdate message;
   message.add(updateObject(update.key, int(update.country), update.flags));
@@ -98,10 +115,10 @@ void mapFacilitiesUpdated(GameClient& client, const CPFacilitiesUpdate& update)
     const CPFacilityEntry& entry = update.facilities[i];
     message.add(updateObject(entry.key, int(entry.country), entry.flags));
   }
-  message.post(client);
+  message.post();
 }
 
-void mapSupercellStatus(GameClient& client, const STRAT_SUPERCELL_PACKET& packet)
+void mapSupercellStatus(GameClient&, const STRAT_SUPERCELL_PACKET& packet)
 {
   ControlPointUpdate message;
   std::vector<StratDB::StratObject*> objects;
@@ -116,19 +133,19 @@ void mapSupercellStatus(GameClient& client, const STRAT_SUPERCELL_PACKET& packet
     return;
   for (const StratDB::StratObject* controlPoint : objects)
     message.add(controlPoint);
-  message.post(client);
+  message.post();
 }
 
-void mapUnitRelocated(GameClient& client, const DorvObjectId& before, const DorvObjectId& after)
+void mapUnitRelocated(GameClient&, const DorvObjectId& before, const DorvObjectId& after)
 {
   ControlPointUpdate old, now;
   old.add(FindStratObject(&before));
-  old.post(client);
+  old.post();
   now.add(FindStratObject(&after));
-  now.post(client);
+  now.post();
 }
 
-void mapObjectEvents(GameClient& client, const VEHICLE_UPDATE_LIST& list)
+void mapObjectEvents(GameClient&, const VEHICLE_UPDATE_LIST& list)
 {
   ControlPointUpdate message;
   if (list.events != nullptr && list.eventCount > 0) {
@@ -143,5 +160,5 @@ void mapObjectEvents(GameClient& client, const VEHICLE_UPDATE_LIST& list)
       message.add(object);
     }
   }
-  message.post(client);
+  message.post();
 }

@@ -14,6 +14,7 @@
 #include "app/core/frameclock.h"
 #include "base/utf8.h"
 #include "client/GameClient.h"
+#include "map/map.h"
 #include "client/chat.h"
 #include "client/classdata.h"
 #include "client/hcunit.h"
@@ -786,8 +787,7 @@ CPRenderer::CPRenderer() {
 
 CPRenderer::~CPRenderer() {
   LoadThread::Instance()->RemoveRenderer(this);
-  if (client_)
-    client_->RemoveControlPointListener(this);
+  mapRemoveControlPointListener(this);
   if (Looper())
     Looper()->RemoveHandler(this);
   // A script may keep a symbol past its layer: it no longer reaches the layer.

@@ -677,7 +677,9 @@ typedef void (*POPUPEVENTFN)(const char* text);
 void popupSetHooks(POPUPPOSITIONFN position, POPUPEVENTFN event);
 void popupClear();
 // Keeps the name of the strategic object being captured (at most 127 characters) for the capture
-// display; 0 for a null name.
+// display; 0 for a null name. The infantry sets it from the object its table-contact reply names
+// (the strategic database lies above this module, so the name comes ready) and its capture
+// display reads it.
 int popupSetCaptureTarget(const char* name);
 const char* popupGetCaptureTarget();
 void popupSetMode(int value);

@@ -163,8 +163,6 @@ int uiInit() {
     gViewport->SetTooltipLayout("widgets/tooltips/tooltip.uixml");
     gViewport->SetTooltipDelay(500);
     gLoop->AddHandler(gViewport);
-    // The control points' changes reach the map's layers through this loop.
-    GameClient::Instance()->SetMessageLoop(gLoop);
     // Script errors are printed; the script layer's own failures stop the program.
     kaui::js::SetErrorReporter(uiScriptErrorReporter);
     kaui::js::SetLogCallback(uiScriptLogFatal);

@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "app/core/worldclock.h"
 #include "client/comm.h"
 #include "client/nethandlers.h"
+#include "client/online.h"
 #include "client/poscodec.h"
 #include "support/action_stream.h"
 #include "support/posfixture.h"
@@ -282,6 +284,7 @@ TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
   std::memset(&e, 0, sizeof e);
   e.handle = 12;
   e.flags = VUPD_MOTION;
+  e.relative[2] = 215000;  // 150 m above sea level
   list.entries.push_back(e);
   list.removals.push_back(VUPD_REMOVAL{31, 0});
   ASSERT_GT(hostSend(140, 35, updateMessage(list)), 0);
@@ -293,14 +296,20 @@ TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
   EXPECT_EQ(gSeen.lastHandle, 12);
   EXPECT_EQ(gSeen.removedHandle, 31);
   EXPECT_EQ(recorder_.updateRefused, 0);
-  // The list tells its receiver how many of its entries were refused.
+  // The list tells its receiver how many of its entries failed their own checks (an altitude at
+  // the end of its field); one its handler refuses for its own limits (an odd handle here) is not
+  // counted.
   const int lists = recorder_.updateLists;
   list.entries.push_back(e);
   list.entries.back().handle = 13;
+  list.entries.push_back(e);
+  list.entries.back().handle = 14;
+  list.entries.back().relative[2] = 0;
   list.removals.clear();
   ASSERT_GT(hostSend(140, 35, updateMessage(list)), 0);
   ASSERT_TRUE(pumpUntil([&] { return recorder_.updateLists == lists + 1; }));
-  EXPECT_EQ(recorder_.updateEntries, 2);
+  EXPECT_EQ(recorder_.updateEntries, 3);
+  EXPECT_EQ(gSeen.states, 4);
   EXPECT_EQ(recorder_.updateRefused, 1);
   EXPECT_DOUBLE_EQ(gSeen.at[0], 10.0);
   EXPECT_DOUBLE_EQ(gSeen.at[1], -20.0);
@@ -312,6 +321,62 @@ TEST_F(CommLoop, EachMessageReachesTheHandlerItsOwnerRegistered)
   ASSERT_GT(hostSend(140, 68, payloadOf(where)), 0);
   ASSERT_TRUE(pumpUntil([&] { return commloop::gDrops == 1; })) << "drops " << commloop::gDrops;
   EXPECT_EQ(gSeen.placed, 1);
+  netHandlersService() = before;
+}
+
+// A list's world time sets the clock though the vehicles refuse a record of it for this client's
+// own limits (a vehicle type it lacks, a full pool); records that fail their own checks keep it
+// from the clock.
+TEST_F(CommLoop, AVehicleTheClientCannotKeepLeavesTheListsWorldTimeGood)
+{
+  const NET_HANDLERS_SERVICE before = netHandlersService();
+  const int wasOnline = rnOnline;
+  rnOnline = 1;
+  recorder_.gameClientLists = true;
+  // The vehicles refuse every record, as they refuse an identity of a type they lack.
+  netHandlersService().vehicles.vehicleState = [](const VEHICLE_UPDATE_HEADER&) { return false; };
+  VEHICLE_UPDATE_HEADER sound;
+  std::memset(&sound, 0, sizeof sound);
+  sound.handle = 7004;
+  sound.flags = VUPD_MOTION | VUPD_IDENTITY;
+  sound.spec = WEAPON_SPEC{4, 2, 15, 31};  // no type of this client
+  sound.relative[2] = 215000;
+  const struct {
+    const char* what;
+    uint32_t handle;
+    int32_t altitude;
+    uint8_t country;
+    bool taken;
+  } cases[] = {
+      {"a vehicle of a type this client lacks", 7004, 215000, 4, true},
+      {"an altitude at the top of its field", 7005, VUPD_ALTITUDE_TOP_CM, 4, false},
+      {"an altitude at the bottom of its field", 7006, 0, 4, false},
+      {"a country beyond the game's", 7007, 215000, 11, false},
+      {"a handle of the local mirrors", 0x80000001u, 215000, 4, false},
+  };
+  for (const auto& c : cases) {
+    clockSetSecondOfDay(43200);
+    clockSetRate(1.0f);
+    gcForgetWorldTime();
+    qx3test::UpdateListWriter list;
+    list.flags = VUPD_MSG_ENTRIES | VUPD_MSG_WORLDTIME;
+    list.worldTime[0] = 1620;
+    list.worldTime[1] = 1;
+    VEHICLE_UPDATE_HEADER e = sound;
+    e.handle = c.handle;
+    e.relative[2] = c.altitude;
+    e.spec.wCountry = c.country;
+    list.entries.push_back(e);
+    const int lists = recorder_.updateLists;
+    ASSERT_GT(hostSend(140, 35, updateMessage(list)), 0) << c.what;
+    ASSERT_TRUE(pumpUntil([&] { return recorder_.updateLists == lists + 1; })) << c.what;
+    uint32_t second = 0;
+    clockGetSecondOfDay(&second);
+    EXPECT_EQ(second, c.taken ? 1620u : 43200u) << c.what;
+  }
+  gcForgetWorldTime();
+  clockInit();
+  rnOnline = wasOnline;
   netHandlersService() = before;
 }
 

@@ -50,11 +50,14 @@ struct RecordingClient : GameClient {
   }
   void ProcessChatLocalizedMessage(const Chat::LocalizedMessage&) override { ++localized; }
   void ProcessMotd(const MOTD_REPLY&) override { ++motds; }
+  bool gameClientLists = false;  // the game client's own handling follows (its world clock)
   void ProcessUpdateList(const VEHICLE_UPDATE_LIST& list) override
   {
     ++updateLists;
     updateEntries = list.decoded;
     updateRefused = list.refused;
+    if (gameClientLists)
+      GameClient::ProcessUpdateList(list);
   }
   void ProcessVehicleRequestResponse(const VEHICLE_REQUEST& reply) override
   {

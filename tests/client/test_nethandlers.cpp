@@ -73,7 +73,6 @@ TEST_F(NetHandlersTest, WithoutHandlersEveryRecordIsDroppedQuietly)
 {
   sendAll();
   EXPECT_TRUE(gHandedOff.empty());
-  EXPECT_EQ(client.MessageLoopForUpdates(), nullptr);
 }
 
 TEST_F(NetHandlersTest, EachRecordReachesTheHandlerItsOwnerRegistered)

@@ -14,6 +14,10 @@
 #include "fp/fpweapon.h"
 #include "weap/weap.h"
 
+namespace StratDB {
+class StratObject;
+}
+
 namespace fptest {
 
 struct Calls {
@@ -47,6 +51,8 @@ inline void setAtp(float level) {
 }
 // The popup module's two switches as the capture code last set them.
 extern int popupMode, popupOption;
+// The one strategic object the strategic database finds (by its full id); null: it finds none.
+extern StratDB::StratObject* strategicObject;
 // The category of the vehicle of id 77 (the only vehicle the manager finds).
 extern int carrierCategory;
 

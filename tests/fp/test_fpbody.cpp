@@ -18,6 +18,7 @@
 #include "ml/mlrecords.h"
 #include "ob/ob.h"
 #include "pers/pers.h"
+#include "trn/trn.h"
 #include "trn/trninfantry.h"
 #include "veh/vehicle.h"
 #include "weap/weap.h"
@@ -491,10 +492,27 @@ TEST_F(BodyOnGround, TraverseArcAcrossTheHalfTurn) {
 
 // ---- capture -------------------------------------------------------------------------------------
 
+// A strategic object of the strategic database's stand-in, found by its full id while it lives.
+struct CaptureObject {
+  StratDB::StratObject object;
+  CaptureObject(uint16_t id, uint8_t cls, uint8_t type, const char* name) {
+    object.fullId.id = id;
+    object.fullId.cls = cls;
+    object.fullId.type = type;
+    object.name = name;
+    fptest::strategicObject = &object;
+  }
+  ~CaptureObject() { fptest::strategicObject = nullptr; }
+  const FULL_OBJ_ID& key() const { return object.fullId; }
+};
+
 TEST_F(BodyOnGround, CaptureProgressAndReport) {
-  auto reply = [](uint32_t timed, uint16_t seconds) {
+  const CaptureObject known(0x0102, 3, 5, "Flag");
+  const FULL_OBJ_ID flag = known.key();
+  auto reply = [&flag](uint32_t timed, uint16_t seconds) {
     CLIENT_TABLE_CONTACT r;
     r.flag = timed;
+    r.object = flag;
     r.value = 77;
     r.value16 = seconds;
     r.small1 = 2;
@@ -502,10 +520,6 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
     fpFPSSetTableContact(r);
   };
   fpFPSTrooper.active = 1;
-  FULL_OBJ_ID flag{};
-  flag.id = 0x0102;
-  flag.cls = 3;
-  flag.type = 5;
   fpFPSSetCaptureTarget(flag, "Flag");
   // The popup switches: mode 0 and the target's id word until the reply sets its own.
   EXPECT_EQ(fptest::popupMode, 0);
@@ -550,6 +564,33 @@ TEST_F(BodyOnGround, CaptureProgressAndReport) {
   gameloopTime += 1000;
   fpFPSCaptureFrame();
   EXPECT_EQ(fptest::calls.steps, std::vector<std::string>{"close capture"});
+}
+
+// The capture display names the object of the table-contact reply as the strategic database names
+// it, through the popups' capture target; a reply about an object the database does not hold
+// leaves the name as it was.
+TEST_F(BodyOnGround, CaptureDisplayNamesTheObjectOfTheReply) {
+  const CaptureObject known(0x0203, 3, 6, "Ashford cap_table");
+  const FULL_OBJ_ID table = known.key();
+  fpFPSTrooper.active = 1;
+  fpFPSSetCaptureTarget(table, "Ashford cap_table");
+  CLIENT_TABLE_CONTACT r;
+  r.flag = 1;
+  r.object = table;
+  r.value16 = 10;
+  fpFPSSetTableContact(r);
+  EXPECT_STREQ(popupGetCaptureTarget(), "Ashford cap_table");
+  fptest::calls.steps.clear();
+  gameloopTime += 5000;
+  fpFPSCaptureFrame();
+  ASSERT_FALSE(fptest::calls.steps.empty());
+  EXPECT_EQ(fptest::calls.steps.back(), "updateCaptureProgress(0.500000,'Ashford cap_table',0,0)");
+  FULL_OBJ_ID unknown = table;
+  unknown.id = 0x0999;
+  r.object = unknown;
+  fpFPSSetTableContact(r);
+  EXPECT_STREQ(popupGetCaptureTarget(), "Ashford cap_table");
+  fpFPSCloseCapture();
 }
 
 // ---- edge cases -----------------------------------------------------------------------------------

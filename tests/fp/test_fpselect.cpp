@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include "fpstubs.h"
 #include "gr2/gr2layer.h"
 #include "lua/uihooks.h"
+#include "trn/trn.h"
 
 // ---- the animated-model layer and later stages, recorded ------------------------------------------
 
@@ -69,9 +71,24 @@ bool fpCaptureViewRun(void*, const char* script) {
 void fpCaptureViewClose(void*) { fptest::calls.steps.push_back("close capture"); }
 namespace fptest {
 int popupMode = -1, popupOption = -1;
+StratDB::StratObject* strategicObject = nullptr;
 }
 void popupSetMode(int value) { fptest::popupMode = value; }
 void popupSetOption(int value) { fptest::popupOption = value; }
+// The popups' capture target name, kept as they keep it (a null name changes nothing).
+namespace {
+std::string gCaptureTarget;
+}
+int popupSetCaptureTarget(const char* name) {
+  if (!name) return 0;
+  gCaptureTarget = name;
+  return 1;
+}
+const char* popupGetCaptureTarget() { return gCaptureTarget.c_str(); }
+StratDB::StratObject* StratDB::Find(const sdm_lookup_id* id) {
+  StratDB::StratObject* o = fptest::strategicObject;
+  return o && id && std::memcmp(&o->fullId, id, sizeof *id) == 0 ? o : nullptr;
+}
 // The persona's sights: the programs loaded and the overlays drawn are recorded; the lighting
 // switch is kept.
 int persSightsReset(const char* gunsight, float) {

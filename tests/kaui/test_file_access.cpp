@@ -29,6 +29,16 @@ TEST(TextUtilities, RotatingBuffers) {
     EXPECT_EQ(UTF8ToWide("ninth"), first);
 }
 
+// No text converts to an empty text, never to what the buffer it is handed last held.
+TEST(TextUtilities, NoTextIsEmpty) {
+    for (int i = 0; i < 8; ++i) {
+        UTF8ToWide("held");
+        WideToUTF8(L"held");
+    }
+    EXPECT_STREQ(UTF8ToWide(nullptr), L"");
+    EXPECT_STREQ(WideToUTF8(nullptr), "");
+}
+
 TEST(TextUtilities, ConversionLimits) {
     wchar_t small[3];
     EXPECT_EQ(vornUTF8toUTF32("abcdef", small, sizeof small), 1);

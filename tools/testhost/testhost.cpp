@@ -7,7 +7,9 @@
 // mission, reserves his weapon and answers his spawn, moving his game connection to the world host
 // (spawnflow.cpp), and answers a chat line
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
-// answers air-warning requests, and grants every vehicle request. It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
+// answers air-warning requests, and grants every vehicle request. It keeps a world time of day,
+// noon when it starts, and tells it to each client at its game login and every ten seconds
+// (worldtime.cpp). It logs the hits the player reports on its vehicles and answers the player's world exit with mission results
 // (session.cpp). It relays the server-tracked objects a client sends (fired
 // ordnance, chat 244) to its other chat connections, and with -inject sends ordnance of its own to
 // each client a while after its chat login (-injectnear: near the player's vehicle a while after
@@ -59,6 +61,7 @@
 #include "spawnflow.h"
 #include "vehgrant.h"
 #include "vehtraffic.h"
+#include "worldtime.h"
 #include "support/authserver.h"
 #include "stratfeed.h"
 #include "support/gamehost.h"
@@ -164,6 +167,9 @@ void greet(qx3test::GameHost& host, const qx3test::GameHost::Login& login)
               login.endpoint);
   std::fflush(stdout);
   if (login.host == "game") {
+    // The world's time of day first: the client's clock runs on it from its first list.
+    worldtime::send(host, login.endpoint, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch()).count());
     sendGameData(host, login.endpoint);
     // The player plays the British persona until the client picks another.
     stratfeed::sendPersona(host, login.endpoint);
@@ -352,6 +358,8 @@ int main(int argc, char** argv)
     // The division, its brigades at the demo towns and the objective, every few seconds.
     for (int endpoint : gameEndpoints) stratfeed::tick(host, endpoint);
     ordnance::sendDue(host, injections);
+    worldtime::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch()).count());
     if (hostileMode)
       hostile::tick(host, std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now().time_since_epoch()).count());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/gameloop.h"
@@ -21,6 +22,8 @@
 #include "dorv/records.h"
 #include "kaui/src/Message.h"
 #include "kaui/src/MessageHandler.h"
+#include "map/hostservice.h"
+#include "map/map.h"
 #include "rn/rn.h"
 #include "support/uplinks_env.h"
 #include "support/stratfixture.h"
@@ -33,6 +36,18 @@ using namespace qx3test;
 namespace {
 
 constexpr int kSX = 26, kSY = 210;
+
+kaui::MessageLoop* gTestLoop = nullptr;
+
+// The world clock's second of the day and rate.
+std::pair<uint32_t, float> worldClock()
+{
+  uint32_t second = 0;
+  float rate = 0;
+  clockGetSecondOfDay(&second);
+  clockGetRate(&rate);
+  return {second, rate};
+}
 
 sdm_lookup_id key(uint16_t id, uint8_t cls = CLASS_CP, uint8_t type = 0)
 {
@@ -94,17 +109,23 @@ class GameClientStrategic : public ::testing::Test {
     strtQueueClear();
 
     client = GameClient::Instance();
-    client->SetMessageLoop(&loop);
+    // The map posts through the interface's loop: here the test's own.
+    hostBefore = &mapHostService();
+    host = mapHostService();
+    gTestLoop = &loop;
+    host.messageLoop = [] { return gTestLoop; };
+    mapHostServiceInstall(&host);
     loop.AddHandler(&listener);
-    client->AddControlPointListener(&listener);
+    mapAddControlPointListener(&listener);
     gameloopTime = 4242;
     wasOnline = rnOnline;
   }
   void TearDown() override
   {
-    client->RemoveControlPointListener(&listener);
+    mapRemoveControlPointListener(&listener);
     loop.RemoveHandler(&listener);
-    client->SetMessageLoop(nullptr);
+    mapHostServiceInstall(hostBefore);
+    gTestLoop = nullptr;
     chatSetSenderId(FULL_OBJ_ID{});
     rnOnline = wasOnline;
     strtQueueClear();
@@ -131,6 +152,8 @@ class GameClientStrategic : public ::testing::Test {
   GameClient* client = nullptr;
   kaui::MessageLoop loop;
   Listener listener;
+  MAP_HOST_SERVICE host{};
+  const MAP_HOST_SERVICE* hostBefore = nullptr;
   int wasOnline = 0;
 };
 
@@ -357,8 +380,9 @@ TEST_F(GameClientStrategic, OwnerChangeEventsOfAPositionUpdateSetOwnerAndFlags)
   }
 }
 
-// The world-time block sets the clock as it comes unless its second lies beyond the day's last,
-// or its list held records that were refused (a corrupted list is no witness of the time).
+// The first world-time block from a host sets the clock as it comes unless its second lies beyond
+// the day's last, or its list held records that failed their checks (a corrupted list is no
+// witness of the time).
 TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayOrInAListWithRefusedRecordsIsNotTaken)
 {
   static VEHICLE_UPDATE_LIST list;
@@ -379,19 +403,71 @@ TEST_F(GameClientStrategic, AWorldTimeBeyondTheDayOrInAListWithRefusedRecordsIsN
   for (const auto& c : cases) {
     clockSetSecondOfDay(500);
     clockSetRate(2.0f);
+    gcForgetWorldTime();
     list = VEHICLE_UPDATE_LIST{};
     list.flags = VUPD_MSG_WORLDTIME;
     list.secondOfDay = c.second;
     list.clockRate = c.rate;
     list.refused = c.refused;
     client->ProcessUpdateList(list);
-    uint32_t second = 0;
-    float rate = 0;
-    clockGetSecondOfDay(&second);
-    clockGetRate(&rate);
-    EXPECT_EQ(second, c.secondAfter) << c.second;
-    EXPECT_EQ(rate, c.rateAfter) << c.second;
+    EXPECT_EQ(worldClock(), std::make_pair(c.secondAfter, c.rateAfter)) << c.second;
   }
+  gcForgetWorldTime();
+  clockInit();
+  rnOnline = 0;
+}
+
+// Once the clock runs on a host's time, a time that jumps from it or a new rate is taken only when
+// the next list with a time confirms it (a corrupted time block alone moves no clock); a time that
+// agrees with the running clock is taken as it comes.
+TEST_F(GameClientStrategic, AJumpedTimeOrANewRateWaitsForTheNextListToConfirmIt)
+{
+  static VEHICLE_UPDATE_LIST list;
+  rnOnline = 1;
+  struct Step {
+    int atMs;  // the frame clock when the list comes
+    uint32_t second, rate;
+    uint32_t secondAfter;
+    float rateAfter;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    bool first = false;  // no time came from the host before
+  } cases[] = {
+      {"the first time is taken at once", {{0, 1620, 27, 1620, 27.0f}}, true},
+      {"a time that agrees with the clock", {{0, 43203, 1, 43203, 1.0f}}},
+      {"one jumped time", {{0, 1620, 1, 43200, 1.0f}}},
+      {"a jump, then the clock's time", {{0, 1620, 1, 43200, 1.0f}, {1000, 43201, 1, 43201, 1.0f}}},
+      {"two jumps that disagree", {{0, 1620, 1, 43200, 1.0f}, {1000, 50000, 1, 43200, 1.0f}}},
+      {"two jumps that agree", {{0, 1620, 1, 43200, 1.0f}, {10000, 1630, 1, 1630, 1.0f}}},
+      {"a jump confirmed across midnight", {{0, 86395, 1, 43200, 1.0f}, {10000, 5, 1, 5, 1.0f}}},
+      {"one new rate", {{0, 43200, 27, 43200, 1.0f}}},
+      {"a new rate, then the old one", {{0, 43200, 27, 43200, 1.0f}, {1000, 43201, 1, 43201, 1.0f}}},
+      {"a new rate confirmed", {{0, 43200, 27, 43200, 1.0f}, {2000, 43254, 27, 43254, 27.0f}}},
+      {"a new rate whose time does not follow it", {{0, 43200, 27, 43200, 1.0f}, {2000, 44000, 27, 43200, 1.0f}}},
+  };
+  for (const auto& c : cases) {
+    // The clock runs on the host's time: noon at rate 1 (the first case starts from nothing).
+    gcForgetWorldTime();
+    clockSetSecondOfDay(43200);
+    clockSetRate(1.0f);
+    list = VEHICLE_UPDATE_LIST{};
+    list.flags = VUPD_MSG_WORLDTIME;
+    list.secondOfDay = 43200;
+    list.clockRate = 1;
+    if (!c.first)
+      client->ProcessUpdateList(list);
+    for (const Step& step : c.steps) {
+      gameloopTime = 100000 + step.atMs;
+      list.secondOfDay = step.second;
+      list.clockRate = step.rate;
+      client->ProcessUpdateList(list);
+      EXPECT_EQ(worldClock(), std::make_pair(step.secondAfter, step.rateAfter))
+          << c.what << ", list at " << step.atMs << " ms";
+    }
+  }
+  gcForgetWorldTime();
   clockInit();
   rnOnline = 0;
 }

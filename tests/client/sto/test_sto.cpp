@@ -632,12 +632,14 @@ TEST_F(StoTest, TableIsBounded)
   EXPECT_FALSE(extra.activated()) << "a refused object is never activated";
   EXPECT_EQ(stoFind(900000), nullptr);
   EXPECT_EQ(stoCount(), kStoTableBound);
-  // Received ones are dropped the same way.
+  // Received ones are dropped the same way, though read whole (the message's next object is read).
   VehicleSTO incoming(900001, 1, at(0, 0, 0), {});
   Stream in;
   in.add(incoming);
   ACTION_OBJECT* a = in.reader();
-  EXPECT_FALSE(stoReceive(in.peekType(a), a));
+  EXPECT_TRUE(stoReceive(in.peekType(a), a));
+  EXPECT_EQ(a->position, in.bits);
+  EXPECT_EQ(stoFind(900001), nullptr);
   EXPECT_EQ(stoCount(), kStoTableBound);
   // A removal makes room again.
   stoRemove(100001);
@@ -645,14 +647,17 @@ TEST_F(StoTest, TableIsBounded)
   EXPECT_EQ(stoRegister(room), 0);
 }
 
-TEST_F(StoTest, RelayedRoundThatCannotStartIsNotHandled)
+// A round read whole whose flight cannot start is not kept, but it was handled: the objects after
+// it in its message are read.
+TEST_F(StoTest, RelayedRoundThatCannotStartIsReadButNotKept)
 {
   OrdnanceSTO round(4, 0, at(0, 0, 0), {300, 0, 0}, 5000);
   round.id = 66;
   Stream in;
   in.add(round);
   ACTION_OBJECT* a = in.reader();
-  EXPECT_FALSE(stoReceive(STO_TYPE_ORDNANCE, a));
+  EXPECT_TRUE(stoReceive(STO_TYPE_ORDNANCE, a));
+  EXPECT_EQ(a->position, in.bits);
   EXPECT_EQ(stoFind(66), nullptr);
 }
 

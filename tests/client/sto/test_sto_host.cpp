@@ -112,6 +112,34 @@ TEST_F(StoHostTest, AnEffectBeforeAVehicleDropsTheRestOfTheMessage)
   EXPECT_EQ(stoFind(9), nullptr);
 }
 
+// An object read whole but refused (a vehicle type this client lacks, a place outside the world)
+// is dropped alone: the objects after it in the same message are still taken.
+TEST_F(StoHostTest, ARefusedObjectDropsOnlyItself)
+{
+  const double far = 1e9;  // beyond the ground a position record can carry
+  const struct {
+    const char* what;
+    uint32_t value;
+    WorldPosition_m at;
+  } refusals[] = {
+      {"a vehicle type this client lacks", 250, WorldPosition_m{}},
+      {"a place outside the world", 1, WorldPosition_m{far, 0.0, 0.0}},
+  };
+  uint32_t id = 520;
+  for (const auto& r : refusals) {
+    const uint32_t first = id, refused = id + 1, last = id + 2;
+    id += 3;
+    VehicleSTO before(first, 1, WorldPosition_m{}, {});
+    VehicleSTO middle(refused, r.value, r.at, {});
+    SmokeGrenadeSTO after(WorldPosition_m{}, {}, 5000, 0);
+    after.id = last;
+    ASSERT_GT(send(ObjectMessage{{&before, &middle, &after}}), 0) << r.what;
+    ASSERT_TRUE(host.pumpUntil([last] { return stoFind(last) != nullptr; })) << r.what;
+    EXPECT_NE(stoFind(first), nullptr) << r.what;
+    EXPECT_EQ(stoFind(refused), nullptr) << r.what;
+  }
+}
+
 TEST_F(StoHostTest, HostileMessagesRegisterNothing)
 {
   VehicleSTO a(600, 1, WorldPosition_m{}, {});

@@ -25,6 +25,7 @@
 
 #include "kaui/src/Layout.h"
 #include "kaui/src/Viewport.h"
+#include "map/hostservice.h"
 #include "ui/input.h"
 #include "ui/js_game.h"
 #include "ui/uiprivate.h"
@@ -192,10 +193,10 @@ TEST(GameObject, Colours) {
 }
 
 // The control points' changes reach the map's layers through the interface's message loop.
-TEST(GameObject, TheClientPostsControlPointChangesThroughTheInterfacesLoop) {
+TEST(GameObject, TheMapPostsControlPointChangesThroughTheInterfacesLoop) {
     NEED_INTERFACE();
     ASSERT_NE(uiGetMessageLoop(), nullptr);
-    EXPECT_EQ(GameClient::Instance()->MessageLoopForUpdates(), uiGetMessageLoop());
+    EXPECT_EQ(mapHostService().messageLoop(), uiGetMessageLoop());
 }
 
 TEST(SettingsObject, PropertiesReadAndWriteTheStore) {
