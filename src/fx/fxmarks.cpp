@@ -92,7 +92,8 @@ struct MarkPool {
     m = Mark{};
     m.slot = i;
     fxIndexListInsertAfter(marks, marks[size_t(freeTail())].prev, i);
-    basePoisonRecord(&m, &Mark::prev, &Mark::next);
+    // A mark's number is still asked whether it is active.
+    basePoisonRecord(&m, &Mark::prev, &Mark::next, &Mark::active);
   }
   // A record at the head of the busy list, the oldest busy one stolen when none is free; -1.
   int take() {
