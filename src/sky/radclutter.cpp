@@ -133,6 +133,8 @@ void CRadClutter::Recycle(ATTRIBUTES* item) {
   else m_active = item->next;
   if (item->next) item->next->prev = item->prev;
   item->next = item->prev = nullptr;
+  // The culled draw lists may hold the item: the next draw builds them again.
+  m_viewKnown = false;
   m_free.push_back(item);
   basePoisonRecord(item);
 }
