@@ -1,6 +1,7 @@
 // Reliable delivery: the datagram pool, the per-connection arena, the send, receive and deferred
 // queues, acknowledgements, retransmission and round-trip timing.
 #include "dorv/reliable.h"
+#include "base/poison.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,8 @@ DorvGram* dorvPoolAlloc(int size) {
     }
   }
   DorvGram* g = gFree[c];
+  baseUnpoisonRecord(g);
+  baseUnpoisonBytes(g->data, size_t(g->actualSize));
   gFree[c] = g->next;
   g->next = g->prev = nullptr;
   g->length = size;
@@ -63,6 +66,8 @@ void dorvPoolFree(DorvGram* gram) {
   gram->prev = nullptr;
   gram->next = gFree[c];
   gFree[c] = gram;
+  basePoisonBytes(gram->data, size_t(gram->actualSize));
+  basePoisonRecord(gram, &DorvGram::next);
 }
 
 void dorvPoolClear() {

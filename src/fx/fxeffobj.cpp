@@ -1,6 +1,7 @@
 // The effect-object pool: free and busy lists over one block, the attached-object and owner maps,
 // start, the per-frame update with reaping, the shared motion step, the draw dispatch and the kills.
 #include "fx/fxeffobj.h"
+#include "base/poison.h"
 #include "fx/fxinternal.h"
 
 #include <cmath>
@@ -78,6 +79,7 @@ void release(FXOBJECT* o) {
   std::memset(o, 0, sizeof *o);
   o->slot = slot;
   fxListInsertAfter(gPool.freeTail.previous, o);
+  basePoisonRecord(o, &FXOBJECT::next, &FXOBJECT::previous, &FXOBJECT::active);
 }
 
 // A model object's model: back to its lender through the completion, or freed; false for an
@@ -208,6 +210,7 @@ int fxObjAlloc() {
     if (gPool.freeHead.next == &gPool.freeTail) return -1;
   }
   FXOBJECT* o = gPool.freeHead.next;
+  baseUnpoisonRecord(o);
   fxListRemove(o);
   fxListInsertAfter(&gPool.busyHead, o);
   return o->slot;

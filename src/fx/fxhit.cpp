@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/localplayer.h"
+#include "base/poison.h"
 #include "base/fastroot.h"
 #include "fx/fxinternal.h"
 #include "fx/fxsimulation.h"
@@ -49,6 +50,7 @@ void freeSlot(FXEXPLOSION* e)
   fxListUnlink(e);
   reset(e);
   fxListInsertAfter(gFreeTail.prev, e);
+  basePoisonRecord(e, &FXEXPLOSION::next, &FXEXPLOSION::prev);
 }
 
 bool busyEmpty() { return gBusyHead.next == &gBusyTail; }
@@ -164,6 +166,7 @@ void cameraShake(FXEXPLOSION* e)
 
 int fxHitInit()
 {
+  if (gSlots) baseUnpoisonRecords(gSlots.get(), FX_HIT_COUNT);
   gSlots.reset(new (std::nothrow) FXEXPLOSION[FX_HIT_COUNT]);
   if (!gSlots)
     return 0;
@@ -178,6 +181,7 @@ int fxHitInit()
 
 void fxHitShutdown()
 {
+  if (gSlots) baseUnpoisonRecords(gSlots.get(), FX_HIT_COUNT);
   gSlots.reset();
   clearSentinels();
 }
@@ -210,6 +214,7 @@ int fxHitAlloc()
     freeSlot(gBusyTail.prev);
   }
   FXEXPLOSION* e = gFreeHead.next;
+  baseUnpoisonRecord(e);
   fxListUnlink(e);
   identity(&e->ringMatrix);
   fxListInsertAfter(&gBusyHead, e);

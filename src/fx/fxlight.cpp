@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fx/fxinternal.h"
+#include "base/poison.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ int fxLightAlloc()
     fxListInsertAfter(gLightsFreeTail.prev, oldest);
   }
   FXLIGHT* l = gLightsFreeHead.next;
+  baseUnpoisonRecord(l);
   fxListUnlink(l);
   l->desc.falloff = 1.0f;
   fxListInsertAfter(&gLightsBusyHead, l);
@@ -299,6 +301,7 @@ int fxLightDraw(int slot0)
   if ((l->kind == kMuzzleLight || l->kind == kBombLight) && !l->alive) {
     fxListUnlink(l);
     fxListInsertAfter(gLightsFreeTail.prev, l);
+    basePoisonRecord(l, &FXLIGHT::next, &FXLIGHT::prev);
   }
   return 1;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/localplayer.h"
+#include "base/poison.h"
 #include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
@@ -65,6 +66,7 @@ struct MarkPool {
   int busyTail() const { return kMarks + 3; }
 
   void init() {
+    baseUnpoisonRecords(marks.data(), marks.capacity());
     marks.assign(kMarks + 4, Mark{});
     marks[size_t(freeHead())].next = freeTail();
     marks[size_t(freeTail())].prev = freeHead();
@@ -90,6 +92,8 @@ struct MarkPool {
     m = Mark{};
     m.slot = i;
     fxIndexListInsertAfter(marks, marks[size_t(freeTail())].prev, i);
+    // A mark's number is still asked whether it is active.
+    basePoisonRecord(&m, &Mark::prev, &Mark::next, &Mark::active);
   }
   // A record at the head of the busy list, the oldest busy one stolen when none is free; -1.
   int take() {
@@ -101,6 +105,7 @@ struct MarkPool {
       release(oldest);
       i = marks[size_t(freeHead())].next;
     }
+    baseUnpoisonRecord(&marks[size_t(i)]);
     fxIndexListRemove(marks, i);
     fxIndexListInsertAfter(marks, busyHead(), i);
     return i;

@@ -1,6 +1,7 @@
 // Effect instances and their emitters, and the particle manager: bursts, the per-frame motion
 // step, culling and depth sort, and the batched draw interleaved with the sorted world pass.
 #include "fx/fxparticle.h"
+#include "base/poison.h"
 #include "fx/fxinternal.h"
 
 #include <algorithm>
@@ -116,6 +117,7 @@ EMITTER* takeEmitter() {
   if (gEmitterPool.empty()) return new EMITTER();
   EMITTER* e = gEmitterPool.front();
   gEmitterPool.pop_front();
+  baseUnpoisonRecord(e);
   return e;
 }
 
@@ -238,7 +240,10 @@ void fxEmittersFree() {
   std::vector<int32_t> ids;
   for (auto& r : gRunning) ids.push_back(r.first);
   for (int32_t id : ids) fxKillEffect(id);
-  for (EMITTER* e : gEmitterPool) delete e;
+  for (EMITTER* e : gEmitterPool) {
+    baseUnpoisonRecord(e);
+    delete e;
+  }
   gEmitterPool.clear();
 }
 
@@ -246,7 +251,10 @@ void fxEffectsClear() {
   std::vector<int32_t> ids;
   for (auto& r : gRunning) ids.push_back(r.first);
   for (int32_t id : ids) fxKillEffect(id);
-  for (auto& l : gParticles.live) gParticles.pool.push_back(l.second);
+  for (auto& l : gParticles.live) {
+    gParticles.pool.push_back(l.second);
+    basePoisonRecord(l.second);
+  }
   gParticles.live.clear();
   gParticles.visible.clear();
 }
@@ -287,6 +295,7 @@ void fxKillEffect(int id) {
   auto it = gRunning.lower_bound(id);
   while (it != gRunning.end() && it->first == id) {
     gEmitterPool.push_back(it->second);
+    basePoisonRecord(it->second);
     it = gRunning.erase(it);
   }
 }
@@ -447,6 +456,7 @@ Particle* ParticleManager::alloc() {
   } else {
     p = pool.front();
     pool.pop_front();
+    baseUnpoisonRecord(p);
   }
   std::memcpy(p->corners, kUnitCorners, sizeof p->corners);
   p->id = gParticleId++;
@@ -463,12 +473,16 @@ void ParticleManager::remove(int32_t id) {
   auto it = live.find(id);
   if (it == live.end()) return;
   pool.push_back(it->second);
+  basePoisonRecord(it->second);
   live.erase(it);
 }
 
 void ParticleManager::clear() {
   for (auto& l : live) delete l.second;
-  for (Particle* p : pool) delete p;
+  for (Particle* p : pool) {
+    baseUnpoisonRecord(p);
+    delete p;
+  }
   live.clear();
   pool.clear();
   visible.clear();
@@ -623,6 +637,7 @@ void ParticleManager::update() {
     }
     if (p->pendingRemoval) {
       pool.push_back(p);
+      basePoisonRecord(p);
       it = live.erase(it);
       continue;
     }

@@ -1,6 +1,7 @@
 // The quad pool: one block of records on intrusive free and busy lists, the per-frame step with
 // keyed colour, size, velocity and rotation, and the sorted batched draw.
 #include "fx/fxquad.h"
+#include "base/poison.h"
 #include "fx/fxinternal.h"
 
 #include <GL/gl.h>
@@ -58,6 +59,7 @@ void reap(FXQUAD* q) {
   std::memset(q, 0, sizeof *q);
   q->index = index;
   fxListInsertAfter(gQuads.freeTail.previous, q);
+  basePoisonRecord(q, &FXQUAD::next, &FXQUAD::previous);
 }
 
 // Turns the corner offsets about the view axis by the angle whose cosine and sine are given.
@@ -182,6 +184,7 @@ int fxQuadInit() {
 }
 
 void fxQuadShutdown() {
+  if (gQuads.records) baseUnpoisonRecords(gQuads.records.get(), FXQUAD_COUNT);
   gQuads.records.reset();
   gQuads.fresh = 0;
   fxListReset(&gQuads.freeHead, &gQuads.freeTail);
@@ -206,6 +209,7 @@ int fxQuadAlloc() {
     if (gQuads.freeHead.next == &gQuads.freeTail) return -1;
   }
   FXQUAD* q = gQuads.freeHead.next;
+  baseUnpoisonRecord(q);
   fxListUnlink(q);
   fxListInsertAfter(&gQuads.busyHead, q);
   return q->index + 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/sys.h"
+#include "base/poison.h"
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
 #include "app/core/localplayer.h"
@@ -353,6 +354,7 @@ void startTrail(const FXSOUND* r) {
 int fxSoundInit() {
   fxListEmpty(&gSoundsFreeHead, &gSoundsFreeHead);
   fxListEmpty(&gSoundsBusyHead, &gSoundsBusyHead);
+  baseUnpoisonRecords(gRecords, kSlots + 1);
   for (int slot = 1; slot <= kSlots; ++slot) {
     gRecords[slot] = FXSOUND{};
     gRecords[slot].slot = slot;
@@ -374,6 +376,7 @@ int fxSoundAlloc() {
   if (localPlayer().crew.physiology.hearing <= 0.5f) return -1;
   FXSOUND* r = gSoundsFreeHead.next;
   if (r == &gSoundsFreeHead) return -1;
+  baseUnpoisonRecord(r);
   fxListRemove(r);
   --gFreeSlots;
   const int slot = r->slot;
@@ -653,6 +656,7 @@ void fxSoundRelease(int slot) {
   *r = FXSOUND{};
   r->slot = slot;
   fxListInsertAfter(&gSoundsFreeHead, r);
+  basePoisonRecord(r, &FXSOUND::next, &FXSOUND::prev, &FXSOUND::busy, &FXSOUND::releasing);
   ++gFreeSlots;
 }
 

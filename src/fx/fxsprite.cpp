@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/core/mathutil.h"
+#include "base/poison.h"
 #include "fx/fxinternal.h"
 #include "ogl/ldpix.h"
 
@@ -38,6 +39,7 @@ FXSPRITE* allocSlot(FXSPRITELIST* l, uint32_t flags)
   FXSPRITE* s = l->freeHead.next;
   if (s == &l->freeTail)
     return nullptr;
+  baseUnpoisonRecord(s);
   fxListUnlink(s);
   fxListInsertAfter(&l->busyHead, s);
   l->busyCount++;
@@ -53,6 +55,7 @@ void release(FXSPRITELIST* l, FXSPRITE* s)
   std::memset(static_cast<void*>(s), 0, sizeof *s);
   s->slot = slot;
   fxListInsertAfter(l->freeTail.prev, s);
+  basePoisonRecord(s, &FXSPRITE::next, &FXSPRITE::prev);
 }
 
 void renderPosition(const FXSPRITE* s, float p[3])
@@ -116,6 +119,7 @@ void fxSpriteCellRect(int cell, float* uLeft, float* uRight, float* vBottom, flo
 int fxSpriteListInit(FXSPRITELIST* l)
 {
   resetLists(l);
+  baseUnpoisonRecords(l->records, FX_SPRITE_COUNT);
   for (int i = 0; i < FX_SPRITE_COUNT; i++) {
     FXSPRITE* s = &l->records[i];
     std::memset(static_cast<void*>(s), 0, sizeof *s);

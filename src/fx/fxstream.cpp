@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/core/frameclock.h"
+#include "base/poison.h"
 #include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxfamily.h"
@@ -58,6 +59,7 @@ void end(int i) {
   gStreams[i].slot = i;
   gStreams[i].generation = generation;
   fxIndexListInsertAfter(gStreams, gStreams[kFreeTail].prev, i);
+  basePoisonRecord(&gStreams[i], &Stream::prev, &Stream::next, &Stream::generation);
 }
 
 int idOf(int i) { return i + 1 + kStreams * gStreams[i].generation; }
@@ -66,6 +68,7 @@ int take(Kind kind) {
   if (!gStreamsReady || !fxBuilderReady()) return -1;
   const int i = gStreams[kFreeHead].next;
   if (i == kFreeTail) return -1;
+  baseUnpoisonRecord(&gStreams[i]);
   fxIndexListRemove(gStreams, i);
   fxIndexListInsertAfter(gStreams, kBusyHead, i);
   gStreams[i].kind = kind;
@@ -254,6 +257,7 @@ bool fxStreamTakeMarker(const FLOAT64VECTOR& position) {
 }
 
 int fxBuilderInit() {
+  baseUnpoisonRecords(gStreams, kStreams);
   gStreams[kFreeHead] = Stream{};
   gStreams[kFreeTail] = Stream{};
   gStreams[kBusyHead] = Stream{};

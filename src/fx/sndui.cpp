@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fx/fx.h"
+#include "base/poison.h"
 #include "fx/fxinternal.h"
 #include "fx/snd.h"
 #include "veh/screensservice.h"
@@ -35,6 +36,7 @@ UISOUNDSLOT* busySlot(int slot) {
 void uiSoundInit() {
   fxListEmpty(&gUiFreeHead, &gUiFreeHead);
   fxListEmpty(&gUiBusyHead, &gUiBusyHead);
+  baseUnpoisonRecords(gUiSlots, kUiSlots + 1);
   for (int i = 1; i <= kUiSlots; ++i) {
     gUiSlots[i] = UISOUNDSLOT{};
     gUiSlots[i].slot = i;
@@ -52,6 +54,7 @@ int uiPlaySound(const char* fileName, int playOnce, double volume, const char* s
     snSoundFree(sound);
     return -1;
   }
+  baseUnpoisonRecord(s);
   fxListRemove(s);
   fxListInsertAfter(&gUiBusyHead, s);
   s->sound = sound;
@@ -93,6 +96,7 @@ void uiSoundUpdate() {
       s->sound = nullptr;
       s->script[0] = '\0';
       fxListInsertAfter(&gUiFreeHead, s);
+      basePoisonRecord(s, &UISOUNDSLOT::next, &UISOUNDSLOT::prev, &UISOUNDSLOT::sound);
       if (script[0]) screensService().runScript(script);
     }
     s = next;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/cfg.h"
+#include "base/poison.h"
 #include "app/core/file.h"
 #include "app/core/frameclock.h"
 #include "base/base.h"
@@ -285,10 +286,16 @@ void gr2Shutdown() {
   gr2ReleaseFiles();
   gr2::FreeLocalPose(sharedLocalPose);
   sharedLocalPose = nullptr;
-  for (gr2Control* c : freeControls) delete c;
+  for (gr2Control* c : freeControls) {
+    baseUnpoisonRecord(c);
+    delete c;
+  }
   freeControls.clear();
   // Pooled model records are already reset; nothing else refers to them once the layer stops.
-  for (gr2Model* m : freeModels) delete m;
+  for (gr2Model* m : freeModels) {
+    baseUnpoisonRecord(m);
+    delete m;
+  }
   freeModels.clear();
 }
 
@@ -368,6 +375,7 @@ gr2Model* gr2LoadModel(const char* name, gr2Model* skeletonOwner, int* boneCount
   if (!freeModels.empty()) {
     m = freeModels.back();
     freeModels.pop_back();
+    baseUnpoisonRecord(m);
   } else {
     m = new gr2Model;
   }
@@ -403,6 +411,7 @@ void gr2ReleaseModel(gr2Model* model) {
   if (!model) return;
   model->reset();
   freeModels.push_back(model);
+  basePoisonRecord(model);
 }
 
 int* gr2GetModelTextures(gr2Model* model, int* count) {
@@ -499,6 +508,7 @@ gr2Control* gr2PlayAnimation(gr2Model* model, gr2Animation* animation) {
   if (!freeControls.empty()) {
     c = freeControls.front();
     freeControls.pop_front();
+    baseUnpoisonRecord(c);
   } else {
     c = new gr2Control;
   }
@@ -521,6 +531,7 @@ void gr2FreeControl(gr2Control* control, int immediately) {
 void gr2ReleaseControl(gr2Control* control) {
   gr2FreeControl(control, 0);
   freeControls.push_back(control);
+  basePoisonRecord(control);
 }
 
 static gr2::Control* kitOf(gr2Control* control, const char* message) {

@@ -645,6 +645,10 @@ bool Reader::pop()
     if (mode_ == 1) {
       fltMergePieces(firstPiece_);
       currentNode_ = nullptr;
+      // The merge freed the pieces it folded into others: a later face of the object joins the
+      // chain after the last piece left.
+      currentPiece_ = firstPiece_;
+      while (currentPiece_->lodNext) currentPiece_ = currentPiece_->lodNext;
     }
   }
   return true;

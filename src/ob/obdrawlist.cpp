@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core/cfg.h"
+#include "base/poison.h"
 #include "app/core/mathutil.h"
 #include "app/core/worldclock.h"
 #include "memmac/mem.h"
@@ -79,6 +80,7 @@ void release(DRAWLIST& l)
 {
   if (l.tail) {
     DRAWLIST_NODE* first = l.header.next;
+    for (DRAWLIST_NODE* n = first; n; n = n->next) basePoisonRecord(n, &DRAWLIST_NODE::prev, &DRAWLIST_NODE::next);
     l.tail->next = freeHeader.next;
     if (freeHeader.next) freeHeader.next->prev = l.tail;
     freeHeader.next = first;
@@ -108,6 +110,7 @@ int obDrawListInit()
 {
   if (!pool) pool = static_cast<DRAWLIST_NODE*>(memAlloc(kPoolSize * int(sizeof(DRAWLIST_NODE))));
   if (!pool) return 0;
+  baseUnpoisonRecords(pool, kPoolSize);
   memset(pool, 0, sizeof(DRAWLIST_NODE) * kPoolSize);
   memset(&freeHeader, 0, sizeof freeHeader);
   DRAWLIST_NODE* prev = &freeHeader;
@@ -131,6 +134,7 @@ DRAWLIST_NODE* obDrawListTakeNode()
 {
   DRAWLIST_NODE* n = freeHeader.next;
   if (!n) return nullptr;
+  baseUnpoisonRecord(n);
   freeHeader.next = n->next;
   if (n->next) n->next->prev = &freeHeader;
   n->prev = n->next = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/core/cfg.h"
 #include "app/core/sys.h"
+#include "base/poison.h"
 #include "memmac/mem.h"
 #include "ob/sceneservice.h"
 #include "ob/obinternal.h"
@@ -322,6 +323,7 @@ OBJECT* obAllocObject()
     r = freeQueue.front();
     freeQueue.pop_front();
   }
+  baseUnpoisonRecord(r);
   memset(static_cast<void*>(r), 0, sizeof *r);
   r->materialId = r->texture = r->envTexture = -1;
   r->materialName = r->textureName = "";
@@ -568,6 +570,7 @@ void obReleaseContents(OBJECT* r)
   r->materialId = r->texture = r->envTexture = -1;
   liveSet.erase(r);
   freeQueue.push_back(r);
+  basePoisonRecord(r);
 }
 
 void obDetachEmptyNode(OBJECT* node)

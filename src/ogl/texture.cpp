@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "app/core/cfg.h"
+#include "base/poison.h"
 #include "app/core/display.h"
 #include "app/core/frameclock.h"
 #include "app/core/sys.h"
@@ -121,6 +122,7 @@ bool oglTexturesInit()
 {
   OGLSTATE& s = oglState;
   if (s.textures) {
+    baseUnpoisonRecords(s.textures, PI_TEXTURE_SLOTS);
     for (int i = 0; i < PI_TEXTURE_SLOTS; i++)
       for (int l = 0; l < PI_TEXTURE_LEVELS; l++)
         free(s.textures[i].pixels[l]);
@@ -162,6 +164,7 @@ int piAllocTexture()
   }
   TEXTURE* t = s.freeTextures.front();
   s.freeTextures.pop_front();
+  baseUnpoisonRecord(t);
   int identity = t->identity;
   memset(t, 0, sizeof *t);
   t->identity = identity;
@@ -380,6 +383,8 @@ void piReleaseTexture(int handle)
     if (bound == handle)
       bound = -1;
   oglState.freeTextures.push_back(&t);
+  // A freed slot's handle is still asked whether it is valid (and whether it has alpha).
+  basePoisonRecord(&t, &TEXTURE::identity, &TEXTURE::refCount, &TEXTURE::levelCount, &TEXTURE::alphaKind);
 }
 
 int piAddRefTexture(int handle)

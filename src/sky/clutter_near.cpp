@@ -2,6 +2,7 @@
 // grows there (small trees of the tree system or clutter variants) and the drawing of the variants
 // as camera-facing sprites from "clutter1.bmp" or as the variant's model.
 #include "sky/clutter_near.h"
+#include "base/poison.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,7 @@ void recycle(tagNEARCLUTTER* t)
     treesReleaseInstance(static_cast<uint32_t>(t->treeId));
   *t = tagNEARCLUTTER();
   append(&g_free, t);
+  basePoisonRecord(t, &tagNEARCLUTTER::next, &tagNEARCLUTTER::prev);
 }
 
 void recycleAll()
@@ -332,6 +334,7 @@ void fill()
         if (g_grid[i][j][k] || g_bare[i][j] || g_free.prev == &g_free)
           continue;
         tagNEARCLUTTER* t = g_free.prev;  // the most recently freed
+        baseUnpoisonRecord(t);
         unlink(t);
         append(&g_active, t);
         g_grid[i][j][k] = t;
@@ -376,6 +379,7 @@ void ensureReady()
     return;
   g_free.next = g_free.prev = &g_free;
   g_active.next = g_active.prev = &g_active;
+  baseUnpoisonRecords(g_pool, kPool);
   for (tagNEARCLUTTER& t : g_pool) {
     t = tagNEARCLUTTER();
     append(&g_free, &t);

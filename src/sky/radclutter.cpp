@@ -2,6 +2,7 @@
 // under random points ahead of the viewer and recycled behind, drawn in large batches through the
 // "flora_v.cg" program.
 #include "sky/radclutter.h"
+#include "base/poison.h"
 
 #include <GL/glew.h>
 
@@ -132,7 +133,10 @@ void CRadClutter::Recycle(ATTRIBUTES* item) {
   else m_active = item->next;
   if (item->next) item->next->prev = item->prev;
   item->next = item->prev = nullptr;
+  // The culled draw lists may hold the item: the next draw builds them again.
+  m_viewKnown = false;
   m_free.push_back(item);
+  basePoisonRecord(item);
 }
 
 void CRadClutter::RecycleAll() {
@@ -155,6 +159,7 @@ bool CRadClutter::SpawnAt(const float pos[3], const int pictures[5]) {
   if (number < 1 || number > kPictures) return false;
   ATTRIBUTES* item = m_free.front();
   m_free.pop_front();
+  baseUnpoisonRecord(item);
   std::copy(pos, pos + 3, item->pos);
   item->size = 0.1f + 0.2f * unitRand();
   item->attrA = -0.1f + 0.2f * unitRand();

@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 
 #include "app/core/mathutil.h"
+#include "base/poison.h"
 #include "app/core/xmlloader.h"
 #include "base/fastroot.h"
 #include "ob/ob.h"
@@ -364,6 +365,7 @@ uint32_t treesAddInstance(OBJECT* owner, int kind, TreeCellIndex* cell, double p
   tagTreeInstance* t;
   if (g_treeFree.next != &g_treeFree) {
     t = g_treeFree.next;
+    baseUnpoisonRecord(t);
     unlink(t);
   } else {
     t = record(g_fresh--);
@@ -416,6 +418,8 @@ void treesReleaseInstance(uint32_t id)
   t->owner = nullptr;
   unlink(t);
   pushFront(&g_treeFree, t);
+  basePoisonRecord(t, &tagTreeInstance::next, &tagTreeInstance::prev, &tagTreeInstance::id,
+                   &tagTreeInstance::inUse);
   g_live--;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/frameclock.h"
+#include "base/poison.h"
 #include "app/core/localplayer.h"
 #include "app/core/sys.h"
 #include "base/fastroot.h"
@@ -200,6 +201,7 @@ trnCDTerrainObject* addRecord(OBJECT* placed, OBJECT* c, int cellX, int cellY, i
   trnCDTerrainObject* r = gFree;
   if (!r)
     return nullptr;
+  baseUnpoisonRecord(r);
   unlink(r);
   memset(static_cast<void*>(r), 0, sizeof *r);
   pushFront(&gActive, r);
@@ -454,6 +456,7 @@ void trncdInitRecords()
     delete r->effectObjects;
     r = next;
   }
+  baseUnpoisonRecords(gPool, TRNCD_POOL);
   memset(static_cast<void*>(gPool), 0, sizeof gPool);
   gActive = gFree = nullptr;
   for (int i = TRNCD_POOL - 1; i >= 0; --i)
@@ -626,6 +629,7 @@ int trncdFreeTerrainObject(trnCDTerrainObject* r)
   gById.erase(key);
   gSpawnById.erase(key);
   trncdFreeSpawnData(r);
+  basePoisonRecord(r, &trnCDTerrainObject::next, &trnCDTerrainObject::prev, &trnCDTerrainObject::active);
   --gActiveCount;
   return 0;
 }

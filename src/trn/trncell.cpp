@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/core/cfg.h"
+#include "base/poison.h"
 #include "app/core/frameclock.h"
 #include "app/core/sys.h"
 #include "app/core/worldclock.h"
@@ -329,6 +330,7 @@ std::vector<unsigned>* trnTakeObjectSets()
     return new std::vector<unsigned>[TRN_TILES];
   std::vector<unsigned>* sets = gSetPool.back();
   gSetPool.pop_back();
+  baseUnpoisonRecords(sets, TRN_TILES);
   for (int t = 0; t < TRN_TILES; ++t)
     sets[t].clear();
   return sets;
@@ -336,8 +338,10 @@ std::vector<unsigned>* trnTakeObjectSets()
 
 void trnGiveObjectSets(std::vector<unsigned>* sets)
 {
-  if (sets)
-    gSetPool.push_back(sets);
+  if (!sets)
+    return;
+  gSetPool.push_back(sets);
+  basePoisonRecords(sets, TRN_TILES);
 }
 
 void trnViewerWorldPosition(double* x, double* y)
@@ -488,8 +492,10 @@ void trnCellsShutdown()
     trnFreeCell(gSlots[s]);
     gSlots[s] = nullptr;
   }
-  for (std::vector<unsigned>* sets : gSetPool)
+  for (std::vector<unsigned>* sets : gSetPool) {
+    baseUnpoisonRecords(sets, TRN_TILES);
     delete[] sets;
+  }
   gSetPool.clear();
   trnFreeHeightTextures();
   gStarted = false;

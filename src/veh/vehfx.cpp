@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/fastroot.h"
+#include "base/poison.h"
 #include "app/core/mathutil.h"
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
@@ -416,6 +417,7 @@ void killAll(VEH_FX_SLOT* s) {
 
 int vehfxInit() {
   gFreeHead = gFreeTail = gBusyHead = gBusyTail = nullptr;
+  baseUnpoisonRecords(gSlots, VEH_FX_SLOTS);
   for (int i = 0; i < VEH_FX_SLOTS; ++i) {
     gSlots[i].index = i;
     clearSlot(&gSlots[i]);
@@ -448,6 +450,7 @@ int vehfxAlloc(vehVehicle* v) {
   if (kind < VEH_TYPE_PERSON || kind > VEH_TYPE_SEA) return 1;
   VEH_FX_SLOT* s = gFreeHead;
   if (s) {
+    baseUnpoisonRecord(s);
     unlink(s, gFreeHead, gFreeTail);
   } else if ((s = gBusyTail) != nullptr) {
     // No free slot: the oldest busy one is taken over; its old owner loses it.
@@ -478,6 +481,8 @@ void vehfxFree(vehVehicle* v) {
   unlink(s, gBusyHead, gBusyTail);
   clearSlot(s);
   pushTail(s, gFreeHead, gFreeTail);
+  // A vehicle's stale slot number is still checked against the slot's owner.
+  basePoisonRecord(s, &VEH_FX_SLOT::next, &VEH_FX_SLOT::prev, &VEH_FX_SLOT::owner, &VEH_FX_SLOT::busy);
 }
 
 void vehfxModelGone(vehVehicle* v) {

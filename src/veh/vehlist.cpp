@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "dorv/names.h"
+#include "base/poison.h"
 #include "veh/vehanim.h"
 #include "veh/vehicle.h"
 #include "veh/vehphys.h"
@@ -120,6 +121,7 @@ int vehmainAllocVehicle(vehVehicle** out, int32_t id, int typeIndex) {
   if (!type || gFree.empty()) return 1;
   vehVehicle* v = gFree.front();
   gFree.pop_front();
+  baseUnpoisonRecord(v);
   vehmainResetVehicle(v);
   v->next = gHead;
   v->prevLink = &gHead;
@@ -165,6 +167,8 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
   vehicle->flags = 0;
   vehicle->id = 0;
   --gCount;
+  // A pointer kept to a freed vehicle may still ask whether it is one of the pool's.
+  basePoisonRecord(vehicle, &vehVehicle::relations);
   return 0;
 }
 

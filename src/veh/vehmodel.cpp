@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "memmac/mem.h"
+#include "base/poison.h"
 #include "gr2/gr2anim.h"
 #include "ob/ob.h"
 #include "trn/trn.h"
@@ -173,6 +174,7 @@ mlObjectData* vehModelDataAlloc() {
   if (!gFreeData.empty()) {
     d = gFreeData.back();
     gFreeData.pop_back();
+    baseUnpoisonRecord(d);
   } else {
     d = static_cast<mlObjectData*>(memAlloc(int(sizeof(mlObjectData))));
   }
@@ -181,7 +183,9 @@ mlObjectData* vehModelDataAlloc() {
 }
 
 void vehModelDataRelease(mlObjectData* data) {
-  if (data) gFreeData.push_back(data);
+  if (!data) return;
+  gFreeData.push_back(data);
+  basePoisonRecord(data);
 }
 
 void vehModelDataFreeAll() {

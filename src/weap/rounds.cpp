@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/core/frameclock.h"
+#include "base/poison.h"
 #include "app/core/mathutil.h"
 #include "client/GameClient.h"
 #include "client/sto.h"
@@ -190,6 +191,7 @@ int weapAmmoInit() {
   weapLoadDragTable();
   g_free = g_live = nullptr;
   g_liveCount = 0;
+  baseUnpoisonRecords(g_pool, WEAP_ROUND_POOL);
   memset(static_cast<void*>(g_pool), 0, sizeof g_pool);
   memset(g_inLive, 0, sizeof g_inLive);
   for (weapAmmo& r : g_pool) pushFront(g_free, &r);  // the last record heads the free list
@@ -211,6 +213,7 @@ int weapAmmoAlloc(weapAmmo** out) {
   *out = nullptr;
   weapAmmo* r = g_free;
   if (r == nullptr) return 1;
+  baseUnpoisonRecord(r);
   unlink(g_free, r);
   memset(static_cast<void*>(r), 0, sizeof *r);
   pushFront(g_live, r);
@@ -229,6 +232,7 @@ int weapAmmoFree(weapAmmo* round) {
   weapEndRoundEffects(round);
   delete round->body;
   round->body = nullptr;
+  basePoisonRecord(round, &weapAmmo::next, &weapAmmo::prev);
   return 0;
 }
 

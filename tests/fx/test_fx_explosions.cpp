@@ -136,11 +136,11 @@ TEST_F(Explosions, TheRingStandsAtTheBlastWhenFirstDrawnLater)
 
 TEST_F(Explosions, SlotEndsAtItsFirstDrawWithNothingToShow)
 {
-  const FXEXPLOSION* e = blast(9, 1, 1e6, 1000.0);  // no such mode: busy, nothing armed
+  const int slot = blast(9, 1, 1e6, 1000.0)->slot;  // no such mode: busy, nothing armed
   ASSERT_EQ(fxHitBusyCount(), 1);
-  EXPECT_EQ(fxHitDraw(e->slot), 1);
+  EXPECT_EQ(fxHitDraw(slot), 1);
   EXPECT_EQ(fxHitBusyCount(), 0);
-  EXPECT_EQ(fxHitDraw(e->slot), 0);  // nothing busy any more
+  EXPECT_EQ(fxHitDraw(slot), 0);  // nothing busy any more
   // A ring lasts its keys and is drawn once more in the frame it ends.
   const FXEXPLOSION* ring = blast(1, 3, 1e6, 1000.0);
   gameloopTime = 1100;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -562,4 +563,66 @@ TEST(Models, TheDemoRoundsAndDebrisFaceOutward)
 {
   expectFacingOutward({"models\\tracker.flt", "models\\bullet1.flt", "models\\shell1.flt",
                        "models\\grenade1.flt", "models\\debris2.flt"});
+}
+
+// An object's faces written one after another, each closing the object's level behind it: the
+// pieces merge at every such close, and a face after a close still joins the object. Each quad
+// lies in its own plane z = its number, so the planes found in the tree name the quads kept.
+TEST(Models, FacesAfterAnObjectsPiecesMergedAreKept)
+{
+  const struct {
+    const char* what;
+    std::vector<int16_t> materials;  // one quad of each, in order
+  } cases[] = {
+      {"three quads of one material", {0, 0, 0}},
+      {"a second material between", {0, 1, 0}},
+      {"two materials, each twice", {0, 1, 1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    obStoreInit();
+    qx3test::DataDir data;
+    FltWriter w;
+    w.Header();
+    const float grey[3] = {0.5f, 0.5f, 0.5f}, red[3] = {0.8f, 0.1f, 0.1f};
+    w.Material(0, "boxmat", grey);
+    w.Material(1, "sidemat", red);
+    std::vector<FltVertex> vs;
+    for (size_t q = 0; q < c.materials.size(); q++)
+      for (int k = 0; k < 4; k++) {
+        FltVertex v;
+        v.x = k == 1 || k == 2;
+        v.y = k >= 2;
+        v.z = double(q);
+        v.opcode = 69;
+        vs.push_back(v);
+      }
+    std::vector<int32_t> at = w.VertexPalette(vs);
+    w.Group("pieces");
+    w.Push();
+    w.Object("plate");
+    for (size_t q = 0; q < c.materials.size(); q++) {
+      FltFace f;
+      f.material = c.materials[q];
+      w.Polygon(f, {at[4 * q], at[4 * q + 1], at[4 * q + 2], at[4 * q + 3]});
+    }
+    w.Pop();
+    data.write("models/pieces.flt", bytesOf(w));
+    OBJECT* root = fltLoadModel("models\\pieces.flt", 1, 1);
+    ASSERT_NE(root, nullptr) << fltLastError();
+    int faces = 0;
+    std::set<float> planes;
+    std::function<void(OBJECT*)> walk = [&](OBJECT* o) {
+      for (; o; o = o->sibling)
+        for (OBJECT* l = o; l; l = l->lodNext) {
+          faces += l->faceCount;
+          for (int i = 0; l->vertices && i < l->vertexCount; i++) planes.insert(l->vertices[i].z);
+          if (l->child) walk(l->child);
+        }
+    };
+    walk(root);
+    EXPECT_EQ(faces, int(2 * c.materials.size()));
+    EXPECT_EQ(planes.size(), c.materials.size());
+    obFreeTreeNodes(root);
+  }
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "base/poison.h"
 #include "memmac/mem.h"
 #include "ob/ob.h"
 
@@ -56,6 +57,29 @@ TEST(ObjectStore, AFreedRecordWaitsBehindOlderFreeRecords)
   again.push_back(marker);
   for (OBJECT* o : again) obFreeObject(o);
   for (size_t i = 11; i < drained.size(); i++) obFreeObject(drained[i]);
+}
+
+// In the sanitized build a freed record is unreadable while it rests, so that a pointer kept to
+// it stops the program at its first use, and readable again once handed out.
+TEST(ObjectStore, AFreedRecordIsUnreadableUntilHandedOutAgain)
+{
+#ifndef BASE_POISON_RECORDS
+  GTEST_SKIP() << "built without AddressSanitizer";
+#else
+  obStoreInit();
+  std::vector<OBJECT*> drained;
+  while (obPoolFreeCount() > 0) drained.push_back(obAllocObject());
+  OBJECT* marker = drained.back();
+  drained.pop_back();
+  obFreeObject(marker);
+  const char* bytes = reinterpret_cast<const char*>(marker);
+  EXPECT_EQ(__asan_region_is_poisoned(marker, sizeof *marker), marker);
+  EXPECT_TRUE(__asan_address_is_poisoned(bytes + sizeof *marker - 1));
+  ASSERT_EQ(obAllocObject(), marker);  // the only free record
+  EXPECT_EQ(__asan_region_is_poisoned(marker, sizeof *marker), nullptr);
+  obFreeObject(marker);
+  for (OBJECT* o : drained) obFreeObject(o);
+#endif
 }
 
 // Vehicles that come and go free their models' records and take new ones: the turnover keeps to

@@ -50,8 +50,9 @@ TEST_F(TexCache, ReloadAfterFreeUsesTheCachedImageUnflippedAgain)
   ogl::Image* image = texcacheLoadImage("font.dds", TEXCACHE_FLIP);
   ASSERT_NE(image, nullptr);
   int modified = image->getModifiedCount();
+  EXPECT_EQ(piGetTextureRecord(a)->cacheOwned, 1);
   piReleaseTexture(a);  // the last reference frees level 0: the cache drops its Texture2D
-  EXPECT_EQ(piGetTextureRecord(a)->cacheOwned, 0);
+  EXPECT_FALSE(piIsTextureValid(a, 0));  // the freed slot's record itself is not read
   std::filesystem::remove(data.path() + "/font.dds");
   int b = texcacheLoad("font.dds", TEXCACHE_FLIP);
   ASSERT_GE(b, 0);

@@ -52,6 +52,7 @@ TEST_F(VehicleList, FreeingTwiceIsHarmlessAndTheListStaysLinked) {
   vehVehicle* head = nullptr;
   vehmainGetFirstVehicle(&head);
   EXPECT_EQ(head, c);  // new records go to the head
+  const int32_t bId = b->id;
   EXPECT_EQ(vehmainFreeVehicle(b), 0);
   EXPECT_EQ(vehmainFreeVehicle(b), 0);
   EXPECT_EQ(vehmainFreeVehicle(nullptr), 0);
@@ -60,8 +61,7 @@ TEST_F(VehicleList, FreeingTwiceIsHarmlessAndTheListStaysLinked) {
   EXPECT_EQ(a->next, nullptr);
   EXPECT_EQ(vehIsLiveVehicle(b), 0);
   EXPECT_EQ(vehIsLiveVehicle(a), 1);
-  EXPECT_EQ(b->id, 0);
-  EXPECT_EQ(b->type, nullptr);
+  EXPECT_EQ(vehmainFindVehicle(bId), nullptr);  // the freed record itself is not read
   // The head itself goes.
   vehmainFreeVehicle(c);
   vehmainGetFirstVehicle(&head);
@@ -81,12 +81,12 @@ TEST_F(VehicleList, ATakenRecordStartsClearedAndReleasesItsPhysicsModel) {
   v->weapons[3][1].type = &gun;
   v->weapons[3][1].roundsLoaded[0] = 9;
   vehmainFreeVehicle(v);
-  EXPECT_EQ(vehtest::gReleased, 1);
-  EXPECT_EQ(v->ml, nullptr);
+  EXPECT_EQ(vehtest::gReleased, 1);  // the freed record itself is not read
   // The freed record comes back last, as the 256th allocation.
   vehVehicle* again = nullptr;
   for (int i = 0; i < VEH_MAX_VEHICLES; ++i) again = remote(100 + i, "Falke_A");
   ASSERT_EQ(again, v);
+  EXPECT_EQ(again->ml, nullptr);
   EXPECT_EQ(again->blendTime, 0);
   EXPECT_EQ(again->zoneEnergy[128], 0);
   EXPECT_STREQ(again->unitName, "");

@@ -762,10 +762,11 @@ TEST_F(Parts, WheelsTurnAndTreadsRunWithTheDistanceDriven) {
   const float* box = v->model->box;
   EXPECT_NEAR(box[4] - box[1], 6.7f, 1e-3f);
   EXPECT_GT(box[3] - box[0], 3.0f);
-  // The record goes back to the pool with fresh weapons: their types go now.
-  vehmainFreeVehicle(v);
+  // The record goes back to the pool with fresh weapons (set before it is freed: a freed record is
+  // not written): their types go now.
   for (auto& station : v->weapons)
     for (weapWeapon& w : station) w = weapWeapon();
+  vehmainFreeVehicle(v);
   weapShutdown();
 }
 

@@ -259,8 +259,9 @@ TEST_F(PhysicalRoundBodies, OneSeedOnePath) {
     ASSERT_NE(r->body, nullptr);
     run(0, 1500);
     r->body->GetWorldPosition(out);
-    weapAmmoFree(r);
-    EXPECT_EQ(r->body, nullptr);
+    const int live = weapAmmoLiveCount();
+    weapAmmoFree(r);  // with its body; the freed record itself is not read
+    EXPECT_EQ(weapAmmoLiveCount(), live - 1);
     physicsRemoveObjectGeoms(statics_.back());
     physicsShutdown();
     ASSERT_EQ(physicsInit(), 1);

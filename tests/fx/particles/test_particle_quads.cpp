@@ -38,6 +38,14 @@ class Quads : public ::testing::Test {
     fxQuadSetEndCallback(q, ended);
     return q;
   }
+  // Whether the quad of that slot is on the busy list (every quad here keeps tag 0).
+  static bool busy(int slot) {
+    std::vector<FXQUAD*> found(FXQUAD_COUNT);
+    const int n = fxQuadFindByTag(0, found.data(), FXQUAD_COUNT);
+    for (int i = 0; i < n; ++i)
+      if (found[size_t(i)]->index + 1 == slot) return true;
+    return false;
+  }
   static float dist(const float a[3], const float b[3]) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
   }
@@ -107,7 +115,7 @@ TEST_F(Quads, Lifetimes) {
   fxQuadStart(noTimes);  // T0 = T3 = 0: over at once
   fxQuadUpdateAll();
   EXPECT_EQ(gEnded.size(), 2u);  // the unstarted and the timeless one
-  EXPECT_EQ(fxQuadGet(unstarted)->endCallback, nullptr);
+  EXPECT_FALSE(busy(unstarted));  // back on the free list (a freed record is not read)
   EXPECT_TRUE(fxQuadGet(waiting)->state & FXQUAD_ACTIVE);  // waits, keeping its slot
   EXPECT_TRUE(fxQuadGet(running)->state & FXQUAD_ACTIVE);
   gameloopTime += 1000;  // running's end exactly: still alive
