@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# Checks that every function called between modules is defined once, by its owner: no module source
-# under src/, platform/, kaui/ or imap/ defines a weak function (a definition another one replaces
-# at link time) — the check fails naming each. Should a src/pending stand-in library come back, it
-# then lists the stand-ins the program links from it, each with the module whose header declares
-# it, and checks the rule they live by:
+# Should a src/pending stand-in library come back, lists the stand-ins the program links from it,
+# each with the module whose header declares it, and checks the rule they live by (a weak
+# definition in a module's sources, the other form a stand-in takes, fails scripts/layers.sh):
 #   - a stand-in whose name is also defined for real anywhere in the program's libraries is dead
 #     (or worse, hides the real one from the program): the check fails;
 #   - a stand-in must stand in for a function some module header declares (the owner's name for
@@ -13,11 +11,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
-if weak=$(grep -rnE --include='*.cpp' --include='*.h' '__attribute__\s*\(\(\s*weak' src platform kaui imap); then
-  echo "standins: weak definitions (a function has one definition, its owner's):"
-  echo "$weak"
-  exit 1
-fi
 PROGRAM="$BUILD/qx3ol"
 PENDING="$BUILD/src/pending/libpending.a"
 if [ ! -x "$PROGRAM" ]; then
