@@ -329,6 +329,17 @@ function personaPageLoad(page) {
         list.addrow(personaText(personas[i]));
     }
     if (note && personas.length) note.text = "";
+    // The persona in force (chosen before a sortie, or the one the host's status names) stays
+    // chosen on the page made anew: its row highlighted and the status line naming it.
+    var held = game.player.client.persona;
+    for (var k = 0; held && k < personas.length; k++) {
+        if (personas[k].id != held.id) continue;
+        var playing = game.getlocstring("ui.persona.chosen") + " " + personaText(personas[k]);
+        list.value = k;
+        if (note) note.text = playing;
+        game.consoleprint("[persona] " + k + " in force: " + playing + "\n");
+        break;
+    }
     squadLineLoad(page);
     channelLineLoad(page);
 }
