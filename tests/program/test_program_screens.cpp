@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -327,6 +330,81 @@ TEST_F(Program, TheLostHostScreenOnTheMenusExplainsKeepsTheChatAndQuits)
     }
     expectChatWindow(child, window, home.path(), "screens-host-lost-chat.ppm");
     ASSERT_TRUE(clickUntil(child, window, kHostLostQuit, "QX3OL Quit")) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The player's heading in his vehicle's last step line (degrees), or -1 before any.
+double lastHeading(const Child& child)
+{
+    const size_t at = child.text.rfind(" m/s, heading ");
+    return at == std::string::npos ? -1 : std::atof(child.text.c_str() + at + std::string(" m/s, heading ").size());
+}
+
+// On the in-game map the player's own arrow is the size of a town's symbol, stands whole at his
+// place (over the spawn town's name too) and turns with his heading: the tank's arrow points up
+// as it enters the world facing north, and to the east once it has turned there.
+TEST_F(Program, TheMapsOwnArrowIsTownSizedAndTurnsWithTheHeading)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kScreensWidth, kScreensHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    size_t from = child.text.size();
+    ASSERT_TRUE(spawnOffline(child, window, kScreensWidth, kScreensHeight, kSpawnTank)) << child.text;
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text;
+    ASSERT_TRUE(child.waitFor(" m/s, heading ", 60, from)) << child.text;
+    // The map (800 x 600 at x 112, 84 from the top of the design screen, its middle over
+    // supercell 13.5, 235.5, 200 design pixels a supercell) facing north, then turned east.
+    Picture pictures[2];
+    double x = 0, y = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn == 0 ? "facing north" : "turned east");
+        if (turn == 1) {
+            ASSERT_TRUE(keyUntil(child, window, "m", kMapDown)) << child.text;
+            // R held into the next game second of the step log: a tap may miss every physics step.
+            const size_t shift = child.text.size();
+            holdKeysUntil(child, window, {"r"}, [&] { return !stepLines(child.text, shift).empty(); }, 60);
+            ASSERT_TRUE(holdKeysUntil(child, window, {"w", "d"}, [&] {
+                const double h = lastHeading(child);
+                return h > 60 && h < 120;
+            }, 60)) << "the tank did not turn east: heading " << lastHeading(child);
+        }
+        from = child.text.size();
+        ASSERT_TRUE(keyUntil(child, window, "m", kMapUp)) << child.text;
+        if (turn == 0) {
+            ASSERT_TRUE(child.waitFor("[map] the player marker drawn at (", 60)) << child.text;
+            const size_t at = child.text.find("[map] the player marker drawn at (");
+            ASSERT_EQ(std::sscanf(child.text.c_str() + at, "[map] the player marker drawn at (%lf, %lf)", &x, &y), 2);
+        }
+        // The map drawn and settled round the player (its ground streams in).
+        const double k = double(kScreensWidth) / 1024;
+        const int cx = int((512 + (x / 12800 - 13.5) * 200) * k), cy = int((384 - (y / 12800 - 235.5) * 200) * k);
+        grabSettled(child, window, pictures[turn], cx - 40, cy - 40, cx + 40, cy + 40, 60);
+        keepOnFailure(pictures[turn], home.path(), turn == 0 ? "screens-map-arrow-north.ppm" : "screens-map-arrow-east.ppm");
+    }
+    // What changed between the two pictures round the player's place (the tank moved a few metres,
+    // well under a pixel): the arrow turned, drawn whole (a faint arrow changes its pixels little),
+    // and nothing changed beyond a town symbol's size from the player's place.
+    const double k = double(kScreensWidth) / 1024;
+    const int cx = int((512 + (x / 12800 - 13.5) * 200) * k), cy = int((384 - (y / 12800 - 235.5) * 200) * k);
+    const int inner = int(10 * k), outer = int(40 * k);
+    int near = 0, beyond = 0;
+    for (int py = cy - outer; py <= cy + outer; ++py)
+        for (int px = cx - outer; px <= cx + outer; ++px) {
+            const uint8_t* a = pictures[0].at(px, py);
+            const uint8_t* b = pictures[1].at(px, py);
+            const bool changed = std::abs(a[0] - b[0]) > 80 || std::abs(a[1] - b[1]) > 80 || std::abs(a[2] - b[2]) > 80;
+            if (!changed)
+                continue;
+            if (std::abs(px - cx) <= inner && std::abs(py - cy) <= inner)
+                ++near;
+            else
+                ++beyond;
+        }
+    EXPECT_GT(near, 12) << "the arrow at the player's place did not turn, or is too faint to see";
+    EXPECT_LT(beyond, 4) << "the arrow reaches beyond a town symbol's size";
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
 
