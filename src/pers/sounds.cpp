@@ -242,6 +242,10 @@ void persSoundTick()
       fxSoundSetPlayMode(slot, 200);
       fxSoundSetName(slot, "sounds\\painsound.wav");
       fxSoundSetPositionMode(slot, -102);
+      // The effect system may end the sound itself (all sounds stopped, its voice lost): the
+      // handle is cleared then, so no later tick sets a slot handed to another sound.
+      fxSoundSetEndCallback(slot, clearHandle);
+      fxSoundSetCallbackData(slot, &s.painSound);
       if (fxSoundStart(slot)) s.painSound = slot;
     }
   }

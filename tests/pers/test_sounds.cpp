@@ -158,6 +158,19 @@ extern "C" void __wrap__Z14fxSoundSetNameiPKc(int slot, const char* name) {
 }
 extern "C" int __real__Z12fxSoundStarti(int);
 extern "C" int __wrap__Z12fxSoundStarti(int slot) { return slot == 1000 ? 1 : __real__Z12fxSoundStarti(slot); }
+// What the fake slot is told to call when the effect system ends it.
+void (*gFakeEnd)(void*) = nullptr;
+void* gFakeEndData = nullptr;
+extern "C" void __real__Z21fxSoundSetEndCallbackiPFvPvE(int, void (*)(void*));
+extern "C" void __wrap__Z21fxSoundSetEndCallbackiPFvPvE(int slot, void (*callback)(void*)) {
+  if (slot == 1000) gFakeEnd = callback;
+  else __real__Z21fxSoundSetEndCallbackiPFvPvE(slot, callback);
+}
+extern "C" void __real__Z22fxSoundSetCallbackDataiPv(int, void*);
+extern "C" void __wrap__Z22fxSoundSetCallbackDataiPv(int slot, void* data) {
+  if (slot == 1000) gFakeEndData = data;
+  else __real__Z22fxSoundSetCallbackDataiPv(slot, data);
+}
 
 namespace {
 
@@ -182,6 +195,31 @@ TEST_F(Sounds, ADueHitSoundsAndFlashesTheViewOfEveryCrew) {
     persEnterVehicle(nullptr, 0);
   }
   gFakeSlots = false;
+}
+
+// The pain loop ended by the effect system (every sound stopped, its voice lost) leaves the
+// persona without a handle, so no later tick sets the volume of a slot since handed to another
+// sound; the next tick while he still hurts starts the loop again.
+TEST_F(Sounds, APainLoopTheEffectsEndedIsForgottenAndStartedAgain) {
+  gFakeSlots = true;
+  gFakeEnd = nullptr;
+  gFakeEndData = nullptr;
+  persPersonaState& s = *persGetPersonaState();
+  s.painSound = 0;
+  s.pain = 0.5f;
+  gNamesPlayed.clear();
+  persSoundTick();
+  ASSERT_EQ(s.painSound, 1000);
+  ASSERT_NE(gFakeEnd, nullptr);
+  gFakeEnd(gFakeEndData);
+  EXPECT_EQ(s.painSound, 0);
+  persSoundTick();
+  EXPECT_EQ(s.painSound, 1000);
+  EXPECT_EQ(std::count(gNamesPlayed.begin(), gNamesPlayed.end(), "sounds\\painsound.wav"), 2);
+  s.pain = 0.0f;
+  gFakeSlots = false;
+  persSoundTick();
+  EXPECT_EQ(s.painSound, 0);
 }
 
 }  // namespace
