@@ -223,9 +223,11 @@ TEST_F(LayerTest, PreloadGivesBoneCountOnlyAndPoolIsReused) {
   EXPECT_EQ(gr2FreeModelCount(), pooled);
   gr2Model* a = gr2LoadModel("soldier", nullptr, nullptr, 1, -1);
   ASSERT_NE(a, nullptr);
+  const int held = gr2FreeModelCount();
   gr2ReleaseModel(a);
-  EXPECT_EQ(a->name, nullptr);
-  EXPECT_EQ(a->faceIndex, -1);
+  // (A released record is not read here: the sanitized build keeps it unreadable until the pool
+  // hands it out again.)
+  EXPECT_EQ(gr2FreeModelCount(), held + 1);
   gr2Model* b = gr2LoadModel("soldier", nullptr, nullptr, 1, -1);
   EXPECT_EQ(a, b);  // the most recently released record comes back
   gr2ReleaseModel(b);

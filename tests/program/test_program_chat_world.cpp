@@ -70,7 +70,7 @@ bool say(Child& child, const std::string& window, const ListPlace& l, const std:
 void sayOnTheMenus(const std::string& window, int width, int height, const std::string& text)
 {
     clickDesign(window, width, height, 270, 748);
-    run("xdotool windowfocus --sync " + window + " type --delay 15 '" + text + "' 2>/dev/null; xdotool windowfocus --sync " +
+    run("xdotool windowfocus --sync " + window + " type --delay 80 '" + text + "' 2>/dev/null; xdotool windowfocus --sync " +
         window + " key --clearmodifiers Return 2>/dev/null");
 }
 

@@ -812,8 +812,9 @@ TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {
         keepOnFailure(sight, home.path(), "tank-sight.ppm");
     }
     // With the sight's range set, the tank's fire director lays the gun beside the turret on the
-    // sight's line at that range.
-    EXPECT_TRUE(child.waitFor("[mlAimFireDirectors] director 1 lays gun 1 for ", 10, seat)) << child.text.substr(seat);
+    // sight's line at that range (the range knob's, set from the tank's entry on, so the line
+    // may come before the gunner's seat is taken).
+    EXPECT_TRUE(child.waitFor("[mlAimFireDirectors] director 1 lays gun 1 for ", 10, 0)) << child.text.substr(seat);
     // A person's 3 s hold of Right turns the turret away; the round after it is waited for.
     run("xdotool windowfocus --sync " + window + " keydown Right sleep 3 keyup Right 2>/dev/null");
     EXPECT_TRUE(fireGun(child, window, child.text.size(), turned)) << child.text.substr(seat);

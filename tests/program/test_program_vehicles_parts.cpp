@@ -238,11 +238,12 @@ TEST_F(Program, AnAutomaticGunHoldsItsFireAtATargetBehindABuilding)
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
-    // The hangar's spawn point is 800 m west of the gun: the tank drives 120 m south of the gun,
-    // from 100 m west of it (behind the warehouse) to 80 m east of it (in the open).
+    // The hangar's middle is 800 m west of the gun, and the player's tank enters 16 m north of
+    // it (the host's points are the player's vehicle's): the host's tank drives 120 m south of the
+    // gun, from 100 m west of it (behind the warehouse) to 80 m east of it (in the open).
     size_t placed = 0;
     // The host tells the client that the town's facilities, and so the gun post, are British.
-    const std::string window = spawnWithShuttle(host, child, env, "700,-120,880,-120", &placed, {"-owners"});
+    const std::string window = spawnWithShuttle(host, child, env, "700,-136,880,-136", &placed, {"-owners"});
     ASSERT_FALSE(window.empty()) << host.text << child.text;
 
     // In the open the gun engages the tank and fires at it.
@@ -289,10 +290,11 @@ TEST_F(Program, AnotherPlayersTankOnTheBridgeIsDrawnOnItsDeck)
     if (!haveTestHost())
         GTEST_SKIP() << "tools/testhost is not built";
     Child host, child;
-    // The bridge is 800 m east and 400 m north of the hangar's spawn point, 40 m long from south
-    // to north; the tank keeps to its middle 30 m.
+    // The bridge is 800 m east and 400 m north of the hangar's middle, 40 m long from south to
+    // north; the host's tank keeps to its middle 30 m (the host's points are the player's
+    // vehicle's, and his tank enters 16 m north of the middle).
     size_t placed = 0;
-    const std::string window = spawnWithShuttle(host, child, env, "800,385,800,415", &placed);
+    const std::string window = spawnWithShuttle(host, child, env, "800,369,800,399", &placed);
     ASSERT_FALSE(window.empty()) << host.text << child.text;
     std::printf("[ %s ]\n", child.text.substr(placed, child.text.find('\n', placed) - placed).c_str());
 
