@@ -59,6 +59,7 @@
 #include "session.h"
 #include "soldierfeed.h"
 #include "spawnflow.h"
+#include "spawnlist.h"
 #include "vehgrant.h"
 #include "vehtraffic.h"
 #include "worldtime.h"
@@ -328,6 +329,8 @@ int main(int argc, char** argv)
   // Spawning through the game host: the missions, the reservation, the spawn and the move of the
   // player's game connection to the world host, which then serves him in its place.
   spawnflow::install(host);
+  // A spawn-list request is answered with the vehicles of the chosen persona's side.
+  spawnlist::install(host);
   spawnflow::setSpawnBuilding(uint16_t(argValue(argc, argv, "-spawnbuilding", 0)));
   host.onMoved = [](qx3test::GameHost&, int from, int to) {
     std::replace(gameEndpoints.begin(), gameEndpoints.end(), from, to);
