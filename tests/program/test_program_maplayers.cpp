@@ -42,7 +42,7 @@ const char* const kMapScreen = R"(<?xml version="1.0" encoding="UTF-8"?>
     <layer type="aws" enabled="true"/>
     <layer type="waypoints"/>
     <layer type="players"/>
-    <object type="player" size="0.25"/>
+    <object type="player" size="0.02"/>
   </mapview>
 </window>
 )";

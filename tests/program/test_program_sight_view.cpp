@@ -90,6 +90,9 @@ TEST_F(Program, TheGunSightsZoomMagnifiesTheViewInsideAWindowOfTheSameSize)
     ASSERT_TRUE(pressUntilAfter(child, window, "g", "[persona] gun sight, zoom step 1 of 2", from, 60))
         << child.text.substr(from);
     ASSERT_TRUE(child.waitFor("[persDrawSightNodes] sight clear", 120, from)) << child.text.substr(from);
+    // The turret turned half round (the left arrow held 9 s of its 18 s a turn) puts the hangar's
+    // range wall and table in the sight, 16 m behind the tank: edges whose size shows the zoom.
+    run("xdotool windowfocus --sync " + window + " keydown Left sleep 9 keyup Left 2>/dev/null");
     Picture opened, zoomed, widened;
     grabSettled(child, window, opened, 0, 0, w, h);
     keepOnFailure(opened, home.path(), "sight-opened.ppm");

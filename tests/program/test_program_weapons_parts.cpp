@@ -58,7 +58,8 @@ TEST_F(Program, TheGunnersSightIsBlindWhileHisHatchIsOpen) {
     ASSERT_TRUE(waitForFrames(child, child.text.size(), 2)) << child.text.substr(from);
     ASSERT_TRUE(grabWindow(window, open));
     keepOnFailure(open, home.path(), "sight_hatch_open.ppm");
-    EXPECT_GT(partsCentreCount(open, 40, partsBlack), area * 95 / 100) << "the sight is not blind with the hatch open";
+    // (The pointer, held at the window's middle while he aims, may show there over the black.)
+    EXPECT_GT(partsCentreCount(open, 40, partsBlack), area * 90 / 100) << "the sight is not blind with the hatch open";
     // O again shuts it: once it has closed the sight shows the world again.
     from = child.text.size();
     ASSERT_TRUE(toggleUntil(child, window, "o", "[persDrawSightNodes] sight clear (rule 3", from))

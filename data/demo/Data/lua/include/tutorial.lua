@@ -20,6 +20,10 @@ function keyName(category, code)
   game.LoadLib("input")
   local key = input.qx3imapGetFuncKeyname(category, -1, code, 0)
   if key == nil or key == "" then
+    -- An axis function's keys sit in its "+" cell (10): the key that drives it up.
+    key = input.qx3imapGetFuncKeyname(category, -1, code, 10)
+  end
+  if key == nil or key == "" then
     return input.qx3GetFuncName(code)
   end
   return key
