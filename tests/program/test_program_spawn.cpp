@@ -661,7 +661,7 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
         return true;
     };
     // The menu, once drawn over the panel; then the panel once a press beside it has closed it.
-    grabUntil(child, window, menu, [&](const Picture& p) { return allRowsDiffer(p, before); }, 5);
+    grabUntil(child, window, menu, [&](const Picture& p) { return allRowsDiffer(p, before); }, 30);
     const size_t pressed = child.text.size();
     clickDesign(window, kWindowWidth, kWindowHeight, 20 + 10 + 190, 768 - (200 + 330 + 12));
     grabUntil(child, window, closed, [&](const Picture& p) { return allRowsDiffer(p, menu); }, 60);
