@@ -622,8 +622,8 @@ const char* qx3imapGetFuncKeyname(int category, int vehicleTypeIndex, uint32_t f
     // default), then the category's: what the vehicle's slots hold in play.
     const int position = vehiclePosition(category, vehicleTypeIndex);
     imapBinding b;
-    const auto found = [&](int type) {
-        return qx3KeymapFindBinding(category, position, functionCode, 0, type, &b, nullptr) == 0;
+    const auto found = [&](int type, uint32_t id = 0) {
+        return qx3KeymapFindBinding(category, position, functionCode, id, type, &b, nullptr) == 0;
     };
     std::string text;
     const auto nameKeys = [&] {
@@ -640,9 +640,12 @@ const char* qx3imapGetFuncKeyname(int category, int vehicleTypeIndex, uint32_t f
         // throttle stepped open) names the keys that set or move its value.
         if (found(IMAP_TYPE_AXIS) && imapBindingKeyCount(b) > 0 && b.axis.code != 0)
             text = qx3ControlDisplayName(b.axis.code);
+        // The key that drives it up: the first binding, or the key-map editor's "+" cell (id 10
+        // for a key that sets the value while held, 3 for one that moves it in steps).
         for (const int type : {IMAP_TYPE_ABSOLUTE, IMAP_TYPE_DELTA})
-            if (text.empty() && found(type))
-                nameKeys();
+            for (const uint32_t id : {0u, 10u, 3u})
+                if (text.empty() && found(type, id))
+                    nameKeys();
     } else if (found(IMAP_TYPE_KEYS)) {
         nameKeys();
     }
