@@ -743,7 +743,7 @@ bool spawnOffline(Child& child, const std::string& window, int width, int height
 
 bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle)
 {
-    return clickSpawnUntil(child, window, width, height, vehicle, "[spawn] reserved ");
+    return clickSpawnUntil(child, window, width, height, vehicle / 2, "[spawn] reserved ");
 }
 
 std::string riflemanOnline(Child& host, Child& child, const std::vector<std::string>& hostArgs,

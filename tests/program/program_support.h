@@ -126,7 +126,9 @@ inline const std::string kRiflemanSetUp = "[fpFPSLoadModels] soldier of kind 0 s
 constexpr int kSpawnTank = 0, kSpawnLorry = 2, kSpawnGun = 4, kSpawnFighter = 6, kSpawnRifleman = 8, kSpawnLaunch = 10;
 bool spawnOffline(Child& child, const std::string& window, int width, int height, int vehicle);
 // The same on the persona screen online, where the game host grants the sortie: until the program
-// logs that the host reserved the weapon ("[spawn] reserved ...").
+// logs that the host reserved the weapon ("[spawn] reserved ..."). The buttons there are the game
+// host's spawn list for the British persona, its own types in the same order: `vehicle` counts as
+// on the offline screen, and a German type's index names the British button of its kind.
 bool spawnThroughHost(Child& child, const std::string& window, int width, int height, int vehicle);
 // Starts the test host with `hostArgs` and the program, logs in, chooses the persona and spawns a
 // rifleman through the host; the program's window, or empty after a failure (the reason added to

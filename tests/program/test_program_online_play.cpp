@@ -294,8 +294,10 @@ TEST_F(Program, TheLaunchSpawnedOnlineFloatsAtTheDockAndRuns)
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(from);
 }
 
-// The host's first persona is British: the spawn screen's German vehicles are refused with a note
-// to the player and never reach the host; its British ones are reserved.
+// The host's first persona is British: the spawn screen offers the host's list for his side, six
+// British vehicles, and no German one; clicks where the German tank and launch stood before the
+// list came from the host (the seventh and twelfth places) spawn nothing, and the British tank is
+// reserved at the host.
 TEST_F(Program, TheBritishPersonaSpawnsOnlyBritishVehiclesOnline)
 {
     QX3_NEEDS_X();
@@ -304,24 +306,19 @@ TEST_F(Program, TheBritishPersonaSpawnsOnlyBritishVehiclesOnline)
     Child host, child;
     const std::string window = spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0"}, -1);
     ASSERT_FALSE(window.empty()) << host.text << child.text;
-    // The vehicle buttons alternate the two sides, the British first: 1 is the German tank, 11 the
-    // German launch.
-    for (int german : {1, 11}) {
-        const size_t from = child.text.size();
-        auto refused = [&] { return child.text.find(" is not a vehicle of the British persona", from) != std::string::npos; };
-        for (int i = 0; i < 10 && !refused(); ++i) {
-            clickDesign(window, kPlayWidth, kPlayHeight, 130, 768 - 542 + 26 * german);
-            child.waitUntil(refused, 3);
-        }
-        EXPECT_TRUE(refused()) << "button " << german << ":\n" << child.text.substr(from);
-        EXPECT_EQ(child.text.find("[spawn] reserved ", from), std::string::npos) << child.text.substr(from);
-    }
-    EXPECT_EQ(host.text.find(" reserved as "), std::string::npos) << host.text;
-    Picture note;
-    if (grabWindow(window, note)) keepOnFailure(note, home.path(), "british-persona-refused.ppm");
+    ASSERT_TRUE(child.waitFor("[spawn] buttons: ", 120)) << child.text;
+    const size_t from = child.text.size();
+    for (int place : {7, 11})
+        clickDesign(window, kPlayWidth, kPlayHeight, 130, 768 - 542 + 26 * place);
     // The British tank is reserved at the host.
     ASSERT_TRUE(spawnThroughHost(child, window, kPlayWidth, kPlayHeight, kSpawnTank)) << child.text;
-    EXPECT_TRUE(host.waitFor(" reserved as ", 60)) << host.text;
+    EXPECT_TRUE(host.waitFor("weapon 1.2.2.1 reserved as ", 60)) << host.text;
+    // The clicks came before the tank's: none of them spawned anything.
+    for (const char* german : {"Panzerwagen", "Hafenboot", " is not a vehicle of the British persona"})
+        EXPECT_EQ(child.text.find(german, from), std::string::npos) << german << "\n" << child.text.substr(from);
+    EXPECT_EQ(host.text.find("weapon 4."), std::string::npos) << host.text;
+    Picture offered;
+    if (grabWindow(window, offered)) keepOnFailure(offered, home.path(), "british-persona-offered.ppm");
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text;
 }

@@ -64,6 +64,8 @@ PersonaStatus persona(int32_t id, int32_t country, int32_t branch)
 }
 
 std::map<int, int64_t> lastSent;
+// The country of the persona last chosen on each connection.
+std::map<int, int32_t> chosenCountry;
 
 }  // namespace
 
@@ -78,6 +80,7 @@ bool install(qx3test::GameHost& host)
       return;
     }
     std::printf("[testhost] persona %d chosen on connection %d\n", chosen.personaId, endpoint);
+    chosenCountry[endpoint] = chosen.country;
     std::fflush(stdout);
     static PersonaStatus answer;
     answer = persona(chosen.personaId, chosen.country, chosen.branch);
@@ -90,6 +93,12 @@ bool sendPersona(qx3test::GameHost& host, int endpoint)
   static PersonaStatus british;
   british = persona(1001, 1, 1);
   return host.sendRecord(endpoint, MAP_SERVICE, 2, british) >= 0;
+}
+
+int32_t personaCountry(int endpoint)
+{
+  auto chosen = chosenCountry.find(endpoint);
+  return chosen == chosenCountry.end() ? 1 : chosen->second;
 }
 
 void tick(qx3test::GameHost& host, int endpoint)

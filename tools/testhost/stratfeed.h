@@ -30,6 +30,9 @@ constexpr int32_t kBreckenFlags = 0x40000;
 bool install(qx3test::GameHost& host);
 // Sends the player's persona (the British one) to a game connection that just logged in.
 bool sendPersona(qx3test::GameHost& host, int endpoint);
+// The country of the persona the player plays on a game connection: the one last chosen there,
+// else the British persona's (1).
+int32_t personaCountry(int endpoint);
 // Sends the units, their towns and Brecken's objective when 5 s have passed since the last send
 // to that connection.
 void tick(qx3test::GameHost& host, int endpoint);

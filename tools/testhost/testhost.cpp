@@ -3,7 +3,8 @@
 // name and password and names the game host; the game host accepts every login, sends the game
 // client a persona list, a brigade list and a mission list, redirects the client to its chat host
 // and greets it there with a chat line and the player's squad with its members. It answers the
-// persona, brigade and mission list requests the client's screens make, joins the player to a
+// persona, brigade and mission list requests the client's screens make, answers a spawn-list
+// request with the vehicles of the chosen persona's side (spawnlist.cpp), joins the player to a
 // mission, reserves his weapon and answers his spawn, moving his game connection to the world host
 // (spawnflow.cpp), and answers a chat line
 // its sender typed with a line of its own that repeats it ("Heard: ..."), sent to that sender only,
@@ -59,6 +60,7 @@
 #include "session.h"
 #include "soldierfeed.h"
 #include "spawnflow.h"
+#include "spawnlist.h"
 #include "vehgrant.h"
 #include "vehtraffic.h"
 #include "worldtime.h"
@@ -328,6 +330,8 @@ int main(int argc, char** argv)
   // Spawning through the game host: the missions, the reservation, the spawn and the move of the
   // player's game connection to the world host, which then serves him in its place.
   spawnflow::install(host);
+  // A spawn-list request is answered with the vehicles of the chosen persona's side.
+  spawnlist::install(host);
   spawnflow::setSpawnBuilding(uint16_t(argValue(argc, argv, "-spawnbuilding", 0)));
   host.onMoved = [](qx3test::GameHost&, int from, int to) {
     std::replace(gameEndpoints.begin(), gameEndpoints.end(), from, to);

@@ -105,17 +105,61 @@ function spawnChoiceLoad(screen, throughHost) {
     // here would stand open over the vehicle buttons and take the first click.
     var townButton = panel.findview("spawntown");
     if (townButton) townButton.addevent("onrightclick", "spawnTownMenu()");
-    var types = game.spawnablevehicles;
-    var ids = [];
-    for (var k = 0; k < types.length; k++) ids.push(types[k].id);
-    game.consoleprint("[spawn] " + types.length + " vehicle types: " + ids.join(", ") + "\n");
-    for (var i = 0; i < types.length && i < 12; i++) {
+    // The twelve buttons are made with the screen, hidden until a list names their types.
+    for (var i = 0; i < 12; i++) {
         var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 26 * i) +
                                    '" width="200" height="24" onclick="spawnVehicle(' + i + ')"/>');
-        if (button) button.label = types[i].description;
+        if (button) button.visible = false;
     }
     spawnShowTown(panel);
     trainingShowLesson(panel);
+    // Online the game host says what the persona's side may spawn at the town: the buttons come
+    // with its answer (onweaponlist). Offline every type of the game is offered.
+    if (spawnThroughHost) spawnListRequest();
+    else spawnShowTypes(panel, game.spawnablevehicles, "");
+}
+// The vehicle types the buttons stand for, in button order.
+var spawnTypes = [];
+// A button per type (the list may have holes: types the game does not know); the buttons beyond
+// the list are hidden.
+function spawnShowTypes(panel, list, from) {
+    spawnTypes = [];
+    for (var k = 0; k < list.length; k++)
+        if (list[k]) spawnTypes.push(list[k]);
+    var labels = [];
+    for (var i = 0; i < 12; i++) {
+        var button = panel.findview("spawnvehicle" + i);
+        if (!button) continue;
+        button.visible = i < spawnTypes.length;
+        if (i >= spawnTypes.length) continue;
+        button.label = spawnTypes[i].description;
+        labels.push(button.label);
+    }
+    var ids = [];
+    for (var t = 0; t < spawnTypes.length; t++) ids.push(spawnTypes[t].id);
+    game.consoleprint("[spawn] " + spawnTypes.length + " vehicle types" + from + ": " + ids.join(", ") + "\n");
+    game.consoleprint("[spawn] buttons: " + labels.join(" | ") + "\n");
+}
+// Online: the game host is asked for the spawn list of the chosen town's mission origin (the
+// town itself when no mission starts there); the answer comes to onweaponlist.
+function spawnListRequest() {
+    var town = spawnTownObject();
+    var mission = spawnMissionFrom(town);
+    var object = mission && mission.origin ? mission.origin : town;
+    if (!object) {
+        game.consoleprint("[spawn] no town to ask the game host's spawn list of\n");
+        return;
+    }
+    var asked = game.player.client.requestweaponlist(object);
+    game.consoleprint("[spawn] spawn list of " + (town ? town.name : object.name) +
+                      (asked ? " asked of the game host\n" : " not asked: no such object\n"));
+}
+// The client's hook: the game host's spawn list arrived.
+function onweaponlist() {
+    var panel = game.findview("spawnchoice");
+    if (!panel || !spawnThroughHost) return;
+    var client = game.player.client;
+    spawnShowTypes(panel, client.spawnablevehicles, " from the game host (" + client.lastspawnliststatus + ")");
 }
 // The town menu (the "..." button beside the town button, or a right click on it) lists every
 // town; an item picks its town. Its items lie over the vehicle buttons: a layer above theirs.
@@ -142,6 +186,7 @@ function spawnPickTown(index) {
     if (panel) spawnShowTown(panel);
     var town = spawnTownObject();
     game.consoleprint("[spawn] town " + (town ? town.name : "-") + " chosen\n");
+    if (spawnThroughHost) spawnListRequest();
 }
 function spawnNextTown() {
     spawnTown = (spawnTown + 1) % (game.cps.length + 1);
@@ -149,9 +194,10 @@ function spawnNextTown() {
     if (panel) spawnShowTown(panel);
     var town = spawnTownObject();
     game.consoleprint(town ? "[spawn] town " + town.name + " chosen\n" : "[spawn] no town chosen: the default spawn point\n");
+    if (spawnThroughHost) spawnListRequest();
 }
 function spawnVehicle(index) {
-    var type = game.spawnablevehicles[index];
+    var type = spawnTypes[index];
     if (!type || game.ingame) return;
     var town = spawnTownObject();
     game.playsound("ui/sounds/click.wav", true, 1);
@@ -404,6 +450,8 @@ function personaChoose(index) {
     game.consoleprint("[persona] " + index + " chosen: " + (p.country.adjective ? p.country.adjective : "?") +
                       " " + (p.branch ? p.branch : "") + "\n");
     game.player.client.selectpersona(p);
+    // The new persona's side may spawn other vehicles.
+    if (spawnThroughHost) spawnListRequest();
     var note = game.findview("personanote");
     if (note) note.text = game.getlocstring("ui.persona.chosen") + " " + personaText(p);
 }
