@@ -325,16 +325,14 @@ float PlayerMapObject::RingSide(float width, float scale) {
   return float(0.15625 / std::pow(10.0, e + 1));
 }
 
-MapLabelBox PlayerMapObject::ArrowBox(const SuperCellMapView* view) const {
-  double vx, vy;
-  viewer(&vx, &vy);
-  const float sx = float(vx / kSuperCellSize), sy = float(vy / kSuperCellSize);
-  const float half = view->Scale() * size_ / 2;
-  return {sx - half, sy - half, sx + half, sy + half};
+MapLabelBox PlayerMapObject::HomeArrowBox(const SuperCellMapView* view, float cx, float cy, double angle) const {
+  const float radius = view->Scale() * arrowRadius_, half = view->Scale() * arrowScale_ / 2;
+  const float x = cx + radius * float(std::sin(angle)), y = cy + radius * float(std::cos(angle));
+  return {x - half, y - half, x + half, y + half};
 }
 
-float PlayerMapObject::ArrowAlpha(SuperCellMapView* view) const {
-  return view->Labels().Taken(ArrowBox(view)) ? kArrowOverLabelAlpha : 1.0f;
+float PlayerMapObject::HomeArrowAlpha(SuperCellMapView* view, float cx, float cy, double angle) const {
+  return view->Labels().Taken(HomeArrowBox(view, cx, cy, angle)) ? kArrowOverLabelAlpha : 1.0f;
 }
 
 void PlayerMapObject::Draw(SuperCellMapView* view) {
@@ -345,7 +343,6 @@ void PlayerMapObject::Draw(SuperCellMapView* view) {
   double vx, vy;
   viewer(&vx, &vy);
   const float sx = float(vx / kSuperCellSize), sy = float(vy / kSuperCellSize);
-  const float alpha = ArrowAlpha(view);
   const double heading = std::atan2(rnCamera.axes[2][0], rnCamera.axes[2][1]) * 180.0 / M_PI;
   // The marker's first drawing of a session is logged with where it stands.
   static bool logged = false;
@@ -362,11 +359,8 @@ void PlayerMapObject::Draw(SuperCellMapView* view) {
   gc->SetColor(1, 1, 1, 1);
   if (ringShown_ && ringTexture_ >= 0)
     drawSquare(gc, ringTexture_, 0, 0, 1, 1, 0, 0, RingSide(width, scale));
-  if (arrowTexture_ >= 0) {
-    gc->SetColor(1, 1, 1, alpha);
+  if (arrowTexture_ >= 0)
     drawSquare(gc, arrowTexture_, 0, 0, 1, 1, 0, 0, scale * size_);
-    gc->SetColor(1, 1, 1, 1);
-  }
   glPopMatrix();
   // The arrow towards the active waypoint.
   const uint64_t active = GameClient::Instance()->GetActiveWaypointId();
@@ -383,11 +377,12 @@ void PlayerMapObject::Draw(SuperCellMapView* view) {
   const float dx = float(target->x / kSuperCellSize) - cx, dy = float(target->y / kSuperCellSize) - cy;
   if (approximateDistance(dx, dy) <= scale * arrowRadius_)
     return;
+  const double angle = std::atan2(target->x - kSuperCellSize * cx, target->y - kSuperCellSize * cy);
+  const float alpha = HomeArrowAlpha(view, cx, cy, angle);
   glPushMatrix();
   glTranslatef(cx, cy, 0);
-  const double angle = std::atan2(target->x - kSuperCellSize * cx, target->y - kSuperCellSize * cy);
   glRotatef(float(-angle * 180.0 / M_PI), 0, 0, 1);
-  gc->SetColor(0, 1, 0, 1);
+  gc->SetColor(0, 1, 0, alpha);
   drawSquare(gc, homeTexture_, 0, 0, 1, 1, 0, scale * arrowRadius_, scale * arrowScale_);
   gc->SetColor(1, 1, 1, 1);
   glPopMatrix();

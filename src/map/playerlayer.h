@@ -67,11 +67,13 @@ class PlayerMapObject : public SuperCellMapView::MapObject {
   void Draw(SuperCellMapView* view) override;
   // The side of the range ring in supercell units for a view.
   static float RingSide(float width, float scale);
-  // The arrow's square around the player in supercell units for a view.
-  MapLabelBox ArrowBox(const SuperCellMapView* view) const;
-  // The arrow's opacity: faint where it stands over a label placed in the frame (the spawn
-  // town's name under the player stays readable), else full.
-  float ArrowAlpha(SuperCellMapView* view) const;
+  // The square of the arrow towards the active waypoint, in supercell units, for a view centred
+  // on (cx, cy) and the waypoint's bearing `angle` (radians, clockwise from north).
+  MapLabelBox HomeArrowBox(const SuperCellMapView* view, float cx, float cy, double angle) const;
+  // That arrow's opacity: faint where it stands over a label placed in the frame (a waypoint's or
+  // a town's name stays readable through it), else full. The player's own arrow, the size of a
+  // town's symbol, is always drawn whole: where he is matters most.
+  float HomeArrowAlpha(SuperCellMapView* view, float cx, float cy, double angle) const;
 
   int ringTexture_, homeTexture_, arrowTexture_;
   float size_ = 0.25f;

@@ -40,6 +40,16 @@ void keymapKeyBindingIdType(int32_t kind, int slot, uint32_t* id, int* type) {
     else *id = slot == 1 ? 0 : 10;
 }
 
+bool keymapFindKeyBinding(int category, int position, uint32_t function, uint32_t id, int* type,
+                          imapBinding* binding, int* level) {
+    if (qx3KeymapFindBinding(category, position, function, id, *type, binding, level) == 0) return true;
+    if (*type != IMAP_TYPE_DELTA && *type != IMAP_TYPE_ABSOLUTE) return false;
+    const int other = *type == IMAP_TYPE_DELTA ? IMAP_TYPE_ABSOLUTE : IMAP_TYPE_DELTA;
+    if (qx3KeymapFindBinding(category, position, function, id, other, binding, level) != 0) return false;
+    *type = other;
+    return true;
+}
+
 std::string keymapCellText(int category, int position, uint32_t function, int slot, int* level) {
     const bool analogue = qx3FunctionAnalogue(function) != 0;
     std::string text;
@@ -61,8 +71,7 @@ std::string keymapCellText(int category, int position, uint32_t function, int sl
             text = slot == 1 ? "-: " : "+: ";
             keymapKeyBindingIdType(qx3FunctionKind(function), slot, &id, &type);
         }
-        if (qx3KeymapFindBinding(category, position, function, id, type, &b, &found) == 0 &&
-            b.keys[0] != 0) {
+        if (keymapFindKeyBinding(category, position, function, id, &type, &b, &found) && b.keys[0] != 0) {
             for (int i = 0; i < b.numKeys && i < IMAP_MAX_KEYS; ++i) {
                 if (i) text += ", ";
                 text += qx3ControlDisplayName(b.keys[i]);
@@ -184,8 +193,17 @@ bool KeymapCapture::stepKey(const INPUT_EVENT& e) {
     uint32_t id = uint32_t(slot_);
     int type = IMAP_TYPE_KEYS;
     if (analogue_) keymapKeyBindingIdType(qx3FunctionKind(function_), slot_, &id, &type);
+    // A key binding of the slot's id that moves the function the other way (a stick key that
+    // sets a position where the editor would step it, or the reverse) keeps its way and its
+    // amounts: only its keys change.
+    imapBinding before{};
+    int level = -1;
+    const bool kept = analogue_ && store_ == defaultStore &&
+                      keymapFindKeyBinding(category_, position_, function_, id, &type, &before, &level);
     binding_ = imapBindingKeys(type, keys, n);
-    if (analogue_) {
+    if (kept) {
+        std::memcpy(binding_.param, before.param, sizeof binding_.param);
+    } else if (analogue_) {
         const int32_t kind = qx3FunctionKind(function_);
         if (type == IMAP_TYPE_DELTA) {
             const bool perPress = kind & 0x80;

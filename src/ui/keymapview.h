@@ -17,6 +17,12 @@ struct INPUT_EVENT;
 // function's kind flags (bits 4-7).
 void keymapKeyBindingIdType(int32_t kind, int slot, uint32_t* id, int* type);
 
+// Finds the key binding of an analogue function's slot: the id and type the slot names (*type in)
+// or, failing that, a binding of the same id of the other key type (a key that sets a position
+// where the slot would step the value, or the reverse), whose type goes to *type.
+bool keymapFindKeyBinding(int category, int position, uint32_t functionCode, uint32_t id, int* type,
+                          imapBinding* binding, int* level);
+
 // The caption of a cell: the display names of the bound controls (", " between keys), for an
 // analogue function's axis "!" when inverted and "-" or "+" for a half axis, and "-: " or "+: "
 // before an analogue function's keys. The level of the binding found goes to *level (-1 none).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -141,10 +142,11 @@ TEST(PlayerIcons, RangeRingFollowsTheScale) {
   EXPECT_FLOAT_EQ(PlayerMapObject::RingSide(1280, 1), 0.15625f);
 }
 
-// The own arrow on the in-game map, standing at the spawn town: no bigger than the towns' symbols
-// (24 of the map's 800 design pixels; it was 64, over the town's whole name), and faint where it
-// covers a name placed in the frame so that the name reads through it.
-TEST(PlayerIcons, TheOwnArrowLetsTheSpawnTownsNameRead) {
+// The in-game map's arrows: the player's own no bigger than a town's symbol (16 of the map's 800
+// design pixels; it was 24, and the arrow towards the waypoint 80, over the names around it), the
+// one towards the active waypoint 20, and that one faint where it covers a name placed in the
+// frame so that the name reads through it.
+TEST(PlayerIcons, TheArrowsAreTheSizeOfATownsSymbolAndTheWaypointArrowLetsNamesRead) {
   SuperCellMapView view;
   view.ResizeTo(800, 600);
   view.SetScale(4);  // 200 pixels a supercell
@@ -159,33 +161,35 @@ TEST(PlayerIcons, TheOwnArrowLetsTheSpawnTownsNameRead) {
   xmlFreeDoc(doc);
   auto* marker = dynamic_cast<PlayerMapObject*>(view.Objects()->back().get());
   ASSERT_NE(marker, nullptr);
-  // The player 700 m east and 500 m north of the town's anchor at the middle of supercell (13, 235).
-  rnCamera.position[0] = -(13.5f * 12800 + 700);
-  rnCamera.position[1] = -(235.5f * 12800 + 500);
-  const MapLabelBox arrow = marker->ArrowBox(&view);
-  EXPECT_LE((arrow.x1 - arrow.x0) * 200, 24.5f) << "pixels";
-  // The town's name box (in supercells) right of its anchor, as the towns reserve it.
-  const float ax = 13.5f, ay = 235.5f;
+  EXPECT_LE(view.Scale() * marker->size_ * 200, 16.5f) << "pixels of the own arrow";
+  // The view's centre at the middle of supercell (13, 235), the waypoint to the north-east.
+  const float cx = 13.5f, cy = 235.5f;
+  const double angle = std::atan2(1.0, 1.0);
+  const MapLabelBox home = marker->HomeArrowBox(&view, cx, cy, angle);
+  EXPECT_LE((home.x1 - home.x0) * 200, 20.5f) << "pixels of the waypoint arrow";
+  const float hx = (home.x0 + home.x1) / 2, hy = (home.y0 + home.y1) / 2;
+  EXPECT_NEAR(std::hypot(hx - cx, hy - cy), view.Scale() * marker->arrowRadius_, 1e-4f);
+  EXPECT_GT(hx, cx);
+  EXPECT_GT(hy, cy);
   const struct {
     const char* what;
     MapLabelBox name;
     bool faint;
   } cases[] = {
       {"no name placed", {0, 0, 0, 0}, false},
-      {"the town's name under the arrow", {ax + 0.035f, ay - 0.04f, ax + 0.35f, ay + 0.04f}, true},
-      {"a name clear of the arrow", {ax + 0.5f, ay - 0.04f, ax + 0.8f, ay + 0.04f}, false},
+      {"a waypoint's name under the arrow", {hx - 0.1f, hy - 0.02f, hx + 0.1f, hy + 0.02f}, true},
+      {"a name clear of the arrow", {cx - 0.3f, cy - 0.04f, cx, cy + 0.04f}, false},
   };
   for (const auto& c : cases) {
     view.Labels().Clear();
     if (c.name.x1 > c.name.x0) view.Labels().Reserve(c.name);
-    const float alpha = marker->ArrowAlpha(&view);
+    const float alpha = marker->HomeArrowAlpha(&view, cx, cy, angle);
     if (c.faint) {
       EXPECT_LT(alpha, 0.5f) << c.what;
     } else {
       EXPECT_FLOAT_EQ(alpha, 1.0f) << c.what;
     }
   }
-  rnCamera.position[0] = rnCamera.position[1] = 0;
 }
 
 TEST(PlayerIcons, NamedViewsThatDoNotExistChangeNothing) {

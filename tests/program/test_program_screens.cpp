@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -328,6 +331,172 @@ TEST_F(Program, TheLostHostScreenOnTheMenusExplainsKeepsTheChatAndQuits)
     expectChatWindow(child, window, home.path(), "screens-host-lost-chat.ppm");
     ASSERT_TRUE(clickUntil(child, window, kHostLostQuit, "QX3OL Quit")) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The player's heading in his vehicle's last step line (degrees), or -1 before any.
+double lastHeading(const Child& child)
+{
+    const size_t at = child.text.rfind(" m/s, heading ");
+    return at == std::string::npos ? -1 : std::atof(child.text.c_str() + at + std::string(" m/s, heading ").size());
+}
+
+// On the in-game map the player's own arrow is the size of a town's symbol, stands whole at his
+// place (over the spawn town's name too) and turns with his heading: the tank's arrow points up
+// as it enters the world facing north, and to the east once it has turned there.
+TEST_F(Program, TheMapsOwnArrowIsTownSizedAndTurnsWithTheHeading)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kScreensWidth, kScreensHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    size_t from = child.text.size();
+    ASSERT_TRUE(spawnOffline(child, window, kScreensWidth, kScreensHeight, kSpawnTank)) << child.text;
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text;
+    ASSERT_TRUE(child.waitFor(" m/s, heading ", 60, from)) << child.text;
+    // The map (800 x 600 at x 112, 84 from the top of the design screen, its middle over
+    // supercell 13.5, 235.5, 200 design pixels a supercell) facing north, then turned east.
+    Picture pictures[2];
+    double x = 0, y = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn == 0 ? "facing north" : "turned east");
+        if (turn == 1) {
+            ASSERT_TRUE(keyUntil(child, window, "m", kMapDown)) << child.text;
+            // R held into the next game second of the step log: a tap may miss every physics step.
+            const size_t shift = child.text.size();
+            holdKeysUntil(child, window, {"r"}, [&] { return !stepLines(child.text, shift).empty(); }, 60);
+            ASSERT_TRUE(holdKeysUntil(child, window, {"w", "d"}, [&] {
+                const double h = lastHeading(child);
+                return h > 60 && h < 120;
+            }, 60)) << "the tank did not turn east: heading " << lastHeading(child);
+        }
+        from = child.text.size();
+        ASSERT_TRUE(keyUntil(child, window, "m", kMapUp)) << child.text;
+        if (turn == 0) {
+            ASSERT_TRUE(child.waitFor("[map] the player marker drawn at (", 60)) << child.text;
+            const size_t at = child.text.find("[map] the player marker drawn at (");
+            ASSERT_EQ(std::sscanf(child.text.c_str() + at, "[map] the player marker drawn at (%lf, %lf)", &x, &y), 2);
+        }
+        // The map drawn and settled round the player (its ground streams in).
+        const double k = double(kScreensWidth) / 1024;
+        const int cx = int((512 + (x / 12800 - 13.5) * 200) * k), cy = int((384 - (y / 12800 - 235.5) * 200) * k);
+        grabSettled(child, window, pictures[turn], cx - 40, cy - 40, cx + 40, cy + 40, 60);
+        keepOnFailure(pictures[turn], home.path(), turn == 0 ? "screens-map-arrow-north.ppm" : "screens-map-arrow-east.ppm");
+    }
+    // What changed between the two pictures round the player's place (the tank moved a few metres,
+    // well under a pixel): the arrow turned, drawn whole (a faint arrow changes its pixels little),
+    // and nothing changed beyond a town symbol's size from the player's place.
+    const double k = double(kScreensWidth) / 1024;
+    const int cx = int((512 + (x / 12800 - 13.5) * 200) * k), cy = int((384 - (y / 12800 - 235.5) * 200) * k);
+    const int inner = int(10 * k), outer = int(40 * k);
+    int near = 0, beyond = 0;
+    for (int py = cy - outer; py <= cy + outer; ++py)
+        for (int px = cx - outer; px <= cx + outer; ++px) {
+            const uint8_t* a = pictures[0].at(px, py);
+            const uint8_t* b = pictures[1].at(px, py);
+            const bool changed = std::abs(a[0] - b[0]) > 80 || std::abs(a[1] - b[1]) > 80 || std::abs(a[2] - b[2]) > 80;
+            if (!changed)
+                continue;
+            if (std::abs(px - cx) <= inner && std::abs(py - cy) <= inner)
+                ++near;
+            else
+                ++beyond;
+        }
+    EXPECT_GT(near, 12) << "the arrow at the player's place did not turn, or is too faint to see";
+    EXPECT_LT(beyond, 4) << "the arrow reaches beyond a town symbol's size";
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The exit key's question names what the player leaves: a vehicle's crew the vehicle, a soldier
+// the battle (leaving takes him out of the world, back to the menus). The question's title is
+// drawn dark in the middle of its window (300 x 100 at x 362, 334 from the top of the design
+// screen, its title about 12 below that): a rifleman's is narrower than a tank crew's, as
+// "Leave the battle?" is shorter than "Leave the vehicle?".
+TEST_F(Program, TheExitQuestionAsksASoldierToLeaveTheBattle)
+{
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = startOfflineWindow(child, env, kScreensWidth, kScreensHeight);
+    ASSERT_FALSE(window.empty()) << child.text;
+    ASSERT_TRUE(child.waitFor("[loading] finished", 600)) << child.text;
+    const int x0 = 372 * kScreensWidth / 1024, x1 = 652 * kScreensWidth / 1024;
+    const int y0 = 338 * kScreensHeight / 768, y1 = 354 * kScreensHeight / 768;
+    auto ink = [](const uint8_t* c) { return c[0] < 50 && c[1] < 50 && c[2] < 50; };
+    // The columns of the title band that hold the title's dark ink: its width in pixels.
+    auto titleWidth = [&](const Picture& p) {
+        int left = -1, right = -1;
+        for (int x = x0; x < x1; ++x)
+            if (p.count(x, y0, x + 1, y1, ink) > 0) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        return left < 0 ? 0 : right - left + 1;
+    };
+    const struct {
+        int vehicle;
+        const char* question;
+    } cases[] = {{kSpawnRifleman, "Leave the battle?"}, {kSpawnTank, "Leave the vehicle?"}};
+    int widths[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].question);
+        const size_t from = child.text.size();
+        ASSERT_TRUE(spawnOffline(child, window, kScreensWidth, kScreensHeight, cases[i].vehicle)) << child.text;
+        ASSERT_TRUE(child.waitFor("[hud] shown in play", 120, from)) << child.text;
+        ASSERT_TRUE(keyUntil(child, window, "ctrl+e", "[exitvehicle] asked")) << child.text;
+        EXPECT_TRUE(child.waitFor(std::string("[exitvehicle] asked: ") + cases[i].question, 0, from))
+            << child.text.substr(from);
+        Picture picture;
+        grabUntil(child, window, picture, [&](const Picture& p) { return titleWidth(p) > 20; }, 60);
+        widths[i] = titleWidth(picture);
+        keepOnFailure(picture, home.path(), i == 0 ? "screens-exit-soldier.ppm" : "screens-exit-tank.ppm");
+        ASSERT_TRUE(leaveBy(child, window, kExitLeave, "offline")) << child.text;
+    }
+    EXPECT_GT(widths[0], 20) << "no title on the soldier's question";
+    EXPECT_LT(widths[0] + 2, widths[1]) << "the soldier's title is " << widths[0] << " pixels wide, the crew's "
+                                        << widths[1];
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// The persona chosen before a sortie is still shown chosen when the player comes back from the
+// results: its row highlighted (the list's selection band, blue, behind the first row: 500 wide
+// at x 262 of the design screen, 168 to 186 from its top) and the status line under the list
+// (520 x 40 at x 480, 150 from the bottom) saying "Playing as" it.
+TEST_F(Program, ThePersonaStaysChosenAfterASortiesResults)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    Child host, child;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnlineScreens(host, child, env, home.path(), {"-exitafter", "0"}, &window));
+    ASSERT_TRUE(clickUntil(child, window, Point{512, 177}, "[persona] 0 chosen")) << child.text;
+    const size_t chosen = child.text.find("[persona] 0 chosen");
+    ASSERT_TRUE(spawnThroughHost(child, window, kScreensWidth, kScreensHeight, kSpawnTank)) << child.text;
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 180, chosen)) << child.text;
+    ASSERT_TRUE(leaveBy(child, window, kHudMenu, "missionresults")) << child.text;
+    ASSERT_TRUE(child.waitFor("[results] shown: ", 60)) << child.text;
+    const size_t back = child.text.size();
+    ASSERT_TRUE(clickUntil(child, window, kResultsContinue, "[results] back to the persona screen")) << child.text;
+    EXPECT_TRUE(child.waitFor("[persona] 0 in force: Playing as British", 60, back)) << child.text.substr(back);
+
+    const int bandX0 = 262 * kScreensWidth / 1024, bandX1 = 762 * kScreensWidth / 1024;
+    const int bandY0 = 170 * kScreensHeight / 768, bandY1 = 184 * kScreensHeight / 768;
+    const int noteX0 = 480 * kScreensWidth / 1024, noteX1 = 1000 * kScreensWidth / 1024;
+    const int noteY0 = (768 - 190) * kScreensHeight / 768, noteY1 = (768 - 150) * kScreensHeight / 768;
+    auto band = [](const uint8_t* c) { return c[2] > 90 && c[2] > c[0] + 40 && c[2] > c[1] + 20; };
+    auto light = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+    const int bandPixels = (bandX1 - bandX0) * (bandY1 - bandY0) / 3;
+    Picture picture;
+    const bool shown = grabUntil(child, window, picture, [&](const Picture& p) {
+        return p.count(bandX0, bandY0, bandX1, bandY1, band) > bandPixels &&
+               p.count(noteX0, noteY0, noteX1, noteY1, light) > 50;
+    }, 60);
+    keepOnFailure(picture, home.path(), "screens-persona-still-chosen.ppm");
+    EXPECT_TRUE(shown) << "band " << picture.count(bandX0, bandY0, bandX1, bandY1, band) << " of " << bandPixels
+                       << " pixels, status line " << picture.count(noteX0, noteY0, noteX1, noteY1, light);
 }
 
 }  // namespace noscreentraps

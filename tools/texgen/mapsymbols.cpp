@@ -9,7 +9,8 @@
 //   ui/textures/waypoint.bmp     32 x 32, a ring round a dot (drawn whole)
 //   ui/textures/marker.bmp       32 x 32, a cross in a diamond (drawn whole)
 //   ui/textures/navring.bmp      128 x 128, a thin ring
-//   ui/textures/navarrow.bmp     64 x 64, the outline of the player's arrow pointing up
+//   ui/textures/navarrow.bmp     16 x 16, the player's arrow pointing up, filled (drawn at about
+//                                its own size, so its black rim stays)
 //   ui/textures/navhome.bmp      32 x 32, a chevron pointing up
 //   ui/textures/compass.bmp      128 x 128, the HUD compass's card: a ring with a tick every 30
 //                                degrees, long ones at the four cardinal points, an arrowhead and
@@ -189,17 +190,17 @@ std::vector<std::pair<std::string, std::string>> mapSymbolSheets() {
          const double d = std::fabs(x - 0.5) + std::fabs(y - 0.5);
          return (d >= 0.34 && d <= 0.48) || box(x, y, 0.44, 0.2, 0.56, 0.8) || box(x, y, 0.2, 0.44, 0.8, 0.56);
        })},
-      // The ring and the arrow are drawn large round the player: thin lines, so the symbols of
-      // the players around him show through.
+      // The ring is drawn large round the player: a thin line, so the symbols of the players
+      // around him show through. His arrow is as small as a town's symbol and filled, so it reads
+      // on any ground.
       {"ui/textures/navring.bmp", sign(128, [](double x, double y) { return ring(x, y, 0.46, 0.48); })},
       {"ui/textures/compass.bmp", sign(128, compassCard)},
       {"ui/textures/navarrow.bmp",
-       sign(64,
+       sign(16,
             [](double x, double y) {
-              return triangle(x, y, 0.5, 0.85, 0.22, 0.18, 0.5, 0.32) ||
-                     triangle(x, y, 0.5, 0.85, 0.5, 0.32, 0.78, 0.18);
-            },
-            true)},
+              return triangle(x, y, 0.5, 0.92, 0.12, 0.08, 0.5, 0.3) ||
+                     triangle(x, y, 0.5, 0.92, 0.5, 0.3, 0.88, 0.08);
+            })},
       {"ui/textures/navhome.bmp",
        sign(32, [](double x, double y) {
          return triangle(x, y, 0.5, 0.92, 0.1, 0.5, 0.9, 0.5) || box(x, y, 0.36, 0.1, 0.64, 0.5);

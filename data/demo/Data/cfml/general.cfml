@@ -11,4 +11,9 @@
 	<control function="showinfo"><key>i</key></control>
 	<control function="centeraxis"><key>home</key></control>
 	<control function="continuetutorial"><key>pause</key></control>
+	<control function="toggleinternalexternalviews"><key>f9</key></control>
+	<control function="zoomin"><key>equals</key></control>
+	<control function="zoomout"><key>minus</key></control>
+	<control function="mapin"><key>rightbracket</key></control>
+	<control function="mapout"><key>leftbracket</key></control>
 </controlset>

@@ -1,7 +1,6 @@
 <?xml version='1.0'?>
 <!DOCTYPE controlset SYSTEM "cfml.dtd">
 <controlset version="1.1.0" language="english" keyboard="us">
-	<control function="toggleinternalexternalviews"><key>f9</key></control>
 	<control function="togglemouselook"><mousebutton>3</mousebutton></control>
 	<control function="mouselookx"><mouseaxis>x</mouseaxis></control>
 	<control function="mouselooky"><mouseaxis invert="1">y</mouseaxis></control>
@@ -9,10 +8,6 @@
 	<control function="lookviewtwo"><key>numpadtwo</key></control>
 	<control function="lookvieweight"><key>numpadfour</key></control>
 	<control function="lookviewseven"><key>numpadsix</key></control>
-	<control function="zoomin"><key>equals</key></control>
-	<control function="zoomout"><key>minus</key></control>
-	<control function="mapin"><key>rightbracket</key></control>
-	<control function="mapout"><key>leftbracket</key></control>
 	<control function="changefovup"><mousebutton>wheelup</mousebutton></control>
 	<control function="changefovdown"><mousebutton>wheeldown</mousebutton></control>
 </controlset>

@@ -336,15 +336,9 @@ function settingsPageLoad(page) {
     // The controls tab's "invert mouse" box: off until ticked.
     var invert = page.findview("invertmouse");
     if (invert) invert.checked = game.getpref("app.invertmouse", 0, false) ? 1 : 0;
-    // The controls tab names the first functions of the general key map, and logs what each
-    // is bound to.
-    var controls = game.getkeymaps(0);
-    for (var k = 0; k < 4 && k < controls.length; k++) {
-        var label = page.findview("controlname" + k);
-        if (label) label.text = controls[k].functionname;
-        game.consoleprint("[controls] " + controls[k].scriptname + " = " +
-                          game.getkeymapkey(controls[k].scriptname) + "\n");
-    }
+    // The controls tab lists the first control set.
+    controlSet = 0;
+    controlsListLoad(page);
     // The vehicles tab: the tanks of the key maps, and the first display's modes.
     var vehicles = page.findview("vehiclelist");
     if (vehicles) {
@@ -356,6 +350,51 @@ function settingsPageLoad(page) {
     if (modes && cards.length) {
         for (var m = 0; m < cards[0].modes.length; m++) modes.addrow(cards[0].name + " " + cards[0].modes[m]);
     }
+}
+
+// The control sets of the controls tab, in the README's order: each one's key-map category and
+// the text naming it.
+var controlSets = [[0, "general"], [1, "views"], [3, "tank"], [4, "truck"], [5, "atgun"], [2, "air"],
+                   [6, "infantry"], [7, "sea"]];
+var controlSet = 0;
+function controlsNextSet(page) {
+    controlSet = (controlSet + 1) % controlSets.length;
+    controlsListLoad(page);
+}
+
+// The list of the shown set: a heading row where a section begins, then one row a function, its
+// name and its cells (a key function: its first and second key; an axis function: the axis, the
+// key that moves it down and the one that moves it up). Each function's keys are logged.
+function controlsListLoad(page) {
+    var set = controlSets[controlSet];
+    var button = page.findview("controlset");
+    var name = game.getlocstring("ui.settings.set." + set[1]);
+    if (button) button.label = game.getlocstring("ui.settings.set") + " " + name;
+    var list = page.findview("controllist");
+    if (!list) return;
+    list.clearrows();
+    var functions = game.getkeymaps(set[0]);
+    var header = "", shown = 0;
+    for (var n = 0; n < functions.length; n++) {
+        var f = functions[n];
+        if (!f.functionname) continue;
+        if (f.header != header) {
+            header = f.header;
+            list.addrow('<view width="344" height="20"><caption x="4" y="0" width="336" height="20" value="' +
+                        game.htmlencode(header) + '" style="color: #8fc0ff;"/></view>', null, false);
+        }
+        var cells = f.isaxis ? [[0, 146, 64], [1, 212, 64], [2, 278, 64]] : [[0, 146, 97], [1, 245, 97]];
+        var row = '<view width="344" height="20"><caption x="8" y="0" width="136" height="20" value="' +
+                  game.htmlencode(f.functionname) + '" style="color: #ffffff;"/>';
+        for (var c = 0; c < cells.length; c++) {
+            row += '<keymap x="' + cells[c][1] + '" y="0" width="' + cells[c][2] + '" height="20" category="' +
+                   set[0] + '" funcidx="' + n + '" keyidx="' + cells[c][0] + '"/>';
+        }
+        list.addrow(row + '</view>', null, false);
+        shown++;
+        game.consoleprint("[controls] " + f.scriptname + " = " + game.getkeymapkey(f.scriptname) + "\n");
+    }
+    game.consoleprint("[controls] set " + name + ": " + shown + " functions\n");
 }
 
 // A display mode clicked in the list: the game opens in it from its next start, as with the
@@ -407,6 +446,17 @@ function personaPageLoad(page) {
         list.addrow(personaText(personas[i]));
     }
     if (note && personas.length) note.text = "";
+    // The persona in force (chosen before a sortie, or the one the host's status names) stays
+    // chosen on the page made anew: its row highlighted and the status line naming it.
+    var held = game.player.client.persona;
+    for (var k = 0; held && k < personas.length; k++) {
+        if (personas[k].id != held.id) continue;
+        var playing = game.getlocstring("ui.persona.chosen") + " " + personaText(personas[k]);
+        list.value = k;
+        if (note) note.text = playing;
+        game.consoleprint("[persona] " + k + " in force: " + playing + "\n");
+        break;
+    }
     squadLineLoad(page);
     channelLineLoad(page);
 }
