@@ -287,17 +287,17 @@ TEST(KeymapNatives, ListsAndCells) {
     EXPECT_EQ(eval("game.setkeymappreset(9, 0)"), "false");
 }
 
-TEST(KeymapNatives, TheControlsTabDrawsItsCells) {
+TEST(KeymapNatives, TheControlsTabListsTheControlSetsFunctions) {
     NEED_INTERFACE();
-    ASSERT_NE(eval("showSettings(); game.findview('controlkey0')"), "null");
-    const std::string name = qx3GetFuncName(uint32_t(qx3FunctionByCategory(0, 1)));
-    EXPECT_EQ(eval("game.findview('controlname1').text"), name);
-    // The whole interface draws with the cells on it.
+    ASSERT_NE(eval("showSettings(); game.findview('controllist')"), "null");
+    // The set button names the set listed first (every vehicle's keys) and steps to the next.
+    const std::string first = eval("game.findview('controlset').label");
+    EXPECT_NE(first.find(eval("game.getlocstring('ui.settings.set.general')")), std::string::npos) << first;
+    eval("controlsNextSet(game.findview('settingsdialog'))");
+    EXPECT_NE(eval("game.findview('controlset').label"), first);
+    // The whole interface draws with the list's rows and key cells on it.
     eval("game.findview('settingstabs').showtab('tabcontrols', true)");
     uiDraw();
-    int level = 0;
-    const std::string text = keymapCellText(0, -1, uint32_t(qx3FunctionByCategory(0, 0)), 0, &level);
-    EXPECT_EQ(eval("game.findview('controlkey0').text"), text);
     eval("game.findview('settingsdialog').close()");
     uiGetMessageLoop()->DispatchMessages(0);
 }
