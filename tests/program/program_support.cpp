@@ -304,6 +304,18 @@ bool pressUntil(Child& child, const std::string& window, const std::string& key,
     return false;
 }
 
+bool clickDesignUntil(Child& child, const std::string& window, int width, int height, int x, int yFromTop,
+                      const std::string& line)
+{
+    const size_t from = child.text.size();
+    for (int i = 0; i < 3; ++i) {
+        clickDesign(window, width, height, x, yFromTop);
+        if (child.waitFor(line, 20, from))
+            return true;
+    }
+    return false;
+}
+
 bool altClickDesignUntil(Child& child, const std::string& window, int width, int height, int x, int yFromTop,
                          const std::string& line, int tries)
 {

@@ -212,6 +212,12 @@ bool quitProgram(Child& child, const std::string& window);
 void clickAt(const std::string& window, int x, int y);
 // Clicks a point of the 1024 x 768 design screen, scaled to the window's size.
 void clickDesign(const std::string& window, int width, int height, int x, int yFromTop);
+// Clicks a point of the design screen until the program logs `line` after the first click; true
+// then. A busy program may miss a click, so it is given again, but only after 20 s without the
+// line: a second click that came while the first was still on its way would undo what the first
+// did (a menu opened and closed again).
+bool clickDesignUntil(Child& child, const std::string& window, int width, int height, int x, int yFromTop,
+                      const std::string& line);
 
 // A window's pixels as the X server shows them, rows top to bottom.
 struct Picture {

@@ -111,11 +111,8 @@ TEST_F(Program, TheTownMenuWaitsForTheChoiceAndItsItemTakesTheClickAlone) {
     ASSERT_NO_FATAL_FAILURE(startAtOfflineScreen(child, env, &window));
     Picture open, closed;
     const std::string opened = "[spawn] town menu of ";
-    for (int i = 0; i < 5 && child.text.find(opened) == std::string::npos; ++i) {
-        clickDesign(window, kWindowWidth, kWindowHeight, kMenuButtonX, kMenuButtonY);
-        child.waitFor(opened, 3);
-    }
-    ASSERT_NE(child.text.find(opened), std::string::npos) << child.text;
+    ASSERT_TRUE(clickDesignUntil(child, window, kWindowWidth, kWindowHeight, kMenuButtonX, kMenuButtonY, opened))
+        << child.text;
     // The person reads it for 8 s with the pointer still on the "..." button: once drawn, it shows
     // in every picture of that time.
     ASSERT_TRUE(grabUntil(child, window, open, menuShown, 30)) << "the menu is not drawn";

@@ -377,9 +377,15 @@ TEST_F(Program, TheMapsOwnArrowIsTownSizedAndTurnsWithTheHeading)
             const size_t at = child.text.find("[map] the player marker drawn at (");
             ASSERT_EQ(std::sscanf(child.text.c_str() + at, "[map] the player marker drawn at (%lf, %lf)", &x, &y), 2);
         }
-        // The map drawn and settled round the player (its ground streams in).
+        // The map drawn and settled round the player. Its ground streams in from a thread of its
+        // own: on a busy machine the map can stand white (the range ring and the arrow alone) for
+        // longer than the settling grabs are apart, so the ground is waited for first.
         const double k = double(kScreensWidth) / 1024;
         const int cx = int((512 + (x / 12800 - 13.5) * 200) * k), cy = int((384 - (y / 12800 - 235.5) * 200) * k);
+        auto ground = [](const uint8_t* c) { return c[1] > c[0] + 20 && c[1] > c[2] + 20; };
+        EXPECT_TRUE(grabUntil(child, window, pictures[turn], [&](const Picture& p) {
+            return p.count(cx - 40, cy - 40, cx + 40, cy + 40, ground) > 80 * 80 / 2;
+        }, 60)) << "the map's ground round the player was not drawn";
         grabSettled(child, window, pictures[turn], cx - 40, cy - 40, cx + 40, cy + 40, 60);
         keepOnFailure(pictures[turn], home.path(), turn == 0 ? "screens-map-arrow-north.ppm" : "screens-map-arrow-east.ppm");
     }

@@ -632,19 +632,17 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
     Picture before, menu, closed;
     ASSERT_TRUE(grabWindow(window, before));
     const std::string opened = "[spawn] town menu of ";
-    for (int i = 0; i < 5 && child.text.find(opened) == std::string::npos; ++i) {
-        clickDesign(window, kWindowWidth, kWindowHeight, 20 + 182 + 14, 768 - (200 + 370 + 14));
-        child.waitFor(opened, 3);
-    }
+    ASSERT_TRUE(clickDesignUntil(child, window, kWindowWidth, kWindowHeight, 20 + 182 + 14, 768 - (200 + 370 + 14),
+                                 opened)) << child.text;
     const size_t at = child.text.find(opened);
-    ASSERT_NE(at, std::string::npos) << child.text;
     int towns = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + at + opened.size(), "%d", &towns), 1);
     EXPECT_GE(towns, 2);
     // The pixels of item n's row (in window pixels, a little inside its edges) that differ
-    // between two pictures.
+    // between two pictures. The row starts clear of the panel's rim, which the press's focus
+    // shades anew (a picture taken before the press differs there with or without the menu).
     auto changedIn = [&](const Picture& a, const Picture& b, int n) {
-        const int x0 = 20 + 5, x1 = 20 + 5 + 60, top = 768 - (200 + 325 + 20) + 20 * n;
+        const int x0 = 20 + 12, x1 = 20 + 12 + 40, top = 768 - (200 + 325 + 20) + 20 * n;
         int changed = 0;
         for (int y = (top + 3) * kWindowHeight / 768; y < (top + 17) * kWindowHeight / 768; ++y)
             for (int x = x0 * kWindowWidth / 1024; x < x1 * kWindowWidth / 1024; ++x) {
@@ -661,12 +659,14 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
         return true;
     };
     // The menu, once drawn over the panel; then the panel once a press beside it has closed it.
-    grabUntil(child, window, menu, [&](const Picture& p) { return allRowsDiffer(p, before); }, 30);
+    EXPECT_TRUE(grabUntil(child, window, menu, [&](const Picture& p) { return allRowsDiffer(p, before); }, 30))
+        << "the town menu was not drawn";
     const size_t pressed = child.text.size();
     clickDesign(window, kWindowWidth, kWindowHeight, 20 + 10 + 190, 768 - (200 + 330 + 12));
     grabUntil(child, window, closed, [&](const Picture& p) { return allRowsDiffer(p, menu); }, 60);
     EXPECT_EQ(child.text.find("[spawn] vehicle type ", pressed), std::string::npos)
         << "the press that closed the menu spawned a vehicle:\n" << child.text.substr(pressed);
+    keepOnFailure(before, folder, "town-menu-before.ppm");
     keepOnFailure(menu, folder, "town-menu.ppm");
     keepOnFailure(closed, folder, "town-menu-closed.ppm");
     ASSERT_EQ(menu.rgb.size(), closed.rgb.size());
