@@ -351,7 +351,7 @@ int commProcessPositionUpdates(int connection, DorvBuffer buffer, int position)
   // them); a record the vehicles refuse for this client's own limits is no sign of a bad list.
   for (int i = 0; i < list.decoded; ++i) {
     noteRemoteVehicle(list.entries[i]);
-    if (vupdRecordFault(list.entries[i]) != nullptr)
+    if (vupdRecordFault(list.entries[i], list.entries[i].absolute) != VUPD_RECORD_SOUND)
       ++list.refused;
     if (netHandlersService().vehicles.vehicleState)
       netHandlersService().vehicles.vehicleState(list.entries[i]);

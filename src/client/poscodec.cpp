@@ -166,15 +166,15 @@ uint8_t vupdSideOf(uint8_t country)
   }
 }
 
-const char* vupdRecordFault(const VEHICLE_UPDATE_HEADER& entry)
+VupdRecordFault vupdRecordFault(const VEHICLE_UPDATE_HEADER& entry, const int32_t position[3])
 {
   if (int32_t(entry.handle) < 0)
-    return "a handle of the local mirrors";
-  if ((entry.flags & VUPD_MOTION) && (entry.absolute[2] <= 0 || entry.absolute[2] >= VUPD_ALTITUDE_TOP_CM))
-    return "an altitude at the end of its field";
+    return VUPD_RECORD_MIRROR_HANDLE;
+  if ((entry.flags & VUPD_MOTION) && (position[2] <= 0 || position[2] >= VUPD_ALTITUDE_TOP_CM))
+    return VUPD_RECORD_ALTITUDE_AT_END;
   if ((entry.flags & VUPD_IDENTITY) && entry.country > 10)
-    return "a country beyond the game's";
-  return nullptr;
+    return VUPD_RECORD_FOREIGN_COUNTRY;
+  return VUPD_RECORD_SOUND;
 }
 
 void vupdSetReferenceCell(int32_t cellX, int32_t cellY)

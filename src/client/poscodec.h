@@ -156,12 +156,19 @@ double vupdTurretValue(uint8_t b);
 int vupdSlotForm(int level, int slot);
 // Side of a country: 1 for 1, 2, 3, 7, 9; 2 for 4, 5, 6; 0 otherwise.
 uint8_t vupdSideOf(uint8_t country);
-// What a decoded record of another vehicle carries that no sound record does (a handle of the
-// local mirrors, which are negative; an altitude at either end of its field, where a sender puts
-// one it could not carry; an identity of a country beyond 10), or null when it passes. A record
-// that passes may still be refused where it is applied (a vehicle type this client lacks, a full
-// vehicle pool): that is this client's limit, not a fault of the record.
-const char* vupdRecordFault(const VEHICLE_UPDATE_HEADER& entry);
+// What a record of another vehicle carries that no sound record does, the first of these in this
+// order. A record that passes may still be refused where it is applied (a vehicle type this
+// client lacks, a full vehicle pool): that is this client's limit, not a fault of the record.
+enum VupdRecordFault {
+  VUPD_RECORD_SOUND = 0,
+  VUPD_RECORD_MIRROR_HANDLE,    // a handle of the local mirrors, which are negative
+  VUPD_RECORD_ALTITUDE_AT_END,  // a motion record's altitude at either end of its field, where a
+                                // sender puts one it could not carry
+  VUPD_RECORD_FOREIGN_COUNTRY,  // an identity of a country beyond 10
+};
+// The fault of a record whose position is `position`: the record's own `absolute` as decoded, or,
+// with no server connection, its `relative`, where the own-state sender put its position.
+VupdRecordFault vupdRecordFault(const VEHICLE_UPDATE_HEADER& entry, const int32_t position[3]);
 
 // ---- blocks ---------------------------------------------------------------------------------
 // Each (direction, buffer, bit position, record) returns the new bit position or a negative error.

@@ -67,9 +67,10 @@ int rankOfHandle(const char* handle, int rank) {
   return rank;
 }
 
-// A new vehicle from an identity record; null when the record is refused.
-vehVehicle* createFromIdentity(const VEHICLE_UPDATE_HEADER& u) {
-  if (u.country > 10) {
+// A new vehicle from an identity record of the given fault (vupdRecordFault); null when the record
+// is refused.
+vehVehicle* createFromIdentity(const VEHICLE_UPDATE_HEADER& u, VupdRecordFault fault) {
+  if (fault == VUPD_RECORD_FOREIGN_COUNTRY) {
     std::printf("[vehupdate] vehicle %u of country %u refused\n", u.handle, unsigned(u.country));
     return nullptr;
   }
@@ -128,25 +129,26 @@ bool vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   const int32_t now = vehNow();
   const uint32_t flags = u.flags;
   const bool identity = flags & VUPD_IDENTITY;
+  // Offline the position is where the own-state sender put it.
+  const int32_t* position = vehOnline() ? u.absolute : u.relative;
+  const VupdRecordFault fault = vupdRecordFault(u, position);
   // Negative ids belong to the local mirrors of server-tracked objects; no record may reach them.
-  if (int32_t(u.handle) < 0) return false;
+  if (fault == VUPD_RECORD_MIRROR_HANDLE) return false;
   // An altitude at either end of its field or beyond is where the sender put one it could not
   // carry: no vehicle is there, and the record is refused.
-  if (flags & VUPD_MOTION) {
-    const int32_t* p = vehOnline() ? u.absolute : u.relative;
-    if (p[2] <= 0 || p[2] >= VUPD_ALTITUDE_TOP_CM) {
-      std::printf("[vehupdate] vehicle %u at %.0f m altitude, the end of the range, refused\n", u.handle,
-                  recordAltitude(p[2]));
-      return false;
-    }
+  if (fault == VUPD_RECORD_ALTITUDE_AT_END) {
+    std::printf("[vehupdate] vehicle %u at %.0f m altitude, the end of the range, refused\n", u.handle,
+                recordAltitude(position[2]));
+    return false;
   }
-  // 1-3. The vehicle, created from an identity record when needed.
+  // 1-3. The vehicle, created from an identity record when needed. A country beyond the game's
+  // refuses only the making of a vehicle: a known remote one takes the rest of the record.
   vehVehicle* v = vehmainFindVehicle(int32_t(u.handle));
   if (identity) {
     if (v && !v->ml) {
       v->stale = 0;
     } else {
-      v = createFromIdentity(u);
+      v = createFromIdentity(u, fault);
     }
     if (v) vehApplyRelationFlags(v, u.relationFlags);
   }
@@ -215,10 +217,9 @@ bool vehProcessPositionUpdate(const VEHICLE_UPDATE_HEADER& u) {
   if (!late) {
     const bool driving = v->ml && (ownCrew == 0 || ownCrew == 1);
     if (motion && !driving) {
-      const int32_t* p = vehOnline() ? u.absolute : u.relative;
-      v->target[0] = p[0] / 100.0;
-      v->target[1] = p[1] / 100.0;
-      v->target[2] = recordAltitude(p[2]);
+      v->target[0] = position[0] / 100.0;
+      v->target[1] = position[1] / 100.0;
+      v->target[2] = recordAltitude(position[2]);
       const int cls = u.group;
       const bool coarseAttitude = vupdSlotForm(cls, VUPD_ATTITUDE) == VUPD_COARSE;
       const bool logVelocity = vupdSlotForm(cls, VUPD_VELOCITY) == VUPD_COARSE;

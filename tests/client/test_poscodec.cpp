@@ -70,6 +70,48 @@ TEST(PosCodecForms, InversesAndTurretBytes)
   EXPECT_EQ(vupdSideOf(8), 0);
 }
 
+// ---- a record's own checks ---------------------------------------------------------------------------
+
+// The checks the list receiver counts (the decoded absolute position) and the vehicles refuse by
+// (offline the relative position, where the own-state sender put it), one table of both.
+TEST(PosCodecRecordFault, EachCheckOnTheNamedPosition)
+{
+  constexpr int32_t kSea = 200000;  // 0 m, with the 2000 m offset
+  constexpr int32_t kTop = VUPD_ALTITUDE_TOP_CM;
+  constexpr uint32_t kBoth = VUPD_MOTION | VUPD_IDENTITY;
+  const struct {
+    const char* what;
+    uint32_t handle, flags;
+    uint8_t country;
+    int32_t absoluteZ, relativeZ;
+    bool relative;  // the altitude read from `relative`
+    VupdRecordFault fault;
+  } cases[] = {
+      {"a sound record", 12, kBoth, 4, kSea, kSea, false, VUPD_RECORD_SOUND},
+      {"the altitudes next to the ends", 12, kBoth, 10, 1, kTop - 1, false, VUPD_RECORD_SOUND},
+      {"a handle of the local mirrors", 0x80000001u, kBoth, 11, kTop, kTop, false, VUPD_RECORD_MIRROR_HANDLE},
+      {"the top of the altitude field", 12, kBoth, 11, kTop, kSea, false, VUPD_RECORD_ALTITUDE_AT_END},
+      {"the bottom of the altitude field", 12, VUPD_MOTION, 4, 0, kSea, false, VUPD_RECORD_ALTITUDE_AT_END},
+      {"below the altitude field", 12, VUPD_MOTION, 4, -1, kSea, false, VUPD_RECORD_ALTITUDE_AT_END},
+      {"an altitude at an end without motion", 12, VUPD_IDENTITY, 4, kTop, kTop, false, VUPD_RECORD_SOUND},
+      {"a country beyond the game's", 12, kBoth, 11, kSea, kSea, false, VUPD_RECORD_FOREIGN_COUNTRY},
+      {"a country beyond the game's without identity", 12, VUPD_MOTION, 11, kSea, kSea, false, VUPD_RECORD_SOUND},
+      {"offline, the top of the relative altitude", 12, kBoth, 4, kSea, kTop, true, VUPD_RECORD_ALTITUDE_AT_END},
+      {"offline, the bottom of the relative altitude", 12, VUPD_MOTION, 4, kSea, 0, true, VUPD_RECORD_ALTITUDE_AT_END},
+      {"offline, an absolute altitude at an end", 12, kBoth, 4, 0, kSea, true, VUPD_RECORD_SOUND},
+      {"offline, a country beyond the game's", 12, kBoth, 11, kTop, kSea, true, VUPD_RECORD_FOREIGN_COUNTRY},
+  };
+  for (const auto& c : cases) {
+    VEHICLE_UPDATE_HEADER e = blank();
+    e.handle = c.handle;
+    e.flags = c.flags;
+    e.country = c.country;
+    e.absolute[2] = c.absoluteZ;
+    e.relative[2] = c.relativeZ;
+    EXPECT_EQ(vupdRecordFault(e, c.relative ? e.relative : e.absolute), c.fault) << c.what;
+  }
+}
+
 // ---- own state -------------------------------------------------------------------------------------
 
 struct OwnCase {
