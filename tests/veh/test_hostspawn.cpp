@@ -7,6 +7,7 @@
 
 #include "spawnflow.h"
 #include "spawnlist.h"
+#include "stratfeed.h"
 #include "support/data_dir.h"
 #include "veh/veh.h"
 #include "veh/vehtype.h"
@@ -64,4 +65,16 @@ TEST(HostSpawn, EachSideIsOfferedItsOwnVehicles) {
   }
   EXPECT_EQ(int(offered.size()), vehtypeGetCount());
   EXPECT_EQ(spawnlist::listFor(3, armyBase).count, 0) << "the French have no vehicles in the demo";
+}
+
+// The host's word that a chosen persona is in force carries the rank and progress its persona list
+// gave (the client shows them in the persona's row); a persona the list lacks gets none.
+TEST(HostSpawn, AChosenPersonasStatusKeepsItsRankAndProgress) {
+  for (const stratfeed::HostPersona& known : stratfeed::kPersonas) {
+    const PersonaStatus status = stratfeed::personaStatus(int32_t(known.id), known.country, known.branch);
+    EXPECT_EQ(status.kind, 1);
+    EXPECT_EQ(status.value8, known.rank) << known.id;
+    EXPECT_EQ(status.value16, known.rankPercent) << known.id;
+  }
+  EXPECT_EQ(stratfeed::personaStatus(9, 2, 3).value16, 0);
 }

@@ -53,21 +53,28 @@ HCUnit unit(uint16_t id, int type, uint16_t parent, const char* name)
   return u;
 }
 
-PersonaStatus persona(int32_t id, int32_t country, int32_t branch)
-{
-  PersonaStatus p;
-  p.kind = 1;
-  p.personaId = id;
-  p.country = country;
-  p.branch = branch;
-  return p;
-}
+
 
 std::map<int, int64_t> lastSent;
 // The country of the persona last chosen on each connection.
 std::map<int, int32_t> chosenCountry;
 
 }  // namespace
+
+PersonaStatus personaStatus(int32_t id, int32_t country, int32_t branch)
+{
+  PersonaStatus p;
+  p.kind = 1;
+  p.personaId = id;
+  p.country = country;
+  p.branch = branch;
+  for (const HostPersona& known : kPersonas)
+    if (known.country == country && known.branch == branch) {
+      p.value8 = known.rank;
+      p.value16 = known.rankPercent;
+    }
+  return p;
+}
 
 bool install(qx3test::GameHost& host)
 {
@@ -83,7 +90,7 @@ bool install(qx3test::GameHost& host)
     chosenCountry[endpoint] = chosen.country;
     std::fflush(stdout);
     static PersonaStatus answer;
-    answer = persona(chosen.personaId, chosen.country, chosen.branch);
+    answer = personaStatus(chosen.personaId, chosen.country, chosen.branch);
     h.sendRecord(endpoint, MAP_SERVICE, 2, answer);
   });
 }
@@ -91,7 +98,7 @@ bool install(qx3test::GameHost& host)
 bool sendPersona(qx3test::GameHost& host, int endpoint)
 {
   static PersonaStatus british;
-  british = persona(1001, 1, 1);
+  british = personaStatus(1001, 1, 1);
   return host.sendRecord(endpoint, MAP_SERVICE, 2, british) >= 0;
 }
 

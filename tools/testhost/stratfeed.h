@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "client/gamerecords.h"
 #include "dorv/fields.h"
 
 namespace qx3test {
@@ -26,7 +27,20 @@ constexpr uint16_t kDivision = 950;
 // Brecken's flags: the first side's attack objective.
 constexpr int32_t kBreckenFlags = 0x40000;
 
-// Answers the client's persona choice (map 2) with that persona; after the host has started.
+// The player's three personas (the persona list of map 1): British army, German airforce, and
+// the French army on leave.
+struct HostPersona {
+  uint32_t id;
+  uint8_t country, branch, rank, rankPercent, availability;
+};
+constexpr HostPersona kPersonas[3] = {
+    {1001, 1, 1, 12, 20, 0}, {1002, 4, 2, 7, 40, 0}, {1003, 3, 1, 3, 60, 1}};
+
+// The game host's word that a persona is in force (map 2, kind 1), with its rank and progress as
+// the persona list gave them.
+PersonaStatus personaStatus(int32_t id, int32_t country, int32_t branch);
+// Answers the client's persona choice (map 2) with that persona's status; after the host has
+// started.
 bool install(qx3test::GameHost& host);
 // Sends the player's persona (the British one) to a game connection that just logged in.
 bool sendPersona(qx3test::GameHost& host, int endpoint);

@@ -89,15 +89,15 @@ void sendGameData(qx3test::GameHost& host, int endpoint)
   static PersonaSummaries personas;
   personas.count = 3;
   personas.handle = nameEncode("Tester");
-  const uint8_t countries[3][3] = {{1, 1, 12}, {4, 2, 7}, {3, 1, 3}};  // country, branch, rank
   for (int i = 0; i < 3; ++i) {
+    const stratfeed::HostPersona& known = stratfeed::kPersonas[i];
     PersonaSummary& p = personas.personas[i];
-    p.personaId = uint32_t(1001 + i);
-    p.country = countries[i][0];
-    p.branch = countries[i][1];
-    p.rank = countries[i][2];
-    p.rankPercent = uint8_t(20 * (i + 1));
-    p.availabilityCode = i == 2 ? 1 : 0;
+    p.personaId = known.id;
+    p.country = known.country;
+    p.branch = known.branch;
+    p.rank = known.rank;
+    p.rankPercent = known.rankPercent;
+    p.availabilityCode = known.availability;
   }
   personas.finalFlag = 1;
   host.sendRecord(endpoint, MAP_SERVICE, 1, personas);
