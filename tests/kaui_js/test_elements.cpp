@@ -238,6 +238,83 @@ TEST(Elements, AddViewBuildsMarkupUnderTheElement) {
     EXPECT_TRUE(IsNull(v));
 }
 
+// A view added to a shown panel after its screen loaded (from a script run outside the loop, as
+// a network answer's hook is; from a handler the loop runs; or while the panel is hidden) is laid
+// out, drawn in its layer's place and clicked like the same view made with the screen: panel "b"
+// gets it later, panel "a" (the same frame, shown alone for comparison) had it in its markup.
+TEST(Elements, AViewAddedLaterDrawsAndClicksLikeOneMadeAtLoad) {
+    enum When { kFromOutsideTheLoop, kFromAHandler, kWhileThePanelIsHidden };
+    struct Case {
+        const char* name;
+        When when;
+        const char* loaded;  // in both panels from the start
+        const char* added;   // in "a" from the start, added to "b" later
+        bool drawnFirst;     // drawn before the views loaded with it (a lower layer)
+    };
+    const Case cases[] = {
+        {"a button from a hook", kFromOutsideTheLoop, "",
+         R"(<button id="late" x="10" y="10" width="100" height="24" label="Late" onclick="hits++"/>)", false},
+        {"a button from a handler", kFromAHandler,
+         R"(<button id="early" x="10" y="50" width="100" height="24" label="Early"/>)",
+         R"(<button id="late" x="10" y="10" width="100" height="24" label="Late" onclick="hits++"/>)", false},
+        {"a view with children", kWhileThePanelIsHidden, "",
+         R"(<view id="late" x="10" y="10" width="120" height="60"><caption x="0" y="30" width="120" height="20" value="Title"/>)"
+         R"(<button x="0" y="0" width="100" height="24" label="Late" onclick="hits++"/></view>)", false},
+        // Added below a button of a higher layer that it partly lies under: drawn before it.
+        {"a button under a higher layer", kFromOutsideTheLoop,
+         R"(<button id="over" layer="1" x="60" y="0" width="100" height="24" label="Over"/>)",
+         R"(<button id="late" x="10" y="10" width="100" height="24" label="Late" onclick="hits++"/>)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string frame = R"(x="20" y="20" width="200" height="200")";
+        const std::string inA = c.drawnFirst ? std::string(c.added) + c.loaded : std::string(c.loaded) + c.added;
+        const std::string markup = R"(<window id="w" x="0" y="0" width="400" height="400">)"
+                                   R"(<view id="a" )" + frame + ">" + inA + "</view>"
+                                   R"(<view id="b" )" + frame + ">" + c.loaded + "</view></window>";
+        Screen s(markup);
+        ASSERT_NE(s.root, nullptr);
+        View* a = s.root->FindView("a");
+        View* b = s.root->FindView("b");
+        GetGlobal()->Evaluate("hits = 0");
+        auto draw = [&s]() {
+            s.tree.gc->Clear();
+            s.tree.vp->DrawAll();
+            return s.tree.gc->calls;
+        };
+        b->Hide();
+        s.tree.dispatch(2);
+        const std::vector<std::string> atLoad = draw();
+        a->Hide();
+        if (c.when != kWhileThePanelIsHidden) b->Show();
+        s.tree.dispatch(3);
+        const std::vector<std::string> before = draw();
+        const std::string add = std::string("addview('") + c.added + "')";
+        if (c.when == kFromAHandler) {
+            DOM::PostScript(&s.tree.loop, s.element("b"), add.c_str());
+        } else {
+            ASSERT_TRUE(s.element("b")->Run(add.c_str()));
+        }
+        s.tree.dispatch(4);
+        if (c.when == kWhileThePanelIsHidden) {
+            EXPECT_EQ(draw(), before);  // nothing of the hidden panel
+            ASSERT_TRUE(s.element("b")->Run("visible = true"));
+            s.tree.dispatch(5);
+        }
+        View* late = b->FindView("late");
+        ASSERT_NE(late, nullptr);
+        EXPECT_EQ(late->Parent(), b);
+        EXPECT_TRUE(late->IsVisible());
+        EXPECT_EQ(late->GetGraphicsContext(), s.tree.gc);
+        EXPECT_EQ(late->GetViewport(), s.tree.vp);
+        EXPECT_NE(draw(), before);
+        EXPECT_EQ(draw(), atLoad);
+        // The added button's part clear of any other view takes the click.
+        s.click(20 + 10 + 20, 20 + 10 + 12, 1000);
+        EXPECT_EQ(number("hits"), 1);
+    }
+}
+
 TEST(Elements, ScriptsPostedToAClosedViewDoNothing) {
     Screen s(kScreen);
     ASSERT_NE(s.root, nullptr);

@@ -318,6 +318,49 @@ TEST(PersonaPage, ListsTheClientsPersonas) {
     list = saved;
 }
 
+// The persona screen's vehicle buttons are made for the spawn list the game host answers with
+// (the hook onweaponlist hands it to spawnShowTypes): none stand on the panel before it comes,
+// one per type of a list, and a later list's buttons replace them.
+TEST(PersonaPage, VehicleButtonsComeWithTheSpawnList) {
+    NEED_INTERFACE();
+    ASSERT_NE(uiLoadScreen("persona", true, true), nullptr);
+    uiGetMessageLoop()->DispatchMessages(0);
+    const kaui::Viewport* vp = uiGetViewport();
+    // A letter per button place (200 x 24 at (10, 330 - 26 n) of the panel at (20, 200) of the
+    // 1024 x 768 design screen, from the bottom): B where a pixel near its left end is a button's
+    // light grey face, - where it is the blue panel.
+    auto places = [vp]() {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        uiDraw();
+        std::string seen;
+        for (int n = 0; n < 12; n++) {
+            unsigned char p[4] = {};
+            glReadPixels(int(40 * vp->Width() / 1024), int((200 + 330 - 26 * n + 12) * vp->Height() / 768), 1, 1,
+                         GL_RGBA, GL_UNSIGNED_BYTE, p);
+            seen += p[0] > 150 && p[1] > 150 && p[2] > 150 ? 'B' : '-';
+        }
+        return seen;
+    };
+    EXPECT_EQ(places(), "------------");
+    uint64_t before = 0, after = 0;
+    uiDrawFingerprint(&before);
+    // A list with a hole (a type the game does not know): a button per known type, in order.
+    eval("spawnShowTypes(game.findview('spawnchoice'), [{id: 'tank', description: 'Tank'}, null, "
+         "{id: 'lorry', description: 'Lorry'}, {id: 'gun', description: 'Field gun'}], '')");
+    uiGetMessageLoop()->DispatchMessages(0);
+    EXPECT_EQ(places(), "BBB---------");
+    EXPECT_EQ(eval("game.findview('spawnvehicle2').label"), "Field gun");
+    uiDrawFingerprint(&after);
+    EXPECT_NE(after, before);  // the game loop draws the screen again
+    eval("spawnShowTypes(game.findview('spawnchoice'), [{id: 'boat', description: 'Boat'}], '')");
+    uiGetMessageLoop()->DispatchMessages(0);
+    EXPECT_EQ(places(), "B-----------");
+    EXPECT_EQ(eval("game.findview('spawnvehicle0').label"), "Boat");
+    eval("game.findview('persona').close()");
+    uiGetMessageLoop()->DispatchMessages(0);
+}
+
 TEST(Elements, ImageUVDrawsItsTexture) {
     NEED_INTERFACE();
     // The atlas piece of the demo's blue backdrop: its texture and its sub-rectangle.

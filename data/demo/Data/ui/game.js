@@ -105,12 +105,6 @@ function spawnChoiceLoad(screen, throughHost) {
     // here would stand open over the vehicle buttons and take the first click.
     var townButton = panel.findview("spawntown");
     if (townButton) townButton.addevent("onrightclick", "spawnTownMenu()");
-    // The twelve buttons are made with the screen, hidden until a list names their types.
-    for (var i = 0; i < 12; i++) {
-        var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 26 * i) +
-                                   '" width="200" height="24" onclick="spawnVehicle(' + i + ')"/>');
-        if (button) button.visible = false;
-    }
     spawnShowTown(panel);
     trainingShowLesson(panel);
     // Online the game host says what the persona's side may spawn at the town: the buttons come
@@ -120,18 +114,19 @@ function spawnChoiceLoad(screen, throughHost) {
 }
 // The vehicle types the buttons stand for, in button order.
 var spawnTypes = [];
-// A button per type (the list may have holes: types the game does not know); the buttons beyond
-// the list are hidden.
+// The buttons of the list before go, and a button is made per type (the list may have holes:
+// types the game does not know), up to twelve.
 function spawnShowTypes(panel, list, from) {
     spawnTypes = [];
     for (var k = 0; k < list.length; k++)
         if (list[k]) spawnTypes.push(list[k]);
     var labels = [];
     for (var i = 0; i < 12; i++) {
-        var button = panel.findview("spawnvehicle" + i);
-        if (!button) continue;
-        button.visible = i < spawnTypes.length;
+        panel.delview("spawnvehicle" + i);
         if (i >= spawnTypes.length) continue;
+        var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 26 * i) +
+                                   '" width="200" height="24" onclick="spawnVehicle(' + i + ')"/>');
+        if (!button) continue;
         button.label = spawnTypes[i].description;
         labels.push(button.label);
     }
