@@ -27,15 +27,25 @@ std::string linesSaid(const std::string& text, size_t from)
 }
 
 // xdotool's key arguments that press and release each letter of `text` (lower case letters,
-// digits, spaces and commas) one after the other with no pause between them.
-std::string burstOf(const std::string& text)
+// digits, spaces and commas) one after the other with no pause between them; rolled over, each key
+// goes down before the one before it comes up (a doubled letter waits for its own release).
+std::string burstOf(const std::string& text, bool rolledOver = false)
 {
-    std::string keys;
+    std::string keys, held;
     for (char c : text) {
         const std::string name = c == ' ' ? "space" : c == ',' ? "comma" : std::string(1, c);
-        keys += " keydown " + name + " keyup " + name;
+        if (!rolledOver) {
+            keys += " keydown " + name + " keyup " + name;
+            continue;
+        }
+        if (held == name)
+            keys += " keyup " + held, held.clear();
+        keys += " keydown " + name;
+        if (!held.empty())
+            keys += " keyup " + held;
+        held = name;
     }
-    return keys;
+    return held.empty() ? keys : keys + " keyup " + held;
 }
 
 TEST_F(Program, EveryLetterAFastTypistTypesInTheWorldReachesTheChatLineInOrder)
@@ -57,6 +67,7 @@ TEST_F(Program, EveryLetterAFastTypistTypesInTheWorldReachesTheChatLineInOrder)
     const Case cases[] = {
         {"typed 5 ms apart", " key --clearmodifiers Return type --delay 5 '" + typed + "'", typed},
         {"pressed and released with no pause", " key Return" + burstOf(burst), burst},
+        {"rolled over", " key Return" + burstOf(burst, true), burst},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
