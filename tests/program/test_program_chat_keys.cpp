@@ -57,24 +57,25 @@ TEST_F(Program, EveryLetterAFastTypistTypesInTheWorldReachesTheChatLineInOrder)
 
     struct Case {
         const char* how;
-        std::string keys;  // xdotool's commands after the window is focused, up to the line's end
+        std::string keys;  // xdotool's commands after the window is focused
         std::string said;
     };
     // Return, the line and Return in one go, as a typist's hands give them: a few milliseconds
-    // between the keys, or every key of the line between two frames of the game.
+    // between the keys, or every key, the sending Return too, between two frames of the game.
+    // (xdotool's "type" takes every argument after it as text: its sending Return is a call of
+    // its own.)
     const std::string typed = "Well, all tanks: hold fire at 300 yards!";
     const std::string burst = "wheel left, go go 2 sweet";
     const Case cases[] = {
-        {"typed 5 ms apart", " key --clearmodifiers Return type --delay 5 '" + typed + "'", typed},
-        {"pressed and released with no pause", " key Return" + burstOf(burst), burst},
-        {"rolled over", " key Return" + burstOf(burst, true), burst},
+        {"typed 5 ms apart", " key --clearmodifiers Return type --delay 5 '" + typed + "' 2>/dev/null; xdotool key Return",
+         typed},
+        {"pressed and released with no pause", " key Return" + burstOf(burst) + " key Return", burst},
+        {"rolled over", " key Return" + burstOf(burst, true) + " key Return", burst},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         const size_t from = child.text.size();
-        // (xdotool's "type" takes every argument after it as text: the sending Return is a call of
-        // its own.)
-        run("xdotool windowfocus --sync " + window + c.keys + " 2>/dev/null; xdotool key Return 2>/dev/null");
+        run("xdotool windowfocus --sync " + window + c.keys + " 2>/dev/null");
         EXPECT_TRUE(child.waitFor(saidLine(c.said), 60, from))
             << "the lines sent: " << linesSaid(child.text, from) << "\n" << child.text.substr(from);
         // The letters typed went to the chat line alone: the tank's gas (W) never saw them.
