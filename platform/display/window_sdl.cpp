@@ -67,10 +67,9 @@ uint16_t characterOfSpecialKey(int macKey)
     }
 }
 
-// The first UTF-16 unit of a UTF-8 text (0 for an empty or broken text).
-// The characters of a text event, each as its first UTF-16 unit, in order; up to its end or the
-// first byte that does not decode. An input method hands over what it composed, and a typist's keys can be
-// committed together, as one text of several characters.
+// The characters of a UTF-8 text event, each as its first UTF-16 unit, in order, up to its end or
+// the first byte that does not decode. An input method hands over what it composed, and keys typed
+// in quick succession can be committed together, as one text of several characters.
 std::vector<uint16_t> utf16UnitsOf(const char* s)
 {
     std::vector<uint16_t> units;
@@ -305,6 +304,7 @@ public:
             SDL_DestroyWindow(window_);
         fullContext_ = windowContext_ = nullptr;
         window_ = nullptr;
+        laterCharacters_.clear();  // typed into the window that is gone
     }
 
     bool enterFullScreen(int display, const DisplayModeInfo& mode) override
