@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -65,15 +67,17 @@ uint16_t characterOfSpecialKey(int macKey)
     }
 }
 
-// The first UTF-16 unit of a UTF-8 text (0 for an empty or broken text).
-uint16_t firstUtf16Unit(const char* s)
+// The characters of a UTF-8 text event, each as its first UTF-16 unit, in order, up to its end or
+// the first byte that does not decode. An input method hands over what it composed, and keys typed
+// in quick succession can be committed together, as one text of several characters.
+std::vector<uint16_t> utf16UnitsOf(const char* s)
 {
+    std::vector<uint16_t> units;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     uint32_t cp = 0;
-    if (utf8Decode(reinterpret_cast<const unsigned char*>(s), &cp) == 0)
-        return 0;
-    if (cp >= 0x10000)
-        return uint16_t(0xD800 + ((cp - 0x10000) >> 10));
-    return uint16_t(cp);
+    for (int length = 0; *p && (length = utf8Decode(p, &cp)) > 0; p += length)
+        units.push_back(cp >= 0x10000 ? uint16_t(0xD800 + ((cp - 0x10000) >> 10)) : uint16_t(cp));
+    return units;
 }
 
 // The modifier bits a modifier key position owns; 0 for other keys.
@@ -300,6 +304,7 @@ public:
             SDL_DestroyWindow(window_);
         fullContext_ = windowContext_ = nullptr;
         window_ = nullptr;
+        laterCharacters_.clear();  // typed into the window that is gone
     }
 
     bool enterFullScreen(int display, const DisplayModeInfo& mode) override
@@ -455,6 +460,11 @@ public:
     {
         if (!videoReady())
             return false;
+        if (!laterCharacters_.empty()) {
+            out = laterCharacters_.front();
+            laterCharacters_.pop_front();
+            return true;
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (translate(e, out))
@@ -472,12 +482,17 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             return translateKey(e.key, out);
-        case SDL_TEXTINPUT:
-            // Text without a key before it (input methods): a character only.
+        case SDL_TEXTINPUT: {
+            // Text without a key before it (input methods): characters only.
             out.type = PLAT_EVENT_KEY_DOWN;
             out.modifiers = modifiers_;
-            out.character = firstUtf16Unit(e.text.text);
-            return out.character != 0;
+            const std::vector<uint16_t> units = utf16UnitsOf(e.text.text);
+            if (units.empty())
+                return false;
+            out.character = units[0];
+            keepLaterCharacters(units);
+            return true;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID)
@@ -546,13 +561,18 @@ private:
         out.repeat = k.repeat != 0;
         out.modifiers = modifiers_;
         if (down) {
-            // The text the key typed follows it as its own event: take it along.
+            // The text the key typed follows it as its own event: take it along. Characters
+            // beyond the first come as characters of their own right after the key.
             SDL_Event next;
             uint16_t c = 0;
             if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                 next.type == SDL_TEXTINPUT) {
                 SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-                c = firstUtf16Unit(next.text.text);
+                const std::vector<uint16_t> units = utf16UnitsOf(next.text.text);
+                if (!units.empty()) {
+                    c = units[0];
+                    keepLaterCharacters(units);
+                }
             }
             if (c == 0)
                 c = characterOfSpecialKey(out.macKey);
@@ -566,12 +586,26 @@ private:
         return true;
     }
 
+    // Every character of a text after its first, as a character event of its own for the next
+    // polls.
+    void keepLaterCharacters(const std::vector<uint16_t>& units)
+    {
+        for (size_t i = 1; i < units.size(); ++i) {
+            PlatEvent later;
+            later.type = PLAT_EVENT_KEY_DOWN;
+            later.modifiers = modifiers_;
+            later.character = units[i];
+            laterCharacters_.push_back(later);
+        }
+    }
+
     SDL_Window* window_ = nullptr;
     SDL_GLContext windowContext_ = nullptr;
     SDL_GLContext fullContext_ = nullptr;
     bool glewReady_ = false;
     uint32_t modifiers_ = 0;
     uint16_t lastCharacter_[SDL_NUM_SCANCODES] = {};
+    std::deque<PlatEvent> laterCharacters_;
 };
 
 // Joysticks through SDL's joystick API. Axes 0..5 are X, Y, Z, Rx, Ry, Rz, the seventh a slider

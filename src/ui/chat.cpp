@@ -447,6 +447,7 @@ void uiChatSendLine(const wchar_t* text)
     if (!text || !*text)
         return;
     std::string utf8 = uiWideToUtf8(text);
+    std::printf("[chat] the player says \"%s\"\n", utf8.c_str());
     lessonPost(TUT_EVENT_CHAT, {utf8.c_str()});
     if (uiIsDotCommand(text)) {
         int result = uiDotCmdDispatch(text);

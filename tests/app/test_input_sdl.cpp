@@ -88,6 +88,29 @@ TEST_F(InputSDL, KeysMouseAndControlClick)
     EXPECT_EQ(ev[0].down, 0u);
 }
 
+// A key whose text holds several characters: one key event, and every character in the
+// frame's character queue in order, the later ones with no key of their own.
+TEST_F(InputSDL, EveryCharacterOfAKeysTextIsQueuedInOrder)
+{
+    ASSERT_TRUE(platInjectKey(11, true));  // h
+    ASSERT_TRUE(platInjectText("hey"));
+    ASSERT_TRUE(platInjectKey(11, false));
+    auto ev = frame();
+    ASSERT_EQ(ev.size(), 2u);
+    const uint32_t h = ev[0].code;
+    EXPECT_NE(h, 0u);
+    CHARACTER_EVENT* ch = nullptr;
+    int n = 0;
+    sysGetCharacterEvents(&ch, &n);
+    const CHARACTER_EVENT want[] = {{u'h', h, 1}, {u'e', 0, 1}, {u'y', 0, 1}, {u'h', h, 0}};
+    ASSERT_EQ(n, int(std::size(want)));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(ch[i].character, want[i].character) << i;
+        EXPECT_EQ(ch[i].code, want[i].code) << i;
+        EXPECT_EQ(ch[i].down, want[i].down) << i;
+    }
+}
+
 TEST_F(InputSDL, ClosingTheWindowAsksToQuit)
 {
     EXPECT_EQ(sysQuitRequested(), 0);

@@ -106,6 +106,49 @@ TEST_F(WindowTest, TextIsReadAsUtf16)
     EXPECT_EQ(ev[1].character, 0xD83D);
 }
 
+// A text of several characters (an input method's commit, keys committed together) gives every
+// character in order: the first with the key that typed it, or alone, the rest as characters of
+// their own right after it, before the next key.
+TEST_F(WindowTest, EveryCharacterOfATextComesInOrder)
+{
+    struct Case {
+        const char* what;
+        bool withKey;
+        const char* text;
+        std::vector<uint16_t> characters;
+    };
+    const Case cases[] = {
+        {"after its key", true, "hel", {u'h', u'e', u'l'}},
+        {"alone", false, "lo w", {u'l', u'o', u' ', u'w'}},
+        {"beyond ASCII", false, "\xC3\xA9t\xC3\xA9", {0xE9, u't', 0xE9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.withKey) {
+            ASSERT_TRUE(platInjectKey(11, true));  // h
+        }
+        ASSERT_TRUE(platInjectText(c.text));
+        if (c.withKey) {
+            ASSERT_TRUE(platInjectKey(11, false));
+        }
+        ASSERT_TRUE(platInjectKey(40, true));  // Return: the next key
+        auto ev = pump();
+        ASSERT_EQ(ev.size(), c.characters.size() + (c.withKey ? 2 : 1));
+        for (size_t i = 0; i < c.characters.size(); ++i) {
+            EXPECT_EQ(ev[i].type, PLAT_EVENT_KEY_DOWN) << i;
+            EXPECT_EQ(ev[i].character, c.characters[i]) << i;
+            EXPECT_EQ(ev[i].macKey, i == 0 && c.withKey ? 4 : -1) << i;
+        }
+        if (c.withKey) {
+            EXPECT_EQ(ev[c.characters.size()].type, PLAT_EVENT_KEY_UP);
+            EXPECT_EQ(ev[c.characters.size()].character, c.characters[0]) << "a released key reports its first character";
+        }
+        EXPECT_EQ(ev.back().macKey, 36);
+        ASSERT_TRUE(platInjectKey(40, false));
+        drain();
+    }
+}
+
 TEST_F(WindowTest, ModifiersAndMouse)
 {
     ASSERT_TRUE(platInjectKey(224, true));  // left Control

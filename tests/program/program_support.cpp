@@ -278,7 +278,7 @@ bool sayInChat(Child& host, const std::string& window, const std::string& said, 
 {
     const std::string whole = "chat line \"" + said + "\"";
     // (xdotool's "type" takes every argument after it as text: the sending Return is a second call.)
-    run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return type --delay 15 '" + said +
+    run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return type --delay 5 '" + said +
         "' 2>/dev/null; xdotool windowfocus --sync " + window + " key --clearmodifiers Return 2>/dev/null");
     host.waitFor(whole, 60);
     const std::string start = "chat line \"";

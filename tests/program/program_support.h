@@ -177,8 +177,8 @@ bool holdKeysUntil(Child& child, const std::string& window, const std::vector<st
 // four seconds apart; true then.
 bool pressUntil(Child& child, const std::string& window, const std::string& key, const std::string& line);
 
-// Says a line in chat as a fast typist does: Return and the line in one burst of keys, then the
-// Return that sends it; true when the test host logs it whole ("chat line \"<line>\"") within a
+// Says a line in chat as a fast typist does: Return and the line in one burst of keys 5 ms apart
+// (several to a frame), then the Return that sends it; true when the test host logs it whole ("chat line \"<line>\"") within a
 // minute. `cut` gets each line the host logged that is only the start of it (a line cut short on
 // the way).
 bool sayInChat(Child& host, const std::string& window, const std::string& said, std::string* cut);

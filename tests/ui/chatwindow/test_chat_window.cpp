@@ -311,6 +311,30 @@ TEST_F(ChatWindowTest, LettersInTheFrameOfTheOpeningReturnReachTheEntryLine) {
     EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"hello there");
 }
 
+// Characters that came with no key of their own (the later characters of a text typed in one
+// piece) stand where they came among the keys' characters: the line holds them in that order.
+TEST_F(ChatWindowTest, CharactersWithoutAKeyReachTheEntryLineWhereTheyCame) {
+    sysSetInGame(true);
+    std::vector<INPUT_EVENT> events;
+    std::vector<CHARACTER_EVENT> characters;
+    auto key = [&](char character, uint32_t code, const char* alsoTyped) {
+        events.push_back({code, 1, 1});
+        characters.push_back({uint16_t(character), code, 1});
+        for (const char* c = alsoTyped; *c; c++) characters.push_back({uint16_t(*c), 0, 1});
+        events.push_back({code, 1, 0});
+        characters.push_back({uint16_t(character), code, 0});
+    };
+    key('\r', 71, "");
+    key('h', 45, "el");
+    key('l', 46, "");
+    key('o', 47, " wo");
+    key('r', 48, "ld");
+    uiFeedInput(events.data(), int(events.size()), characters.data(), int(characters.size()));
+    pulse();
+    ASSERT_NE(chatInput(), nullptr);
+    EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"hello world");
+}
+
 TEST_F(ChatWindowTest, SpawningClosesTheWindowAndEnteringTheGameBringsItBack) {
     uiChatOpen();
     uiChatAddLine(-1, -1, -1, 0xffffffffu, L"kept over the spawn");
