@@ -527,7 +527,8 @@ double drawnVolume(OBJECT* root, int* triangles)
 
 // Each model of the list loads from the demo data with drawn triangles that enclose a positive
 // volume: they face outward.
-void expectFacingOutward(const std::vector<const char*>& paths)
+// `wholeCount`, when given, is how many triangles each model draws.
+void expectFacingOutward(const std::vector<const char*>& paths, int wholeCount = 0)
 {
   obStoreInit();
   qx3test::LooseDemoData demo;
@@ -537,6 +538,9 @@ void expectFacingOutward(const std::vector<const char*>& paths)
     int triangles = 0;
     const double volume = drawnVolume(root, &triangles);
     EXPECT_GT(triangles, 0) << path;
+    if (wholeCount > 0) {
+      EXPECT_EQ(triangles, wholeCount) << path;
+    }
     EXPECT_GT(volume, 0) << path << ": " << triangles << " drawn triangles";
     obFreeTreeNodes(root);
   }
@@ -558,11 +562,13 @@ TEST(Models, TheDemoVehiclesDrawnPartsFaceOutward)
 
 // The rounds in flight (the tracer, bullet, shell and grenade boxes) and the debris box face
 // outward as the vehicles do: culled, a round or a piece of debris shows its near faces. (The
-// muzzle flash's crossed quads and the spent case are drawn from both sides.)
+// muzzle flash's crossed quads and the spent case are drawn from both sides.) Each box loads whole,
+// its six faces as twelve triangles.
 TEST(Models, TheDemoRoundsAndDebrisFaceOutward)
 {
   expectFacingOutward({"models\\tracker.flt", "models\\bullet1.flt", "models\\shell1.flt",
-                       "models\\grenade1.flt", "models\\debris2.flt"});
+                       "models\\grenade1.flt", "models\\debris2.flt"},
+                      12);
 }
 
 // An object's faces written one after another, each closing the object's level behind it: the
