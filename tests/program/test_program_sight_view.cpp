@@ -34,16 +34,19 @@ bool pressUntilAfter(Child& child, const std::string& window, const std::string&
 
 int channelSum(const uint8_t* p) { return p[0] + p[1] + p[2]; }
 
-// How large the sight's window is: the pixels along the window's diagonal that are not the
-// mask's black (its rows across the middle may be open from edge to edge).
+// How large the sight's window is: twice the distance from the picture's middle to where the
+// window opens on the diagonal's upper left half, through the sky. (The mask's soft edge lets the
+// view behind it show through: a count of open pixels along the whole diagonal grew by twenty when
+// the zoom brought a brighter wall and table under the lower edge, in a window of the same size.)
+// The search starts clear of the HUD's corner icons; a window open there is taken as no mask.
 int windowWidth(const Picture& p)
 {
-    int n = 0;
-    for (int x = 0; x < p.width; ++x) {
+    for (int x = p.width / 16; x < p.width / 2; ++x) {
         const uint8_t* c = p.at(x, x * (p.height - 1) / (p.width - 1));
-        n += std::max({c[0], c[1], c[2]}) > 40;
+        if (std::max({c[0], c[1], c[2]}) > 40)
+            return x == p.width / 16 ? p.width : 2 * (p.width / 2 - x);
     }
-    return n;
+    return 0;
 }
 
 // The magnification that turns `before` into `after` about the window's middle: the scale k at
