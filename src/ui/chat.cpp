@@ -447,7 +447,6 @@ void uiChatSendLine(const wchar_t* text)
     if (!text || !*text)
         return;
     std::string utf8 = uiWideToUtf8(text);
-    std::printf("[chat] the player says \"%s\"\n", utf8.c_str());
     lessonPost(TUT_EVENT_CHAT, {utf8.c_str()});
     if (uiIsDotCommand(text)) {
         int result = uiDotCmdDispatch(text);
@@ -456,6 +455,8 @@ void uiChatSendLine(const wchar_t* text)
         if (result == 2 && hooks.online && hooks.online())
             utf8 = uiWideToUtf8(uiDotCmdRewritten());
     }
+    // The line as it goes out (a command the client handled itself is no line said).
+    std::printf("[chat] the player says \"%s\"\n", utf8.c_str());
     const int sent = hooks.sendText ? hooks.sendText(uiChatTransmitMask(), utf8.c_str()) : -1;
     // Offline no chat host takes the line and repeats it: it shows here as the player's own
     // line, as a line of his from the host would ("name: text"; a player with no name is "You").
