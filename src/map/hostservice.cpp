@@ -13,16 +13,11 @@ const MAP_HOST_SERVICE kNeutral = {
     .isOversupplied = [] { return false; },
 };
 
-const MAP_HOST_SERVICE* gService = &kNeutral;
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kMapHostServiceEntries[] = {
-    SERVICE_ENTRY(MAP_HOST_SERVICE, texture), SERVICE_ENTRY(MAP_HOST_SERVICE, viewport),
-    SERVICE_ENTRY(MAP_HOST_SERVICE, messageLoop), SERVICE_ENTRY(MAP_HOST_SERVICE, startPrivateMessage),
-    SERVICE_ENTRY(MAP_HOST_SERVICE, isOversupplied),
-};
-Service gRecord("the map's host service (MAP_HOST_SERVICE)", serviceEntries<MAP_HOST_SERVICE>(kMapHostServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<MAP_HOST_SERVICE, kNeutral> gService("the map's host service (MAP_HOST_SERVICE)",
+                                                  {MAP_HOST_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
-void mapHostServiceInstall(const MAP_HOST_SERVICE* service) { serviceInstallTable(gService, service, kNeutral, gRecord); }
-const MAP_HOST_SERVICE& mapHostService() { return *gService; }
+void mapHostServiceInstall(const MAP_HOST_SERVICE* service) { gService.install(service); }
+const MAP_HOST_SERVICE& mapHostService() { return gService.table(); }

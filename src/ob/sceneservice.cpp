@@ -27,23 +27,11 @@ const SCENE_SERVICE kNeutral = {
     .intersectSegment = [](const float*, float*) { return uint64_t(0); },
 };
 
-const SCENE_SERVICE* gService = &kNeutral;
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kSceneServiceEntries[] = {
-    SERVICE_ENTRY(SCENE_SERVICE, drawPass), SERVICE_ENTRY(SCENE_SERVICE, drawEffects),
-    SERVICE_ENTRY(SCENE_SERVICE, drawParticlesFrom), SERVICE_ENTRY(SCENE_SERVICE, drawEffectModels),
-    SERVICE_ENTRY(SCENE_SERVICE, isWater), SERVICE_ENTRY(SCENE_SERVICE, drawWater),
-    SERVICE_ENTRY(SCENE_SERVICE, waterBumpBegin), SERVICE_ENTRY(SCENE_SERVICE, waterBumpEnd),
-    SERVICE_ENTRY(SCENE_SERVICE, objectFreed), SERVICE_ENTRY(SCENE_SERVICE, makeCorpse),
-    SERVICE_ENTRY(SCENE_SERVICE, freeColliders), SERVICE_ENTRY(SCENE_SERVICE, removeTrees),
-    SERVICE_ENTRY(SCENE_SERVICE, removeGrass), SERVICE_ENTRY(SCENE_SERVICE, playerMotion),
-    SERVICE_ENTRY(SCENE_SERVICE, playerObjects), SERVICE_ENTRY(SCENE_SERVICE, popupEvent),
-    SERVICE_ENTRY(SCENE_SERVICE, startObjectSound), SERVICE_ENTRY(SCENE_SERVICE, stopSound),
-    SERVICE_ENTRY(SCENE_SERVICE, intersectSegment),
-};
-Service gRecord("the world objects' scene service (SCENE_SERVICE)", serviceEntries<SCENE_SERVICE>(kSceneServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<SCENE_SERVICE, kNeutral> gService("the world objects' scene service (SCENE_SERVICE)",
+                                               {SCENE_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
-void sceneServiceInstall(const SCENE_SERVICE* service) { serviceInstallTable(gService, service, kNeutral, gRecord); }
-const SCENE_SERVICE& sceneService() { return *gService; }
+void sceneServiceInstall(const SCENE_SERVICE* service) { gService.install(service); }
+const SCENE_SERVICE& sceneService() { return gService.table(); }

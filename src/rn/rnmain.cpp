@@ -227,7 +227,6 @@ int rnGetSkyLevel(float* out)
   return 0;
 }
 
-
 // ---- the view service and the loading screen ----------------------------------------------------------------
 
 namespace {
@@ -239,19 +238,13 @@ const RN_VIEW_SERVICE kNeutralView = {.eyeView = nullptr,
                                       .groundHeight = nullptr,
                                       .status = nullptr,
                                       .pump = nullptr};
-const RN_VIEW_SERVICE* gView = &kNeutralView;
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kRnViewServiceEntries[] = {
-    SERVICE_ENTRY(RN_VIEW_SERVICE, eyeView), SERVICE_ENTRY(RN_VIEW_SERVICE, tiltView),
-    SERVICE_ENTRY(RN_VIEW_SERVICE, shakeDone), SERVICE_ENTRY(RN_VIEW_SERVICE, placeRoundDrawer),
-    SERVICE_ENTRY(RN_VIEW_SERVICE, groundHeight), SERVICE_ENTRY(RN_VIEW_SERVICE, status),
-    SERVICE_ENTRY(RN_VIEW_SERVICE, pump),
-};
-Service gViewService("the renderer's view service (RN_VIEW_SERVICE)", serviceEntries<RN_VIEW_SERVICE>(kRnViewServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<RN_VIEW_SERVICE, kNeutralView> gView("the renderer's view service (RN_VIEW_SERVICE)",
+                                                  {RN_VIEW_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 }  // namespace
 
-const RN_VIEW_SERVICE& rnViewService() { return *gView; }
-void rnViewServiceInstall(const RN_VIEW_SERVICE* service) { serviceInstallTable(gView, service, kNeutralView, gViewService); }
+const RN_VIEW_SERVICE& rnViewService() { return gView.table(); }
+void rnViewServiceInstall(const RN_VIEW_SERVICE* service) { gView.install(service); }
 
 void rnlogoSetStatus(const char* format, ...)
 {

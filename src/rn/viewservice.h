@@ -8,20 +8,25 @@
 // tilt, no ground, no loading screen).
 #pragma once
 
+#include "app/core/servicelist.h"
 #include "ogl/pi.h"
 
+// Its entries in order, each ENTRY(return type, name, (parameters)) (app/core/servicelist.h).
+#define RN_VIEW_SERVICE_ENTRIES(ENTRY)                                                                       \
+  ENTRY(void, eyeView, (piVECTOR* position, piVECTOR* angles))                                               \
+  ENTRY(void, tiltView, (piMATRIX* inOut))                                                                   \
+  ENTRY(void, shakeDone, ())                                                                                 \
+  ENTRY(void, placeRoundDrawer, (const float eye[3], const float viewAxis[3]))                               \
+  /* The ground's height under a render-space point (z down), non-zero when that ground is loaded: the spawn \
+     view stands on it; without it no ground is known and the spawn view waits. */                           \
+  ENTRY(int, groundHeight, (float x, float y, float* height))                                                \
+  /* Shows a status key on the loading screen (localised when the table has it). */                          \
+  ENTRY(void, status, (const char* key))                                                                     \
+  /* Redraws the loading screen, keeps the network alive, notices a quit. */                                 \
+  ENTRY(void, pump, ())
+
 struct RN_VIEW_SERVICE {
-  void (*eyeView)(piVECTOR* position, piVECTOR* angles) = nullptr;
-  void (*tiltView)(piMATRIX* inOut) = nullptr;
-  void (*shakeDone)() = nullptr;
-  void (*placeRoundDrawer)(const float eye[3], const float viewAxis[3]) = nullptr;
-  // The ground's height under a render-space point (z down), non-zero when that ground is loaded:
-  // the spawn view stands on it; without it no ground is known and the spawn view waits.
-  int (*groundHeight)(float x, float y, float* height) = nullptr;
-  // Shows a status key on the loading screen (localised when the table has it).
-  void (*status)(const char* key) = nullptr;
-  // Redraws the loading screen, keeps the network alive, notices a quit.
-  void (*pump)() = nullptr;
+  RN_VIEW_SERVICE_ENTRIES(SERVICE_MEMBER)
 };
 // The installed table, or the neutral one.
 const RN_VIEW_SERVICE& rnViewService();

@@ -24,18 +24,14 @@ const SKY_SIMULATION_SERVICE kNeutral = {
     .surfaceClutter = [](int*, float*, float*, int*, const char*) { missing(); return -1; },
 };
 
-const SKY_SIMULATION_SERVICE* gService = &kNeutral;
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kSkySimulationServiceEntries[] = {
-    SERVICE_ENTRY(SKY_SIMULATION_SERVICE, onSeaShip), SERVICE_ENTRY(SKY_SIMULATION_SERVICE, addSprite),
-    SERVICE_ENTRY(SKY_SIMULATION_SERVICE, surfaceDetail), SERVICE_ENTRY(SKY_SIMULATION_SERVICE, surfaceClutter),
-};
-Service gRecord("the sky's simulation service (SKY_SIMULATION_SERVICE)", serviceEntries<SKY_SIMULATION_SERVICE>(kSkySimulationServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<SKY_SIMULATION_SERVICE, kNeutral> gService("the sky's simulation service (SKY_SIMULATION_SERVICE)",
+                                                        {SKY_SIMULATION_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
 void skySimulationServiceInstall(const SKY_SIMULATION_SERVICE* service)
 {
-  serviceInstallTable(gService, service, kNeutral, gRecord);
+  gService.install(service);
 }
-const SKY_SIMULATION_SERVICE& skySimulationService() { return *gService; }
+const SKY_SIMULATION_SERVICE& skySimulationService() { return gService.table(); }

@@ -40,26 +40,11 @@ const WORLD_SERVICE kNeutral = {
     .treeSegment = [](OBJECT*, uint32_t, const float*, const float*, float*, float*, int*) { return false; },
 };
 
-const WORLD_SERVICE* gService = &kNeutral;
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kWorldServiceEntries[] = {
-    SERVICE_ENTRY(WORLD_SERVICE, readWorldList), SERVICE_ENTRY(WORLD_SERVICE, buildingValue),
-    SERVICE_ENTRY(WORLD_SERVICE, loadSoundCache), SERVICE_ENTRY(WORLD_SERVICE, animationsShutdown),
-    SERVICE_ENTRY(WORLD_SERVICE, spawnEffect), SERVICE_ENTRY(WORLD_SERVICE, killEffect),
-    SERVICE_ENTRY(WORLD_SERVICE, playSoundAt), SERVICE_ENTRY(WORLD_SERVICE, placeGun),
-    SERVICE_ENTRY(WORLD_SERVICE, objectChanged), SERVICE_ENTRY(WORLD_SERVICE, segmentHitVehicles),
-    SERVICE_ENTRY(WORLD_SERVICE, shiftFixedCamera), SERVICE_ENTRY(WORLD_SERVICE, spawnWeapons),
-    SERVICE_ENTRY(WORLD_SERVICE, startVegetation), SERVICE_ENTRY(WORLD_SERVICE, startSkyLayer),
-    SERVICE_ENTRY(WORLD_SERVICE, shutdownSky), SERVICE_ENTRY(WORLD_SERVICE, drawWaterPiece),
-    SERVICE_ENTRY(WORLD_SERVICE, setWaterPass), SERVICE_ENTRY(WORLD_SERVICE, grassAddObject),
-    SERVICE_ENTRY(WORLD_SERVICE, cloudAdded), SERVICE_ENTRY(WORLD_SERVICE, cloudRemoved),
-    SERVICE_ENTRY(WORLD_SERVICE, treeCellIndex), SERVICE_ENTRY(WORLD_SERVICE, plantForest),
-    SERVICE_ENTRY(WORLD_SERVICE, treeKindHasCollision), SERVICE_ENTRY(WORLD_SERVICE, addTree),
-    SERVICE_ENTRY(WORLD_SERVICE, treeSegment),
-};
-Service gRecord("the terrain's world service (WORLD_SERVICE)", serviceEntries<WORLD_SERVICE>(kWorldServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<WORLD_SERVICE, kNeutral> gService("the terrain's world service (WORLD_SERVICE)",
+                                               {WORLD_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
-void worldServiceInstall(const WORLD_SERVICE* service) { serviceInstallTable(gService, service, kNeutral, gRecord); }
-const WORLD_SERVICE& worldService() { return *gService; }
+void worldServiceInstall(const WORLD_SERVICE* service) { gService.install(service); }
+const WORLD_SERVICE& worldService() { return gService.table(); }

@@ -17,18 +17,11 @@ const PLAYER_SERVICE kNeutral = {
     .lessonSetComplete = [](const char*, int, bool) {},
 };
 
-const PLAYER_SERVICE* gService = &kNeutral;
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kPlayerServiceEntries[] = {
-    SERVICE_ENTRY(PLAYER_SERVICE, hasRank), SERVICE_ENTRY(PLAYER_SERVICE, rankName),
-    SERVICE_ENTRY(PLAYER_SERVICE, setConvergence), SERVICE_ENTRY(PLAYER_SERVICE, showHud),
-    SERVICE_ENTRY(PLAYER_SERVICE, hideHud), SERVICE_ENTRY(PLAYER_SERVICE, lessonStart),
-    SERVICE_ENTRY(PLAYER_SERVICE, lessonUpdate), SERVICE_ENTRY(PLAYER_SERVICE, lessonIsComplete),
-    SERVICE_ENTRY(PLAYER_SERVICE, lessonSetComplete),
-};
-Service gRecord("the interface's player service (PLAYER_SERVICE)", serviceEntries<PLAYER_SERVICE>(kPlayerServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<PLAYER_SERVICE, kNeutral> gService("the interface's player service (PLAYER_SERVICE)",
+                                                {PLAYER_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
-void playerServiceInstall(const PLAYER_SERVICE* service) { serviceInstallTable(gService, service, kNeutral, gRecord); }
-const PLAYER_SERVICE& playerService() { return *gService; }
+void playerServiceInstall(const PLAYER_SERVICE* service) { gService.install(service); }
+const PLAYER_SERVICE& playerService() { return gService.table(); }

@@ -38,27 +38,11 @@ const CREW_SERVICE kNoCrew = {
     .sightLoadInstrument = [](const char*) { return 1; },
 };
 
-const CREW_SERVICE* gCrew = &kNoCrew;
-
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kCrewServiceEntries[] = {
-    SERVICE_ENTRY(CREW_SERVICE, enterVehicle), SERVICE_ENTRY(CREW_SERVICE, leaveVehicle),
-    SERVICE_ENTRY(CREW_SERVICE, positionKey), SERVICE_ENTRY(CREW_SERVICE, selectCrewView),
-    SERVICE_ENTRY(CREW_SERVICE, markCrewOccupied), SERVICE_ENTRY(CREW_SERVICE, crewIncapacitated),
-    SERVICE_ENTRY(CREW_SERVICE, applyWound), SERVICE_ENTRY(CREW_SERVICE, killCrew),
-    SERVICE_ENTRY(CREW_SERVICE, resetAllPhysiology), SERVICE_ENTRY(CREW_SERVICE, explosionNearby),
-    SERVICE_ENTRY(CREW_SERVICE, cameraShake), SERVICE_ENTRY(CREW_SERVICE, shakeHead),
-    SERVICE_ENTRY(CREW_SERVICE, setFieldOfView), SERVICE_ENTRY(CREW_SERVICE, vehicleVelocity),
-    SERVICE_ENTRY(CREW_SERVICE, addHitSounds), SERVICE_ENTRY(CREW_SERVICE, blackoutReset),
-    SERVICE_ENTRY(CREW_SERVICE, aimAtConvergence), SERVICE_ENTRY(CREW_SERVICE, gunsightElevation),
-    SERVICE_ENTRY(CREW_SERVICE, setSightSway), SERVICE_ENTRY(CREW_SERVICE, bombsightSetup),
-    SERVICE_ENTRY(CREW_SERVICE, bombsightClear), SERVICE_ENTRY(CREW_SERVICE, sightDrawBinoculars),
-    SERVICE_ENTRY(CREW_SERVICE, sightDrawScopeOverlay), SERVICE_ENTRY(CREW_SERVICE, sightsReset),
-    SERVICE_ENTRY(CREW_SERVICE, sightLoadInstrument),
-};
-Service crewServiceRecord("the player's crew service (CREW_SERVICE)", serviceEntries<CREW_SERVICE>(kCrewServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<CREW_SERVICE, kNoCrew> gCrew("the player's crew service (CREW_SERVICE)",
+                                          {CREW_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
-void crewServiceInstall(const CREW_SERVICE* service) { serviceInstallTable(gCrew, service, kNoCrew, crewServiceRecord); }
-const CREW_SERVICE& crewService() { return *gCrew; }
+void crewServiceInstall(const CREW_SERVICE* service) { gCrew.install(service); }
+const CREW_SERVICE& crewService() { return gCrew.table(); }

@@ -25,25 +25,14 @@ const SCREENS_SERVICE kNoScreens = {
     .setPlayerIcon = [](uint32_t, uint32_t, int, int, int32_t) {},
 };
 
-const SCREENS_SERVICE* gScreens = &kNoScreens;
-
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kScreensServiceEntries[] = {
-    SERVICE_ENTRY(SCREENS_SERVICE, showSpawnScreen), SERVICE_ENTRY(SCREENS_SERVICE, showDespawnScreen),
-    SERVICE_ENTRY(SCREENS_SERVICE, exitDialogOpen), SERVICE_ENTRY(SCREENS_SERVICE, openExitDialog),
-    SERVICE_ENTRY(SCREENS_SERVICE, captureViewOpen), SERVICE_ENTRY(SCREENS_SERVICE, captureViewRun),
-    SERVICE_ENTRY(SCREENS_SERVICE, captureViewClose), SERVICE_ENTRY(SCREENS_SERVICE, loadVehicleKeymaps),
-    SERVICE_ENTRY(SCREENS_SERVICE, bindFunction), SERVICE_ENTRY(SCREENS_SERVICE, setFunctionHandler),
-    SERVICE_ENTRY(SCREENS_SERVICE, unbindAll), SERVICE_ENTRY(SCREENS_SERVICE, gameEvent),
-    SERVICE_ENTRY(SCREENS_SERVICE, runScript), SERVICE_ENTRY(SCREENS_SERVICE, setContextTarget),
-    SERVICE_ENTRY(SCREENS_SERVICE, setPlayerIcon),
-};
-Service screensServiceRecord("the simulation's screens service (SCREENS_SERVICE)", serviceEntries<SCREENS_SERVICE>(kScreensServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<SCREENS_SERVICE, kNoScreens> gScreens("the simulation's screens service (SCREENS_SERVICE)",
+                                                   {SCREENS_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
 void screensServiceInstall(const SCREENS_SERVICE* service)
 {
-  serviceInstallTable(gScreens, service, kNoScreens, screensServiceRecord);
+  gScreens.install(service);
 }
-const SCREENS_SERVICE& screensService() { return *gScreens; }
+const SCREENS_SERVICE& screensService() { return gScreens.table(); }

@@ -57,25 +57,13 @@ const VEH_PHYSICS_OPS kNone = {
     .mountsHaveAmmunition = noAmmunition,
     .setNearestSpawn = noNearestSpawn,
 };
-const VEH_PHYSICS_OPS* gOps = &kNone;
 
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kVehPhysicsOpsEntries[] = {
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, create), SERVICE_ENTRY(VEH_PHYSICS_OPS, release),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, crewPosition), SERVICE_ENTRY(VEH_PHYSICS_OPS, setCrewPosition),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, frame), SERVICE_ENTRY(VEH_PHYSICS_OPS, placeAtSpawn),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, getMotion), SERVICE_ENTRY(VEH_PHYSICS_OPS, setMotion),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, takeCrash), SERVICE_ENTRY(VEH_PHYSICS_OPS, countSend),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, takeStationsFired), SERVICE_ENTRY(VEH_PHYSICS_OPS, aim),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, zoneDamage), SERVICE_ENTRY(VEH_PHYSICS_OPS, markHit),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, turretMotion), SERVICE_ENTRY(VEH_PHYSICS_OPS, markDestroyed),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, resupplyMounts), SERVICE_ENTRY(VEH_PHYSICS_OPS, mountsHaveAmmunition),
-    SERVICE_ENTRY(VEH_PHYSICS_OPS, setNearestSpawn),
-};
-Service physicsServiceRecord("the vehicle physics model (VEH_PHYSICS_OPS)", serviceEntries<VEH_PHYSICS_OPS>(kVehPhysicsOpsEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<VEH_PHYSICS_OPS, kNone> gOps("the vehicle physics model (VEH_PHYSICS_OPS)",
+                                          {VEH_PHYSICS_OPS_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
-const VEH_PHYSICS_OPS& vehPhysics() { return *gOps; }
+const VEH_PHYSICS_OPS& vehPhysics() { return gOps.table(); }
 
-void vehSetPhysicsOps(const VEH_PHYSICS_OPS* ops) { serviceInstallTable(gOps, ops, kNone, physicsServiceRecord); }
+void vehSetPhysicsOps(const VEH_PHYSICS_OPS* ops) { gOps.install(ops); }

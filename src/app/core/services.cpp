@@ -29,11 +29,7 @@ std::vector<std::string> Service::emptyEntries() const
     std::memcpy(&entry, bytes + slot * sizeof entry, sizeof entry);
     if (entry)
       continue;
-    std::string name = "entry " + std::to_string(slot);
-    for (size_t i = 0; i < entries_.count; ++i)
-      if (entries_.entries[i].offset == slot * sizeof entry)
-        name = entries_.entries[i].name;
-    empty.push_back(name);
+    empty.push_back(entries_.names[slot]);
   }
   return empty;
 }

@@ -9,24 +9,19 @@
 #include <string>
 #include <vector>
 
-// One entry of a table: where it sits in the table and its name, so that the check names an entry
-// left empty. SERVICE_ENTRY(TABLE, member) makes one; the compiler checks the member's name.
-struct ServiceEntry {
-  size_t offset;
-  const char* name;
-};
-#define SERVICE_ENTRY(Table, member) ServiceEntry{offsetof(Table, member), #member}
+#include "app/core/servicelist.h"
 
-// A table's entries, one named per function pointer of the table.
+// A table's entries by name, in the table's order: made from the table's own list of entries
+// (app/core/servicelist.h), so that each member has its name and no other.
 struct ServiceEntries {
-  const ServiceEntry* entries = nullptr;
+  const char* const* names = nullptr;
   size_t count = 0;
 };
 template <class Table, size_t N>
-constexpr ServiceEntries serviceEntries(const ServiceEntry (&entries)[N])
+constexpr ServiceEntries serviceEntries(const char* const (&names)[N])
 {
-  static_assert(sizeof(Table) == N * sizeof(void (*)()), "a table holds function pointers only, each named once");
-  return {entries, N};
+  static_assert(sizeof(Table) == N * sizeof(void (*)()), "a table holds the function pointers of its list only");
+  return {names, N};
 }
 
 // One service, defined with static storage beside its neutral default: it registers itself and
@@ -46,8 +41,8 @@ class Service {
   }
   bool installed() const { return installed_; }
   const char* name() const { return name_; }
-  // The names of the installed table's empty entries, in the table's order; an entry no name
-  // covers is named by its place ("entry 3"). None for a sink or an uninstalled table.
+  // The names of the installed table's empty entries, in the table's order. None for a sink or an
+  // uninstalled table.
   std::vector<std::string> emptyEntries() const;
 
  private:
@@ -57,13 +52,37 @@ class Service {
   bool installed_ = false;
 };
 
-// Installs a table in its slot (null puts back the neutral one) and records it in the service.
-template <class Ops>
-void serviceInstallTable(const Ops*& slot, const Ops* ops, const Ops& neutral, Service& service)
-{
-  slot = ops ? ops : &neutral;
-  service.markInstalled(static_cast<const void*>(ops));
-}
+// A table service: its slot, answering the neutral table until a table is installed (from the
+// first moment, before any of the program's objects is made), and its installation record with
+// the table's entries by name, taken from the table's own list:
+//   ServiceTable<MY_SERVICE, kNeutral> gService("my service (MY_SERVICE)",
+//                                               {MY_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
+template <class Table, const Table& Neutral>
+class ServiceTable {
+ public:
+  template <size_t N>
+  ServiceTable(const char* name, const char* const (&entries)[N])
+      : names_(entries, entries + N), record_(name, ServiceEntries{names_.data(), N})
+  {
+    static_assert(sizeof(Table) == N * sizeof(void (*)()), "a table holds the function pointers of its list only");
+  }
+  ServiceTable(const ServiceTable&) = delete;
+  ServiceTable& operator=(const ServiceTable&) = delete;
+  // Installs a table (kept by address: it must outlive its use); null puts back the neutral one.
+  void install(const Table* table)
+  {
+    table_ = table;
+    record_.markInstalled(static_cast<const void*>(table));
+  }
+  // The installed table, or the neutral one.
+  const Table& table() const { return table_ ? *table_ : Neutral; }
+
+ private:
+  // Zero (null) before the constructor runs, as for every object of static storage.
+  const Table* table_;
+  std::vector<const char*> names_;
+  Service record_;
+};
 // Installs a sink in its slot (null removes it) and records it in the service; the sink replaced.
 template <class Sink>
 Sink serviceInstallSink(Sink& slot, Sink sink, Service& service)

@@ -26,18 +26,11 @@ const SHELL_SERVICE kNeutral = {
     .pumpLine = [] {},
     .sendChatPreferences = [](const CFGCHATPREF*, int) { return false; },
 };
-const SHELL_SERVICE* gService = &kNeutral;
-// The table's entries, for the start-up check to name one left empty.
-const ServiceEntry kShellServiceEntries[] = {
-    SERVICE_ENTRY(SHELL_SERVICE, storeSet), SERVICE_ENTRY(SHELL_SERVICE, storeFind),
-    SERVICE_ENTRY(SHELL_SERVICE, applySetting), SERVICE_ENTRY(SHELL_SERVICE, storeSave),
-    SERVICE_ENTRY(SHELL_SERVICE, saveViewState), SERVICE_ENTRY(SHELL_SERVICE, restoreViewState),
-    SERVICE_ENTRY(SHELL_SERVICE, surfaceResized), SERVICE_ENTRY(SHELL_SERVICE, pumpLine),
-    SERVICE_ENTRY(SHELL_SERVICE, sendChatPreferences),
-};
-Service gRecord("the shell service (SHELL_SERVICE)", serviceEntries<SHELL_SERVICE>(kShellServiceEntries));
+// The slot and its record, with the table's entries by name for the start-up check.
+ServiceTable<SHELL_SERVICE, kNeutral> gService("the shell service (SHELL_SERVICE)",
+                                               {SHELL_SERVICE_ENTRIES(SERVICE_ENTRY_NAME)});
 
 }  // namespace
 
-void shellServiceInstall(const SHELL_SERVICE* service) { serviceInstallTable(gService, service, kNeutral, gRecord); }
-const SHELL_SERVICE& shellService() { return *gService; }
+void shellServiceInstall(const SHELL_SERVICE* service) { gService.install(service); }
+const SHELL_SERVICE& shellService() { return gService.table(); }
