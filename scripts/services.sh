@@ -5,7 +5,8 @@
 #    with callback members: function pointers, typedef'd function pointers, std::function) and its
 #    entries; each sink (a setter of a function type named *SINK or *RESOLVER, with the other
 #    function setters its header declares beside it);
-#  - the installation records the start-up check reads (`Service` in app/core/services.h);
+#  - the installation records the start-up check reads (`Service`, `ServiceTable` in
+#    app/core/services.h);
 #  - every other seam up, with where it is set: a function of a lower module that sets, registers
 #    or installs (by its name) and takes only callbacks (function pointers, std::function, a struct
 #    of callbacks alone, or an interface of virtual methods alone that a higher module implements),
@@ -17,15 +18,17 @@
 #    appcore sinks and records), every fill file (*uplinks*.cpp), and in any other file the block
 #    of a service table's or a seam's struct declaration, each table of a service type, each
 #    installation record and each line that installs a service or calls a seam's setter.
-# Usage: bash scripts/services.sh [--files] [--root DIR]
-#   --files: the wiring lines file by file; --root: the tree to read (the tests' planted trees)
+# Usage: bash scripts/services.sh [--entries] [--files] [--root DIR]
+#   --entries: each table's entries by name; --files: the wiring lines file by file; --root: the
+#   tree to read (the tests' planted trees)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
-import os, re, sys
+import os, re, sys, textwrap
 
 args = sys.argv[1:]
 show_files = "--files" in args
+show_entries = "--entries" in args
 if "--root" in args:
     os.chdir(args[args.index("--root") + 1])
 ROOTS = ["src", "platform", "kaui", "imap"]
@@ -109,19 +112,58 @@ for p in sources:
     fn_types |= set(re.findall(r"typedef\s+std::function\s*<[^;]*>\s*(\w+)\s*;", t))
 
 
-def callback_members(body):
-    """The callback members of a struct's body: function pointers, std::function, typedef'd ones."""
-    n = 0
+# A table written as a list of entries (app/core/servicelist.h): `#define LIST(ENTRY) ENTRY(type,
+# name, (parameters)) ...`, whose members a struct makes with `LIST(SERVICE_MEMBER)`; or as a list
+# of parts, each naming its own list, whose members a struct makes with `PARTS(MAKER)`, MAKER being
+# a macro that applies a part's list to SERVICE_MEMBER.
+entry_lists, list_bodies, macro_bodies, list_lines = {}, {}, {}, {}
+for p in sources:
+    for m in re.finditer(r"^\s*#\s*define\s+(\w+)\(([^)]*)\)((?:[^\n]*\\\n)*[^\n]*)", raw[p], re.M):
+        if text[p][m.start(1)] == " ":  # in a comment
+            continue
+        params = [x.strip() for x in m.group(2).split(",")]
+        macro_bodies[m.group(1)] = (params, m.group(3))
+        if len(params) == 1 and params[0]:
+            entry_lists[m.group(1)] = re.findall(r"\b%s\(\s*[^,()]+,\s*(\w+)\s*," % params[0], strip(m.group(3)))
+            list_bodies[m.group(1)] = m.group(3)
+            list_lines[m.group(1)] = (p, line_of(raw[p], m.start()), line_of(raw[p], m.end()))
+
+
+def made_members(lst, maker):
+    """The entries' names a struct gets from `lst(maker)`."""
+    if maker == "SERVICE_MEMBER":
+        return entry_lists.get(lst, [])
+    params, body = macro_bodies.get(maker, ([], ""))
+    if not re.search(r"\b(\w+)\s*\(\s*SERVICE_MEMBER\s*\)", body):
+        return []
+    return [n for word in re.findall(r"\w+", strip(list_bodies.get(lst, ""))) if word in entry_lists and word != lst
+            for n in entry_lists[word]]
+
+
+def callback_member_names(body):
+    """The names of the callback members of a struct's body: function pointers, std::function,
+    typedef'd ones, and the entries of a list of entries the struct is made from."""
+    names = []
     for stmt in re.split(r"[;{}]", body):
         s = " ".join(stmt.split())
         if not s or s.startswith(("typedef", "using", "static", "friend", "return")):
             continue
-        if re.search(r"\(\s*\*\s*\w+\s*\)\s*\(", s) or re.match(r"(?:const\s+)?std::function\s*<", s):
-            n += 1
+        made = re.match(r"(\w+)\s*\(\s*(\w+)\s*\)$", s)
+        pointer = re.search(r"\(\s*\*\s*(\w+)\s*\)\s*\(", s)
+        if made and made.group(1) in entry_lists:
+            names += made_members(made.group(1), made.group(2))
+        elif pointer:
+            names.append(pointer.group(1))
+        elif re.match(r"(?:const\s+)?std::function\s*<", s):
+            names.append(re.search(r"(\w+)\s*(?:=.*)?$", s).group(1))
         elif re.match(r"(?:const\s+)?(?:\w+::)*(\w+)\s+\w+\s*(?:=.*)?$", s) and \
                 re.match(r"(?:const\s+)?(?:\w+::)*(\w+)", s).group(1) in fn_types:
-            n += 1
-    return n
+            names.append(re.match(r"(?:const\s+)?(?:\w+::)*\w+\s+(\w+)", s).group(1))
+    return names
+
+
+def callback_members(body):
+    return len(callback_member_names(body))
 
 
 def data_members(body):
@@ -139,7 +181,7 @@ def data_members(body):
     return n
 
 
-structs, interfaces, tables, bases = {}, {}, set(), []
+structs, interfaces, tables, bases, member_names = {}, {}, set(), [], {}
 STRUCT = re.compile(r"\b(struct|class)\s+(\w+)\s*(?:final\s*)?(?::\s*([^{;()]*))?\{")
 for p in sources:
     t = text[p]
@@ -152,9 +194,11 @@ for p in sources:
         end = block_end(t, m.start())
         spans.append((m.start(), end))
         body = t[m.end():end]
-        members = callback_members(body)
+        names = callback_member_names(body)
+        members = len(names)
         if members:
             structs.setdefault(m.group(2), (p, line_of(t, m.start()), line_of(t, end), members))
+            member_names.setdefault(m.group(2), names)
             if not data_members(re.sub(r"\{[^{}]*\}", ";", body)):
                 tables.add(m.group(2))
         virtuals = len(re.findall(r"\bvirtual\b(?![^;{]*~)", body))
@@ -186,13 +230,23 @@ for p in sources:
 sink_setters = {s for _, ss in sinks for s in ss}
 
 records = []
+# A record a list of parts makes: `#define MAKER(...) Service("prefix" name, ...)`, applied as
+# `PARTS(MAKER)`, each part ending with its name.
 for p in sources:
-    for m in re.finditer(r"\bService\s*(?:\w+\s*)?\(\s*\"([^\"]+)\"", raw[p]):
-        records.append((p, m.group(1)))
+    for m in re.finditer(r"\bService\s*\(\s*\"([^\"]*)\"\s*(\w+)\s*,", raw[p]):
+        maker = next((k for k, (ps, body) in macro_bodies.items() if m.group(0) in body and m.group(2) in ps), None)
+        for use in re.finditer(r"\b(\w+)\s*\(\s*%s\s*\)" % maker if maker else r"(?!)", text[p]):
+            for name in re.findall(r"\"([^\"]+)\"\s*\)", list_bodies.get(use.group(1), "")):
+                records.append((p, use.start(), m.group(1) + name))
+    for m in re.finditer(r"\bService(?:Table\s*<[^;{}()]*>)?\s*(?:\w+\s*)?\(\s*\"([^\"]+)\"\s*[,)]", raw[p]):
+        if text[p][m.start()] != " ":  # not in a comment
+            records.append((p, m.start(), m.group(1)))
+records = [(p, name) for p, _, name in sorted(records, key=lambda r: r[:2])]
 
 # ---- other upward seams: a function of a lower module whose every parameter is a callback (a
-# function pointer, std::function, a struct of callbacks or a virtual interface), called by a higher
-# module with something that module (or one above the callee) provides.
+# function pointer, std::function, a struct of callbacks or a virtual interface), or a registry's
+# setter (callbacks under a key: a number, an enumeration or a name), called by a higher module
+# with something that module (or one above the callee) provides.
 def params_of(t, open_paren):
     depth, i = 0, open_paren
     while i < len(t):
@@ -238,13 +292,31 @@ def callback_entries(param):
     return None
 
 
+enums = set()
+for p in sources:
+    enums |= set(re.findall(r"\benum\s+(?:class\s+|struct\s+)?(\w+)", text[p]))
+KEY_TYPES = {"int", "unsigned", "long", "short", "size_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t", "int8_t",
+             "int16_t", "int32_t", "int64_t"}
+
+
+def key_param(param):
+    """Whether a parameter is a registry's key: a number, an enumeration or a name (const char*)."""
+    if re.match(r"(?:const\s+)?(?:char|wchar_t)\s*\*\s*\w*$", param):
+        return True
+    if "*" in param or "&" in param:
+        return False
+    words = [w for w in re.findall(r"\b(\w+)\b", param) if w not in ("const", "unsigned", "signed", "std")]
+    return bool(words) and (words[0] in KEY_TYPES or words[0] in enums or param.split()[0] == "unsigned")
+
+
 declared = {}  # function name -> module of the header declaring it
 for p in sources:
     if p.endswith((".h", ".hpp")):
         for m in re.finditer(r"^\s*[\w:<>\*&, ]+?\b(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?;", text[p], re.M):
             declared.setdefault(m.group(1), module_of(p))
-SETTER = re.compile(r"\b(\w*(?:[Ss]et|[Rr]egister|[Ii]nstall)\w*)\s*\(")
-setters = {}   # name -> (module, path, entries per parameter)
+SETTER = re.compile(r"\b(\w*(?:[Ss]et|[Rr]egister|[Ii]nstall|[Bb]ind)\w*)\s*\(")
+setters = {}   # name -> (module, path, entries per parameter: 0 for a key)
+scopes = {}    # name -> the header lines declaring it (two or more: one name in several scopes)
 setter_tables = {}  # name -> the structs of callbacks its parameters take
 for p in sources:
     t = text[p]
@@ -261,10 +333,12 @@ for p in sources:
             continue
         if any(re.search(r"\b%s\b" % x, params) for x in service_types):
             continue
-        entries = [callback_entries(x) for x in ps]
-        if any(e is None for e in entries):
+        entries = [0 if key_param(x) else callback_entries(x) for x in ps]
+        if any(e is None for e in entries) or not any(entries):
             continue
         setters.setdefault(name, (module_of(p), p, entries))
+        if p.endswith((".h", ".hpp")) and after.startswith(";"):
+            scopes.setdefault(name, set()).add((p, line_of(t, m.start())))
         setter_tables.setdefault(name, {n for x in ps for n in re.findall(r"\b(\w+)\b", x) if n in tables})
 
 seams = []  # (name, entries, module, path, [(caller path, line, caller module)])
@@ -276,7 +350,8 @@ if setters:
         for m in CALL.finditer(t):
             calls.setdefault(m.group(1), []).append((p, t, m))
 for name, (mod, path, entries) in sorted(setters.items()):
-    found, handed = [], 0
+    registry = 0 in entries
+    by_scope = {}  # the call's qualifier (a name declared in several scopes) -> [sites, entries]
     for p, t, m in calls.get(name, []):
         cm = module_of(p)
         if not above(cm, mod):
@@ -291,10 +366,16 @@ for name, (mod, path, entries) in sorted(setters.items()):
             if provider is None or above(provider, mod):
                 given += e
         if given:
-            handed = max(handed, given)
-            found.append((p, line_of(t, m.start()) + 1, cm))
-    if found:
-        seams.append((name, handed, mod, path, found))
+            scope = ""
+            if len(scopes.get(name, ())) > 1:
+                scope = re.search(r"((?:\w+\s*::\s*)*)$", t[max(0, m.start() - 80):m.start()]).group(1)
+                scope = re.sub(r"\s+", "", scope)
+            site = by_scope.setdefault(scope, [[], 0])
+            # A registry's call adds its own entry under its key; a setter's calls set the same ones.
+            site[1] = site[1] + given if registry else max(site[1], given)
+            site[0].append((p, line_of(t, m.start()) + 1, cm))
+    for scope, (found, handed) in sorted(by_scope.items()):
+        seams.append((scope + name, handed, mod, path, found, registry))
 
 # ---- lines of wiring.
 def own_file(path):
@@ -307,15 +388,15 @@ def own_file(path):
         return True
     if re.search(r"service\.(h|cpp)$", name):
         declares = any(structs[s][0] == path for s in service_types)
-        return declares or re.search(r"\bService\s*(?:\w+\s*)?\(\s*\"", raw[path]) is not None
+        return declares or re.search(r"\bService(?:Table\s*<[^;{}()]*>)?\s*(?:\w+\s*)?\(\s*\"", raw[path]) is not None
     return False
 
 
 INSTALL = re.compile(r"\b(\w+ServiceInstall|\w+ServiceFill|chatSetSink|lessonSetSink|lessonSetRunningQuery|"
-                     r"locSetResolver|vehSetPhysicsOps%s)\s*\(" % "".join("|" + s[0] for s in seams))
+                     r"locSetResolver|vehSetPhysicsOps%s)\s*\(" % "".join("|" + s[0].split("::")[-1] for s in seams))
 table_def = re.compile(r"^\s*(?:static\s+)?(?:const\s+)?(?:static\s+)?(%s)\s+\w+\s*(?:=\s*)?\{" %
                        "|".join(service_types)) if service_types else None
-seam_structs = {n for name, *_ in seams for n in setter_tables.get(name, ())}
+seam_structs = {n for name, *_ in seams for n in setter_tables.get(name.split("::")[-1], ())}
 per_file = {}
 for p in sources:
     lines = raw[p].split("\n")
@@ -332,6 +413,13 @@ for p in sources:
             while first > 0 and lines[first - 1].lstrip().startswith("//"):
                 first -= 1
             counted.update(range(first, end + 1))
+            # The lists of entries it is made from, with their comments.
+            for word in set(re.findall(r"\w+", strip("\n".join(lines[start:end + 1])))):
+                lp, ls, le = list_lines.get(word, (None, 0, 0))
+                if lp == p:
+                    while ls > 0 and lines[ls - 1].lstrip().startswith("//"):
+                        ls -= 1
+                    counted.update(range(ls, le + 1))
     i = 0
     while i < len(lines):
         if table_def and table_def.match(lines[i]):
@@ -346,7 +434,7 @@ for p in sources:
             counted.update(range(i, j + 1))
             i = j + 1
             continue
-        if INSTALL.search(lines[i]) or re.search(r"\bService\s*(?:\w+\s*)?\(\s*\"", lines[i]):
+        if INSTALL.search(lines[i]) or re.search(r"\bService(?:Table\s*<[^;{}()]*>)?\s*(?:\w+\s*)?\(\s*\"", lines[i]):
             counted.add(i)
         i += 1
     if counted:
@@ -358,6 +446,8 @@ for s in service_types:
     path, _, _, n = structs[s]
     entries += n
     print("  %-26s %3d  %s" % (s, n, path))
+    if show_entries:
+        print(textwrap.fill(", ".join(member_names[s]), 100, initial_indent="      ", subsequent_indent="      "))
 print("Sinks (entries = the function setters beside the sink type):")
 for path, ss in sinks:
     entries += len(ss)
@@ -368,17 +458,18 @@ print("Installation records the start-up check reads: %d" % len(records))
 for path, name in records:
     print("  %s  (%s)" % (name, path))
 print("Other seams up (a lower module's setter that a higher module hands its callbacks, a table of "
-      "them or an interface), with where each is set:")
+      "them or an interface; a registry's setter, callbacks under a key, counts an entry for each call), "
+      "with where each is set:")
 seam_entries = 0
-for name, n, mod, path, found in seams:
+for name, n, mod, path, found, registry in seams:
     seam_entries += n
-    print("  %-26s %3d  %s (%s)" % (name, n, path, mod))
+    print("  %-26s %3d  %s (%s)%s" % (name, n, path, mod, ", a registry" if registry else ""))
     for fp, ln, cm in found:
         print("      set in %s:%d (%s)" % (fp, ln, cm))
 print("Other seams up: %d; entries: %d" % (len(seams), seam_entries))
 print("Every way up: %d seams, %d entries" % (len(service_types) + len(sinks) + len(seams), entries + seam_entries))
-others = sorted(n for n in structs if n not in service_types)
-print("Other structs of callbacks (set by their own module or a lower one, or passed per call):")
+others = sorted(n for n in structs if n not in service_types and n not in seam_structs)
+print("Other structs of callbacks (not a seam's: set by their own module or a lower one, or passed per call):")
 for n in others:
     path, _, _, members = structs[n]
     print("  %-26s %3d  %s" % (n, members, path))
