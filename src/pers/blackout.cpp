@@ -196,10 +196,14 @@ int persBlackoutInit()
   persBlackoutReset();
   GLint view[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, view);
-  const bool texture = makeCopyTexture(view[2], view[3]);
-  // The vertex program loads with the first darkening drawn (drawGrid).
+  // The frame copy is required: without a surface to copy (or a texture) start-up fails. The
+  // vertex program loads with the first darkening drawn (drawGrid) and has a plain fallback.
+  if (!makeCopyTexture(view[2], view[3])) {
+    std::printf("[persBlackoutInit] no frame copy for a %dx%d surface\n", view[2], view[3]);
+    return 0;
+  }
   std::printf("[persBlackoutInit] frame copy %dx%d (%s)\n", gTexWidth, gTexHeight,
-              !texture ? "none yet" : gCopyTarget != GL_TEXTURE_2D ? "rectangle" : "2-D");
+              gCopyTarget != GL_TEXTURE_2D ? "rectangle" : "2-D");
   return 1;
 }
 

@@ -292,8 +292,9 @@ struct persBlackoutColours {
 };
 // A colour word: red in the lowest byte, alpha in the highest (components 0..1).
 piRGBA persPackColour(float r, float g, float b, float a);
-// The blackout and redout screen effect started (its frame copy at the viewport's size; 1) and
-// shut down (the copy and the vertex program freed).
+// The blackout and redout screen effect started: its frame copy made at the viewport's size (1;
+// 0 when it cannot be made: no surface or no texture); and shut down (the copy and the vertex
+// program freed).
 int persBlackoutInit();
 void persBlackoutShutdown();
 // Clears the flash records.

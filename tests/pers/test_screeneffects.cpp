@@ -1,6 +1,8 @@
 // Screen effects: flashes, the death fade and the blackout and redout colours.
 #include "pers_fixture.h"
 
+#include "../ogl/ogl_fixture.h"
+
 using namespace perstest;
 
 namespace {
@@ -116,3 +118,15 @@ TEST_F(ScreenEffects, ColourWordsHoldRedLowAndAlphaHigh) {
 }
 
 }  // namespace
+
+// The effect's start makes its frame copy at the drawing surface's size; with no surface to copy
+// it cannot, and start-up stops on its answer.
+class ScreenEffectsGL : public GLTest {};
+
+TEST_F(ScreenEffectsGL, TheStartNeedsAFrameCopy) {
+  EXPECT_EQ(persBlackoutInit(), 1);
+  persBlackoutShutdown();
+  glViewport(0, 0, 0, 0);
+  EXPECT_EQ(persBlackoutInit(), 0);
+  persBlackoutShutdown();
+}
