@@ -677,7 +677,8 @@ typedef void (*POPUPEVENTFN)(const char* text);
 void popupSetHooks(POPUPPOSITIONFN position, POPUPEVENTFN event);
 void popupClear();
 // Keeps the name of the strategic object being captured (at most 127 characters) for the capture
-// display; 0 for a null name. The infantry sets it from the object its table-contact reply names
+// display; 0, keeping the name it holds, for a null or empty name (an object without one). The
+// infantry sets it from the object its table-contact reply names
 // (the strategic database lies above this module, so the name comes ready) and its capture
 // display reads it.
 int popupSetCaptureTarget(const char* name);

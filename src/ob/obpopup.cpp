@@ -122,7 +122,8 @@ int popupQueuedCount() { return int(gQueue.size()); }
 
 int popupSetCaptureTarget(const char* name)
 {
-  if (!name)
+  // An object without a name (the strategic database holds "" for none) keeps the last name.
+  if (!name || !*name)
     return 0;
   memset(gCaptureTarget, 0, sizeof gCaptureTarget);
   strncpy(gCaptureTarget, name, sizeof gCaptureTarget - 1);

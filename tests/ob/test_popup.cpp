@@ -100,3 +100,16 @@ TEST_F(PopupTest, AFreedObjectTakesItsMessage)
   EXPECT_EQ(gEvents.size(), 1u);
   obFreeObject(next);
 }
+
+// The capture display's name: set by a named object, kept by one without a name (the strategic
+// database answers "" for it), cut to 127 characters.
+TEST_F(PopupTest, TheCaptureNameIsSetOnlyByANamedObject)
+{
+  EXPECT_EQ(popupSetCaptureTarget("Flag"), 1);
+  EXPECT_EQ(popupSetCaptureTarget(""), 0);
+  EXPECT_STREQ(popupGetCaptureTarget(), "Flag");
+  EXPECT_EQ(popupSetCaptureTarget(nullptr), 0);
+  EXPECT_STREQ(popupGetCaptureTarget(), "Flag");
+  EXPECT_EQ(popupSetCaptureTarget(std::string(200, 'x').c_str()), 1);
+  EXPECT_EQ(std::string(popupGetCaptureTarget()), std::string(127, 'x'));
+}
