@@ -74,7 +74,7 @@ public:
         for (kaui::View* part : {window_, static_cast<kaui::View*>(list_), static_cast<kaui::View*>(say_),
                                  static_cast<kaui::View*>(input_)})
             if (part) part->SetUserData("chat/anchor", new PartAnchor(this, part));
-        if (list_) TextRowHeight();
+        if (list_) SetRowHeightToFont();
         for (const ChatLine& line : uiChatLines()) AppendRow(line);
         kaui::TextControl* text = dynamic_cast<kaui::TextControl*>(input_);
         if (saved_ && text) {
@@ -104,7 +104,7 @@ public:
 
     void AppendRow(const ChatLine& line) override {
         if (!list_) return;
-        const float h = TextRowHeight();
+        const float h = SetRowHeightToFont();
         const float width = std::max(0.0f, list_->Width() - list_->LeftIndent() - list_->RightIndent());
         ChatRow* row = new ChatRow;
         row->arrived = gLookTime;
@@ -210,8 +210,8 @@ public:
     }
 
 private:
-    // The height of a text row: the list's font height. The list shows whole text rows only.
-    float TextRowHeight() {
+    // Sets the list's text rows to its font's height and answers it: the list shows whole rows only.
+    float SetRowHeightToFont() {
         kaui::GraphicsContext* gc = list_->GetGraphicsContext();
         const float h = gc ? gc->FontHeight(unsigned(list_->Font())) : 12.0f;
         list_->SetLineHeight(h);
