@@ -10,6 +10,7 @@
 #include "fx/fx.h"
 #include "fx/fxeffobj.h"
 #include "fx/fxinternal.h"
+#include "ogl/ogl.h"
 #include "ogl/pi.h"
 #include "client/vehcategory.h"
 #include "fp/fpsoldier.h"
@@ -258,17 +259,17 @@ int startMuzzle(FXOBJECT* o) {
 void drawMuzzle(FXOBJECT* o) {
   updateMuzzle(o);
   if (!(o->flags & kModel)) return;
-  const uint32_t depthWrites = piGetRenderState(PI_RS_ZWRITEENABLE);
-  const uint32_t blending = piGetRenderState(PI_RS_ALPHABLENDENABLE), source = piGetRenderState(PI_RS_SRCBLEND),
-                 destination = piGetRenderState(PI_RS_DESTBLEND);
+  const uint32_t depthWrites = oglRenderStateNow(PI_RS_ZWRITEENABLE);
+  const uint32_t blending = oglRenderStateNow(PI_RS_ALPHABLENDENABLE), source = oglRenderStateNow(PI_RS_SRCBLEND),
+                 destination = oglRenderStateNow(PI_RS_DESTBLEND);
   piSetRenderState(PI_RS_ZWRITEENABLE, 0);
   piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
   piSetRenderState(PI_RS_SRCBLEND, kGlSrcAlpha);
   piSetRenderState(PI_RS_DESTBLEND, kGlOne);
   drawModel(o);
-  piSetRenderState(PI_RS_DESTBLEND, destination == 0xFFFFFFFFu ? kGlOneMinusSrcAlpha : destination);
-  piSetRenderState(PI_RS_SRCBLEND, source == 0xFFFFFFFFu ? kGlSrcAlpha : source);
-  piSetRenderState(PI_RS_ALPHABLENDENABLE, blending == 0xFFFFFFFFu ? 1 : blending);
+  piSetRenderState(PI_RS_DESTBLEND, destination);
+  piSetRenderState(PI_RS_SRCBLEND, source);
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, blending);
   piSetRenderState(PI_RS_ZWRITEENABLE, depthWrites);
 }
 
@@ -341,7 +342,7 @@ void drawSheet(FXOBJECT* o) {
   piMATRIX world = o->modelMatrix;
   setTranslation(&world, o->renderPosition);
   piSetWorldMatrix(&world);
-  const uint32_t destBlend = piGetRenderState(PI_RS_DESTBLEND);
+  const uint32_t destBlend = oglRenderStateNow(PI_RS_DESTBLEND);
   if (o->flags & kAdditive) piSetRenderState(PI_RS_DESTBLEND, kGlOne);
   piSetRenderState(PI_RS_CULLMODE, 0);
   for (int turn = 0; turn < 180; turn += 45) {
@@ -356,7 +357,7 @@ void drawSheet(FXOBJECT* o) {
   }
   piSetWorldMatrix(&saved);
   piSetRenderState(PI_RS_CULLMODE, kCullCounterClockwise);
-  piSetRenderState(PI_RS_DESTBLEND, destBlend == 0xFFFFFFFFu ? kGlOneMinusSrcAlpha : destBlend);
+  piSetRenderState(PI_RS_DESTBLEND, destBlend);
 }
 
 }  // namespace

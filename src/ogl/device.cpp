@@ -429,6 +429,22 @@ uint32_t piGetRenderState(uint32_t state)
   return state < PI_RENDER_STATES ? oglState.renderState[state] : kUnset;
 }
 
+uint32_t oglRenderStateNow(uint32_t state)
+{
+  const uint32_t cached = piGetRenderState(state);
+  if (cached != kUnset)
+    return cached;
+  GLint v = 0;
+  GLboolean mask = GL_TRUE;
+  switch (state) {
+  case PI_RS_ALPHABLENDENABLE: return glIsEnabled(GL_BLEND) ? 1 : 0;
+  case PI_RS_SRCBLEND: glGetIntegerv(GL_BLEND_SRC, &v); return uint32_t(v);
+  case PI_RS_DESTBLEND: glGetIntegerv(GL_BLEND_DST, &v); return uint32_t(v);
+  case PI_RS_ZWRITEENABLE: glGetBooleanv(GL_DEPTH_WRITEMASK, &mask); return mask ? 1 : 0;
+  default: return kUnset;
+  }
+}
+
 void oglActiveTexture(int unit)
 {
   if (oglState.activeUnit == unit)

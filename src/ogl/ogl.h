@@ -43,6 +43,10 @@ bool oglParseVersion(const char* text, unsigned* major, unsigned* minor);
 bool oglVersionSupported(unsigned major, unsigned minor);
 
 int oglSetRenderState(uint32_t state, uint32_t value);
+// A render state as GL holds it now: the cache's value, or, while the cache has not learnt it (it
+// holds 0xFFFFFFFF), GL's own for blending on, its source and destination factors and depth writes
+// (0xFFFFFFFF for any other). What a draw saves with it and sets back is what was there.
+uint32_t oglRenderStateNow(uint32_t state);
 int oglSetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
 // Makes the unit active (skipped when it already is).
 void oglActiveTexture(int unit);

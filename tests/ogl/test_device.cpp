@@ -92,6 +92,34 @@ TEST_F(Device, SourceColourBlendBecomesDestinationColour)
   EXPECT_EQ(piGetRenderState(PI_RS_SRCBLEND), uint32_t(GL_SRC_COLOR));
 }
 
+// A state the cache has not learnt is read from GL, so that a draw that saves it (the muzzle
+// flash's blending) sets back what GL held rather than a guess.
+TEST_F(Device, AStateTheCacheHasNotLearntIsReadFromGL)
+{
+  const uint32_t unknown = 0xFFFFFFFFu;
+  for (const bool blend : {false, true}) {
+    piSetRenderState(PI_RS_ALPHABLENDENABLE, unknown);
+    piSetRenderState(PI_RS_SRCBLEND, unknown);
+    piSetRenderState(PI_RS_DESTBLEND, unknown);
+    piSetRenderState(PI_RS_ZWRITEENABLE, unknown);
+    ASSERT_EQ(piGetRenderState(PI_RS_ALPHABLENDENABLE), unknown);
+    if (blend)
+      glEnable(GL_BLEND);
+    else
+      glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, blend ? GL_ONE : GL_ZERO);
+    glDepthMask(blend ? GL_FALSE : GL_TRUE);
+    EXPECT_EQ(oglRenderStateNow(PI_RS_ALPHABLENDENABLE), blend ? 1u : 0u);
+    EXPECT_EQ(oglRenderStateNow(PI_RS_SRCBLEND), uint32_t(GL_SRC_ALPHA));
+    EXPECT_EQ(oglRenderStateNow(PI_RS_DESTBLEND), blend ? uint32_t(GL_ONE) : uint32_t(GL_ZERO));
+    EXPECT_EQ(oglRenderStateNow(PI_RS_ZWRITEENABLE), blend ? 0u : 1u);
+  }
+  // A known state is the cache's.
+  piSetRenderState(PI_RS_ALPHABLENDENABLE, 1);
+  glDisable(GL_BLEND);
+  EXPECT_EQ(oglRenderStateNow(PI_RS_ALPHABLENDENABLE), 1u);
+}
+
 TEST_F(Device, FogTableModeZeroSwitchesFogOff)
 {
   piSetRenderState(PI_RS_FOGENABLE, 1);
