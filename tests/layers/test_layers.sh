@@ -144,17 +144,28 @@ form_cases=(
   "qx3_module(NAME low)|struct Keeper {@  struct hi::Widget* held;@};|1|src/low/low.cpp:2: low (base) declares class Widget ahead, defined only by high (mid)"
   "qx3_module(NAME low)|template <class Widget, typename U = int> struct Box { Widget* w; };|0|every module depends downward only"
 )
-for c in "${form_cases[@]}"; do
-  IFS='|' read -r lowcmake lowsrc want text <<<"$c"
-  root="$work/f"
+# Makes the tree $root of the cases below: low (base), high (mid, defining hi::Widget) and app (top,
+# in the table only); then writes each "path=text" given over it ("@" a new line).
+plant() {
   rm -rf "$root"
   mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
-  printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\n' >"$root/cmake/layers.cmake"
-  tr '@' '\n' <<<"$lowcmake" >"$root/src/low/CMakeLists.txt"
-  tr '@' '\n' <<<"$lowsrc" >"$root/src/low/low.cpp"
+  printf 'set(QX3_LAYERS base mid top)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\nset(QX3_LAYER_top app)\n' \
+    >"$root/cmake/layers.cmake"
+  echo "qx3_module(NAME low)" >"$root/src/low/CMakeLists.txt"
+  echo "int low() { return 0; }" >"$root/src/low/low.cpp"
   echo "qx3_module(NAME high DEPS low)" >"$root/src/high/CMakeLists.txt"
   echo "int high();" >"$root/src/high/high.h"
   printf 'namespace hi {\nclass Widget { public: int n; };\n}\nint high() { return 1; }\n' >"$root/src/high/high.cpp"
+  local f
+  for f in "$@"; do
+    mkdir -p "$(dirname "$root/${f%%=*}")"
+    tr '@' '\n' <<<"${f#*=}" >"$root/${f%%=*}"
+  done
+}
+for c in "${form_cases[@]}"; do
+  IFS='|' read -r lowcmake lowsrc want text <<<"$c"
+  root="$work/f"
+  plant "src/low/CMakeLists.txt=$lowcmake" "src/low/low.cpp=$lowsrc"
   expect "low's CMakeLists '$lowcmake', source '$lowsrc'" --no-symbols
 done
 
@@ -197,18 +208,8 @@ tree_cases=(
 for c in "${tree_cases[@]}"; do
   IFS='|' read -r files want text <<<"$c"
   root="$work/l"
-  rm -rf "$root"
-  mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
-  printf 'set(QX3_LAYERS base mid top)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\nset(QX3_LAYER_top app)\n' >"$root/cmake/layers.cmake"
-  echo "qx3_module(NAME low)" >"$root/src/low/CMakeLists.txt"
-  echo "int low() { return 0; }" >"$root/src/low/low.cpp"
-  echo "qx3_module(NAME high DEPS low)" >"$root/src/high/CMakeLists.txt"
-  printf 'namespace hi {\nclass Widget { public: int n; };\n}\nint high() { return 1; }\n' >"$root/src/high/high.cpp"
   IFS='+' read -ra parts <<<"$files"
-  for f in "${parts[@]}"; do
-    mkdir -p "$(dirname "$root/${f%%=*}")"
-    tr '@' '\n' <<<"${f#*=}" >"$root/${f%%=*}"
-  done
+  plant "${parts[@]}"
   expect "files '$files'" --no-symbols
 done
 
