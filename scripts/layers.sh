@@ -433,8 +433,10 @@ for src, mod, lines in sources:
     stripped[src] = code
     for m in def_re.finditer(code):
         class_owners.setdefault(m.group(1), set()).add(mod)
-    for m in list(weak_re.finditer(code)) + list(asm_weak_re.finditer(strip_code(text, strings=True))):
-        no = code.count("\n", 0, m.start()) + 1
+    with_strings = strip_code(text, strings=True)
+    for where, m in [(code, m) for m in weak_re.finditer(code)] + \
+                    [(with_strings, m) for m in asm_weak_re.finditer(with_strings)]:
+        no = where.count("\n", 0, m.start()) + 1
         problems.append(f"{src}:{no}: {mod} ({lname(mod)}) makes a weak definition "
                         "(define each function once, in its owner)")
 for src, mod, lines in sources:

@@ -138,7 +138,7 @@ form_cases=(
   "qx3_module(NAME low)|__attribute__((used, weak)) int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
   "qx3_module(NAME low)|int shown() __attribute__((@  visibility(\"default\"), __weak__));@int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
   "qx3_module(NAME low)|static int seen() __attribute__((weakref(\"high\")));|1|src/low/low.cpp:1: low (base) makes a weak definition"
-  "qx3_module(NAME low)|asm(\".weak shown\");@int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
+  "qx3_module(NAME low)|const char* said = \"a string before on its own line\";@asm(\".weak shown\");@int shown() { return 0; }|1|src/low/low.cpp:2: low (base) makes a weak definition"
   "qx3_module(NAME low)|[[nodiscard]] int weakest() { return 0; }@const char* said = \"__attribute__((weak))\";|0|every module depends downward only"
   "qx3_module(NAME low)|void show(class Widget* w);|1|src/low/low.cpp:1: low (base) declares class Widget ahead, defined only by high (mid)"
   "qx3_module(NAME low)|struct Keeper {@  struct hi::Widget* held;@};|1|src/low/low.cpp:2: low (base) declares class Widget ahead, defined only by high (mid)"
