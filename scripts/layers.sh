@@ -2,8 +2,8 @@
 # Checks that the modules depend downward only. Reads the layer table (cmake/layers.cmake), every
 # module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS, and every link any CMake file of
 # the tree makes: target_link_libraries credited to the module whose target (or part's target) it
-# names, through aliases and libraries that stand for modules, and link_libraries over a module's
-# folder; variables expanded from set() and list(APPEND/PREPEND/INSERT) in the same file, and any
+# names, through aliases and libraries that stand for modules, link_libraries over a module's
+# folder, a link property set on a target, another library's objects in its sources; variables expanded from set() and list(APPEND/PREPEND/INSERT) in the same file, and any
 # variable it cannot read refused) and every #include of the sources under src/, platform/, kaui/
 # and imap/ (quoted or in angle brackets), and fails with a list of each dependency or include that
 # names a module of a higher layer, or of the same layer listed after it when the table orders that
@@ -193,7 +193,8 @@ for root in ROOTS:
 # Links, wherever a CMake file of the tree makes them: each library a module's target (or one of
 # its parts') links is a dependency of that module, whichever folder says so; a library that is no
 # module stands for the modules it links in turn (an interface library of several modules);
-# link_libraries() links every target of its folder and the folders below. A link whose target the
+# link_libraries() links every target of its folder and the folders below; a link property set on a
+# target and another library's objects added to its sources count as links. A link whose target the
 # check cannot read is refused outside tests/, tools/ and cmake/ (whose targets are test programs,
 # tools and the module functions' arguments).
 links = {}            # target -> [(its items, CMakeFile, line)]
@@ -210,6 +211,32 @@ for path in cmake_files("."):
                                 "cannot read (name the target, or set it in the same file)")
             for t in targets:
                 links.setdefault(t, []).append((toks[1:], cm, line))
+        elif cmd in ("set_property", "set_target_properties") and toks:
+            # A target's link property set outright: set_property(TARGET t... [APPEND] PROPERTY
+            # LINK_LIBRARIES items), set_target_properties(t... PROPERTIES LINK_LIBRARIES items).
+            if cmd == "set_property":
+                if toks[0] != "TARGET" or "PROPERTY" not in toks:
+                    continue
+                at = toks.index("PROPERTY")
+                names, pairs = toks[1:at], [toks[at + 1:]]
+            else:
+                if "PROPERTIES" not in toks:
+                    continue
+                at = toks.index("PROPERTIES")
+                rest = toks[at + 1:]
+                names, pairs = toks[:at], [rest[i:i + 2] for i in range(0, len(rest), 2)]
+            for pair in pairs:
+                if pair and pair[0] in ("LINK_LIBRARIES", "INTERFACE_LINK_LIBRARIES"):
+                    for t in names:
+                        if t != "APPEND" and t != "APPEND_STRING":
+                            for n in cm.expand(t)[0]:
+                                links.setdefault(n, []).append((pair[1:], cm, line))
+        elif cmd == "target_sources" and toks:
+            # Another library's objects compiled into a target link it as surely as a link does.
+            for t in cm.expand(toks[0])[0]:
+                for tok in toks[1:]:
+                    for lib in re.findall(r"\$<TARGET_OBJECTS:([\w:]+)>", tok):
+                        links.setdefault(t, []).append(([lib], cm, line))
         elif cmd == "link_libraries":
             here = os.path.dirname(path)
             for n, m in modules.items():
