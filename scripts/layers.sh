@@ -3,8 +3,9 @@
 # module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS, and every link any CMake file of
 # the tree makes: target_link_libraries credited to the module whose target (or part's target) it
 # names, through aliases and libraries that stand for modules, link_libraries over a module's
-# folder, a link property set on a target, another library's objects in its sources; variables expanded from set() and list(APPEND/PREPEND/INSERT) in the same file, and any
-# variable it cannot read refused) and every #include of the sources under src/, platform/, kaui/
+# folder, a link property set on a target, another library's objects in its sources; variables
+# expanded from set() and list(APPEND/PREPEND/INSERT) in the same file, and any variable it cannot
+# read refused) and every #include of the sources under src/, platform/, kaui/
 # and imap/ (quoted or in angle brackets), and fails with a list of each dependency or include that
 # names a module of a higher layer, or of the same layer listed after it when the table orders that
 # layer (file, line, module and its layer, target and its layer), of each class of a higher module
@@ -151,7 +152,9 @@ def unreadable(path, line, piece):
 
 # Modules, their folders, their declared dependencies and the sources of split folders. A module
 # that spans several folders (qx3_module PART) has one part in each, built as the target NAME_PART.
-modules = {}          # name -> {"deps": [(dep, line, path)], "parts": [{"dir", "files": set or None, "cmake"}]}
+# name -> {"deps": [(module, line, path)], "named": [(what DEPS names, line, path)],
+#          "parts": [{"dir", "files": set or None, "cmake"}]}
+modules = {}
 target_module = {}    # a module's target or a part's -> the module
 problems = []
 for root in ROOTS:
@@ -240,7 +243,7 @@ for path in cmake_files("."):
         elif cmd == "link_libraries":
             here = os.path.dirname(path)
             for n, m in modules.items():
-                if any(here in ("", ".") or (p["dir"] + os.sep).startswith(here + os.sep) for p in m["parts"]):
+                if any(here == "" or (p["dir"] + os.sep).startswith(here + os.sep) for p in m["parts"]):
                     links.setdefault(n, []).append((toks, cm, line))
 
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES",
