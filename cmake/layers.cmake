@@ -7,7 +7,7 @@
 set(QX3_LAYERS base platform appcore network graphics world simulation interface shell)
 set(QX3_LAYER_base base memmac str)
 set(QX3_LAYER_platform platform_sys platform_app platform_display platform_launcher platform_net
-  platform_movie platform_cg platform_treekit gr2)
+  platform_movie platform_cg platform_treekit platform_animkit)
 set(QX3_LAYER_appcore appcore parse)
 set(QX3_LAYER_network dorv client)
 set(QX3_LAYER_graphics ogl)

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Checks that the modules depend downward only. Reads the layer table (cmake/layers.cmake), every
-# module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS, their variables expanded, and
-# every target_link_libraries of a module's folder) and every #include of the sources under src/,
-# platform/, kaui/ and imap/ (quoted or in angle brackets), and fails with a list of each
-# dependency or include that names a module of a higher layer, or of the same layer listed after
-# it when the table orders that layer (file, line, module and its layer, target and its layer), of
-# each class of a higher module that a source declares ahead (`class View;`) to hold it by
-# pointer, of each weak definition in a module's source (one owner defines each function, with no
-# default for a higher module to replace), and of each circle between modules. Tests and tools
-# are not checked.
+# module's declared dependencies (qx3_module DEPS and PRIVATE_DEPS, and every link any CMake file of
+# the tree makes: target_link_libraries credited to the module whose target (or part's target) it
+# names, through aliases and libraries that stand for modules, link_libraries over a module's
+# folder, a link property set on a target, another library's objects in its sources; variables
+# expanded from set() and list(APPEND/PREPEND/INSERT) in the same file, and any variable it cannot
+# read refused) and every #include of the sources under src/, platform/, kaui/
+# and imap/ (quoted or in angle brackets), and fails with a list of each dependency or include that
+# names a module of a higher layer, or of the same layer listed after it when the table orders that
+# layer (file, line, module and its layer, target and its layer), of each class of a higher module
+# that a source names ahead (`class View;`, `void show(class View*);`) to hold it by pointer unless
+# the line marks it `// handle` and docs/architecture.md lists it in its block of handles (a mark
+# the page does not list fails, and so does a listed one no source marks), of each weak symbol in
+# a module's source in any form (attributes, #pragma weak, the assembler's .weak: one owner defines
+# each function, with no default for a higher module to replace), and of each circle between
+# modules. Tests and tools are not checked, except for the links they make to module targets.
 # Then it reads the symbols of the built module libraries (nm over each module's static library in
 # build/ and build-test/, whichever exist) and fails on each symbol a library uses that only
 # libraries of higher layers (or later in its ordered layer) define: a function declared in a
@@ -40,13 +46,97 @@ builds = [args[i + 1] for i, a in enumerate(args) if a == "--build"] or ["build"
 symbols = "--no-symbols" not in args
 ROOTS = ["src", "platform", "kaui", "imap"]
 
-def cmake_sets(text):
-    out = {}
-    for m in re.finditer(r"set\(\s*(\w+)\s+([^)]*)\)", text):
-        out[m.group(1)] = m.group(2).split()
-    return out
+# CMake text is read command by command, comments left out. A variable's value is everything the
+# file gives it with set() and list(APPEND / PREPEND / INSERT), in any order (a value a later set()
+# replaces still counts: the check errs on the side of an edge); a variable the file changes any
+# other way (another list() operation, string(), file(), foreach() ...) or never sets is one the
+# check cannot read.
+def cmake_code(text):
+    """CMake text without comments (# outside quotes to the line's end, #[[ ]] blocks), lines kept."""
+    text = re.sub(r"#\[(=*)\[.*?\]\1\]", lambda c: "\n" * c.group(0).count("\n"), text, flags=re.S)
+    out = []
+    for line in text.split("\n"):
+        quoted, i = False, 0
+        while i < len(line):
+            if line[i] == "\\":
+                i += 1
+            elif line[i] == '"':
+                quoted = not quoted
+            elif line[i] == "#" and not quoted:
+                line = line[:i]
+                break
+            i += 1
+        out.append(line)
+    return "\n".join(out)
 
-table = cmake_sets(open("cmake/layers.cmake").read())
+cmd_re = re.compile(r"\b(\w+)\s*\(((?:[^()]|\([^()]*\))*)\)")
+tok_re = re.compile(r'"((?:\\.|[^"\\])*)"|([^\s"]+)')
+# Commands that only read the variables they name.
+READERS = {"if", "elseif", "while", "message", "qx3_module", "qx3_test", "target_link_libraries",
+           "link_libraries", "set", "list"}
+
+class CMakeFile:
+    def __init__(self, path, text=None):
+        self.path = path
+        code = cmake_code(open(path).read() if text is None else text)
+        self.text = code
+        self.cmds = []    # (command in lower case, arguments, line)
+        for m in cmd_re.finditer(code):
+            toks = [t.group(1) if t.group(1) is not None else t.group(2)
+                    for t in tok_re.finditer(m.group(2))]
+            self.cmds.append((m.group(1).lower(), toks, code.count("\n", 0, m.start()) + 1))
+        self.vals, self.opaque = {}, set()
+        for name, toks, _ in self.cmds:
+            if name == "set" and toks:
+                vals = toks[1:]
+                for stop in ("CACHE", "PARENT_SCOPE"):
+                    if stop in vals:
+                        vals = vals[:vals.index(stop)]
+                self.vals.setdefault(toks[0], []).extend(vals)
+            elif name == "list" and len(toks) >= 2:
+                op, var = toks[0], toks[1]
+                if op in ("APPEND", "PREPEND"):
+                    self.vals.setdefault(var, []).extend(toks[2:])
+                elif op == "INSERT":
+                    self.vals.setdefault(var, []).extend(toks[3:])
+                else:
+                    # Filtered, removed, transformed, or an output: what is left is not read here.
+                    self.opaque.add(var)
+                    if op in ("LENGTH", "GET", "JOIN", "FIND", "SUBLIST"):
+                        self.opaque.add(toks[-1])
+                    if "OUTPUT_VARIABLE" in toks[:-1]:
+                        self.opaque.add(toks[toks.index("OUTPUT_VARIABLE") + 1])
+            elif name not in READERS:
+                self.opaque.update(t for t in toks if re.fullmatch(r"\w+", t))
+
+    def expand(self, tok, seen=()):
+        """(values, unreadable pieces) of one argument: its variables expanded, lists split."""
+        vals, bad = [], []
+        for piece in tok.split(";"):
+            v = re.fullmatch(r"\$\{(\w+)\}", piece)
+            if v and v.group(1) in seen:
+                continue
+            if v and v.group(1) in self.vals and v.group(1) not in self.opaque:
+                for t in self.vals[v.group(1)]:
+                    a, b = self.expand(t, seen + (v.group(1),))
+                    vals += a
+                    bad += b
+            elif "$" in piece:
+                bad.append(piece)
+            elif piece:
+                vals.append(piece)
+        return vals, bad
+
+def cmake_files(top):
+    """Every CMake file of the tree under top (build folders and hidden folders left out)."""
+    for d, dirs, files in os.walk(top):
+        dirs[:] = sorted(x for x in dirs if not x.startswith(".")
+                         and not os.path.isfile(os.path.join(d, x, "CMakeCache.txt")))
+        for f in sorted(files):
+            if f == "CMakeLists.txt" or f.endswith(".cmake"):
+                yield os.path.normpath(os.path.join(d, f))
+
+table = CMakeFile("cmake/layers.cmake").vals
 layers = table["QX3_LAYERS"]
 layer_of = {}
 rank = {}             # module -> place inside its layer, for the ordered layers only
@@ -56,66 +146,163 @@ for i, name in enumerate(layers):
         if name in table.get("QX3_ORDERED_LAYERS", []):
             rank[mod] = j
 
+def unreadable(path, line, piece):
+    problems.append(f"{path}:{line}: module dependency {piece} is a variable this check cannot read "
+                    "(set it in the same file, or name the modules)")
+
 # Modules, their folders, their declared dependencies and the sources of split folders. A module
-# that spans several folders (qx3_module PART) has one part in each.
-modules = {}          # name -> {"deps": [(dep, line)], "parts": [{"dir", "files": set or None, "cmake"}]}
+# that spans several folders (qx3_module PART) has one part in each, built as the target NAME_PART.
+# name -> {"deps": [(module, line, path)], "named": [(what DEPS names, line, path)],
+#          "parts": [{"dir", "files": set or None, "cmake"}]}
+modules = {}
+target_module = {}    # a module's target or a part's -> the module
 problems = []
-links = []            # (folder, CMakeLists path, its text, its set() variables)
 for root in ROOTS:
     for d, _, files in os.walk(root):
         if "CMakeLists.txt" not in files:
             continue
         path = os.path.join(d, "CMakeLists.txt")
-        text = open(path).read()
-        sets = cmake_sets(text)
-        if "LINK_INTERFACE_MULTIPLICITY" in text:
+        cm = CMakeFile(path)
+        if "LINK_INTERFACE_MULTIPLICITY" in cm.text:
             problems.append(f"{path}: LINK_INTERFACE_MULTIPLICITY (the libraries must link in one pass)")
-        for m in re.finditer(r"qx3_module\(([^)]*)\)", text):
-            line = text.count("\n", 0, m.start()) + 1
-            toks = m.group(1).split()
-            name, section, deps, files_, excl = None, None, [], None, set()
+        for cmd, toks, line in cm.cmds:
+            if cmd != "qx3_module":
+                continue
+            name, part, section, deps, files_, excl = None, None, None, [], None, set()
             for t in toks:
                 if t in ("NAME", "PART", "DEPS", "PRIVATE_DEPS", "SOURCES", "FILES", "EXCLUDE"):
                     section = t
                     continue
+                vals, bad = cm.expand(t)
                 if section == "NAME":
                     name = t
+                elif section == "PART":
+                    part = t
                 elif section in ("DEPS", "PRIVATE_DEPS"):
-                    v = re.fullmatch(r"\$\{(\w+)\}", t)
-                    if v and v.group(1) in sets:
-                        deps += sets[v.group(1)]
-                    elif "$" in t:
-                        problems.append(f"{path}:{text.count(chr(10), 0, m.start()) + 1}: module "
-                                        f"dependency {t} is a variable this check cannot read "
-                                        "(set it in the same file, or name the modules)")
-                    else:
-                        deps.append(t)
-                elif section in ("FILES", "EXCLUDE"):
-                    v = re.fullmatch(r"\$\{(\w+)\}", t)
-                    vals = sets.get(v.group(1), []) if v else [t]
-                    if section == "FILES":
-                        files_ = (files_ or set()) | set(vals)
-                    else:
-                        excl |= set(vals)
-            m = modules.setdefault(name, {"deps": [], "parts": []})
-            m["deps"] += [(x, line, path) for x in deps if x != name]
+                    deps += vals
+                    for b in bad:
+                        unreadable(path, line, b)
+                elif section == "FILES":
+                    files_ = (files_ or set()) | set(vals)
+                elif section == "EXCLUDE":
+                    excl |= set(vals)
+            m = modules.setdefault(name, {"deps": [], "parts": [], "named": []})
+            m["named"] += [(x, line, path) for x in deps]
             m["parts"].append({"dir": d, "files": files_, "cmake": path})
-        # Links made beside qx3_module: each library a folder's target links is a dependency of
-        # the folder's module.
-        links.append((d, path, text, sets))
+            target_module[name] = name
+            if part:
+                target_module[f"{name}_{part}"] = name
 
-for d, path, text, sets in links:
-    owners = [n for n, m in modules.items() for p in m["parts"] if p["dir"] == d]
-    if not owners:
+# Links, wherever a CMake file of the tree makes them: each library a module's target (or one of
+# its parts') links is a dependency of that module, whichever folder says so; a library that is no
+# module stands for the modules it links in turn (an interface library of several modules);
+# link_libraries() links every target of its folder and the folders below; a link property set on a
+# target and another library's objects added to its sources count as links. A link whose target the
+# check cannot read is refused outside tests/, tools/ and cmake/ (whose targets are test programs,
+# tools and the module functions' arguments).
+links = {}            # target -> [(its items, CMakeFile, line)]
+alias = {}
+for path in cmake_files("."):
+    cm = CMakeFile(path)
+    for cmd, toks, line in cm.cmds:
+        if cmd == "add_library" and len(toks) == 3 and toks[1] == "ALIAS":
+            alias[toks[0]] = toks[2]
+        elif cmd == "target_link_libraries" and toks:
+            targets, bad = cm.expand(toks[0])
+            if bad and path.split(os.sep)[0] not in ("tests", "tools", "cmake"):
+                problems.append(f"{path}:{line}: a link names its target by {bad[0]}, which this check "
+                                "cannot read (name the target, or set it in the same file)")
+            for t in targets:
+                links.setdefault(t, []).append((toks[1:], cm, line))
+        elif cmd in ("set_property", "set_target_properties") and toks:
+            # A target's link property set outright: set_property(TARGET t... [APPEND] PROPERTY
+            # LINK_LIBRARIES items), set_target_properties(t... PROPERTIES LINK_LIBRARIES items).
+            if cmd == "set_property":
+                if toks[0] != "TARGET" or "PROPERTY" not in toks:
+                    continue
+                at = toks.index("PROPERTY")
+                names, pairs = toks[1:at], [toks[at + 1:]]
+            else:
+                if "PROPERTIES" not in toks:
+                    continue
+                at = toks.index("PROPERTIES")
+                rest = toks[at + 1:]
+                names, pairs = toks[:at], [rest[i:i + 2] for i in range(0, len(rest), 2)]
+            for pair in pairs:
+                if pair and pair[0] in ("LINK_LIBRARIES", "INTERFACE_LINK_LIBRARIES"):
+                    for t in names:
+                        if t != "APPEND" and t != "APPEND_STRING":
+                            for n in cm.expand(t)[0]:
+                                links.setdefault(n, []).append((pair[1:], cm, line))
+        elif cmd == "target_sources" and toks:
+            # Another library's objects compiled into a target link it as surely as a link does.
+            for t in cm.expand(toks[0])[0]:
+                for tok in toks[1:]:
+                    for lib in re.findall(r"\$<TARGET_OBJECTS:([\w:]+)>", tok):
+                        links.setdefault(t, []).append(([lib], cm, line))
+        elif cmd == "link_libraries":
+            here = os.path.dirname(path)
+            for n, m in modules.items():
+                if any(here == "" or (p["dir"] + os.sep).startswith(here + os.sep) for p in m["parts"]):
+                    links.setdefault(n, []).append((toks, cm, line))
+
+KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES",
+            "debug", "optimized", "general"}
+def module_of_target(t, seen=()):
+    while t in alias and t not in seen:
+        seen += (t,)
+        t = alias[t]
+    return target_module.get(t)
+
+def reached(lib, seen):
+    """(modules, unreadable pieces with their place) the library lib stands for: itself if a module,
+    else whatever it links, through further libraries that are no module."""
+    mod = module_of_target(lib)
+    if mod:
+        return [mod], []
+    if lib in seen:
+        return [], []
+    mods, bad = [], []
+    for items, cm, line in links.get(lib, []):
+        for tok in items:
+            if tok in KEYWORDS:
+                continue
+            vals, b = cm.expand(tok)
+            bad += [(x, f"{cm.path}:{line}") for x in b]
+            for v in vals:
+                a, b2 = reached(v, seen | {lib})
+                mods += a
+                bad += b2
+    return mods, bad
+
+def depend(name, lib, line, path):
+    """Module name depends on lib (a module, a part of one, or a library standing for modules)."""
+    mods, bad = reached(lib, {name})
+    m = modules[name]
+    m["deps"] += [(x, line, path) for x in mods if x != name]
+    for piece, where in bad:
+        if where == f"{path}:{line}":
+            unreadable(path, line, piece)
+        else:
+            problems.append(f"{path}:{line}: module {name} links {lib}, which links {piece} ({where}), "
+                            "a variable this check cannot read")
+
+for name in list(modules):
+    for dep, line, path in modules[name]["named"]:
+        depend(name, dep, line, path)
+for target, entries in links.items():
+    name = module_of_target(target)
+    if not name:
         continue
-    for m in re.finditer(r"target_link_libraries\(([^)]*)\)", text):
-        line = text.count("\n", 0, m.start()) + 1
-        toks = m.group(1).split()[1:]
-        for t in toks:
-            v = re.fullmatch(r"\$\{(\w+)\}", t)
-            for x in (sets.get(v.group(1), []) if v else [t]):
-                if x in modules and x not in owners:
-                    modules[owners[0]]["deps"].append((x, line, path))
+    for items, cm, line in entries:
+        for tok in items:
+            if tok in KEYWORDS:
+                continue
+            vals, bad = cm.expand(tok)
+            for b in bad:
+                unreadable(cm.path, line, b)
+            for v in vals:
+                depend(name, v, line, cm.path)
 
 for name, m in modules.items():
     if name not in layer_of:
@@ -189,12 +376,6 @@ for name, m in modules.items():
                         name, dep)
 
 inc_re = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
-# A weak definition in a module's source: a default another module's definition replaces.
-weak_re = re.compile(r'__attribute__\s*\(\(\s*(__)?weak(__)?\b|^\s*#\s*pragma\s+weak\b')
-# A class declared ahead (`class View;`, `struct Foo;`) and a class defined (`class View {`, with
-# a base list or `final` between).
-fwd_re = re.compile(r'\b(?:class|struct)\s+(\w+)\s*;')
-def_re = re.compile(r'\b(?:class|struct)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?(?::[^;{()]*)?\{')
 sources = []          # (path, module, lines) of every module source
 for root in ROOTS:
     for d, _, files in os.walk(root):
@@ -223,45 +404,107 @@ for root in ROOTS:
                         problem(f"{src}:{no}: {mod} ({lname(mod)}) includes {mm.group(1)} "
                                 f"of {tmod} ({lplace(mod, tmod)})", mod, tmod)
 
-# Classes declared ahead: a module that names a class only a higher module defines holds that
-# module's objects by pointer, an upward edge no include shows.
-def strip_code(text):
-    text = re.sub(r"//[^\n]*|/\*.*?\*/", lambda c: "\n" * c.group(0).count("\n") or " ", text,
-                  flags=re.S)
-    return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
-# A declaration ahead that says "// handle" on its line names a pointer the module only keeps or
-# passes on for the class's owner (the local player's vehicle, a cell given back to the terrain):
-# no edge, listed by --summary.
+# Classes named ahead: a module that names a class only a higher module defines holds that
+# module's objects by pointer, an upward edge no include shows. It names one by declaring it ahead
+# (`class View;`) or by an elaborated type in any declaration (`void show(class View*);`,
+# `struct Cell* cell;`); a template's parameters (`template <class T>`) name no class.
+def strip_code(text, strings=False):
+    """Code without comments (lines kept) and, unless strings, with its literals emptied."""
+    def blank(c):
+        s = c.group(0)
+        if s.startswith(("//", "/*")):
+            return "\n" * s.count("\n") or " "
+        return s if strings else s[0] * 2
+    return re.sub(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'", blank, text, flags=re.S)
+# A weak symbol in a module's source: a default another module's definition replaces, or a
+# reference that is null unless some other module defines it. Any GNU attribute list or C++
+# attribute that holds weak (or weakref), #pragma weak, and the assembler's .weak.
+weak_re = re.compile(r"__attribute__\s*\(\((?:[^()]|\([^()]*\))*?\b(?:__)?weak(?:ref)?(?:__)?\b"
+                     r"|\[\[(?:[^\[\]]|\[[^\[\]]*\])*?\b(?:__)?weak(?:ref)?(?:__)?\b"
+                     r"|^[ \t]*#[ \t]*pragma[ \t]+weak\b", re.M)
+asm_weak_re = re.compile(r"\b(?:asm|__asm__|__asm)\b[^;]*?\.weak(?:ref)?\b")
+# A class named (`class View`, `struct a::Cell`) and a class defined (`class View {`, with a base
+# list or `final` between).
+named_re = re.compile(r"\b(?:class|struct|union)\s+((?:\w+\s*::\s*)*\w+)\s*(.?)")
+def_re = re.compile(r'\b(?:class|struct|union)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?(?::[^;{()]*)?\{')
+def template_params(code):
+    """The spans of every template parameter list (`template <class T, class U = V>`)."""
+    spans = []
+    for m in re.finditer(r"\btemplate\s*<", code):
+        depth, i = 1, m.end()
+        while i < len(code) and depth:
+            depth += {"<": 1, ">": -1}.get(code[i], 0)
+            i += 1
+        spans.append((m.end(), i))
+    return spans
+# A declaration whose line says "// handle" names a pointer the module only keeps or passes on for
+# the class's owner (the local player's vehicle, a cell given back to the terrain): no edge, as
+# long as docs/architecture.md lists it ("file: Class" in its block of handles), and listed by
+# --summary. A mark the page does not list fails, and so does a listed one no source marks.
 handle_re = re.compile(r"//\s*handle\b")
+DOC = "docs/architecture.md"
+listed = {}           # (file, class) -> line of the page
+if os.path.isfile(DOC):
+    doc = open(DOC).read()
+    block = re.search(r"^```handles\n(.*?)^```", doc, re.S | re.M)
+    if block:
+        first = doc.count("\n", 0, block.start(1)) + 1
+        for i, entry in enumerate(block.group(1).splitlines()):
+            if entry.strip():
+                f, _, cls = entry.partition(":")
+                listed[(os.path.normpath(f.strip()), cls.strip())] = first + i
 handles = []
+marked = set()
 class_owners = {}
 stripped = {}
 for src, mod, lines in sources:
-    code = strip_code("".join(lines))
+    text = "".join(lines)
+    code = strip_code(text)
     stripped[src] = code
     for m in def_re.finditer(code):
         class_owners.setdefault(m.group(1), set()).add(mod)
+    with_strings = strip_code(text, strings=True)
+    for where, m in [(code, m) for m in weak_re.finditer(code)] + \
+                    [(with_strings, m) for m in asm_weak_re.finditer(with_strings)]:
+        no = where.count("\n", 0, m.start()) + 1
+        problems.append(f"{src}:{no}: {mod} ({lname(mod)}) makes a weak definition "
+                        "(define each function once, in its owner)")
 for src, mod, lines in sources:
     code = stripped[src]
-    for no, text in enumerate(code.split("\n"), 1):
-        if weak_re.search(text):
-            problems.append(f"{src}:{no}: {mod} ({lname(mod)}) makes a weak definition "
-                            "(define each function once, in its owner)")
-    for m in fwd_re.finditer(code):
-        owners = class_owners.get(m.group(1))
+    params = template_params(code)
+    for m in named_re.finditer(code):
+        after = m.group(2)
+        if after == "{" or (after == ":" and code[m.end(2):m.end(2) + 1] != ":"):
+            continue      # a definition
+        if re.search(r"\benum\s*$", code[max(0, m.start() - 16):m.start()]):
+            continue      # enum class
+        if any(a <= m.start() < b for a, b in params):
+            continue
+        name = re.split(r"\s*::\s*", m.group(1))[-1]
+        owners = class_owners.get(name)
         if not owners or mod in owners:
             continue
         no = code.count("\n", 0, m.start()) + 1
         if handle_re.search(lines[no - 1]):
             # Named a handle on its line: passed through or kept for the owner, never used here.
-            handles.append(f"{src}:{no}: {mod} keeps {m.group(1)} of {', '.join(sorted(owners))} as a handle")
+            marked.add((os.path.normpath(src), name))
+            if (os.path.normpath(src), name) in listed:
+                handles.append(f"{src}:{no}: {mod} keeps {name} of {', '.join(sorted(owners))} as a handle")
+                continue
+            problems.append(f"{src}:{no}: {mod} ({lname(mod)}) marks {name} of {', '.join(sorted(owners))} "
+                            f"a handle that {DOC} does not list (add \"{src}: {name}\" to its handles, "
+                            "or depend downward)")
             continue
         for o in sorted(owners):
             edges.setdefault((mod, o), f"{src}:{no}")
         if all(upward(mod, o) for o in owners):
             where = ", ".join(f"{o} ({lplace(mod, o)})" for o in sorted(owners))
-            problem(f"{src}:{no}: {mod} ({lname(mod)}) declares class {m.group(1)} ahead, "
+            problem(f"{src}:{no}: {mod} ({lname(mod)}) declares class {name} ahead, "
                     f"defined only by {where}", mod, *owners)
+for (f, cls), no in sorted(listed.items()):
+    if (f, cls) not in marked:
+        problems.append(f"{DOC}:{no}: the handle \"{f}: {cls}\" is marked nowhere (no declaration of "
+                        f"{cls} in {f} says // handle): take it off the list")
 
 # Symbols: what each module library uses that only a library above it defines.
 notes = []

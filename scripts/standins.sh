@@ -100,9 +100,9 @@ def declaring_module(name, function):
 
 # The modules by the prefixes of their names; the simulation core's parts (ml, veh, fp, gr2 layer,
 # weap, fx) are one module, sim.
-MODULES = {"app", "parse", "str", "memmac", "dorv", "client", "ogl", "ob", "rn", "trn", "sim", "gr2", "pers",
+MODULES = {"app", "parse", "str", "memmac", "dorv", "client", "ogl", "ob", "rn", "trn", "sim", "pers",
            "ui", "map", "sky", "lua", "kaui", "imap", "base"}
-PART_PREFIXES = {"ml": "sim", "veh": "sim", "fp": "sim", "weap": "sim", "fx": "sim"}
+PART_PREFIXES = {"ml": "sim", "veh": "sim", "fp": "sim", "gr2": "sim", "weap": "sim", "fx": "sim"}
 
 def owner_of(name):
     """The module a name's prefix names (vehtypeX and vehX both belong to veh), or None."""

@@ -13,10 +13,10 @@
 #include "app/core/file.h"
 #include "app/core/frameclock.h"
 #include "base/base.h"
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/grannyfile.h"
 #include "gr2/gr2model.h"
-#include "platform/gr2/kitlog.h"
-#include "platform/gr2/texture.h"
+#include "platform/animkit/kitlog.h"
+#include "platform/animkit/texture.h"
 #include "ogl/ldpix.h"
 #include "ogl/pi.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gr2/fileinfo.h"
+#include "platform/animkit/fileinfo.h"
 #include "gr2/gr2layer.h"
-#include "platform/gr2/kit.h"
+#include "platform/animkit/kit.h"
 
 #define GR2_MAX_BLENDS   100
 #define GR2_MAX_EVENTS   50

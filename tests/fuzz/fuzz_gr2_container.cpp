@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/gr2/fileinfo.h"
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/fileinfo.h"
+#include "platform/animkit/grannyfile.h"
 
 namespace {
 // A reader over the input that gives at most Piece bytes per call.

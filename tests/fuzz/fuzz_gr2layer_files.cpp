@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "gr2/gr2model.h"
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/grannyfile.h"
 
 namespace {
 

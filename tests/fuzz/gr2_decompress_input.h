@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/grannyfile.h"
 
 inline int fuzzDecompress(int kind, const uint8_t* data, size_t size)
 {

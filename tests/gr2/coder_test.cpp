@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/gr2/coder.h"
+#include "platform/animkit/coder.h"
 
 using namespace gr2;
 

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/grannyfile.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/curve.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/curve.h"
 #include "logcapture.h"
 
 using namespace gr2;

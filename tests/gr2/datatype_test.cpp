@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/datatype.h"
-#include "platform/gr2/fileinfo.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/datatype.h"
+#include "platform/animkit/fileinfo.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -905,7 +905,7 @@ TEST_F(SoldierDraw, ANormalMappedBodyIsDrawnThroughThePrograms) {
   obLightFree();
 }
 
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/grannyfile.h"
 #include "support/data_dir.h"
 
 // A mesh whose first material has no texture, before two textured ones: each triangle group is

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "fixtures.h"
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/grannyfile.h"
-#include "platform/gr2/kitlog.h"
-#include "platform/gr2/treebuild.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/grannyfile.h"
+#include "platform/animkit/kitlog.h"
+#include "platform/animkit/treebuild.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gr2/fileinfo.h"
+#include "platform/animkit/fileinfo.h"
 
 struct SampleTree {
   gr2::FileInfo Info{};
@@ -58,8 +58,8 @@ struct SampleTree {
   }
 };
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/treebuild.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/treebuild.h"
 
 // A node that holds an array of nodes.
 #pragma pack(push, 1)

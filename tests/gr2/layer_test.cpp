@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/core/file.h"
-#include "platform/gr2/curve.h"
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/curve.h"
+#include "platform/animkit/grannyfile.h"
 #include "fp/fpdata.h"
 #include "gr2/gr2model.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gr2/kitlog.h"
+#include "platform/animkit/kitlog.h"
 
 struct LogCapture {
   std::vector<std::string> Lines;

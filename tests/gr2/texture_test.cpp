@@ -5,9 +5,9 @@
 #include <random>
 #include <sys/resource.h>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/coder.h"
-#include "platform/gr2/texture.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/coder.h"
+#include "platform/animkit/texture.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/curve.h"
-#include "platform/gr2/fileinfo.h"
-#include "platform/gr2/grannyfile.h"
-#include "platform/gr2/kitlog.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/curve.h"
+#include "platform/animkit/fileinfo.h"
+#include "platform/animkit/grannyfile.h"
+#include "platform/animkit/kitlog.h"
 #include "logcapture.h"
 
 using namespace gr2;

@@ -121,9 +121,9 @@ for c in "${part_cases[@]}"; do
 done
 
 # Every other way up: low (base) reaches high (mid) by an include in angle brackets, a link made
-# beside qx3_module, dependencies named through a variable, a class of high's declared ahead and
-# held by pointer (unless its line names it a handle), or a weak default that high's definition
-# would replace; and the same reaches made downward pass.
+# beside qx3_module, dependencies named through a variable, a class of high's declared ahead or
+# named in a declaration and held by pointer, or a weak symbol (in any attribute form) that high's
+# definition would replace; and the same reaches made downward pass.
 # case: what low's CMakeLists holds, what low's source holds, expected exit, expected text
 form_cases=(
   "qx3_module(NAME low)|#include <high/high.h>@int low() { return 0; }|1|src/low/low.cpp:1: low (base) includes high/high.h of high (mid)"
@@ -132,22 +132,88 @@ form_cases=(
   "set(LOW_DEPS high)@qx3_module(NAME low DEPS \${LOW_DEPS})|int low() { return 0; }|1|module low (base) declares high (mid)"
   "qx3_module(NAME low DEPS \${ELSEWHERE})|int low() { return 0; }|1|dependency \${ELSEWHERE} is a variable this check cannot read"
   "qx3_module(NAME low)|namespace hi {@class Widget;@}@struct Keeper { hi::Widget* held; };|1|src/low/low.cpp:2: low (base) declares class Widget ahead, defined only by high (mid)"
-  "qx3_module(NAME low)|namespace hi {@class Widget;  // handle: high gives it meaning@}@struct Keeper { hi::Widget* held; };|0|every module depends downward only"
   "qx3_module(NAME low)|__attribute__((weak)) int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
   "qx3_module(NAME low)|// a comment about __attribute__((weak)) is no definition@int low() { return 0; }|0|every module depends downward only"
+  "qx3_module(NAME low)|[[gnu::weak]] int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
+  "qx3_module(NAME low)|__attribute__((used, weak)) int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
+  "qx3_module(NAME low)|int shown() __attribute__((@  visibility(\"default\"), __weak__));@int shown() { return 0; }|1|src/low/low.cpp:1: low (base) makes a weak definition"
+  "qx3_module(NAME low)|static int seen() __attribute__((weakref(\"high\")));|1|src/low/low.cpp:1: low (base) makes a weak definition"
+  "qx3_module(NAME low)|const char* said = \"a string before on its own line\";@asm(\".weak shown\");@int shown() { return 0; }|1|src/low/low.cpp:2: low (base) makes a weak definition"
+  "qx3_module(NAME low)|[[nodiscard]] int weakest() { return 0; }@const char* said = \"__attribute__((weak))\";|0|every module depends downward only"
+  "qx3_module(NAME low)|void show(class Widget* w);|1|src/low/low.cpp:1: low (base) declares class Widget ahead, defined only by high (mid)"
+  "qx3_module(NAME low)|struct Keeper {@  struct hi::Widget* held;@};|1|src/low/low.cpp:2: low (base) declares class Widget ahead, defined only by high (mid)"
+  "qx3_module(NAME low)|template <class Widget, typename U = int> struct Box { Widget* w; };|0|every module depends downward only"
 )
-for c in "${form_cases[@]}"; do
-  IFS='|' read -r lowcmake lowsrc want text <<<"$c"
-  root="$work/f"
+# Makes the tree $root of the cases below: low (base), high (mid, defining hi::Widget) and app (top,
+# in the table only); then writes each "path=text" given over it ("@" a new line).
+plant() {
   rm -rf "$root"
   mkdir -p "$root/cmake" "$root/src/low" "$root/src/high"
-  printf 'set(QX3_LAYERS base mid)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\n' >"$root/cmake/layers.cmake"
-  tr '@' '\n' <<<"$lowcmake" >"$root/src/low/CMakeLists.txt"
-  tr '@' '\n' <<<"$lowsrc" >"$root/src/low/low.cpp"
+  printf 'set(QX3_LAYERS base mid top)\nset(QX3_LAYER_base low)\nset(QX3_LAYER_mid high)\nset(QX3_LAYER_top app)\n' \
+    >"$root/cmake/layers.cmake"
+  echo "qx3_module(NAME low)" >"$root/src/low/CMakeLists.txt"
+  echo "int low() { return 0; }" >"$root/src/low/low.cpp"
   echo "qx3_module(NAME high DEPS low)" >"$root/src/high/CMakeLists.txt"
   echo "int high();" >"$root/src/high/high.h"
   printf 'namespace hi {\nclass Widget { public: int n; };\n}\nint high() { return 1; }\n' >"$root/src/high/high.cpp"
+  local f
+  for f in "$@"; do
+    mkdir -p "$(dirname "$root/${f%%=*}")"
+    tr '@' '\n' <<<"${f#*=}" >"$root/${f%%=*}"
+  done
+}
+for c in "${form_cases[@]}"; do
+  IFS='|' read -r lowcmake lowsrc want text <<<"$c"
+  root="$work/f"
+  plant "src/low/CMakeLists.txt=$lowcmake" "src/low/low.cpp=$lowsrc"
   expect "low's CMakeLists '$lowcmake', source '$lowsrc'" --no-symbols
+done
+
+# Links and marks read across the tree: a link is a dependency of the module whose target it names,
+# in whatever CMake file it stands (the top level, another module's folder, tests/), directly, by a
+# part's target, through a library of modules or an alias, or by link_libraries() over a module's
+# folder; a variable the check cannot read (never set in the file, or changed otherwise than by
+# set() and list(APPEND/PREPEND/INSERT)) is refused as a dependency and as a link's target (outside
+# tests/, tools/ and cmake/). A pointer marked "// handle" passes only where docs/architecture.md
+# lists it, and a listed handle no source marks fails.
+# case: files to write ("path=text", "+" between files, "@" a new line), expected exit, expected text
+tree_cases=(
+  "CMakeLists.txt=target_link_libraries(low PRIVATE high)|1|CMakeLists.txt:1: module low (base) declares high (mid)"
+  "src/app/CMakeLists.txt=qx3_module(NAME app DEPS high low)@target_link_libraries(low PRIVATE high)|1|src/app/CMakeLists.txt:2: module low (base) declares high (mid)"
+  "src/app/CMakeLists.txt=qx3_module(NAME app DEPS low)@target_link_libraries(app PRIVATE high)|0|every module depends downward only"
+  "tests/CMakeLists.txt=target_link_libraries(low PRIVATE high)|1|tests/CMakeLists.txt:1: module low (base) declares high (mid)"
+  "src/lowpart/CMakeLists.txt=qx3_module(NAME low PART two)+CMakeLists.txt=target_link_libraries(low_two PRIVATE high)|1|module low (base) declares high (mid)"
+  "CMakeLists.txt=add_library(every INTERFACE)@target_link_libraries(every INTERFACE high)@target_link_libraries(low PRIVATE every)|1|CMakeLists.txt:3: module low (base) declares high (mid)"
+  "CMakeLists.txt=add_library(hi::lib ALIAS high)@target_link_libraries(low PRIVATE hi::lib)|1|module low (base) declares high (mid)"
+  "CMakeLists.txt=add_library(every INTERFACE)@target_link_libraries(every INTERFACE \${ALL})@target_link_libraries(low PRIVATE every)|1|module low links every, which links \${ALL} (CMakeLists.txt:2), a variable this check cannot read"
+  "CMakeLists.txt=set(T low)@target_link_libraries(\${T} PRIVATE high)|1|module low (base) declares high (mid)"
+  "CMakeLists.txt=target_link_libraries(\${SOME} PRIVATE high)|1|CMakeLists.txt:1: a link names its target by \${SOME}, which this check cannot read"
+  "tools/t/CMakeLists.txt=target_link_libraries(\${SOME} PRIVATE high)|0|every module depends downward only"
+  "src/low/CMakeLists.txt=qx3_module(NAME low)@TARGET_LINK_LIBRARIES(low PRIVATE high)|1|src/low/CMakeLists.txt:2: module low (base) declares high (mid)"
+  "src/low/CMakeLists.txt=qx3_module(NAME low)@# target_link_libraries(low PRIVATE high) once|0|every module depends downward only"
+  "src/low/CMakeLists.txt=qx3_module(NAME low)@link_libraries(high)|1|src/low/CMakeLists.txt:2: module low (base) declares high (mid)"
+  "CMakeLists.txt=link_libraries(high)|1|CMakeLists.txt:1: module low (base) declares high (mid)"
+  "CMakeLists.txt=set_property(TARGET low APPEND PROPERTY LINK_LIBRARIES high)|1|CMakeLists.txt:1: module low (base) declares high (mid)"
+  "CMakeLists.txt=set_target_properties(low PROPERTIES POSITION_INDEPENDENT_CODE ON INTERFACE_LINK_LIBRARIES high)|1|CMakeLists.txt:1: module low (base) declares high (mid)"
+  "CMakeLists.txt=target_sources(low PRIVATE \$<TARGET_OBJECTS:high>)|1|CMakeLists.txt:1: module low (base) declares high (mid)"
+  "src/low/CMakeLists.txt=qx3_module(NAME low)@target_link_libraries(low PRIVATE \${UI_LIB})|1|src/low/CMakeLists.txt:2: module dependency \${UI_LIB} is a variable this check cannot read"
+  "src/low/CMakeLists.txt=qx3_module(NAME low)@target_link_libraries(low PRIVATE \$<BUILD_INTERFACE:high>)|1|module dependency \$<BUILD_INTERFACE:high> is a variable this check cannot read"
+  "src/low/CMakeLists.txt=set(TD low)@list(APPEND TD high)@qx3_module(NAME low DEPS \${TD})|1|src/low/CMakeLists.txt:3: module low (base) declares high (mid)"
+  "src/low/CMakeLists.txt=set(TD low)@list(INSERT TD 0 high)@qx3_module(NAME low)@target_link_libraries(low PRIVATE \${TD})|1|src/low/CMakeLists.txt:4: module low (base) declares high (mid)"
+  "src/low/CMakeLists.txt=set(TD low)@string(APPEND TD \";high\")@qx3_module(NAME low DEPS \${TD})|1|module dependency \${TD} is a variable this check cannot read"
+  "src/low/CMakeLists.txt=set(TD low high)@list(REMOVE_ITEM TD high)@qx3_module(NAME low DEPS \${TD})|1|module dependency \${TD} is a variable this check cannot read"
+  "src/low/low.cpp=namespace hi {@class Widget;  // handle: high gives it meaning@}@struct Keeper { hi::Widget* held; };+docs/architecture.md=\`\`\`handles@src/low/low.cpp: Widget@\`\`\`|0|every module depends downward only"
+  "src/low/low.cpp=void keep(class Widget* w);  // handle: high gives it meaning+docs/architecture.md=\`\`\`handles@src/low/low.cpp: Widget@\`\`\`|0|every module depends downward only"
+  "src/low/low.cpp=namespace hi {@class Widget;  // handle: high gives it meaning@}|1|src/low/low.cpp:2: low (base) marks Widget of high a handle that docs/architecture.md does not list"
+  "src/low/low.cpp=class Widget;  // handle+docs/architecture.md=\`\`\`handles@src/low/other.cpp: Widget@\`\`\`|1|src/low/low.cpp:1: low (base) marks Widget of high a handle that docs/architecture.md does not list"
+  "docs/architecture.md=Pointers:@@\`\`\`handles@src/low/low.cpp: Widget@\`\`\`|1|docs/architecture.md:4: the handle \"src/low/low.cpp: Widget\" is marked nowhere"
+)
+for c in "${tree_cases[@]}"; do
+  IFS='|' read -r files want text <<<"$c"
+  root="$work/l"
+  IFS='+' read -ra parts <<<"$files"
+  plant "${parts[@]}"
+  expect "files '$files'" --no-symbols
 done
 
 # The built libraries: a weak default in low that high's definition replaces at the link fails
@@ -183,5 +249,5 @@ for c in "${built_cases[@]}"; do
   sed -i 's/^#pragma weak.*$//' "$root/src/low/low.cpp"
   expect "built: low in $lowlayer, '$lowsrc' and '$highsrc'"
 done
-[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]} + ${#part_cases[@]} + ${#form_cases[@]} + ${#built_cases[@]})) cases pass"
+[ "$failed" = 0 ] && echo "layers check: $((${#cases[@]} + ${#symbol_cases[@]} + ${#part_cases[@]} + ${#form_cases[@]} + ${#tree_cases[@]} + ${#built_cases[@]})) cases pass"
 exit "$failed"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/grannyfile.h"
 
 namespace {
 

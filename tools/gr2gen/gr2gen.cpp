@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "fp/fpdata.h"
-#include "platform/gr2/curve.h"
-#include "platform/gr2/fileinfo.h"
-#include "platform/gr2/grannyfile.h"
-#include "platform/gr2/kit.h"
+#include "platform/animkit/curve.h"
+#include "platform/animkit/fileinfo.h"
+#include "platform/animkit/grannyfile.h"
+#include "platform/animkit/kit.h"
 
 using namespace gr2;
 

@@ -1,5 +1,5 @@
 // Built-in type descriptions of the file info layout.
-#include "platform/gr2/fileinfo.h"
+#include "platform/animkit/fileinfo.h"
 
 namespace gr2 {
 

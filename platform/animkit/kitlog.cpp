@@ -1,4 +1,4 @@
-#include "platform/gr2/kitlog.h"
+#include "platform/animkit/kitlog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/kitlog.h"
-#include "platform/gr2/texture.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/kitlog.h"
+#include "platform/animkit/texture.h"
 
 namespace gr2 {
 

@@ -1,10 +1,10 @@
-#include "platform/gr2/coder.h"
+#include "platform/animkit/coder.h"
 
 #include <algorithm>
 #include <array>
 
-#include "platform/gr2/escapedecode.h"
-#include "platform/gr2/kept.h"
+#include "platform/animkit/escapedecode.h"
+#include "platform/animkit/kept.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gr2/fileinfo.h"
+#include "platform/animkit/fileinfo.h"
 
 namespace gr2 {
 

@@ -1,12 +1,12 @@
-#include "platform/gr2/datatype.h"
+#include "platform/animkit/datatype.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/kitlog.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/kitlog.h"
 
 namespace gr2 {
 

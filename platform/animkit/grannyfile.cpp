@@ -1,15 +1,15 @@
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/grannyfile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/coder.h"
-#include "platform/gr2/fileinfo.h"
-#include "platform/gr2/kept.h"
-#include "platform/gr2/kitlog.h"
-#include "platform/gr2/treebuild.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/coder.h"
+#include "platform/animkit/fileinfo.h"
+#include "platform/animkit/kept.h"
+#include "platform/animkit/kitlog.h"
+#include "platform/animkit/treebuild.h"
 
 namespace gr2 {
 

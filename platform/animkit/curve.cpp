@@ -1,5 +1,5 @@
 // The packed curve formats: type descriptions, queries, decoding and building.
-#include "platform/gr2/curve.h"
+#include "platform/animkit/curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/kitlog.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/kitlog.h"
 
 namespace gr2 {
 

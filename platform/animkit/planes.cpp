@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/coder.h"
-#include "platform/gr2/kitlog.h"
-#include "platform/gr2/texture.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/coder.h"
+#include "platform/animkit/kitlog.h"
+#include "platform/animkit/texture.h"
 
 namespace gr2 {
 

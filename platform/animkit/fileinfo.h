@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/gr2/datatype.h"
+#include "platform/animkit/datatype.h"
 
 namespace gr2 {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/gr2/datatype.h"
-#include "platform/gr2/fileinfo.h"
+#include "platform/animkit/datatype.h"
+#include "platform/animkit/fileinfo.h"
 
 namespace gr2 {
 

@@ -1,4 +1,4 @@
-#include "platform/gr2/treebuild.h"
+#include "platform/animkit/treebuild.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/kitlog.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/kitlog.h"
 
 namespace gr2::detail {
 

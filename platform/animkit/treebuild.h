@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/gr2/grannyfile.h"
+#include "platform/animkit/grannyfile.h"
 
 namespace gr2::detail {
 

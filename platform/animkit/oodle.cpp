@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gr2/bytes.h"
-#include "platform/gr2/coder.h"
-#include "platform/gr2/escapedecode.h"
-#include "platform/gr2/grannyfile.h"
-#include "platform/gr2/kitlog.h"
+#include "platform/animkit/bytes.h"
+#include "platform/animkit/coder.h"
+#include "platform/animkit/escapedecode.h"
+#include "platform/animkit/grannyfile.h"
+#include "platform/animkit/kitlog.h"
 
 namespace gr2 {
 

@@ -1,11 +1,11 @@
 // The animation kit's run-time side (see kit.h).
-#include "platform/gr2/kit.h"
+#include "platform/animkit/kit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/gr2/curve.h"
+#include "platform/animkit/curve.h"
 
 namespace gr2 {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gr2/datatype.h"
+#include "platform/animkit/datatype.h"
 
 namespace gr2 {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/gr2/coder.h"
-#include "platform/gr2/kept.h"
+#include "platform/animkit/coder.h"
+#include "platform/animkit/kept.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

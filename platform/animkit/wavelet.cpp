@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gr2/texture.h"
+#include "platform/animkit/texture.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
