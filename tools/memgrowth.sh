@@ -7,7 +7,9 @@
 # rest and the whole, and per minute; then the hostile run's growth beyond the plain run's (goal:
 # none, within the noise of a few hundred KiB a run shows).
 #
-# Usage: tools/memgrowth.sh [-minutes M] [-players N] [-only hostile|plain] [build folder]
+# Usage: tools/memgrowth.sh [-minutes M] [-players N] [-gap MS] [-only hostile|plain] [build folder]
+#   -gap: the hostile host's time between two bad records on a connection (250 ms by default); a
+#   shorter one shows in a short run what a long one would grow.
 #   QX3_MEM_WRAP, when set, is put before the program's command (a heap profiler, for one).
 #   (build/ by default, as scripts/run.sh --build-only builds it: build/qx3ol and
 #   build/tools/testhost/testhost). The logs of both runs stay in the folder it prints.
@@ -16,12 +18,14 @@ cd "$(dirname "$0")/.."
 MINUTES=10
 PLAYERS=10
 ONLY=""
+GAP=250
 BUILD=build
 while [ $# -gt 0 ]; do
   case "$1" in
     -minutes) MINUTES=$2; shift 2 ;;
     -players) PLAYERS=$2; shift 2 ;;
     -only) ONLY=$2; shift 2 ;;
+    -gap) GAP=$2; shift 2 ;;
     -*) echo "memgrowth: unknown option $1" >&2; exit 2 ;;
     *) BUILD=$1; shift ;;
   esac
@@ -141,10 +145,10 @@ report() {
 }
 
 export -f run_one
-export OUT MINUTES PLAYERS PROGRAM HOST W H
+export OUT MINUTES PLAYERS PROGRAM HOST W H GAP
 pids=()
 if [ "$ONLY" != plain ]; then
-  bash tests/program/own_display.sh bash -c 'run_one hostile -hostile' &
+  bash tests/program/own_display.sh bash -c 'run_one hostile -hostile -hostilegap "$GAP"' &
   pids+=($!)
 fi
 if [ "$ONLY" != hostile ]; then

@@ -104,7 +104,8 @@ std::unique_ptr<PlatLauncherView> platLauncherCreateGtkView(PlatLauncherActions*
 // Shows alerts (platShowAlert) as GTK message dialogs from now on, when a display can be opened.
 void platLauncherUseGtkAlerts();
 
-// Test hooks of the GTK view (they need a display; without one they return false or nothing).
+// Test hooks of the GTK view, for the tests alone: the program calls none of them (they need a
+// display; without one they return false or nothing).
 // Saves the screen as a PNG file.
 bool platLauncherSaveScreenshot(const std::string& path);
 // The screen position of the centre of a shown widget named by gtk_widget_set_name ("userName",
@@ -113,7 +114,8 @@ bool platLauncherWidgetCenter(const std::string& name, int& x, int& y);
 // The labels of the shown buttons and check boxes, and the texts of shown labels.
 std::vector<std::string> platLauncherVisibleLabels();
 // The text of the page in the login window's web view (its body, tags left out); "" when there
-// is none.
+// is none. It runs the GTK loop and waits up to 5 s for the page's data, so a test may call it
+// and the program must not.
 std::string platLauncherPageText();
 // The number of GTK windows on screen.
 int platLauncherShownWindowCount();

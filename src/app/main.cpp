@@ -10,6 +10,7 @@
 #include "app/launcher.h"
 #include "app/core/options.h"
 #include "app/sysmain.h"
+#include "base/base.h"
 #include "base/log.h"
 #include "client/Client.h"
 #include "platform/app/app.h"
@@ -45,6 +46,8 @@ void startAgainAtLauncher(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Large blocks go back to the system when freed, before the first of them is taken.
+    sysFixAllocatorThresholds();
     // Log lines reach a pipe as they are written, each repeated line counted rather than printed
     // again and again.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -1,6 +1,8 @@
 // The fatal stop, threads and mutexes, and the monotonic clocks.
 #include "base/base.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +69,13 @@ uint64_t platMicroseconds()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
+int sysFixAllocatorThresholds()
+{
+    const int mapped = mallopt(M_MMAP_THRESHOLD, kSysMapOwnBlockBytes);
+    const int trimmed = mallopt(M_TRIM_THRESHOLD, kSysMapOwnBlockBytes);
+    return mapped == 1 && trimmed == 1 ? 1 : 0;
 }
 
 uint32_t sysGetMilliseconds()

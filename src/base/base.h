@@ -31,6 +31,19 @@ int sysMutexLock(pthread_mutex_t* m);
 int sysMutexTryLock(pthread_mutex_t* m);
 int sysMutexUnlock(pthread_mutex_t* m);
 
+// ---- the process's memory ---------------------------------------------------------------------
+
+// The C library's allocator thresholds, fixed for the process at start-up.
+constexpr int kSysMapOwnBlockBytes = 128 * 1024;
+// Fixes the allocator's thresholds: a block of kSysMapOwnBlockBytes or more is mapped on its own
+// and goes back to the system when freed, and free space at the heap's top beyond that much is
+// given back. Left to itself the allocator raises both thresholds to the largest mapped block
+// freed so far (up to 32 MiB): from then on blocks of that size come from the heap, and the holes
+// that vehicles, models and drawing buffers coming and going leave there stay resident, so the
+// process's memory creeps upwards with every such churn however little stays live. Call first
+// thing in main(). Returns 1 when both thresholds were set (0 under an allocator that has none).
+int sysFixAllocatorThresholds();
+
 // ---- clocks ---------------------------------------------------------------------------------
 
 // Milliseconds of the monotonic clock, wrapping at 2^32: subtract readings as unsigned.

@@ -28,7 +28,8 @@ int gcSampleUpdateAt(int now);
 const int* gcUpdateIntervals();
 void gcClearUpdateIntervals();
 // Forgets the host's world time the clock runs on: the next time from a host is taken at once, as
-// the first from a new host connection is.
+// the first from a new host connection is. Called when the game host's connection ends (lost,
+// refused or closed): the next connection may carry the ended one's number.
 void gcForgetWorldTime();
 
 class GameClient : public qx3::Client {

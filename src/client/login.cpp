@@ -213,6 +213,7 @@ void hostError(int handle, const void*, int, DorvPublicBlock*, int code)
   qx3::Client::data& d = *client->GetData();
   if (isClosing(code)) {
     dorvDisconnect(handle);
+    gcForgetWorldTime();
     if (!d.noReconnect && ++gLogin.hostReconnects <= 3) {
       ReconnectTime limit;
       try {
@@ -237,6 +238,7 @@ void hostError(int handle, const void*, int, DorvPublicBlock*, int code)
   } else if (code == DORV_EREFUSED) {
     dorvDisconnect(handle);
     d.hostConnection = -1;
+    gcForgetWorldTime();
     client->ConnectionLost("Connection refused by host", DORV_EREFUSED);
   } else if (code == DORV_ENOTREGISTERED) {
     clientLog("t:%d undefined callback", handle);
@@ -430,6 +432,7 @@ void clientTransportError(int connection, const void*, int, DorvPublicBlock*, in
     qx3::Client::data& d = *client->GetData();
     if (connection == d.hostConnection) {
       d.hostConnection = -1;
+      gcForgetWorldTime();
       client->ConnectionLost("Game connection lost", code);
     }
     if (connection == client->GetWorldConnection()) {

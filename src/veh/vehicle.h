@@ -357,6 +357,6 @@ int vehmainFreeVehicle(vehVehicle* vehicle);
 void vehmainResetVehicle(vehVehicle* vehicle);
 // Frees every live vehicle (each successor taken before its predecessor is freed).
 void vehmainFreeAllVehicles();
-// Puts every pool record back into the free queue in array order (start-up; no vehicle may be
-// live).
+// Makes every pool record free and never taken, to be taken in array order (start-up; no vehicle
+// may be live).
 void vehmainResetPool();

@@ -19,7 +19,14 @@
 namespace {
 
 vehVehicle gPool[VEH_MAX_VEHICLES];
-std::deque<vehVehicle*> gFree;
+// The free records: those given back, oldest first, and those never taken yet, in array order. A
+// given-back record is taken before any never-taken one, so the records in use over a session are
+// as many as were ever live at once: a stream of vehicles that come and go (the host's, or those a
+// record with a damaged handle makes and a silence removes) reuses the same few, whose memory is
+// already the process's, where walking through the whole pool would make the rest of its 9 MB
+// resident one record at a time.
+std::deque<vehVehicle*> gFreed;
+std::deque<vehVehicle*> gUntaken;
 bool gPoolReady = false;
 vehVehicle* gHead = nullptr;
 int gCount = 0;
@@ -38,8 +45,9 @@ uint32_t vehSideOfCountry(uint32_t country) {
 }
 
 void vehmainResetPool() {
-  gFree.clear();
-  for (vehVehicle& v : gPool) gFree.push_back(&v);
+  gFreed.clear();
+  gUntaken.clear();
+  for (vehVehicle& v : gPool) gUntaken.push_back(&v);
   gHead = nullptr;
   gCount = 0;
   gPoolReady = true;
@@ -118,9 +126,10 @@ int vehmainAllocVehicle(vehVehicle** out, int32_t id, int typeIndex) {
   if (vehmainFindVehicle(id)) return 1;
   if (typeIndex < 0) return 1;
   vehType* type = vehtypeGetByIndex(uint32_t(typeIndex));
-  if (!type || gFree.empty()) return 1;
-  vehVehicle* v = gFree.front();
-  gFree.pop_front();
+  if (!type || (gFreed.empty() && gUntaken.empty())) return 1;
+  std::deque<vehVehicle*>& from = gFreed.empty() ? gUntaken : gFreed;
+  vehVehicle* v = from.front();
+  from.pop_front();
   baseUnpoisonRecord(v);
   vehmainResetVehicle(v);
   v->next = gHead;
@@ -153,7 +162,7 @@ int vehmainFreeVehicle(vehVehicle* vehicle) {
   vehicle->next = nullptr;
   vehicle->prevLink = nullptr;
   vehicle->relations &= ~VEH_REL_POOLED;
-  gFree.push_back(vehicle);
+  gFreed.push_back(vehicle);
   if (vehicle->ml) {
     if (vehicle->type && vehicle->type->Type == VEH_TYPE_PERSON) fpFPSReleaseBody(vehicle->ml);
     vehPhysics().release(vehicle->ml);

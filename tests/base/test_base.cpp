@@ -1,10 +1,15 @@
-// The base: the UTF-8 coder's strict decoding, its encoder, cutting, and the fast roots.
+// The base: the UTF-8 coder's strict decoding, its encoder, cutting, the fast roots and the
+// allocator's thresholds.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/base.h"
 #include "base/fastroot.h"
 #include "base/utf8.h"
 
@@ -119,4 +124,43 @@ TEST(LogRepeats, OnlyRepeatsStraightAfterTheLineAreCounted)
         log.flush(c.lines.back().first, true, out);
         EXPECT_EQ(out, c.printed) << c.what;
     }
+}
+
+// ---- the allocator's thresholds -----------------------------------------------------------------
+
+namespace {
+
+// The bytes of the blocks the allocator mapped on their own.
+size_t mappedBytes() { return mallinfo2().hblkhd; }
+
+// Keeps the compiler from leaving out a block nobody reads.
+void touch(void* block, size_t size)
+{
+    std::memset(block, 1, size);
+    asm volatile("" : : "g"(block) : "memory");
+}
+
+}  // namespace
+
+// Once a large block was freed, a block of a mebibyte is still mapped on its own and given back to
+// the system when freed (a free-running threshold would have risen above it and put it in the heap,
+// where its space stays resident after the free).
+TEST(AllocatorThresholds, AfterALargeBlockWasFreedAMebibyteIsStillMappedAndGivenBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
+#endif
+    ASSERT_EQ(sysFixAllocatorThresholds(), 1);
+    constexpr size_t kLarge = 8u << 20, kBlock = 1u << 20;
+    void* large = std::malloc(kLarge);
+    ASSERT_NE(large, nullptr);
+    touch(large, kLarge);
+    std::free(large);
+    const size_t before = mappedBytes();
+    void* block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    touch(block, kBlock);
+    EXPECT_GE(mappedBytes(), before + kBlock) << "the block came from the heap";
+    std::free(block);
+    EXPECT_EQ(mappedBytes(), before);
 }

@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/core/worldclock.h"
 #include "client/GameClient.h"
 #include "client/chat.h"
+#include "client/comm.h"
+#include "client/online.h"
 #include "dorv/endpoint.h"
 #include "dorv/proto.h"
+#include "support/posfixture.h"
 #include "test_client_fixture.h"
 
 using clienttest::HostTest;
@@ -130,6 +134,71 @@ TEST_F(HostTest, AResetHostConnectionIsReconnected)
   EXPECT_EQ(client.reconnected, 1);
   EXPECT_EQ(host.loginsOn("game"), 2);
   letGo(client);
+}
+
+// The world clock takes the first time of day from each host connection at once. After a lost host
+// the next connection is a new one, whatever number the library gives it (the lost one's number
+// is free again): the new host's first time sets the clock as it comes, even one far from the
+// lost host's, whether the client reconnected itself or logged in again after the loss.
+TEST_F(HostTest, AfterALostHostTheNextConnectionsFirstWorldTimeIsTakenAtOnce)
+{
+  struct TimedClient : GameClient {
+    int lists = 0, reconnected = 0, lost = 0;
+    void Reconnected() override { ++reconnected; }
+    void ConnectionLost(const char*, int) override { ++lost; }
+    void ProcessUpdateList(const VEHICLE_UPDATE_LIST& list) override
+    {
+      ++lists;
+      GameClient::ProcessUpdateList(list);
+    }
+  };
+  const int wasOnline = rnOnline;
+  rnOnline = 1;
+  for (const bool reconnect : {true, false}) {
+    SCOPED_TRACE(reconnect ? "the client's own reconnect" : "a new login after the loss");
+    TimedClient client;
+    gcForgetWorldTime();
+    clockSetSecondOfDay(0);
+    clockSetRate(1.0f);
+    ASSERT_EQ(login(client), 0);
+    // A list with the time of day (second, rate) on the game host's connection; the clock after it.
+    const auto timeFromHost = [&](uint32_t second, uint32_t rate) {
+      qx3test::UpdateListWriter w;
+      w.flags = VUPD_MSG_WORLDTIME;
+      w.worldTime[0] = second;
+      w.worldTime[1] = rate;
+      std::vector<uint8_t> bytes(64);
+      bytes.resize(size_t((w.write(bytes.data(), int(bytes.size())) + 7) / 8));
+      const int lists = client.lists;
+      const std::vector<int> connections = host.connections("game");
+      EXPECT_EQ(connections.size(), 1u);
+      if (connections.empty() || host.sendBytes(connections.back(), COMM_SERVICE, 35, bytes) <= 0)
+        return std::make_pair(~0u, 0.0f);
+      EXPECT_TRUE(host.pumpUntil([&] { return client.lists == lists + 1; }, 4000));
+      uint32_t clock = 0;
+      float clockRate = 0;
+      clockGetSecondOfDay(&clock);
+      clockGetRate(&clockRate);
+      return std::make_pair(clock, clockRate);
+    };
+    EXPECT_EQ(timeFromHost(43200, 1), std::make_pair(43200u, 1.0f)) << "the first host's first time";
+    client.SetNoReconnect(reconnect ? 0 : 1);
+    host.drop("game");
+    ASSERT_TRUE(host.pumpUntil([&] { return client.reconnected > 0 || client.lost > 0; }, 4000));
+    if (!reconnect) {
+      letGo(client);
+      ASSERT_TRUE(host.pumpUntil(
+          [&] { return host.connections("game").empty() && host.connections("chat").empty(); }, 4000));
+      client.SetNoReconnect(0);
+      ASSERT_EQ(login(client), 0);
+    }
+    ASSERT_TRUE(host.pumpUntil([&] { return host.connections("game").size() == 1; }, 4000));
+    EXPECT_EQ(timeFromHost(1620, 27), std::make_pair(1620u, 27.0f)) << "the new host's first time";
+    letGo(client);
+  }
+  gcForgetWorldTime();
+  clockInit();
+  rnOnline = wasOnline;
 }
 
 TEST_F(HostTest, NoReconnectReportsTheLostHost)

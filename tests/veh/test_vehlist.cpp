@@ -82,9 +82,8 @@ TEST_F(VehicleList, ATakenRecordStartsClearedAndReleasesItsPhysicsModel) {
   v->weapons[3][1].roundsLoaded[0] = 9;
   vehmainFreeVehicle(v);
   EXPECT_EQ(vehtest::gReleased, 1);  // the freed record itself is not read
-  // The freed record comes back last, as the 256th allocation.
-  vehVehicle* again = nullptr;
-  for (int i = 0; i < VEH_MAX_VEHICLES; ++i) again = remote(100 + i, "Falke_A");
+  // A record given back is taken before those never taken: the freed record is the next one.
+  vehVehicle* again = remote(100, "Falke_A");
   ASSERT_EQ(again, v);
   EXPECT_EQ(again->ml, nullptr);
   EXPECT_EQ(again->blendTime, 0);

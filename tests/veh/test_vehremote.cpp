@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,34 @@ TEST_F(RemoteVehicles, OnlineAVehicleHeardOnceGoesAfterTenSeconds) {
   vehmainUpdate();
   EXPECT_EQ(vehmainFindVehicle(50), nullptr);
   EXPECT_NE(vehmainFindVehicle(51), nullptr);
+  rnOnline = 0;
+}
+
+// A stream of vehicles that come and go (here each from a record whose handle was damaged on the
+// way, removed by its silence) beside a few that stay takes the pool's records that were given
+// back, not ever new ones: the records a session touches stay as many as were live at once.
+TEST_F(RemoteVehicles, VehiclesThatComeAndGoReuseTheRecordsGivenBack) {
+  rnOnline = 1;
+  gameloopTime = 1000;
+  for (uint32_t id : {1u, 2u, 3u}) vehProcessPositionUpdate(identity(id, "Warden_Mk1", "stays"));
+  std::set<const vehVehicle*> used;
+  vehVehicle* first = nullptr;
+  vehmainGetFirstVehicle(&first);
+  for (vehVehicle* v = first; v; v = v->next) used.insert(v);
+  constexpr int kPassing = 40;
+  for (int i = 0; i < kPassing; ++i) {
+    const uint32_t damaged = 0x2000000u + 7002u * uint32_t(i + 1);
+    ASSERT_TRUE(vehProcessPositionUpdate(identity(damaged, "Falke_A", "Rogue"))) << i;
+    vehVehicle* passing = vehmainFindVehicle(int32_t(damaged));
+    ASSERT_NE(passing, nullptr) << i;
+    used.insert(passing);
+    gameloopTime += 10001;
+    for (uint32_t id : {1u, 2u, 3u}) vehmainFindVehicle(int32_t(id))->lastUpdateTime = gameloopTime;
+    vehmainUpdate();
+    ASSERT_EQ(vehmainFindVehicle(int32_t(damaged)), nullptr) << i;
+  }
+  EXPECT_EQ(vehmainVehicleCount(), 3);
+  EXPECT_EQ(used.size(), 4u) << "records taken for three that stay and " << kPassing << " that came and went";
   rnOnline = 0;
 }
 

@@ -21,7 +21,7 @@ namespace hostile {
 
 namespace {
 
-constexpr int64_t kGapMs = 250;
+int64_t gGapMs = 250;
 constexpr uint8_t kPositions = 35, kHit = 43, kChatLine = 203, kObjects = 244;
 
 std::mt19937 gRandom(20261214);  // a fixed seed: a run can be repeated
@@ -183,12 +183,14 @@ void sendChat(qx3test::GameHost& host, int endpoint, int kind)
 
 void tick(qx3test::GameHost& host, int64_t nowMs)
 {
-  if (nowMs - gLast < kGapMs) return;
+  if (nowMs - gLast < gGapMs) return;
   gLast = nowMs;
   const int step = gStep++;
   for (int endpoint : host.connections("game")) sendGame(host, endpoint, step % 7);
   for (int endpoint : host.connections("chat")) sendChat(host, endpoint, step % 4);
 }
+
+void setGap(int64_t ms) { gGapMs = ms > 0 ? ms : 1; }
 
 int sent() { return gSent; }
 

@@ -26,7 +26,8 @@
 // arrives); the first tank fires at the player's vehicle now and then, and with -strikes each shot
 // strikes a ground vehicle's hull lightly; -hitafter seconds later the player's vehicle takes a
 // killing hit, -exitafter seconds later it is forced out of the world (0: never). With -hostile it sends every client bad records
-// between the good ones (hostile.cpp). With -spawnbuilding the reservations name that building of the origin town as the
+// between the good ones (hostile.cpp), one every 250 ms on each connection or every -hostilegap ms.
+// With -spawnbuilding the reservations name that building of the origin town as the
 // spawn point in place of the spawn building for the weapon's kind. With -standahead N the first
 // of its soldiers stands still N metres into the view of the player's vehicle, as a target, once
 // two of the vehicle's states in a row agree on its place.
@@ -35,7 +36,7 @@
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
-//            [-players N] [-target [-wrecked]] [-strikes] [-parked] [-moored H [-deckhand]] [-hostile] [-spawnbuilding N] [-standahead N]
+//            [-players N] [-target [-wrecked]] [-strikes] [-parked] [-moored H [-deckhand]] [-hostile [-hostilegap MS]] [-spawnbuilding N] [-standahead N]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -241,6 +242,7 @@ int main(int argc, char** argv)
   bool hostileMode = false;
   for (int i = 1; i < argc; ++i)
     hostileMode = hostileMode || std::strcmp(argv[i], "-hostile") == 0;
+  hostile::setGap(argValue(argc, argv, "-hostilegap", 250));
   std::vector<ordnance::Injection> injections;
   for (int i = 1; i + 1 < argc; ++i) {
     const bool near = std::strcmp(argv[i], "-injectnear") == 0;
