@@ -25,14 +25,26 @@ struct SpawnView {
 };
 SpawnView gSpawnView;
 
-// The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
-// false while the ground under the spawn point is not loaded.
-bool spawnEye(piVECTOR* eye, piVECTOR* angles)
+// Whether the camera looks from the spawn view now: it is set and no player is in the world.
+bool spawnViewInUse() { return gSpawnView.set && localPlayer().vehicle == nullptr; }
+
+// The spawn point in render space, across the ground (x east, y north of the world origin).
+void spawnPlace(float* rx, float* ry)
 {
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
   float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
-  float rx = float((gSpawnView.x - origin.x) * scale), ry = float((gSpawnView.y - origin.y) * scale);
+  *rx = float((gSpawnView.x - origin.x) * scale);
+  *ry = float((gSpawnView.y - origin.y) * scale);
+}
+
+// The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
+// false while the ground under the spawn point is not loaded.
+bool spawnEye(piVECTOR* eye, piVECTOR* angles)
+{
+  float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+  float rx = 0.0f, ry = 0.0f;
+  spawnPlace(&rx, &ry);
   float ground = 0.0f;
   if (!rnViewService().groundHeight || !rnViewService().groundHeight(rx, ry, &ground))
     return false;
@@ -77,7 +89,7 @@ void rnUpdateCamera()
   if (rnViewService().shakeDone)
     rnViewService().shakeDone();
   // No player in the world yet: the camera looks from the spawn point.
-  if (gSpawnView.set && localPlayer().vehicle == nullptr) {
+  if (spawnViewInUse()) {
     piVECTOR spawnAt, spawnAngles;
     if (spawnEye(&spawnAt, &spawnAngles)) {
       eye = spawnAt;
@@ -142,6 +154,16 @@ void rnSetSpawnView(double worldX, double worldY, float heading, float pitch, fl
 }
 
 void rnClearSpawnView() { gSpawnView = SpawnView{}; }
+
+bool rnSpawnViewViewer(float* negEyeX, float* negEyeY)
+{
+  if (!spawnViewInUse()) return false;
+  float rx = 0.0f, ry = 0.0f;
+  spawnPlace(&rx, &ry);
+  *negEyeX = -rx;
+  *negEyeY = -ry;
+  return true;
+}
 
 void rnCameraReset()
 {
