@@ -43,8 +43,9 @@ int rnCameraFrame();
 // Zero angles and position, identity view matrix, then one camera step.
 void rnCameraReset();
 // The view the camera takes while the persona has no vehicle in the world: from the world
-// position (x, y), `height` world units above the ground there (once that ground is loaded),
-// looking toward `heading` (radians from north toward east), `pitch` radians below the horizon.
+// position (x, y), `height` world units above the ground there (while that ground is not loaded,
+// above its height when last loaded, 0 before), looking toward `heading` (radians from north
+// toward east), `pitch` radians below the horizon.
 void rnSetSpawnView(double worldX, double worldY, float heading, float pitch, float height);
 void rnClearSpawnView();
 // While the camera looks from the spawn view (no player in the world), where the world origin and
