@@ -466,10 +466,13 @@ int gameloopPostRender()
 {
     vehmainPostRender();
 
-    // The world origin follows the eye.
+    // The world origin, and with it the terrain's window of cells, follows the eye: the player's,
+    // or with no player in the world the spawn view's (after a vehicle far from the start point
+    // the cells there load again, for the start view).
     piVECTOR eye = {0.0f, 0.0f, 0.0f};
     piVECTOR angles = {0.0f, 0.0f, 0.0f};
     persComputeEyeView(&eye, &angles);
+    rnSpawnViewViewer(&eye.x, &eye.y);
     trnRequestOriginShift(&eye.x);
     trnApplyOriginShift(0);
 

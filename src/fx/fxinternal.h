@@ -231,9 +231,13 @@ int fxReadMaterialProps(const char* path);
 // ---- burning spots of the world's data ----------------------------------------------------------
 // Reads "fx\\spots.txt" (missing: no spots); the number of spots read.
 int fxSpotsLoad();
-// Sets off every spot whose period has run out; called while in game.
+// Keeps each spot's fire and smoke in place and sets off every spot whose period has run out;
+// called every frame.
 void fxSpotsUpdate();
 void fxSpotsClear();
+// The effects were flushed: every spot starts afresh, its steady sprites added again and its
+// first flare-up due at once and logged again, as when the world loaded.
+void fxSpotsRestart();
 
 // Constants and small helpers the effect families' sources share.
 namespace fxlocal {

@@ -237,6 +237,7 @@ void flushAll()
   fxStreamKillAll();
   fxEffectsClear();
   fxSpriteListClear(&gManager.sprites);
+  fxSpotsRestart();
   if (CRadClutter* clutter = trnGetRadClutter()) {
     clutter->RecycleAll();
     clutter->RequestRefill();

@@ -166,3 +166,13 @@ void fxSpotsUpdate()
 }
 
 void fxSpotsClear() { gSpots.clear(); }
+
+void fxSpotsRestart()
+{
+  for (Spot& s : gSpots) {
+    s.next = fxNow();
+    s.glowSlot = -1;
+    std::fill(std::begin(s.smokeSlots), std::end(s.smokeSlots), -1);
+    s.toldOutside = s.toldInPlay = false;
+  }
+}

@@ -22,27 +22,41 @@ struct SpawnView {
   float heading = 0;    // radians from north toward east
   float pitch = 0;      // radians below the horizon
   float height = 0;     // eye height above the ground, world units
+  float ground = 0;     // the ground's height there when it was last loaded (0 before)
 };
 SpawnView gSpawnView;
 
-// The spawn view's eye (negated render-space position, as the persona code gives it) and angles;
-// false while the ground under the spawn point is not loaded.
-bool spawnEye(piVECTOR* eye, piVECTOR* angles)
+// Whether the camera looks from the spawn view now: it is set and no player is in the world.
+bool spawnViewInUse() { return gSpawnView.set && localPlayer().vehicle == nullptr; }
+
+// The spawn point in render space, across the ground (x east, y north of the world origin).
+void spawnPlace(float* rx, float* ry)
 {
   FLOAT64VECTOR origin{};
   trnGetWorldOrigin(&origin);
   float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
-  float rx = float((gSpawnView.x - origin.x) * scale), ry = float((gSpawnView.y - origin.y) * scale);
+  *rx = float((gSpawnView.x - origin.x) * scale);
+  *ry = float((gSpawnView.y - origin.y) * scale);
+}
+
+// The spawn view's eye (negated render-space position, as the persona code gives it) and angles.
+// While the ground under the spawn point is not loaded (the cells there still streaming in after
+// the player was far away) the eye stands where it stood over that ground when last loaded, looking
+// the same way: the sky is drawn over the frame before, and the ground comes as its cells load.
+void spawnEye(piVECTOR* eye, piVECTOR* angles)
+{
+  float scale = engConfig.worldScale > 0.0f ? engConfig.worldScale : 1.0f;
+  float rx = 0.0f, ry = 0.0f;
+  spawnPlace(&rx, &ry);
   float ground = 0.0f;
-  if (!rnViewService().groundHeight || !rnViewService().groundHeight(rx, ry, &ground))
-    return false;
+  if (rnViewService().groundHeight && rnViewService().groundHeight(rx, ry, &ground))
+    gSpawnView.ground = ground;
   // Render space has z down: the eye stands `height` above the ground.
-  float rz = -(ground + gSpawnView.height) * scale;
+  float rz = -(gSpawnView.ground + gSpawnView.height) * scale;
   *eye = piVECTOR{-rx, -ry, -rz};
   // With all angles 0 the view looks along +z (down); -pi/2 about x turns it to the north, the
   // pitch tips it down again and the yaw turns it toward the heading.
   *angles = piVECTOR{-1.5707964f + gSpawnView.pitch, 0.0f, -gSpawnView.heading};
-  return true;
 }
 
 piMATRIX translation(const float t[3])
@@ -77,13 +91,8 @@ void rnUpdateCamera()
   if (rnViewService().shakeDone)
     rnViewService().shakeDone();
   // No player in the world yet: the camera looks from the spawn point.
-  if (gSpawnView.set && localPlayer().vehicle == nullptr) {
-    piVECTOR spawnAt, spawnAngles;
-    if (spawnEye(&spawnAt, &spawnAngles)) {
-      eye = spawnAt;
-      angles = spawnAngles;
-    }
-  }
+  if (spawnViewInUse())
+    spawnEye(&eye, &angles);
   float a[3] = {angles.x, angles.y, angles.z};
   float e[3] = {eye.x, eye.y, eye.z};
   piMATRIX c;
@@ -139,9 +148,20 @@ void rnSetSpawnView(double worldX, double worldY, float heading, float pitch, fl
   gSpawnView.heading = heading;
   gSpawnView.pitch = pitch;
   gSpawnView.height = height;
+  gSpawnView.ground = 0.0f;
 }
 
 void rnClearSpawnView() { gSpawnView = SpawnView{}; }
+
+bool rnSpawnViewViewer(float* negEyeX, float* negEyeY)
+{
+  if (!spawnViewInUse()) return false;
+  float rx = 0.0f, ry = 0.0f;
+  spawnPlace(&rx, &ry);
+  *negEyeX = -rx;
+  *negEyeY = -ry;
+  return true;
+}
 
 void rnCameraReset()
 {

@@ -43,10 +43,16 @@ int rnCameraFrame();
 // Zero angles and position, identity view matrix, then one camera step.
 void rnCameraReset();
 // The view the camera takes while the persona has no vehicle in the world: from the world
-// position (x, y), `height` world units above the ground there (once that ground is loaded),
-// looking toward `heading` (radians from north toward east), `pitch` radians below the horizon.
+// position (x, y), `height` world units above the ground there (while that ground is not loaded,
+// above its height when last loaded, 0 before), looking toward `heading` (radians from north
+// toward east), `pitch` radians below the horizon.
 void rnSetSpawnView(double worldX, double worldY, float heading, float pitch, float height);
 void rnClearSpawnView();
+// While the camera looks from the spawn view (no player in the world), where the world origin and
+// the terrain's cells are to follow: the spawn point as a negated render-space eye across the
+// ground, as the persona's eye view gives its eye; known before the ground there is loaded (the
+// cells load because the viewer stands there). False while the camera is the player's.
+bool rnSpawnViewViewer(float* negEyeX, float* negEyeY);
 // ---- start-up and loading screen -------------------------------------------------------------
 
 // The connection parameters: reads bypass, ticket file or server options and sets rnOnline; 0

@@ -559,6 +559,11 @@ bool tankPaint(const uint8_t* p)
     return p[1] > p[2] + 30 && p[0] > p[2] + 25 && std::max({p[0], p[1], p[2]}) < 190;
 }
 
+bool fireOrange(const uint8_t* c)
+{
+    return c[0] > 150 && c[1] * 10 > c[0] * 4 && c[1] * 10 < c[0] * 8 && c[2] * 10 < c[0] * 4;
+}
+
 void keepOnFailure(const Picture& picture, const std::string& folder, const char* name)
 {
     if (::testing::Test::HasFailure())

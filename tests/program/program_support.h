@@ -267,6 +267,10 @@ bool playOffline(Child& child, const std::string& window, int width, int height,
 // nor the sky).
 bool tankPaint(const uint8_t* p);
 
+// The start view's fire: red high, green well below red but not dark, blue low (an orange the sky,
+// the terrain and the buildings never show).
+bool fireOrange(const uint8_t* p);
+
 // Saves the picture as `name` beside the test's temporary folder `folder` when the test has failed,
 // and into the folder QX3_PICTURES names whenever that is set (to look at the screens).
 void keepOnFailure(const Picture& picture, const std::string& folder, const char* name);

@@ -103,7 +103,8 @@ void startAtOfflineScreen(Child& child, const std::vector<std::string>& env, std
 
 // The town menu opened and read for longer than a menu once stayed open untouched (5.5 s): it is
 // still there, and its second item chooses Brecken; the click spawns nothing (the vehicle button
-// under the item never sees it) and closes the menu.
+// under the item never sees it) and closes the menu. Opened again, its last item, after the
+// towns, chooses the default spawn point, as stepping the town button past the last town does.
 TEST_F(Program, TheTownMenuWaitsForTheChoiceAndItsItemTakesTheClickAlone) {
     QX3_NEEDS_X();
     Child child;
@@ -137,6 +138,17 @@ TEST_F(Program, TheTownMenuWaitsForTheChoiceAndItsItemTakesTheClickAlone) {
     keepOnFailure(closed, home.path(), "town-menu-chosen.ppm");
     EXPECT_EQ(child.text.find("[spawn] vehicle type ", clicked), std::string::npos) << child.text.substr(clicked);
     EXPECT_FALSE(child.text.find("[hud] shown in play", clicked) != std::string::npos) << child.text.substr(clicked);
+    // The third item, after the demo's two towns: the training ground.
+    const size_t again = child.text.size();
+    ASSERT_TRUE(clickDesignUntil(child, window, kWindowWidth, kWindowHeight, kMenuButtonX, kMenuButtonY,
+                                 "[spawn] town menu of 2 towns and the default spawn point"))
+        << child.text.substr(again);
+    ASSERT_TRUE(grabUntil(child, window, open, menuShown, 30)) << "the menu is not drawn again";
+    const size_t third = child.text.size();
+    clickDesign(window, kWindowWidth, kWindowHeight, 20 + 5 + 25, itemY(2));
+    EXPECT_TRUE(child.waitFor("[spawn] no town chosen: the default spawn point", 20, third)) << child.text.substr(third);
+    EXPECT_TRUE(grabUntil(child, window, closed, [](const Picture& p) { return !menuShown(p); }, 30));
+    EXPECT_EQ(child.text.find("[spawn] vehicle type ", third), std::string::npos) << child.text.substr(third);
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }

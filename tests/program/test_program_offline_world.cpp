@@ -147,12 +147,6 @@ void checkTrees(Child& child, const std::string& window, const std::string& fold
     keepOnFailure(world, folder, "trees_world.ppm");
 }
 
-// Fire orange: red high, green well below red but not dark, blue low.
-bool fireColour(const uint8_t* c)
-{
-    return c[0] > 150 && c[1] * 10 > c[0] * 4 && c[1] * 10 < c[0] * 8 && c[2] * 10 < c[0] * 4;
-}
-
 // The spot stands in the middle of the start view, a little below the horizon.
 constexpr int kSpotX0 = kWidth / 3, kSpotX1 = 2 * kWidth / 3, kSpotY0 = kHeight / 4, kSpotY1 = 3 * kHeight / 4;
 
@@ -162,13 +156,13 @@ void checkBurningSpot(Child& child, const std::string& window, const std::string
     // The puffs need the game clock to run a few flare-ups before they have grown.
     Picture world;
     grabUntil(child, window, world,
-              [&](const Picture& p) { return p.count(kSpotX0, kSpotY0, kSpotX1, kSpotY1, fireColour) > 100; });
-    const int orange = world.count(kSpotX0, kSpotY0, kSpotX1, kSpotY1, fireColour);
+              [&](const Picture& p) { return p.count(kSpotX0, kSpotY0, kSpotX1, kSpotY1, fireOrange) > 100; });
+    const int orange = world.count(kSpotX0, kSpotY0, kSpotX1, kSpotY1, fireOrange);
     EXPECT_GT(orange, 100) << child.text.substr(child.text.size() > 4000 ? child.text.size() - 4000 : 0);
     // Nothing of that colour there before the world came into view.
-    EXPECT_LT(menu.count(kSpotX0, kSpotY0, kSpotX1, kSpotY1, fireColour), 20);
+    EXPECT_LT(menu.count(kSpotX0, kSpotY0, kSpotX1, kSpotY1, fireOrange), 20);
     // And the fire is the only thing of that colour in the view.
-    EXPECT_LT(world.count(0, 0, kWidth, kHeight, fireColour), orange + 40);
+    EXPECT_LT(world.count(0, 0, kWidth, kHeight, fireOrange), orange + 40);
     // Before any spawn the shell beside the farm already bursts with its named effect (its sound
     // and the builder's burst wait for play).
     EXPECT_TRUE(child.waitFor("fx: a burning spot sets off \"he_small\" (particles) outside play", 60)) << child.text;

@@ -624,8 +624,9 @@ void checkSecondaryGroups(Child& child, const std::string& window) {
 }
 
 // The button beside the town button ("...", 28 x 28 at (182, 370) of the spawn panel) opens the
-// town menu the script built with `addmenu`: one item per town, 20 high, drawn downwards from
-// (5, 325) of the panel over the vehicle buttons. Each item's row shows its town's name: the
+// town menu the script built with `addmenu`: one item per town and the default spawn point's
+// last, 20 high, drawn downwards from (5, 325) of the panel over the vehicle buttons. Each item's
+// row shows its name: the
 // picture differs in every row from the one after a press beside the items closed the menu (a
 // press on the first vehicle button's right end, which spawns nothing: it only closes the menu).
 void checkTownMenu(Child& child, const std::string& window, const std::string& folder) {
@@ -638,6 +639,9 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
     int towns = 0;
     ASSERT_EQ(std::sscanf(child.text.c_str() + at + opened.size(), "%d", &towns), 1);
     EXPECT_GE(towns, 2);
+    EXPECT_EQ(child.text.compare(child.text.find(" towns", at), 35, " towns and the default spawn point\n"), 0)
+        << child.text.substr(at, 80);
+    const int items = towns + 1;
     // The pixels of item n's row (in window pixels, a little inside its edges) that differ
     // between two pictures. The row starts clear of the panel's rim, which the press's focus
     // shades anew (a picture taken before the press differs there with or without the menu).
@@ -654,7 +658,7 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
     // Rows that differ from a picture in every item's row.
     auto allRowsDiffer = [&](const Picture& a, const Picture& b) {
         if (a.rgb.size() != b.rgb.size()) return false;
-        for (int n = 0; n < towns; ++n)
+        for (int n = 0; n < items; ++n)
             if (changedIn(a, b, n) <= 10) return false;
         return true;
     };
@@ -670,8 +674,8 @@ void checkTownMenu(Child& child, const std::string& window, const std::string& f
     keepOnFailure(menu, folder, "town-menu.ppm");
     keepOnFailure(closed, folder, "town-menu-closed.ppm");
     ASSERT_EQ(menu.rgb.size(), closed.rgb.size());
-    for (int n = 0; n < towns; ++n)
-        EXPECT_GT(changedIn(closed, menu, n), 10) << "menu item " << n << " of " << towns << " is not drawn";
+    for (int n = 0; n < items; ++n)
+        EXPECT_GT(changedIn(closed, menu, n), 10) << "menu item " << n << " of " << items << " is not drawn";
 }
 
 TEST_F(Program, TheOfflineScreenSpawnsTheTankAndTheLorry) {

@@ -157,40 +157,36 @@ function onweaponlist() {
     spawnShowTypes(panel, client.spawnablevehicles, " from the game host (" + client.lastspawnliststatus + ")");
 }
 // The town menu (the "..." button beside the town button, or a right click on it) lists every
-// town; an item picks its town. Its items lie over the vehicle buttons: a layer above theirs.
-// It closes by itself, so it is made anew each time it opens.
+// town and, last, "-", the default spawn point the town button also steps to; an item picks its
+// place. Its items lie over the vehicle buttons: a layer above theirs. It closes by itself, so it
+// is made anew each time it opens.
 function spawnTownMenu() {
     var panel = game.findview("spawnchoice");
     if (!panel || game.findview("spawntownmenu")) return;
     var towns = game.cps;
     var items = "";
-    for (var t = 0; t < towns.length; t++)
+    for (var t = 0; t <= towns.length; t++)
         items += '<ctxmenu id="spawntown' + t + '" width="160" height="20" layer="1" style="background-color: #d8d8d8;" onclick="spawnPickTown(' + t + ')"/>';
     var menu = panel.addmenu('<ctxmenu id="spawntownmenu" x="10" y="340" width="160" height="20" layer="1">' + items +
                              '</ctxmenu>');
-    for (var n = 0; menu && n < towns.length; n++) {
+    for (var n = 0; menu && n <= towns.length; n++) {
         var item = panel.findview("spawntown" + n);
-        if (item) item.text = towns[n].name;
+        if (item) item.text = n < towns.length ? towns[n].name : "-";
     }
     if (menu) menu.visible = true;
-    game.consoleprint("[spawn] town menu of " + game.cps.length + " towns\n");
+    game.consoleprint("[spawn] town menu of " + towns.length + " towns and the default spawn point\n");
 }
-function spawnPickTown(index) {
-    spawnTown = index;
-    var panel = game.findview("spawnchoice");
-    if (panel) spawnShowTown(panel);
-    var town = spawnTownObject();
-    game.consoleprint("[spawn] town " + (town ? town.name : "-") + " chosen\n");
-    if (spawnThroughHost) spawnListRequest();
-}
-function spawnNextTown() {
-    spawnTown = (spawnTown + 1) % (game.cps.length + 1);
+// The town of that place in the town button's round (the towns, then none) is chosen.
+function spawnChooseTown(index) {
+    spawnTown = index % (game.cps.length + 1);
     var panel = game.findview("spawnchoice");
     if (panel) spawnShowTown(panel);
     var town = spawnTownObject();
     game.consoleprint(town ? "[spawn] town " + town.name + " chosen\n" : "[spawn] no town chosen: the default spawn point\n");
     if (spawnThroughHost) spawnListRequest();
 }
+function spawnPickTown(index) { spawnChooseTown(index); }
+function spawnNextTown() { spawnChooseTown(spawnTown + 1); }
 function spawnVehicle(index) {
     var type = spawnTypes[index];
     if (!type || game.ingame) return;
