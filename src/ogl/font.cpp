@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "app/core/cfg.h"
@@ -169,6 +170,15 @@ int fontBuildTextQuads(const wchar_t* text, piRGBA colour, int font, piLVERTEX* 
     x += float(g.advance);
   }
   return 1;
+}
+
+int fontTextQuads(const wchar_t* text, piRGBA colour, int font, piLVERTEX* vertices, int vertexCount)
+{
+  if (!text || !vertices || vertexCount <= 0)
+    return 0;
+  const int count = int(std::min<size_t>(std::wcslen(text), size_t(vertexCount / 6))) * 6;
+  std::fill(vertices, vertices + count, piLVERTEX{});
+  return fontBuildTextQuads(text, colour, font, vertices, vertexCount) ? count : 0;
 }
 
 int fontBuild8BitTextQuads(const char* text, piRGBA colour, int font, FONTCHAR8* chars, int charCount)

@@ -37,6 +37,9 @@ int fontGetTextWidth(const wchar_t* text, int font);
 int fontGetTexture(int font);
 // Six vertices a character into vertices (at most vertexCount of them); 0 for null or 0 count.
 int fontBuildTextQuads(const wchar_t* text, piRGBA colour, int font, piLVERTEX* vertices, int vertexCount);
+// The same quads, returning how many vertices hold them: six a character, as many whole
+// characters as fit; a character without a glyph leaves its six on one point (drawn as nothing).
+int fontTextQuads(const wchar_t* text, piRGBA colour, int font, piLVERTEX* vertices, int vertexCount);
 // One record a byte of text (CR and LF records left untouched); 0 for null arguments.
 int fontBuild8BitTextQuads(const char* text, piRGBA colour, int font, FONTCHAR8* chars, int charCount);
 // Forgets the loaded fonts (a new GL context starts without them).

@@ -300,7 +300,7 @@ void putText(const char* text, float x, float y, float size, float angle)
   for (const char* c = text; *c && length < kTextDrawn; c++) wide[length++] = wchar_t(uint8_t(*c));
   wide[length] = 0;
   piLVERTEX v[kTextDrawn * 6];
-  const int n = fontBuildTextQuads(wide, kBlack, 0, v, int(kTextDrawn * 6));
+  const int n = fontTextQuads(wide, kBlack, 0, v, int(kTextDrawn * 6));
   if (n <= 0) return;
   float maxX = 0, maxY = 0;
   for (int i = 0; i < n; i++) {

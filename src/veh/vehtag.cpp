@@ -223,7 +223,7 @@ void put(piLVERTEX& out, const float at[3], const Frame& f, float x, float y, pi
 
 int vehtagTextVertices(const wchar_t* text, piLVERTEX* out, int capacity) {
   if (!text || !text[0] || std::wcslen(text) >= 128) return 0;
-  return fontBuildTextQuads(text, 0xffffffffu, 0, out, capacity);
+  return fontTextQuads(text, 0xffffffffu, 0, out, capacity);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 // Bitmap fonts from glyph files and images made here.
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -185,5 +186,32 @@ TEST(FontGlyphs, HugeAdvancesDoNotOverflowTheWidth)
       text += wchar_t(c), big++;
   ASSERT_EQ(big, 4u);
   EXPECT_EQ(fontGetTextWidth(text.c_str(), 0), INT32_MAX);
+  fontReset();
+}
+
+// The quads' vertex count, which a caller draws: six a character, as many whole characters as the
+// array holds, nothing for an empty or missing text or array.
+TEST(FontGlyphs, TextQuadsCountSixVerticesAWholeCharacter)
+{
+  fontReset();
+  const std::string file = glyphFile(FONT_WIDE_GLYPHS, 24);
+  ASSERT_EQ(fontUseGlyphBytes(-1, reinterpret_cast<const uint8_t*>(file.data()), file.size()), 1);
+  static piLVERTEX v[800];
+  const std::wstring longest(127, L'a');
+  const struct {
+    const wchar_t* text;
+    int capacity;
+    int count;
+  } cases[] = {{L"Baker", 800, 30}, {longest.c_str(), 800, 762}, {L"Baker", 29, 24},
+               {L"Baker", 5, 0},    {L"", 800, 0},                {nullptr, 800, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(fontTextQuads(c.text, 0xFFFFFFFFu, 0, v, c.capacity), c.count)
+        << (c.text ? std::wcslen(c.text) : 0) << " characters into " << c.capacity;
+    // The last vertex counted closes its character's quad.
+    if (c.count > 0) {
+      EXPECT_EQ(v[c.count - 1].y, 24.0f);
+    }
+  }
+  EXPECT_EQ(fontTextQuads(L"Baker", 0xFFFFFFFFu, 0, nullptr, 30), 0);
   fontReset();
 }

@@ -12,6 +12,7 @@
 #include "app/core/cfg.h"
 #include "app/core/localplayer.h"
 #include "ml/mlvars.h"
+#include "ogl/font.h"
 #include "pers/pers.h"
 #include "pers/persprivate.h"
 #include "pers_fixture.h"
@@ -190,6 +191,26 @@ TEST_F(Sight, AProgramReadAgainDrawsTheSame) {
   std::vector<float> ys;
   for (const piLVERTEX& v : rec_.allLines()) ys.push_back(v.y);
   EXPECT_EQ(ys, first);
+}
+
+// A reticle text is two triangles a character, centred on its place and as tall as its size.
+TEST_F(Sight, ATextDrawsTwoTrianglesACharacter) {
+  std::string glyphs(FONT_WIDE_FILE_BYTES, '\0');
+  glyphs[4] = 24;  // the line height
+  for (int i = 0; i < FONT_WIDE_GLYPHS; i++) glyphs[8 + size_t(i) * FONT_GLYPH_BYTES + 8] = 10;  // advances
+  ASSERT_EQ(fontUseGlyphBytes(-1, reinterpret_cast<const uint8_t*>(glyphs.data()), glyphs.size()), 1);
+  load("text 0 0 10 0 400\n");
+  persSightDraw(nullptr, PERS_SIGHT_GUN);
+  std::vector<piLVERTEX> text;
+  for (const Recorder::Batch& b : rec_.triangles) text.insert(text.end(), b.v.begin(), b.v.end());
+  fontReset();
+  ASSERT_EQ(text.size(), 18u);
+  float lowest = 1e9f, highest = -1e9f;
+  for (const piLVERTEX& v : text) {
+    lowest = std::min(lowest, v.y);
+    highest = std::max(highest, v.y);
+  }
+  EXPECT_FLOAT_EQ(highest - lowest, 10.0f);
 }
 
 TEST_F(Sight, MagnificationComesFromTheFirstPositiveMag) {

@@ -370,9 +370,6 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     EXPECT_TRUE(child.waitFor("[news] game message 129: Ashford", 30)) << child.text;
     EXPECT_TRUE(child.waitFor("[chat] the language filter masked a received line", 30)) << child.text;
 
-    // Other players' vehicles arrive from the game host: its soldier ("Baker") comes with his
-    // identity.
-    EXPECT_TRUE(child.waitFor("arrives: UK_Rifleman of Baker", 60)) << child.text;
     ASSERT_NO_FATAL_FAILURE(choosePersona());
 
     // The spawn choice beside the persona list spawns through the game host: the player joins the
@@ -416,6 +413,10 @@ TEST_F(OnlineJourney, PlayOnlineFromThePersonaScreenThroughASortieToTheMissionRe
     ASSERT_TRUE(host.waitFor("own state of vehicle 5001", 60)) << host.text << child.text;
     checkRestsOnTheGround(child, host, placedAt);
     EXPECT_TRUE(child.waitFor(" of Gegner, side", 60)) << child.text;
+    // Its soldier ("Baker") comes with his identity, now that the player has a vehicle to see him
+    // from: none of the host's vehicles came before the client knew their types.
+    EXPECT_TRUE(child.waitFor("arrives: UK_Rifleman of Baker", 60)) << child.text;
+    EXPECT_EQ(child.text.find(" refused\n"), std::string::npos) << child.text;
     EXPECT_TRUE(child.waitFor("[comm] remote vehicle 9001 moved", 60)) << child.text;
     // Its model's wheels turn and its tracks run as it drives.
     EXPECT_TRUE(child.waitFor("12 wheels and 2 track parts turn with its travel", 60)) << child.text;

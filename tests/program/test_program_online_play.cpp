@@ -18,12 +18,19 @@ using namespace qx3prog;
 
 constexpr int kPlayWidth = 640, kPlayHeight = 480;
 
+// The personas of the host's list and their rows on the persona screen (from the top of the
+// design screen).
+struct Persona {
+    int id, row;
+};
+constexpr Persona kBritishArmy{1001, 180}, kGermanAirforce{1002, 192};
+
 // The test host with `extra` options, the program started straight into the game host (past the
-// launcher), the first persona chosen and the tank (or `kind`; none when negative) spawned through
-// the game host; the game window's id ("" on a failure). (Through the launcher's login the killed player's death view
-// below looks at bare ground: to be traced.)
+// launcher), the persona (the first by default) chosen and the tank (or `kind`; none when
+// negative) spawned through the game host; the game window's id ("" on a failure). (Through the
+// launcher's login the killed player's death view below looks at bare ground: to be traced.)
 std::string spawnOnline(Child& host, Child& child, const std::vector<std::string>& env,
-                        const std::vector<std::string>& extra, int kind = kSpawnTank)
+                        const std::vector<std::string>& extra, int kind = kSpawnTank, Persona persona = kBritishArmy)
 {
     std::vector<std::string> args = {QX3_TESTHOST, "-authport", "0", "-gameport", "0", "-chatport", "0", "-seconds",
                                      "400"};
@@ -42,8 +49,11 @@ std::string spawnOnline(Child& host, Child& child, const std::vector<std::string
     const std::string window = waitForWindow(child, "^QX3OL$");
     if (window.empty())
         return "";
-    for (int i = 0; i < 10 && !host.waitFor("persona 1001 chosen", 3); ++i)
-        clickDesign(window, kPlayWidth, kPlayHeight, 512, 180);
+    const std::string chosen = "persona " + std::to_string(persona.id) + " chosen";
+    for (int i = 0; i < 10 && !host.waitFor(chosen, 3); ++i)
+        clickDesign(window, kPlayWidth, kPlayHeight, 512, persona.row);
+    if (host.text.find(chosen) == std::string::npos)
+        return "";
     if (kind < 0)
         return window;
     return spawnThroughHost(child, window, kPlayWidth, kPlayHeight, kind) ? window : "";
@@ -125,6 +135,71 @@ TEST_F(Program, TheHostsSoldierFlinchesWhenTheRiflemansRoundStrikesHim)
         keepOnFailure(flinch, home.path(), "flinch.ppm");
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(from);
+}
+
+// The host's British soldier stands 3 m ahead of the rifleman. To the British rifleman he is a
+// friend: looked at, his name shows over his head in the friends' colour, blue by default, right of his rank
+// icon. To the German rifleman he is a foe: a soldier of the other side carries no tag at all, at
+// any distance, however long he is looked at (it would show in the enemies' red). Each tag is
+// measured as the columns of its colour over his head: the rank icon alone spans a fifth of what
+// the name does, the host's fighter crossing there a few. Neither login logs a refused vehicle:
+// the host's soldiers come only once the player has a vehicle to see them from.
+TEST_F(Program, AFriendlySoldierAheadCarriesHisNameTagAndAFoeNone)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    // The columns (of the middle half) above his head that hold the colour.
+    auto columns = [](const Picture& p, bool (*colour)(const uint8_t*)) {
+        int n = 0;
+        for (int x = p.width / 4; x < p.width * 3 / 4; ++x) {
+            bool any = false;
+            for (int y = p.height / 20; y < p.height * 42 / 100 && !any; ++y)
+                any = colour(p.at(x, y));
+            n += any;
+        }
+        return n;
+    };
+    auto blue = [](const uint8_t* p) { return p[2] > 150 && p[0] < 90 && p[1] < 90; };
+    auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; };
+    const int plate = kPlayWidth * 12 / 100;
+    const struct {
+        Persona persona;
+        bool friendly;
+        const char* picture;
+    } cases[] = {{kBritishArmy, true, "tag-friend.ppm"}, {kGermanAirforce, false, "tag-foe.ppm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        Child host, child;
+        const std::string window = spawnOnline(host, child, env, {"-hitafter", "0", "-exitafter", "0", "-standahead", "3"},
+                                               kSpawnRifleman, c.persona);
+        ASSERT_FALSE(window.empty()) << host.text << child.text;
+        ASSERT_TRUE(child.waitFor("[fpFPSLoadModels] soldier of kind ", 120)) << child.text;
+        ASSERT_TRUE(host.waitFor("[testhost] the first soldier stands at ", 60)) << host.text;
+        ASSERT_TRUE(child.waitFor("[gr2AnimDrawSoldier] the first soldier is drawn", 60)) << child.text;
+        Picture seen;
+        if (c.friendly) {
+            const bool tagged = grabUntil(child, window, seen, [&](const Picture& p) {
+                return p.width == kPlayWidth && columns(p, blue) >= plate;
+            });
+            keepOnFailure(seen, home.path(), c.picture);
+            EXPECT_TRUE(tagged) << "no name over the friend: " << columns(seen, blue) << " blue columns of " << plate;
+        } else {
+            // Looked at for two game seconds (a friend's tag shows within one) and then for 20
+            // pictures more: none shows a tag in the enemies' colour.
+            ASSERT_TRUE(waitForSteps(child, child.text.size(), 2)) << child.text;
+            int pictures = 0, most = 0;
+            grabUntil(child, window, seen, [&](const Picture& p) {
+                most = std::max(most, columns(p, red));
+                return ++pictures >= 20 || most >= plate;
+            });
+            keepOnFailure(seen, home.path(), c.picture);
+            EXPECT_LT(most, plate) << "a tag over the foe: " << most << " red columns";
+        }
+        EXPECT_EQ(child.text.find(" refused\n"), std::string::npos) << child.text;
+        quitProgram(child, window);
+        EXPECT_EQ(child.waitExit(120), 0) << child.text;
+    }
 }
 
 // After one round from the gunner's seat the tank stands (its recoil's kick dies away within a few

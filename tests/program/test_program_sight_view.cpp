@@ -51,8 +51,9 @@ int windowWidth(const Picture& p)
 
 // The magnification that turns `before` into `after` about the window's middle: the scale k at
 // which `after` best matches `before` read at (middle + (x - middle) / k), over a box in the
-// middle of the sight, leaving out the reticle.
-double magnification(const Picture& before, const Picture& after)
+// middle of the sight, leaving out the reticle and its numbers: the dark pixels, and those that
+// `other` (a picture at another magnification) has as `before` has them.
+double magnification(const Picture& before, const Picture& after, const Picture& other)
 {
     const int cx = before.width / 2, cy = before.height / 2, half = before.height / 8;
     double best = 0, bestError = 1e30;
@@ -61,9 +62,11 @@ double magnification(const Picture& before, const Picture& after)
         for (int y = cy - half; y < cy + half; y += 2)
             for (int x = cx - half; x < cx + half; x += 2) {
                 const int bx = int(std::lround(cx + (x - cx) / k)), by = int(std::lround(cy + (y - cy) / k));
-                const uint8_t *a = after.at(x, y), *b = before.at(bx, by);
-                // The reticle's black marks stay where they are at every magnification.
-                if (std::max({a[0], a[1], a[2]}) < 60 || std::max({b[0], b[1], b[2]}) < 60)
+                const uint8_t *a = after.at(x, y), *b = before.at(bx, by), *o = other.at(x, y), *f = before.at(x, y);
+                // The reticle's black marks stay where they are at every magnification, and so
+                // do the soft edges of its range numbers.
+                if (std::max({a[0], a[1], a[2]}) < 60 || std::max({b[0], b[1], b[2]}) < 60 ||
+                    std::abs(o[0] - f[0]) + std::abs(o[1] - f[1]) + std::abs(o[2] - f[2]) < 12)
                     continue;
                 error += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
             }
@@ -109,7 +112,7 @@ TEST_F(Program, TheGunSightsZoomMagnifiesTheViewInsideAWindowOfTheSameSize)
     keepOnFailure(widened, home.path(), "sight-widened.ppm");
 
     const int width = windowWidth(opened);
-    const double in = magnification(opened, zoomed), out = magnification(opened, widened);
+    const double in = magnification(opened, zoomed, zoomed), out = magnification(opened, widened, zoomed);
     std::printf("[ the sight's window %d, %d, %d pixels wide; the view magnified %.2f by \"=\", %.2f after \"-\" ]\n",
                 width, windowWidth(zoomed), windowWidth(widened), in, out);
     EXPECT_GT(width, w / 3) << "no sight window in view";

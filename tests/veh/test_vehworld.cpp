@@ -3,6 +3,7 @@
 // and the decal cells, and the control file, whose bad lines are refused.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/core/cfg.h"
 #include "app/core/file.h"
@@ -11,6 +12,7 @@
 #include "trn/trn.h"
 #include "veh/autogun.h"
 #include "imap/src/imap.h"
+#include "ogl/font.h"
 #include "ogl/oglstate.h"
 #include "ogl/pi.h"
 #include "veh/vehdecal.h"
@@ -134,10 +136,16 @@ TEST_F(World, LabelColoursModesAndTexts) {
   vehtagShowUntil(v, 0);
   EXPECT_EQ(v->tagShowUntil, 0);
   vehtagShowUntil(nullptr, 10);
-  // A label text of 128 characters or more is not drawn.
+  // A label text of 127 characters is drawn, six vertices a character; one of 128 or more is not.
+  std::vector<uint8_t> glyphs(FONT_WIDE_FILE_BYTES, 0);
+  glyphs[4] = 24;  // the line height
+  ASSERT_EQ(fontUseGlyphBytes(-1, glyphs.data(), glyphs.size()), 1);
   static piLVERTEX vertices[1024];
+  EXPECT_EQ(vehtagTextVertices(L"Baker", vertices, 1024), 30);
+  EXPECT_EQ(vehtagTextVertices(std::wstring(127, L'a').c_str(), vertices, 1024), 762);
   EXPECT_EQ(vehtagTextVertices(std::wstring(128, L'a').c_str(), vertices, 1024), 0);
   EXPECT_EQ(vehtagTextVertices(L"", vertices, 1024), 0);
+  fontReset();
 }
 
 TEST_F(World, TheGunFileWithItsGuards) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "client/comm.h"
 #include "client/poscodec.h"
@@ -49,6 +50,10 @@ int64_t nowMs()
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The connections whose player has a vehicle in the world (its own state was heard there): the
+// soldiers come into his view only then, as a game host sends other vehicles to a player who has
+// one; before that the client may not even have read the vehicle types that name them.
+std::set<int> inWorld;
 int64_t start = -1;
 int64_t lastSent = -1;
 bool named = false;
@@ -239,6 +244,7 @@ bool install(qx3test::GameHost& host)
     VEHICLE_UPDATE_HEADER h;
     std::memset(&h, 0, sizeof h);
     if (vupdEncodeOwnState(0, action->buffer, action->position, &h) < 0) return;
+    inWorld.insert(endpoint);
     ownVehicleHeard(h.handle);
     if (firstOwnHandle == 0)
       firstOwnHandle = h.handle;
@@ -288,6 +294,7 @@ void standAhead(double metres) { standing = metres > 0.0 ? metres : 0.0; }
 
 void tick(qx3test::GameHost& host, int endpoint)
 {
+  if (!inWorld.count(endpoint)) return;
   const int64_t now = nowMs();
   if (start < 0) start = now;
   if (lastSent >= 0 && now - lastSent < kUpdateMs) return;

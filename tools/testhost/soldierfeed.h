@@ -45,7 +45,7 @@ std::vector<uint8_t> updateAt(int64_t ms, uint32_t handle, bool identity, int so
 // Registers the capture-start answer and the own-state log; after the host has started.
 bool install(qx3test::GameHost& host);
 // Sends the soldiers' next position updates to a game connection when 200 ms have passed since
-// the last.
+// the last, once its player's vehicle is in the world (an own state came on that connection).
 void tick(qx3test::GameHost& host, int endpoint);
 
 }  // namespace soldierfeed
