@@ -194,6 +194,21 @@ void keepInSight(float point[3], const float target[3])
   for (int j = 0; j < 3; j++) point[j] = hit[j] + in * d[j];
 }
 
+// How far the death view's climb may rise over the wreck: a roof over it (a tank killed in its
+// hangar) keeps the camera `kUnderRoof` below the roof's height over the wreck, so that no part of
+// the roof (sloping down to its eaves) comes below the camera, where the view looking down at the
+// wreck would see its shaded underside as a dark band. Infinity under the open sky. The segment
+// comes down from high above onto the wreck, as the terrain's test stops it on a surface facing
+// up; it works in the drawing's frame, the camera's point negated.
+float climbCeiling(const float wreck[3])
+{
+  constexpr float kUnderRoof = 2.0f;
+  const float above[3] = {-wreck[0], -wreck[1], -wreck[2] - 20000.0f};
+  float end[3] = {-wreck[0], -wreck[1], -wreck[2] - 0.5f};
+  if (!trncdIntersectSegment(above, end)) return INFINITY;
+  return std::max(-end[2] - wreck[2] - kUnderRoof, 1.0f);
+}
+
 // A camera point 1.5 near distances above the ground under it. The ground's height is looked up in
 // the drawing's frame, the camera's point negated (its z down).
 void keepAboveGround(float camera[3])
@@ -707,6 +722,14 @@ void persDeathViewTick()
     if (model) mlGetMotion(model, p, v, a);
     // Where the vehicle will be 1.5 s later, in the camera's axes.
     float point[3] = {ref[0] - 1.5f * float(v[0]), ref[1] - 1.5f * float(v[1]), ref[2] + 1.5f * float(v[2])};
+    // A crash into the ground (an aircraft's dive) would be far under the ground by then: lifted
+    // onto the ground there, the camera would look back along the ground at a wreck a hundred
+    // metres off, or down onto its own patch of grass. It watches the wreck where it lies
+    // instead, climbing over it as over a wreck standing still.
+    float under[3] = {point[0], point[1], point[2]};
+    const bool crashed = model && liftAboveSurface(under, 1.0f);
+    if (crashed)
+      for (int j = 0; j < 3; j++) point[j] = ref[j];
     float side = cameraDistance();
     if (std::rand() & 1) side = -side;
     s.deathClimbStep = std::fabs(side);
@@ -725,7 +748,7 @@ void persDeathViewTick()
         side = -side;
       }
       const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-      if (speed < 40.0) s.deathClimb = 1;
+      if (speed < 40.0 || crashed) s.deathClimb = 1;
     }
     liftAboveSurface(point, 1.0f);
     for (int j = 0; j < 3; j++) s.fixedPoint[j] = point[j];
@@ -740,9 +763,12 @@ void persDeathViewTick()
   if (s.deathClimb && (seconds <= kDeathClimbSeconds || s.deathClimbStep < cameraDistance() + kDeathClimbHeight)) {
     if (s.deathClimbStep < cameraDistance() + kDeathClimbHeight) s.deathClimbStep += 0.1f;
     const float t = std::min(std::max(seconds, 0.0f), kDeathClimbSeconds);
-    s.fixedPoint[0] = ref[0] + t * 0.2f * s.deathClimbStep;
-    s.fixedPoint[1] = ref[1] + t * 0.2f * s.deathClimbStep;
-    s.fixedPoint[2] = ref[2] + s.deathClimbStep;
+    // Under a roof the whole climb is drawn in toward the wreck, so that the camera keeps looking
+    // down at it as steeply as in the open.
+    const float scale = std::min(1.0f, climbCeiling(ref) / s.deathClimbStep);
+    s.fixedPoint[0] = ref[0] + scale * t * 0.2f * s.deathClimbStep;
+    s.fixedPoint[1] = ref[1] + scale * t * 0.2f * s.deathClimbStep;
+    s.fixedPoint[2] = ref[2] + scale * s.deathClimbStep;
   }
   keepInSight(s.fixedPoint, ref);
   // A fast crash's point ahead of the wreck (where it would have been 1.5 s later) lies deep under

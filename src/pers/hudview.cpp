@@ -10,6 +10,7 @@
 
 #include "app/core/cfg.h"
 #include "app/core/frameclock.h"
+#include "app/core/localplayer.h"
 #include "app/core/worldclock.h"
 #include "client/GameClient.h"
 #include "client/netcode2.h"
@@ -313,6 +314,8 @@ void ReadoutView::Draw()
               double(r.controlTime));
     else if (r.controlTime < 0.0f)
       PrintfW(L"%ls\n", Label("hud.readout.torp.control.invalid"));
+  } else if (localPlayer().deathView) {
+    // A dead crew's vehicle is a wreck: it has no flight figures or gear to show.
   } else if (persVehicleCategoryIs(VEH_TYPE_AIR)) {
     colour(1, 1, 0);
     persReadoutFlight flight = persReadoutFlightFigures(model);

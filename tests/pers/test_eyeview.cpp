@@ -517,6 +517,81 @@ TEST_F(EyeView, TheDeathViewStaysUnderTheRoofOverTheWreck) {
   gameloopTime = savedTime;
 }
 
+// The death view's camera over a wreck, 400 ticks of 50 ms (the climb's 4 s and the hold after
+// it): its highest point, and how far it stands off the wreck across the ground then.
+struct DeathCamera {
+  float highest = -1e9f, across = 0.0f;
+};
+DeathCamera watchTheWreck(const float wreck[3]) {
+  persPersonaState& s = *persGetPersonaState();
+  DeathCamera c;
+  for (int i = 0; i < 400; ++i) {
+    gameloopTime += 50;
+    persDeathViewTick();
+    if (s.fixedPoint[2] >= c.highest) {
+      c.highest = s.fixedPoint[2];
+      c.across = std::hypot(s.fixedPoint[0] - wreck[0], s.fixedPoint[1] - wreck[1]);
+    }
+  }
+  return c;
+}
+
+// A tank killed in a hangar whose roof stands 16 m over it, sloping down to its eaves: the camera
+// climbs no higher than 2 m under the roof over the wreck (from higher up, the roof sloping down
+// beside it would come under the camera and show its dark underside across the top of the view),
+// and it keeps looking steeply down at the wreck (no farther off across the ground than it is
+// high, as the climb's slope has it in the open).
+TEST_F(EyeView, TheDeathViewUnderATallRoofStaysClearOfIt) {
+  TestVehicle& v = enter(VEH_TYPE_GROUND);
+  v.objectData->hitRadius = 4.0f;
+  v.physics->position = {100.0, 200.0, 10.0};
+  v.record->crashed = 1;
+  const auto savedTime = gameloopTime;
+  gameloopTime = 50000;
+  v.record->destroyedTime = gameloopTime;
+  persDeathViewTick();
+  float wreck[3], angles[3];
+  persGetCameraReference(wreck, angles);
+  gRoofHeight = wreck[2] + 16.0f;
+  const DeathCamera c = watchTheWreck(wreck);
+  gRoofHeight = NAN;
+  EXPECT_LE(c.highest, wreck[2] + 14.0f + 1e-3f) << "the camera climbed up close under the roof";
+  EXPECT_GT(c.highest, wreck[2] + 8.0f) << "the camera did not climb";
+  EXPECT_LE(c.across, 1.2f * (c.highest - wreck[2])) << "the camera looks at the wreck too flat";
+  persSelectCrewView(1);
+  localPlayerSetDeathView(false);
+  gameloopTime = savedTime;
+}
+
+// An aircraft dived into the ground at 100 m/s, 45 degrees down: 1.5 s later it would be 106 m
+// under the ground. The camera does not look along the ground from 106 m ahead: it climbs over the
+// wreck where it lies and looks down at it.
+TEST_F(EyeView, TheDeathViewOfACrashClimbsOverTheWreck) {
+  TestVehicle& v = enter(VEH_TYPE_AIR);
+  v.objectData->hitRadius = 6.0f;
+  v.physics->position = {100.0, 200.0, 10.0};
+  v.physics->exportedVelocity[0] = 70.7;
+  v.physics->exportedVelocity[2] = -70.7;
+  v.record->crashed = 1;
+  const auto savedTime = gameloopTime;
+  gameloopTime = 50000;
+  v.record->destroyedTime = gameloopTime;
+  persEnterExternalView(1);  // the camera's reference is the wreck itself
+  float wreck[3], angles[3];
+  persGetCameraReference(wreck, angles);
+  gRoofHeight = wreck[2];  // the ground the wreck lies on
+  persDeathViewTick();
+  persPersonaState& s = *persGetPersonaState();
+  EXPECT_EQ(s.deathClimb, 1);
+  const DeathCamera c = watchTheWreck(wreck);
+  gRoofHeight = NAN;
+  EXPECT_GT(c.highest, wreck[2] + 10.0f) << "the camera stays down on the ground";
+  EXPECT_LE(c.across, 1.2f * (c.highest - wreck[2])) << "the camera looks along the ground at a far wreck";
+  persSelectCrewView(1);
+  localPlayerSetDeathView(false);
+  gameloopTime = savedTime;
+}
+
 }  // namespace
 
 namespace {

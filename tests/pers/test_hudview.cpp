@@ -439,6 +439,28 @@ TEST_F(Readout, ATankWithAGearboxPrintsItsGearAndTheObserverItsVisibility) {
   EXPECT_EQ(draw().rfind(L"hud.readout.invisible\n", 0), 0u);
 }
 
+// A dead crew's vehicle is a wreck: while the death view runs, the aircraft's flight line and the
+// tank's gear line are gone; the crew roster stays.
+TEST_F(Readout, TheDeathViewShowsNoFlightOrGearFigures) {
+  perstest::TestVehicle& plane = vehicleWithEye(VEH_TYPE_AIR);
+  plane.physics->gLoad = -0.19f;
+  persEnterVehicle(asVehicle(&plane), 0);
+  EXPECT_NE(draw().find(L"hud.readout.gforce"), std::wstring::npos);
+  localPlayerSetDeathView(true);
+  EXPECT_EQ(draw(), L"   \n");
+  localPlayerSetDeathView(false);
+
+  perstest::TestVehicle& tank = vehicleWithEye(VEH_TYPE_GROUND);
+  GearModel gears({0, 0});
+  tank.physics->components = &gears.list;
+  persEnterVehicle(asVehicle(&tank), 0);
+  EXPECT_NE(draw().find(L"hud.readout.gear"), std::wstring::npos);
+  localPlayerSetDeathView(true);
+  EXPECT_EQ(draw(), L"   \n");
+  localPlayerSetDeathView(false);
+  tank.physics->components = nullptr;
+}
+
 }  // namespace
 
 #include "ml/mlphys.h"

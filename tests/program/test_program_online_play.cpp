@@ -281,6 +281,18 @@ TEST_F(Program, ThePlayerKilledOnlineIsToldWhatToDoNextAndTheViewStaysOnTheWreck
     keepOnFailure(picture, home.path(), "online-death-view.ppm");
     std::printf("[ the death view %zu game seconds on: %d rust pixels ]\n", stepLines(child.text, hulk).size(), best);
     EXPECT_GE(best, 300) << "the death view has drifted away from the wreck";
+    // The tank dies in its hangar. The camera keeps under the roof and looks down at the wreck:
+    // the roof's shaded underside (near black) does not band the top of the view, and the hangar's
+    // notice board and capture table (brown, a stock and a hand at a glance) stand behind it, not
+    // in the lower right corner.
+    const int w = picture.width, h = picture.height;
+    auto shade = [](const uint8_t* c) { return c[0] < 50 && c[1] < 50 && c[2] < 50; };
+    auto wood = [](const uint8_t* c) { return c[0] > c[2] + 50 && c[0] > 90 && c[1] > c[2] + 15; };
+    const int top = picture.count(0, 0, w, h / 3, shade), corner = picture.count(w * 3 / 4, h * 3 / 4, w, h, wood);
+    std::printf("[ the death view: %d shaded pixels in its top third, %d wood pixels in its lower right ]\n", top,
+                corner);
+    EXPECT_LT(top, w * h / 3 / 20) << "a dark band lies over the top of the death view";
+    EXPECT_LT(corner, w * h / 16 / 20) << "the lower right corner of the death view shows wood close up";
     quitProgram(child, window);
     EXPECT_EQ(child.waitExit(120), 0) << child.text.substr(hulk);
 }

@@ -454,6 +454,22 @@ TEST_F(Program, TheReadmesFighterTakeOffClimbsAway)
     grabUntil(child, window, death, [&](const Picture& p) { return p.width == w && middleSky(p) < w * h / 8; }, 30);
     std::printf("[ the death view: %d sky pixels of %d in its middle ]\n", middleSky(death), w * h / 4);
     EXPECT_LT(middleSky(death), w * h / 8) << "the death view looks up from under the ground";
+    // It looks down at the wreck (rust: red well over green and blue) from over it, not along the
+    // ground at a speck or down at a patch of grass, and the readout has no flight figures (its
+    // yellow G, AoA and slip line) of a dead pilot.
+    const auto rust = [](const uint8_t* c) { return c[0] > c[1] + 30 && c[0] > c[2] + 40; };
+    const auto yellow = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] < 80; };
+    Picture looked;
+    int wreck = 0;
+    grabUntil(child, window, looked, [&](const Picture& p) {
+        wreck = p.width == w ? p.count(w / 4, h / 4, w * 3 / 4, h * 3 / 4, rust) : 0;
+        return wreck >= 300;
+    }, 30);
+    const int readout = looked.count(w / 2, h * 9 / 10, w, h, yellow);
+    std::printf("[ the death view: %d rust pixels in its middle, %d yellow readout pixels ]\n", wreck, readout);
+    EXPECT_GE(wreck, 300) << "the wreck is not seen in the middle of the death view";
+    EXPECT_EQ(readout, 0) << "the readout still shows the dead pilot's flight figures";
+    keepOnFailure(looked, home.path(), "fighter-death-looked.ppm");
     keepOnFailure(death, home.path(), "fighter-death.ppm");
     // Left Control+E asks, and "Leave" (clicked with Left Alt held) leads back to the offline screen.
     from = child.text.size();
