@@ -361,10 +361,12 @@ int persReadoutSetTorpedo(float bearing, float aob, float range, float speed, fl
 // ---- gun sights and scopes ----
 
 // Where reticle programs draw: line lists and triangle lists of lit vertices in sight units at
-// depth 1000 (texture -1 for none). The graphics layer by default; tests record.
+// depth 1000 (texture -1 for none), projected with the field of view last given. The graphics
+// layer by default; tests record.
 class persSightCanvas {
  public:
   virtual ~persSightCanvas() = default;
+  virtual void Field(float degrees) = 0;
   virtual void Lines(const piLVERTEX* vertices, int count) = 0;
   virtual void Triangles(const piLVERTEX* vertices, int count, int texture) = 0;
 };
@@ -385,6 +387,10 @@ int persSightLoadText(int which, const char* text, size_t length);
 int persSightCommandCount(int which);
 // Base field of view of "mag" (90, or 45 at the second zoom step).
 void persSightSetBaseFov(float degrees);
+// The size of a sight's window drawn in the field `viewFov` against its size in the field
+// `openFov` the sight opened at (degrees): what keeps the window's size on the screen while the
+// zoom keys narrow the field; 1 when either is not positive.
+float persSightWindowScale(float openFov, float viewFov);
 // Both contexts emptied, that gun-sight program loaded (its result) and the base field of view set.
 int persSightsReset(const char* gunsight, float baseFov);
 // 1 and base / f of the context's first "mag"; 0 without one.

@@ -121,6 +121,9 @@ Interpreter gInterpreter;
 float gTextScale[2] = {1.0f, 1.0f};
 float gLadder[2] = {0.0f, 0.0f};
 float gBaseFov = 90.0f;
+// The size of the field-of-view window against the sight units of the field drawn in: below 1
+// while the zoom keys magnify the view, so that the window keeps the size it opened at.
+float gWindowScale = 1.0f;
 
 // The batches of one program run.
 std::vector<piLVERTEX> gLines, gText;
@@ -131,6 +134,9 @@ int gScopeTextures[4] = {-1, -1, -1, -1};  // British, French, German, binocular
 
 class GraphicsCanvas : public persSightCanvas {
  public:
+  void Field(float degrees) override {
+    piSetProjection(piFloatToDword(degrees), piGetNearDistance(), piGetFarDistance());
+  }
   void Lines(const piLVERTEX* v, int count) override {
     piSetTexture(-1, 0);
     piDrawPrimitive(GL_LINES, 1, v, count);
@@ -222,7 +228,7 @@ void resetInterpreter() { gInterpreter = Interpreter{}; }
 void drawFov(const Argument& a)
 {
   flush();
-  const float e = kUnitsPerDegree * a.n[0];
+  const float e = kUnitsPerDegree * a.n[0] * gWindowScale;
   const float far = 10000.0f;
   const piLVERTEX w[6] = {vertex(-e, -e, kWhite, 0, 1), vertex(e, -e, kWhite, 1, 1), vertex(e, e, kWhite, 1, 0),
                           vertex(-e, -e, kWhite, 0, 1), vertex(e, e, kWhite, 1, 0), vertex(-e, e, kWhite, 0, 0)};
@@ -861,6 +867,13 @@ int persSightCommandCount(int which)
 
 void persSightSetBaseFov(float degrees) { gBaseFov = degrees; }
 
+float persSightWindowScale(float openFov, float viewFov)
+{
+  if (!(openFov > 0.0f) || !(viewFov > 0.0f) || openFov >= 180.0f || viewFov >= 180.0f) return 1.0f;
+  const float half = 0.5f * 0.017453292f;
+  return std::tan(viewFov * half) / std::tan(openFov * half);
+}
+
 int persSightsReset(const char* gunsight, float baseFov)
 {
   persSightResetAll();
@@ -920,12 +933,12 @@ int persSightDraw(OBJECT*, int which)
     view = *piGetViewMatrix();
     piSetViewMatrix(&identity);
     piSetWorldMatrix(&identity);
-    // The reticle and its window keep the size of the field the sight opened at, while the world
-    // behind them is drawn magnified by the zoom keys.
-    const float reticleFov = persGetPersonaState()->sightFov;
-    if (reticleFov > 0.0f)
-      piSetProjection(piFloatToDword(reticleFov), piGetNearDistance(), piGetFarDistance());
   }
+  // The reticle is drawn in the field the world is drawn in, so that its marks lie on the world
+  // at every step of the zoom keys; only its window keeps the size of the field it opened at.
+  const float viewFov = engConfig.fieldOfView;
+  gCanvas->Field(viewFov);
+  gWindowScale = persSightWindowScale(persGetPersonaState()->sightFov, viewFov);
   resetInterpreter();
   for (const Command& c : ctx.commands) run(c);
   flush();

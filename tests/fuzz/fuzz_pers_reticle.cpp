@@ -17,6 +17,7 @@ namespace {
 
 class NullCanvas : public persSightCanvas {
  public:
+  void Field(float) override {}
   void Lines(const piLVERTEX*, int count) override {
     if (count < 0 || count > 500) __builtin_trap();
   }

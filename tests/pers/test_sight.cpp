@@ -32,6 +32,8 @@ class Recorder : public persSightCanvas {
     int texture;
   };
   std::vector<Batch> lines, triangles;
+  float field = 0.0f;  // the field of view given last
+  void Field(float degrees) override { field = degrees; }
   void Lines(const piLVERTEX* v, int count) override { lines.push_back({{v, v + count}, -1}); }
   void Triangles(const piLVERTEX* v, int count, int texture) override {
     triangles.push_back({{v, v + count}, texture});
@@ -67,6 +69,17 @@ class Sight : public PersonaTest {
   }
   void load(const std::string& text, int which = PERS_SIGHT_GUN) {
     persSightLoadText(which, text.data(), text.size());
+  }
+  // The player in the gunner's place of a ground vehicle whose gun sight (two zoom levels) runs
+  // `program`.
+  void seatAtGunSight(const std::string& program) {
+    TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
+    OBJECT* sight = tree_.dof(60, v.root, "gview1");
+    tree_.node("glass", sight);
+    sight->text = const_cast<char*>("sight\n0,0,0\n30\n20\n0\n0");
+    std::strcpy(v.type->GunsightFile[0], "sight.txt");
+    persEnterVehicle(asVehicle(&v), 0);
+    load(program);
   }
   qx3test::DataDir data_;
   Recorder rec_;
@@ -550,13 +563,7 @@ TEST_F(Sight, BlockingRules) {
 }
 
 TEST_F(Sight, TheGunsightKeyAppliesTheMagnification) {
-  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
-  OBJECT* sight = tree_.dof(60, v.root, "gview1");
-  tree_.node("glass", sight);
-  sight->text = const_cast<char*>("sight\n0,0,0\n30\n20\n0\n0");
-  std::strcpy(v.type->GunsightFile[0], "sight.txt");  // two zoom levels
-  persEnterVehicle(asVehicle(&v), 0);
-  load("mag 4\n");
+  seatAtGunSight("mag 4\n");
   const float expected[] = {22.5f, 11.25f, 90.0f};
   for (float fov : expected) {
     persOnGunsightView(1);
@@ -564,16 +571,11 @@ TEST_F(Sight, TheGunsightKeyAppliesTheMagnification) {
   }
 }
 
-// In the sight the zoom keys magnify the view a step at a time while the reticle keeps the field
-// the sight opened at; out again they stop at that field, and the crew view keeps its own.
+// In the sight the zoom keys magnify the view a step at a time while the sight keeps the field it
+// opened at (which sizes its window); out again they stop at that field, and the crew view keeps
+// its own.
 TEST_F(Sight, TheZoomKeysMagnifyTheViewInsideTheSight) {
-  TestVehicle& v = vehicleWithEye(VEH_TYPE_GROUND);
-  OBJECT* sight = tree_.dof(60, v.root, "gview1");
-  tree_.node("glass", sight);
-  sight->text = const_cast<char*>("sight\n0,0,0\n30\n20\n0\n0");
-  std::strcpy(v.type->GunsightFile[0], "sight.txt");
-  persEnterVehicle(asVehicle(&v), 0);
-  load("mag 4\n");
+  seatAtGunSight("mag 4\n");
   const float crew = persGetPersonaState()->internalFov;
   persOnGunsightView(1);
   ASSERT_FLOAT_EQ(engConfig.fieldOfView, 22.5f);
@@ -592,6 +594,45 @@ TEST_F(Sight, TheZoomKeysMagnifyTheViewInsideTheSight) {
   persRestoreInternalFov();
   EXPECT_FLOAT_EQ(engConfig.fieldOfView, crew);
   EXPECT_EQ(persGetPersonaState()->sightFov, 0.0f);
+}
+
+
+// Where a point of the sight at depth 1000 lands on the screen, as a share of the screen's half
+// height, when drawn in the field `fov`.
+float screenOf(float y, float fov) { return y / (1000.0f * std::tan(fov * 0.5f * 0.017453292f)); }
+// The tangent of the world direction the camera shows at that place of the screen.
+float worldTangentAt(float screen) { return screen * std::tan(engConfig.fieldOfView * 0.5f * 0.017453292f); }
+
+// The gunner lays the gun by a range mark at every zoom step: the mark stays on the same world
+// direction (the one of its range's elevation) while the world behind it is magnified, and the
+// sight's window keeps its size on the screen.
+TEST_F(Sight, TheRangeMarksLieOnTheWorldAtEveryZoomStep) {
+  seatAtGunSight("mag 4\nfov 10\nammotype shell75 2000\nrange 800\nline -10 10\n");
+  persOnGunsightView(1);
+  ASSERT_FLOAT_EQ(engConfig.fieldOfView, 22.5f);
+  const float mark = -0.017777779f * elevationDegrees("shell75", 800.0f);  // its tangent, in sight units
+  const float window = screenOf(177.77779f, 22.5f);
+  for (float fov : {22.5f, 15.0f, 10.0f, 5.0f}) {
+    ASSERT_FLOAT_EQ(engConfig.fieldOfView, fov);
+    rec_ = Recorder();
+    ASSERT_EQ(persSightDraw(nullptr, PERS_SIGHT_GUN), 1);
+    const std::vector<piLVERTEX> l = rec_.allLines();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_NEAR(worldTangentAt(screenOf(l[0].y, rec_.field)), mark, 1e-6f) << fov << " degrees";
+    ASSERT_FALSE(rec_.triangles.empty());
+    float edge = 0.0f;
+    for (const piLVERTEX& p : rec_.triangles[0].v) edge = std::max(edge, std::fabs(p.y));
+    EXPECT_NEAR(screenOf(edge, rec_.field), window, 1e-4f) << "the window at " << fov << " degrees";
+    persViewHandler(1, IMAP_TMP_CHANGE_FOV_UP, nullptr);
+  }
+  persRestoreInternalFov();
+  // Outside a sight, or with a field not given, the window keeps its sight units.
+  const struct {
+    float open, view, scale;
+  } cases[] = {{22.5f, 22.5f, 1.0f}, {22.5f, 10.0f, 0.43984f}, {0.0f, 10.0f, 1.0f}, {22.5f, 0.0f, 1.0f},
+               {22.5f, -5.0f, 1.0f}, {180.0f, 10.0f, 1.0f}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(persSightWindowScale(c.open, c.view), c.scale, 1e-4f) << c.open << " " << c.view;
 }
 
 }  // namespace

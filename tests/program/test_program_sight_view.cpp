@@ -78,8 +78,27 @@ double magnification(const Picture& before, const Picture& after, const Picture&
     return best;
 }
 
+// The row of the reticle's lowest mark below the picture's middle (its range ladder's farthest
+// range): the lowest row with a black run of 8 pixels or more within 40 of the middle column, or
+// -1 when there is none within 80 rows below the middle.
+int lowestMark(const Picture& p)
+{
+    const int cx = p.width / 2, cy = p.height / 2;
+    auto black = [](const uint8_t* c) { return std::max({c[0], c[1], c[2]}) < 20; };
+    for (int y = std::min(p.height - 1, cy + 80); y >= cy - 2; --y) {
+        int run = 0;
+        for (int x = cx - 40; x <= cx + 40; ++x) {
+            run = black(p.at(x, y)) ? run + 1 : 0;
+            if (run >= 8)
+                return y;
+        }
+    }
+    return -1;
+}
+
 // In the tank's gun sight (seat 2, G) "=" magnifies the view behind the sight's window, which
-// keeps its size; "-" widens the view again to the sight's own.
+// keeps its size; "-" widens the view again to the sight's own. The reticle's range marks are
+// magnified with the view: the lowest mark stays on the world point it lay on.
 TEST_F(Program, TheGunSightsZoomMagnifiesTheViewInsideAWindowOfTheSameSize)
 {
     QX3_NEEDS_X();
@@ -122,6 +141,28 @@ TEST_F(Program, TheGunSightsZoomMagnifiesTheViewInsideAWindowOfTheSameSize)
     EXPECT_GT(in, 1.2) << "\"=\" did not magnify the view in the sight";
     // (The view's far edge changes with every zoom key, which blurs how near "-" comes to 1.)
     EXPECT_LT(out, in - 0.2) << "\"-\" did not widen the view again";
+
+    // "=" twice more (22.5 to 10 degrees): the view behind the reticle is magnified
+    // tan(11.25) / tan(5) = 2.27 times, and so is the lowest mark's distance below the middle, so
+    // that the mark stays on the world point it lay on. (The view's magnification as read off
+    // the pictures comes out some tenth lower: the far ground blurs at the narrow field.)
+    Picture deep;
+    for (int press = 0; press < 2; ++press) {
+        from = child.text.size();
+        ASSERT_TRUE(pressUntilAfter(child, window, "equal", "field of view ", from, 60)) << child.text.substr(from);
+    }
+    ASSERT_NE(child.text.find("-> 10.0 deg", from), std::string::npos) << child.text.substr(from);
+    grabSettled(child, window, deep, 0, 0, w, h);
+    keepOnFailure(deep, home.path(), "sight-deep.ppm");
+    const double k = magnification(opened, deep);
+    const double fields = std::tan(11.25 * M_PI / 180) / std::tan(5.0 * M_PI / 180);
+    const int markOpened = lowestMark(opened), markDeep = lowestMark(deep);
+    const double worldThere = h / 2 + (markOpened - h / 2) * fields;
+    std::printf("[ the lowest mark %d rows below the middle at 22.5 degrees, %d at 10 (the world there: %.1f), "
+                "the view magnified %.2f ]\n", markOpened - h / 2, markDeep - h / 2, worldThere - h / 2, k);
+    EXPECT_GT(k, 1.8) << "\"=\" twice did not magnify the view";
+    ASSERT_GT(markOpened, h / 2 + 5) << "no range mark below the middle";
+    EXPECT_NEAR(markDeep, worldThere, 3.0) << "the range mark left its world point";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0);
 }

@@ -2,6 +2,7 @@
 // the persona the player plays, asked for again when he picks another persona.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,81 @@ TEST_F(SpawnList, TheBritishPersonaIsOfferedOnlyBritishVehiclesAndTheGermanOneOn
     ASSERT_NO_FATAL_FAILURE(choose(1, 1002, at));
     EXPECT_EQ(child.text.compare(at, kGermanButtons.size(), kGermanButtons), 0) << child.text.substr(at);
     EXPECT_TRUE(host.waitFor("spawn list of 6 vehicles of country 4", 30)) << host.text;
+}
+
+// How often `what` stands in `text`.
+int occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// The black of a button's label and outline, and the grey they take while the button is off.
+bool black(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
+bool offGrey(const uint8_t* p)
+{
+    return p[0] > 120 && p[0] < 180 && std::abs(p[0] - p[1]) < 12 && std::abs(p[0] - p[2]) < 12;
+}
+// The title's white letters, their soft edges over the blue panel included.
+bool white(const uint8_t* p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }
+// The pixels of button `n` (see faceOf) that match.
+int buttonPixels(const Picture& p, int n, bool (*match)(const uint8_t*))
+{
+    const int top = 768 - (200 + 330 + 24) + 26 * n;
+    return p.count(30 * p.width / 1024, top * p.height / 768, 230 * p.width / 1024, (top + 24) * p.height / 768, match);
+}
+// The white of the panel's title (220 x 24 at (0, 406) of the panel).
+int titleWhite(const Picture& p)
+{
+    const int top = 768 - (200 + 406 + 24);
+    return p.count(20 * p.width / 1024, top * p.height / 768, 240 * p.width / 1024, (top + 24) * p.height / 768, white);
+}
+
+// A double click on a vehicle button asks the game host for one weapon and one spawn: from the
+// first click until the host answers the spawn (this host holds it), the panel's buttons are
+// greyed, its title says that the spawn is under way, and the second click asks for nothing.
+TEST_F(SpawnList, ADoubleClickReservesOneWeaponAndThePanelShowsTheSpawnUnderWay)
+{
+    QX3_NEEDS_X();
+    if (!haveTestHost())
+        GTEST_SKIP() << "tools/testhost is not built";
+    ASSERT_NO_FATAL_FAILURE(startOnline(host, child, env, home.path() + "/config",
+                                        {{"-hitafter", "0", "-exitafter", "0", "-holdspawn"}}, &window));
+    ASSERT_TRUE(child.waitFor("[spawn] buttons: ", 120)) << child.text;
+    size_t at = 0;
+    ASSERT_NO_FATAL_FAILURE(choose(0, 1001, at));
+    Picture before;
+    grabUntil(child, window, before, [](const Picture& p) {
+        return p.width == kWindowWidth && faceOf(p, 0) > 400 && buttonPixels(p, 0, black) > 20;
+    });
+    keepOnFailure(before, home.path(), "spawn-before.ppm");
+    ASSERT_GT(buttonPixels(before, 0, black), 20) << "no first vehicle button";
+
+    // The tank's button (the first) clicked twice, 80 ms apart.
+    const size_t from = child.text.size();
+    run("xdotool mousemove --window " + window + " " + std::to_string(130 * kWindowWidth / 1024) + " " +
+        std::to_string((768 - (200 + 330 + 12)) * kWindowHeight / 768) + " sleep 0.3 click --repeat 2 --delay 80 1 2>/dev/null");
+    ASSERT_TRUE(child.waitFor("[spawn] Warden_Mk1 not asked: Warden_Mk1 is under way", 120, from))
+        << child.text.substr(from);
+    ASSERT_TRUE(host.waitFor("spawn of weapon 7001 on connection ", 60)) << host.text;
+    EXPECT_EQ(occurrences(child.text.substr(from), "[spawn] reserved Warden_Mk1"), 1) << child.text.substr(from);
+    EXPECT_EQ(occurrences(host.text, " reserved as "), 1) << host.text;
+    EXPECT_EQ(occurrences(host.text, "spawn of weapon "), 1) << host.text;
+
+    // The buttons' black labels gone grey, the title longer ("Spawning..." for "Spawn").
+    Picture during;
+    grabUntil(child, window, during, [](const Picture& p) {
+        return p.width == kWindowWidth && buttonPixels(p, 0, black) == 0 && buttonPixels(p, 0, offGrey) > 20;
+    });
+    keepOnFailure(during, home.path(), "spawn-under-way.ppm");
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_EQ(buttonPixels(during, n, black), 0) << "button " << n;
+        EXPECT_GT(buttonPixels(during, n, offGrey), 20) << "button " << n;
+    }
+    EXPECT_GT(titleWhite(during), titleWhite(before) * 4 / 3) << titleWhite(during) << " " << titleWhite(before);
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0);
 }
 
 }  // namespace

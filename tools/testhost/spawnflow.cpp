@@ -25,6 +25,7 @@ constexpr uint16_t kArmyBaseId = 10, kSpawnHangarId = 20, kDockId = 25;
 // The weapon category of sea vehicles ("SV_").
 constexpr int kSeaCategory = 3;
 uint16_t spawnBuildingOverride = 0;  // a building every reservation names (0: by the weapon's kind)
+bool holdSpawns = false;              // spawn requests left unanswered
 
 sdm_lookup_id armyBase(const DorvObjectId& town)
 {
@@ -118,6 +119,11 @@ void spawnRequested(qx3test::GameHost& h, int endpoint, ACTION_OBJECT* action)
 {
   static PlayerWire<PlayerSpawnRequest> request;
   if (!unpacked(request, action, "spawn request", endpoint)) return;
+  if (holdSpawns) {
+    std::printf("[testhost] spawn of weapon %u on connection %d held: not answered\n", request.spawn.serial, endpoint);
+    std::fflush(stdout);
+    return;
+  }
   static PlayerWire<CrewPosition> position;
   position = PlayerWire<CrewPosition>();
   position.spawn = request.spawn;
@@ -164,6 +170,7 @@ MissionDetail mission(int index)
 }
 
 void setSpawnBuilding(uint16_t id) { spawnBuildingOverride = id; }
+void setHoldSpawns(bool hold) { holdSpawns = hold; }
 
 bool install(qx3test::GameHost& host)
 {

@@ -30,5 +30,7 @@ bool install(qx3test::GameHost& host);
 // A building of the origin town that every reservation names as the spawn point (0: the spawn
 // building for the weapon's kind; another number tests a building the client cannot find).
 void setSpawnBuilding(uint16_t id);
+// With `hold` every spawn request is logged and left unanswered.
+void setHoldSpawns(bool hold);
 
 }  // namespace spawnflow

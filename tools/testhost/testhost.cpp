@@ -30,13 +30,15 @@
 // With -spawnbuilding the reservations name that building of the origin town as the
 // spawn point in place of the spawn building for the weapon's kind. With -standahead N the first
 // of its soldiers stands still N metres into the view of the player's vehicle, as a target, once
-// two of the vehicle's states in a row agree on its place.
+// two of the vehicle's states in a row agree on its place. With -holdspawn it leaves every spawn
+// request unanswered (a slow host, for the client's spawn under way).
 //
 //   testhost [-authport N] [-gameport N] [-chatport N] [-seconds N] [-hitafter S] [-exitafter S]
 //            [-inject ammo,x,y,z,vx,vy,vz[,delayMs]]...   (ammunition index, world metres, m/s)
 //            [-injectnear ammo,dx,dy,dz,vx,vy,vz[,delayMs]]...   (offset from the player's vehicle;
 //            the delay counts from its first own state)
 //            [-players N] [-target [-wrecked]] [-strikes] [-parked] [-moored H [-deckhand]] [-hostile [-hostilegap MS]] [-spawnbuilding N] [-standahead N]
+//            [-holdspawn]
 //
 // Port 0 lets the system choose; the ports in use are printed on the first line.
 #include <algorithm>
@@ -335,6 +337,8 @@ int main(int argc, char** argv)
   // A spawn-list request is answered with the vehicles of the chosen persona's side.
   spawnlist::install(host);
   spawnflow::setSpawnBuilding(uint16_t(argValue(argc, argv, "-spawnbuilding", 0)));
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-holdspawn") == 0) spawnflow::setHoldSpawns(true);
   host.onMoved = [](qx3test::GameHost&, int from, int to) {
     std::replace(gameEndpoints.begin(), gameEndpoints.end(), from, to);
     std::printf("[testhost] connection %d moved to the world host as connection %d\n", from, to);

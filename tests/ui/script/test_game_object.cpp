@@ -361,6 +361,69 @@ TEST(PersonaPage, VehicleButtonsComeWithTheSpawnList) {
     uiGetMessageLoop()->DispatchMessages(0);
 }
 
+// A double click on a vehicle button of the persona screen asks the game host for one spawn:
+// from the first click until the host answers, the vehicle and town buttons are greyed, the
+// panel's title says that the spawn is under way and further clicks ask for nothing. A refusal,
+// or a host that does not answer in time, frees the buttons again. (The talk with the host is
+// stood in for; the program test talks to the test host.)
+TEST(PersonaPage, ADoubleClickOnAVehicleButtonAsksTheHostOnce) {
+    NEED_INTERFACE();
+    ASSERT_NE(uiLoadScreen("persona", true, true), nullptr);
+    uiGetMessageLoop()->DispatchMessages(0);
+    eval("var realAsk = spawnThroughMission; asked = 0; answer = true;"
+         "spawnThroughMission = function (type, town) { asked++; return answer; }");
+    eval("spawnShowTypes(game.findview('spawnchoice'), [{id: 'tank', description: 'Tank'}], '')");
+    uiGetMessageLoop()->DispatchMessages(0);
+    kaui::Viewport* vp = uiGetViewport();
+    // The middle of the first vehicle button (200 x 24 at (10, 330) of the panel at (20, 200) of
+    // the 1024 x 768 design screen), pressed and let go.
+    auto click = [vp]() {
+        const float x = 120.0f * vp->Width() / 1024, y = 542.0f * vp->Height() / 768;
+        vp->PostMouseDown(x, y, 0);
+        vp->PostMouseUp(x, y, 0);
+        uiGetMessageLoop()->DispatchMessages(0);
+    };
+    auto state = []() {
+        return eval("asked + ' ' + game.findview('spawnvehicle0').enabled + ' ' + game.findview('spawntown').enabled +"
+                    " ' ' + game.findview('spawntitle').text");
+    };
+    click();
+    EXPECT_EQ(state(), "1 0 0 Spawning...");
+    click();
+    EXPECT_EQ(state(), "1 0 0 Spawning...") << "the second click of a double click";
+    // The host's spawn list coming meanwhile brings greyed buttons.
+    eval("spawnShowTypes(game.findview('spawnchoice'), [{id: 'tank', description: 'Tank'}], '')");
+    uiGetMessageLoop()->DispatchMessages(0);
+    click();
+    EXPECT_EQ(state(), "1 0 0 Spawning...");
+    // A refusal frees the buttons and says so; the next click asks again.
+    eval("onspawnerror(3)");
+    EXPECT_EQ(state(), "1 1 1 Spawn");
+    EXPECT_EQ(eval("game.findview('personanote').text"), "The game host refused the spawn: choose again.");
+    click();
+    EXPECT_EQ(state(), "2 0 0 Spawning...");
+    // A host that leaves the spawn unanswered past the patience: the panel's watch (its onupdate,
+    // run at each pulse of a later time) frees them.
+    static unsigned pulseTime = 1000;
+    auto pulse = []() {
+        kaui::Periodical::PulseAll(pulseTime += 20);
+        kaui::Periodical::PulseAll(pulseTime += 20);
+    };
+    pulse();
+    EXPECT_EQ(state(), "2 0 0 Spawning...");
+    eval("spawnPatience = -1");
+    pulse();
+    EXPECT_EQ(state(), "2 1 1 Spawn");
+    // A spawn that never went to the host leaves nothing under way.
+    eval("answer = false");
+    click();
+    click();
+    EXPECT_EQ(state(), "4 1 1 Spawn");
+    eval("spawnThroughMission = realAsk; spawnPatience = 60000; spawnUnderWay = null");
+    eval("game.findview('persona').close()");
+    uiGetMessageLoop()->DispatchMessages(0);
+}
+
 TEST(Elements, ImageUVDrawsItsTexture) {
     NEED_INTERFACE();
     // The atlas piece of the demo's blue backdrop: its texture and its sub-rectangle.

@@ -99,6 +99,8 @@ function spawnShowTown(panel) {
 }
 function spawnChoiceLoad(screen, throughHost) {
     spawnThroughHost = throughHost ? true : false;
+    // A screen made anew (back from a sortie) has no spawn under way.
+    spawnUnderWay = null;
     var panel = screen.findview("spawnchoice");
     if (!panel) return;
     // The town menu opens when asked for (spawnTownMenu), never with the screen: a menu made
@@ -125,7 +127,8 @@ function spawnShowTypes(panel, list, from) {
         panel.delview("spawnvehicle" + i);
         if (i >= spawnTypes.length) continue;
         var button = panel.addview('<button id="spawnvehicle' + i + '" x="10" y="' + (330 - 26 * i) +
-                                   '" width="200" height="24" onclick="spawnVehicle(' + i + ')"/>');
+                                   '" width="200" height="24" onclick="spawnVehicle(' + i + ')" ondblclick="spawnDoubleClick(' +
+                                   i + ')"/>');
         if (!button) continue;
         button.label = spawnTypes[i].description;
         labels.push(button.label);
@@ -134,6 +137,8 @@ function spawnShowTypes(panel, list, from) {
     for (var t = 0; t < spawnTypes.length; t++) ids.push(spawnTypes[t].id);
     game.consoleprint("[spawn] " + spawnTypes.length + " vehicle types" + from + ": " + ids.join(", ") + "\n");
     game.consoleprint("[spawn] buttons: " + labels.join(" | ") + "\n");
+    // A list that comes while a spawn is under way brings greyed buttons.
+    spawnShowUnderWay(panel);
 }
 // Online: the game host is asked for the spawn list of the chosen town's mission origin (the
 // town itself when no mission starts there); the answer comes to onweaponlist.
@@ -187,9 +192,67 @@ function spawnChooseTown(index) {
 }
 function spawnPickTown(index) { spawnChooseTown(index); }
 function spawnNextTown() { spawnChooseTown(spawnTown + 1); }
+// A spawn through the game host under way: from the vehicle button's click until the world opens
+// (and the screen goes), the host refuses it, or it has not answered in spawnPatience ms. Until
+// then another click (the second of a double click) asks the host for nothing more: the panel's
+// vehicle and town buttons are greyed and its title says that the spawn is under way.
+var spawnUnderWay = null;  // {type, since} while one is
+var spawnPatience = 60000;
+function spawnShowUnderWay(panel) {
+    if (!panel) return;
+    var busy = spawnUnderWay != null;
+    var buttons = ["spawntown", "spawntowns"];
+    for (var i = 0; i < 12; i++) buttons.push("spawnvehicle" + i);
+    for (var b = 0; b < buttons.length; b++) {
+        var button = panel.findview(buttons[b]);
+        if (button) button.enabled = busy ? 0 : 1;
+    }
+    var title = panel.findview("spawntitle");
+    if (title) title.text = game.getlocstring(busy ? "ui.spawn.underway" : "ui.spawn.choose");
+}
+function spawnBegin(type) {
+    spawnUnderWay = { type: type, since: Date.now() };
+    spawnShowUnderWay(game.findview("spawnchoice"));
+    game.consoleprint("[spawn] " + type.id + " under way\n");
+}
+function spawnEnd(why) {
+    if (!spawnUnderWay) return;
+    game.consoleprint("[spawn] " + spawnUnderWay.type.id + " no longer under way: " + why + "\n");
+    spawnUnderWay = null;
+    spawnShowUnderWay(game.findview("spawnchoice"));
+}
+// The panel's watch (every frame while it stands): a spawn the host leaves unanswered frees the
+// buttons again.
+function spawnWatch() {
+    if (spawnUnderWay && Date.now() - spawnUnderWay.since > spawnPatience) {
+        spawnEnd("no answer from the game host");
+        var note = game.findview("personanote");
+        if (note) note.text = game.getlocstring("ui.spawn.noanswer");
+    }
+}
+// The client's hook: the game host refused the reservation or took the player out before the
+// spawn came.
+function onspawnerror(code) {
+    game.consoleprint("[spawn] the game host refused the spawn" + (code !== undefined ? " (" + code + ")" : "") + "\n");
+    var note = game.findview("personanote");
+    if (note) note.text = game.getlocstring("ui.spawn.refused");
+    spawnEnd("refused");
+}
+// True, and logged, when a click on the button of `type` must not ask for a spawn.
+function spawnBusy(type) {
+    if (!spawnUnderWay) return false;
+    game.consoleprint("[spawn] " + type.id + " not asked: " + spawnUnderWay.type.id + " is under way\n");
+    return true;
+}
+// The second click of a double click on a vehicle button: a button it finds enabled took it as a
+// click of its own; a greyed one takes none, and this says so.
+function spawnDoubleClick(index) {
+    var type = spawnTypes[index];
+    if (type && !game.ingame) spawnBusy(type);
+}
 function spawnVehicle(index) {
     var type = spawnTypes[index];
-    if (!type || game.ingame) return;
+    if (!type || game.ingame || spawnBusy(type)) return;
     var town = spawnTownObject();
     game.playsound("ui/sounds/click.wav", true, 1);
     game.consoleprint("[spawn] " + type.id + (town ? " at " + town.name : "") + "\n");
@@ -214,6 +277,11 @@ function spawnMissionFrom(town) {
     return null;
 }
 function spawnFromMission(type, town) {
+    spawnBegin(type);
+    if (!spawnThroughMission(type, town)) spawnEnd("not asked");
+}
+// True when the spawn went to the game host.
+function spawnThroughMission(type, town) {
     var client = game.player.client;
     // A persona serves its own country's vehicles only.
     var own = client.country;
@@ -221,26 +289,27 @@ function spawnFromMission(type, town) {
         game.consoleprint("[spawn] " + type.id + " is not a vehicle of the " + own.adjective + " persona\n");
         var note = game.findview("personanote");
         if (note) note.text = game.getlocstring("ui.spawn.othercountry");
-        return;
+        return false;
     }
     var mission = spawnMissionFrom(town);
     if (!mission) {
         game.consoleprint("[spawn] no mission starts from " + (town ? town.name : "anywhere") + "\n");
-        return;
+        return false;
     }
     var current = client.currentmission;
     if (!(current && current.id == mission.id) && !client.acceptmission(mission.id)) {
         game.consoleprint("[spawn] mission " + mission.id + " was not joined\n");
-        return;
+        return false;
     }
     if (!client.reserveweapon(type)) {
         game.consoleprint("[spawn] no " + type.id + " was reserved for mission " + mission.id + "\n");
-        return;
+        return false;
     }
     game.consoleprint("[spawn] reserved " + type.id + " for mission " + mission.id + ", spawning\n");
     var origin = mission.origin;
     hudSetPlace(town ? town.name : origin && origin.parent ? origin.parent.name : "");
     client.spawn();
+    return true;
 }
 
 // The offline screen's training: "Training" runs the chosen lesson's tutorial and spawns the
