@@ -76,16 +76,24 @@ double textContrast(const Picture& p, int x0, int y0, int x1, int y1)
     return contrast(page, text);
 }
 
-// Clicks a point of the design screen until the program logs `line` after the first click.
+// Clicks a point of the design screen until the program logs `line` after the first click (a
+// click given again only once the program has surely passed the one before: a second click on the
+// settings' "Back" would land on the menu's "Quit" behind it).
 bool clickUntil(Child& child, const std::string& window, int x, int yFromTop, const std::string& line)
 {
-    const size_t from = child.text.size();
-    for (int i = 0; i < 15; ++i) {
-        clickDesign(window, kWidth, kHeight, x, yFromTop);
-        if (child.waitFor(line, 3, from))
-            return true;
-    }
-    return false;
+    return clickDesignUntil(child, window, kWidth, kHeight, x, yFromTop, line);
+}
+
+// The settings' About tab, its four lines of dark text one under the other (the rows of the design
+// screen from the top where each line's caption stands, 24 high and 30 apart).
+bool aboutShown(const Picture& p)
+{
+    auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
+    const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
+    for (int top = 290; top <= 380; top += 30)
+        if (p.count(x0, top * kHeight / 768, x1, (top + 24) * kHeight / 768, dark) < 30)
+            return false;
+    return true;
 }
 
 TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
@@ -102,14 +110,13 @@ TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
         const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
         const int y0 = 280 * kHeight / 768, y1 = 420 * kHeight / 768;
         Picture about;
-        // The tab's lines are dark (the offline screen behind the dialog has none there).
-        auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
-        auto written = [&](const Picture& p) { return p.count(x0, y0, x1, y1, dark) > 100; };
-        for (int i = 0; i < 10 && !(about.width > 0 && written(about)); ++i) {
+        // The tab's lines are dark; the Interface tab, open first, has text there too, but not in
+        // every one of the four lines' rows. (A click on the tab again changes nothing.)
+        for (int i = 0; i < 10 && !(about.width > 0 && aboutShown(about)); ++i) {
             clickDesign(window, kWidth, kHeight, 543, 235);
-            grabUntil(child, window, about, written, 10);
+            grabUntil(child, window, about, aboutShown, 20);
         }
-        ASSERT_GT(about.width, 0);
+        ASSERT_TRUE(about.width > 0 && aboutShown(about)) << "the About tab did not open";
         EXPECT_GT(textContrast(about, x0, y0, x1, y1), 4.5) << "the settings' text is hard to read on its page";
         keepOnFailure(about, home.path(), "layout-settings-about.ppm");
     }
@@ -121,19 +128,27 @@ TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
     run("xdotool mousemove --window " + window + " " + std::to_string(512 * kWidth / 1024) + " " +
         std::to_string(328 * kHeight / 768) + " sleep 1.5 2>/dev/null");
     ASSERT_TRUE(clickUntil(child, window, 512, 328, "[hud] shown")) << child.text;
-    int mostTip = 0;
+    // Every picture from the click on is looked at until the start view is drawn (the menu gone),
+    // and then for six seconds more: the tooltip would come after its delay (half a second of the
+    // program's clock, which runs with the wall's). The start view has no chat lines: no chat
+    // backdrop covers its lower left in any of them.
+    int mostTip = 0, mostBackdrop = 0;
     Picture start;
-    // The tooltip would come after its delay: every picture for six seconds is looked at.
-    grabUntil(child, window, start, [&](const Picture& p) {
+    auto look = [&](const Picture& p) {
         mostTip = std::max(mostTip, p.count(480, 280, 590, 300, black));
+        if (offlineMenuGone(p))
+            mostBackdrop =
+                std::max(mostBackdrop, p.count(kChatArea.x0, kChatArea.y0, kChatArea.x1, kChatArea.y1, chatBackdrop));
+        return offlineMenuGone(p);
+    };
+    EXPECT_TRUE(grabUntil(child, window, start, look, 180)) << "the start view was not drawn";
+    grabUntil(child, window, start, [&](const Picture& p) {
+        look(p);
         return false;
     }, 6);
     EXPECT_LT(mostTip, 150) << "the Play button's tooltip stands over the start view";
+    EXPECT_LT(mostBackdrop, 200) << "the chat window's backdrop covers the start view";
     keepOnFailure(start, home.path(), "layout-start-view.ppm");
-
-    // The start view has no chat lines: no chat backdrop covers the lower left.
-    EXPECT_LT(start.count(kChatArea.x0, kChatArea.y0, kChatArea.x1, kChatArea.y1, chatBackdrop), 200)
-        << "the chat window's backdrop covers the start view";
 
     // In the tank, gas in neutral brings the driver's hint: the line shows at the bottom left,
     // the chat window low, far from the sight in the middle of the view.
