@@ -123,7 +123,7 @@ void uiUpdateCursor(const char* skipView) {
 // ---- input --------------------------------------------------------------------------------------
 
 bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
-                 int characterCount) {
+                 int characterCount, const INPUT_PLACE* places) {
     kaui::Viewport* vp = uiGetViewport();
     if (!vp) return false;
     int mx = 0, my = 0;
@@ -189,7 +189,14 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
         if (e.code >= INPUT_CODE_MOUSE_BUTTON && e.code <= INPUT_CODE_MOUSE_BUTTON + 2) {
             if (!gCursorVisible) continue;
             const int button = int(e.code - INPUT_CODE_MOUSE_BUTTON);
-            consumed |= e.down ? vp->PostMouseDown(x, y, button) : vp->PostMouseUp(x, y, button);
+            // Where the click was, when the event tells: on a slow frame the pointer may have
+            // moved on (or the frame's reading of it lag behind) by the time the frame looks.
+            float cx = x, cy = y;
+            if (places && places[i].placed) {
+                cx = float(places[i].x);
+                cy = float(piGetScreenHeight() - places[i].y);
+            }
+            consumed |= e.down ? vp->PostMouseDown(cx, cy, button) : vp->PostMouseUp(cx, cy, button);
             if (button == 0) gLeftHeld = e.down != 0;
             deliverMessages();
         } else if (e.code == INPUT_CODE_WHEEL_UP || e.code == INPUT_CODE_WHEEL_DOWN) {
@@ -211,13 +218,13 @@ bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* ch
 }
 
 void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
-                   int characterCount) {
+                   int characterCount, const INPUT_PLACE* places) {
     // While the key-map editor captures a binding, the frame's input is the capture's alone.
     if (keymapCapturing()) {
         keymapCaptureFrame(events, count);
         return;
     }
-    uiFeedInput(events, count, characters, characterCount);
+    uiFeedInput(events, count, characters, characterCount, places);
 }
 
 // ---- pulse and draw -----------------------------------------------------------------------------
