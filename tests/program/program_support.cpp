@@ -713,6 +713,18 @@ int menuPanel(const Picture& p) { return p.count(p.width * 3 / 8, 0, p.width * 5
 int menuPanelShown(const Picture& p) { return p.width * p.height / 4 / 30; }
 }  // namespace
 
+bool settingsAboutShown(const Picture& p)
+{
+    // The rows of the 1024 x 768 design screen from the top where each line's caption stands,
+    // 24 high and 30 apart, over the width of the tab's page.
+    auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
+    const int x0 = 342 * p.width / 1024, x1 = 682 * p.width / 1024;
+    for (int top = 290; top <= 380; top += 30)
+        if (p.count(x0, top * p.height / 768, x1, (top + 24) * p.height / 768, dark) < 30)
+            return false;
+    return true;
+}
+
 bool offlineMenuGone(const Picture& picture) { return menuPanel(picture) < menuPanelShown(picture) / 10; }
 
 bool playOffline(Child& child, const std::string& window, int width, int height, Picture& picture, int seconds)

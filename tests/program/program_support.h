@@ -284,6 +284,11 @@ bool grabSettled(Child& child, const std::string& window, Picture& picture, int 
 bool playOffline(Child& child, const std::string& window, int width, int height, Picture& picture,
                  int seconds = 180);
 
+// Whether the settings dialog shows its About tab: its four lines of dark text, one under the
+// other (the Interface tab, open first, has text in that part of the page too, but not in every
+// one of those lines' rows).
+bool settingsAboutShown(const Picture& picture);
+
 // Whether the offline screen's menu panel is gone from the picture (as playOffline waits for it).
 bool offlineMenuGone(const Picture& picture);
 

@@ -84,18 +84,6 @@ bool clickUntil(Child& child, const std::string& window, int x, int yFromTop, co
     return clickDesignUntil(child, window, kWidth, kHeight, x, yFromTop, line);
 }
 
-// The settings' About tab, its four lines of dark text one under the other (the rows of the design
-// screen from the top where each line's caption stands, 24 high and 30 apart).
-bool aboutShown(const Picture& p)
-{
-    auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
-    const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
-    for (int top = 290; top <= 380; top += 30)
-        if (p.count(x0, top * kHeight / 768, x1, (top + 24) * kHeight / 768, dark) < 30)
-            return false;
-    return true;
-}
-
 TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
 {
     QX3_NEEDS_X();
@@ -112,11 +100,11 @@ TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
         Picture about;
         // The tab's lines are dark; the Interface tab, open first, has text there too, but not in
         // every one of the four lines' rows. (A click on the tab again changes nothing.)
-        for (int i = 0; i < 10 && !(about.width > 0 && aboutShown(about)); ++i) {
+        for (int i = 0; i < 10 && !(about.width > 0 && settingsAboutShown(about)); ++i) {
             clickDesign(window, kWidth, kHeight, 543, 235);
-            grabUntil(child, window, about, aboutShown, 20);
+            grabUntil(child, window, about, settingsAboutShown, 20);
         }
-        ASSERT_TRUE(about.width > 0 && aboutShown(about)) << "the About tab did not open";
+        ASSERT_TRUE(about.width > 0 && settingsAboutShown(about)) << "the About tab did not open";
         EXPECT_GT(textContrast(about, x0, y0, x1, y1), 4.5) << "the settings' text is hard to read on its page";
         keepOnFailure(about, home.path(), "layout-settings-about.ppm");
     }
@@ -234,14 +222,27 @@ TEST_F(Program, ThePersonaScreenMarksTheChoiceAndTheMenuAsksBeforeLeaving)
     EXPECT_TRUE(child.waitFor("vehicle 6003 arrives", 120, from)) << "no target tank came\n" << child.text.substr(from);
 
     // The map (M) over the sortie: the own marker is a small arrow, not a quarter of the map.
+    Picture view;
+    ASSERT_TRUE(grabWindow(window, view));
     ASSERT_TRUE(holdUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map up")) << child.text;
     {
         // The map centres on the player: the marker's dark outline in the middle of the map is a
         // small arrow's (the waypoint arrow beside it and the ORIGIN label under it count too).
         auto outline = [](const uint8_t* c) { return c[0] < 30 && c[1] < 30 && c[2] < 30; };
         const int mx = kWidth / 2, my = kHeight / 2 - 10;
+        // The map is drawn once the middle of the window no longer shows the view of the sortie:
+        // most of its pixels differ from that picture's.
+        auto mapOver = [&](const Picture& p) {
+            int differing = 0, all = 0;
+            for (int y = kHeight / 4; y < kHeight * 3 / 4 && p.width == view.width; ++y)
+                for (int x = kWidth / 4; x < kWidth * 3 / 4; ++x, ++all) {
+                    const uint8_t *a = p.at(x, y), *b = view.at(x, y);
+                    differing += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+                }
+            return all > 0 && differing * 2 > all;
+        };
         Picture map;
-        grabUntil(child, window, map, [](const Picture&) { return false; }, 3);
+        EXPECT_TRUE(grabUntil(child, window, map, mapOver, 60)) << "the map was not drawn over the view";
         ASSERT_GT(map.width, 0);
         EXPECT_LT(map.count(mx - 50, my - 60, mx + 70, my + 60, outline), 200) << "the own marker covers the map";
         keepOnFailure(map, home.path(), "layout-map.ppm");
