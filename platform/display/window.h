@@ -87,6 +87,11 @@ struct PlatEvent {
     int macKey = -1;          // the desktop virtual key code of the key's position; -1 none
     bool repeat = false;      // a key-down produced by holding the key
     uint16_t character = 0;   // the first UTF-16 unit of the text the key typed; 0 none
+    // A button's place when it went down or up: pixels from the window's top left (as
+    // mouseInWindow gives the pointer's) and on the desktop (as mouseGlobal); `placed` false for
+    // an event without one.
+    bool placed = false;
+    int windowX = 0, windowY = 0, globalX = 0, globalY = 0;
 };
 
 // The desktop virtual key code of a key position given as its USB HID keyboard usage id, or -1

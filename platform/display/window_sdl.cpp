@@ -500,6 +500,16 @@ private:
             out.type = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_EVENT_MOUSE_DOWN : PLAT_EVENT_MOUSE_UP;
             out.button = programButton(e.button.button);
             out.modifiers = modifiers_;
+            // Where the click was: the pointer may be elsewhere by the time the frame reads it.
+            out.placed = true;
+            out.windowX = e.button.x;
+            out.windowY = e.button.y;
+            {
+                int wx = 0, wy = 0;
+                SDL_GetWindowPosition(window_, &wx, &wy);
+                out.globalX = wx + e.button.x;
+                out.globalY = wy + e.button.y;
+            }
             return true;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID)

@@ -246,6 +246,8 @@ int gameloopInput()
     int characterCount = 0;
     sysGetInputEvents(&events, &count);
     sysGetCharacterEvents(&characters, &characterCount);
+    INPUT_PLACE* places = nullptr;
+    sysGetInputPlaces(&places);
     if (!events || count < 0)
         count = 0;
     if (count > SYS_MAX_INPUT_EVENTS)
@@ -265,7 +267,7 @@ int gameloopInput()
         gameloopSendChatText(0, "/afk");
     }
 
-    uiHandleInput(events, count, characters, characterCount);
+    uiHandleInput(events, count, characters, characterCount, places);
 
     // Keys typed into a text field do not reach the input mapping.
     bool keyFocus = uiHasKeyFocus();

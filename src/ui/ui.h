@@ -12,6 +12,7 @@
 
 struct INPUT_EVENT;       // one input event {code, value, down} of the input layer
 struct CHARACTER_EVENT;   // one typed character {character, game key code, down}
+struct INPUT_PLACE;       // where a click of the frame was {x, y, placed}
 struct FacilityWeaponList;
 namespace kaui {
 class View;
@@ -72,9 +73,10 @@ int32_t uiGetAfkTime();
 // The away-message-sent switch.
 void uiSetAfkSent(bool sent);
 bool uiGetAfkSent();
-// Hands the frame's input events and typed characters to the interface.
+// Hands the frame's input events, typed characters and the places of its clicks (one for each
+// event; null: every click at the pointer's place as the frame reads it) to the interface.
 void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
-                   int characterCount);
+                   int characterCount, const INPUT_PLACE* places = nullptr);
 // True when a view has keyboard focus.
 bool uiHasKeyFocus();
 // True while the interface takes the mouse.
@@ -183,8 +185,9 @@ extern const kaui::FileOps uiDataFileOps;
 // ---- frame and screens ------------------------------------------------------------------------
 
 // Passes the frame's mouse and key events to the viewport; true when the interface took any.
+// `places` as for uiHandleInput.
 bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
-                 int characterCount);
+                 int characterCount, const INPUT_PLACE* places = nullptr);
 // Per-frame step after drawing: dismisses the spawn screen one call after it appeared.
 void uiUpdate();
 // The vehicle manager's screen changes: the spawn screen while the world loads, the despawn

@@ -123,95 +123,108 @@ void uiUpdateCursor(const char* skipView) {
 // ---- input --------------------------------------------------------------------------------------
 
 bool uiFeedInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
-                 int characterCount) {
+                 int characterCount, const INPUT_PLACE* places) {
     kaui::Viewport* vp = uiGetViewport();
     if (!vp) return false;
     int mx = 0, my = 0;
     macGetMousePosition(&mx, &my);
     const float x = float(mx), y = float(piGetScreenHeight() - my);
     bool consumed = false;
-    if (gCursorVisible) {
-        // The pointer reaches its new place before this frame's buttons act there, so a view
-        // knows where a click is when its handlers run.
-        if (x != gLastMouseX || y != gLastMouseY) {
-            consumed |= vp->PostMouseMove(x, y);
-            if (gLeftHeld) consumed |= vp->PostMouseDrag(x, y, 0);
-        }
-        for (int i = 0; events && i < count; i++) {
-            const INPUT_EVENT& e = events[i];
-            if (e.code >= INPUT_CODE_MOUSE_BUTTON && e.code <= INPUT_CODE_MOUSE_BUTTON + 2) {
-                const int button = int(e.code - INPUT_CODE_MOUSE_BUTTON);
-                consumed |= e.down ? vp->PostMouseDown(x, y, button) : vp->PostMouseUp(x, y, button);
-                if (button == 0) gLeftHeld = e.down != 0;
-            } else if (e.code == INPUT_CODE_WHEEL_UP) {
-                consumed |= vp->PostMouseScroll(x, y, 1);
-            } else if (e.code == INPUT_CODE_WHEEL_DOWN) {
-                consumed |= vp->PostMouseScroll(x, y, -1);
-            }
-        }
+    // The pointer reaches its new place before this frame's buttons act there, so a view knows
+    // where a click is when its handlers run.
+    if (gCursorVisible && (x != gLastMouseX || y != gLastMouseY)) {
+        consumed |= vp->PostMouseMove(x, y);
+        if (gLeftHeld) consumed |= vp->PostMouseDrag(x, y, 0);
     }
     // Keys the toolkit knows by number come from the key events; text keys from the typed
     // characters, which carry the character. The two come in separate queues, each in the order
     // typed: a key event whose key also typed a character (the same key code and direction, the
-    // next one not yet taken) is handled where that character stands, so that a fast typist's
-    // "hello" Return, or Return "hello" Return, acts in the order typed. A key that typed nothing
-    // is handled before the characters.
-    std::vector<int> keyOfCharacter(size_t(characters && characterCount > 0 ? characterCount : 0), -1);
-    std::vector<char> handledThere(size_t(events && count > 0 ? count : 0), 0);
+    // next one not yet taken) is handled where that character stands.
+    const int characterTotal = characters && characterCount > 0 ? characterCount : 0;
+    std::vector<int> characterOfKey(size_t(events && count > 0 ? count : 0), -1);
     for (int i = 0, next = 0; events && i < count; i++) {
         const INPUT_EVENT& e = events[i];
         if (!isKeyCode(e.code)) continue;
-        for (int j = next; j < int(keyOfCharacter.size()); j++) {
+        for (int j = next; j < characterTotal; j++) {
             const CHARACTER_EVENT& c = characters[j];
             if (c.code == e.code && (c.down != 0) == (e.down != 0)) {
-                keyOfCharacter[size_t(j)] = i;
-                handledThere[size_t(i)] = 1;
+                characterOfKey[size_t(i)] = j;
                 next = j + 1;
                 break;
             }
         }
     }
-    // The chat keys (Enter, F1-F6, Escape) see every press first; they never consume it. A key
-    // that starts chat hands the entry line the keys through a queued message, delivered right
-    // after the key where it stands among the characters (so what was typed after it goes to the
-    // line, and the game's key mapping, which looks after this feed, finds the keys taken), and
-    // at the end for a key that typed nothing.
-    bool startedChat = false;
-    auto feedKey = [&](const INPUT_EVENT& e) {
-        bool starts = false;
-        if (e.down) {
-            uiChatKey(int(e.code));
-            starts = uiChatKeyStartedChat();
-        }
-        const int key = toolkitKey(e.code);
-        if (key >= 0) consumed |= e.down ? vp->PostKeyDown(key, 0) : vp->PostKeyUp(key, 0);
-        return starts;
+    // From each event on, the first character a key typed (the count of characters when no later
+    // key typed one).
+    std::vector<int> nextOwn(characterOfKey.size() + 1, characterTotal);
+    for (size_t i = characterOfKey.size(); i-- > 0;)
+        nextOwn[i] = characterOfKey[i] >= 0 ? characterOfKey[i] : nextOwn[i + 1];
+    // Every click and key acts in the order they came, each before the next: the messages one
+    // queued (its own, and what handling that queues in turn, such as the entry line's sending of
+    // its text on Return) are delivered right after it. What comes within one frame (a slow frame,
+    // a fast typist) then acts as given: a click on the entry line, "one" Return, a click on it
+    // again, "two" Return sends two lines, not "onetwo" and an empty one. The chat keys (Enter,
+    // F1-F6, Escape) see every press first; they never consume it. A key that starts chat hands
+    // the entry line the keys through a queued message, so what was typed after it goes to the
+    // line (and the game's key mapping, which looks after this feed, finds the keys taken).
+    auto postKey = [&](bool down, int key, unsigned short character) {
+        consumed |= down ? vp->PostKeyDown(key, character) : vp->PostKeyUp(key, character);
+        deliverMessages();
     };
-    for (int i = 0; i < int(handledThere.size()); i++)
-        if (isKeyCode(events[i].code) && !handledThere[size_t(i)]) startedChat |= feedKey(events[i]);
-    for (int i = 0; i < int(keyOfCharacter.size()); i++) {
-        const CHARACTER_EVENT& c = characters[i];
-        if (keyOfCharacter[size_t(i)] >= 0) {
-            if (feedKey(events[keyOfCharacter[size_t(i)]])) deliverMessages();
+    auto feedKey = [&](const INPUT_EVENT& e) {
+        if (e.down) uiChatKey(int(e.code));
+        const int key = toolkitKey(e.code);
+        if (key >= 0) postKey(e.down != 0, key, 0);
+        else if (e.down && uiChatKeyStartedChat()) deliverMessages();
+    };
+    int character = 0;  // the next character not yet posted
+    auto postCharactersTo = [&](int end) {
+        for (; character < end; character++) {
+            const CHARACTER_EVENT& c = characters[character];
+            if (toolkitKey(c.code) < 0) postKey(c.down != 0, c.character < 128 ? int(c.character) : 0, c.character);
         }
-        if (toolkitKey(c.code) >= 0) continue;
-        const int key = c.character < 128 ? int(c.character) : 0;
-        consumed |= c.down ? vp->PostKeyDown(key, c.character) : vp->PostKeyUp(key, c.character);
+    };
+    for (int i = 0; events && i < count; i++) {
+        const INPUT_EVENT& e = events[i];
+        if (e.code >= INPUT_CODE_MOUSE_BUTTON && e.code <= INPUT_CODE_MOUSE_BUTTON + 2) {
+            if (!gCursorVisible) continue;
+            const int button = int(e.code - INPUT_CODE_MOUSE_BUTTON);
+            // Where the click was, when the event tells: on a slow frame the pointer may have
+            // moved on (or the frame's reading of it lag behind) by the time the frame looks.
+            float cx = x, cy = y;
+            if (places && places[i].placed) {
+                cx = float(places[i].x);
+                cy = float(piGetScreenHeight() - places[i].y);
+            }
+            consumed |= e.down ? vp->PostMouseDown(cx, cy, button) : vp->PostMouseUp(cx, cy, button);
+            if (button == 0) gLeftHeld = e.down != 0;
+            deliverMessages();
+        } else if (e.code == INPUT_CODE_WHEEL_UP || e.code == INPUT_CODE_WHEEL_DOWN) {
+            if (gCursorVisible) consumed |= vp->PostMouseScroll(x, y, e.code == INPUT_CODE_WHEEL_UP ? 1 : -1);
+        } else if (isKeyCode(e.code)) {
+            // Characters of no key (the later characters of a text typed in one piece) came
+            // right after the character before them: they go before this key, up to the next
+            // key's own character; then the key and its character.
+            postCharactersTo(nextOwn[size_t(i)]);
+            feedKey(e);
+            const int own = characterOfKey[size_t(i)];
+            if (own >= 0) postCharactersTo(own + 1);
+        }
     }
-    if (startedChat) deliverMessages();
+    postCharactersTo(characterTotal);
     gLastMouseX = x;
     gLastMouseY = y;
     return consumed;
 }
 
 void uiHandleInput(const INPUT_EVENT* events, int count, const CHARACTER_EVENT* characters,
-                   int characterCount) {
+                   int characterCount, const INPUT_PLACE* places) {
     // While the key-map editor captures a binding, the frame's input is the capture's alone.
     if (keymapCapturing()) {
         keymapCaptureFrame(events, count);
         return;
     }
-    uiFeedInput(events, count, characters, characterCount);
+    uiFeedInput(events, count, characters, characterCount, places);
 }
 
 // ---- pulse and draw -----------------------------------------------------------------------------

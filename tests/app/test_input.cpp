@@ -253,6 +253,39 @@ TEST_F(Input, MouseButtonsAndControlClick)
               (std::vector<Ev>{{92, 1, 1}, {0x70000001, 1, 1}, {0x70000001, 1, 0}}));
 }
 
+// A click tells where it was, in the terms of the frame's pointer reading (in a window: pixels
+// from its top left); other events, and a click that does not tell, have no place.
+TEST_F(Input, AClickKeepsItsPlace)
+{
+    ASSERT_EQ(ddpCreateWnd(0, 0, 800, 600, 32, 0, 1, 0), 1);
+    ASSERT_EQ(optWindow, 1);
+    start();
+    PlatEvent down = mouse(0, true), up = mouse(0, false);
+    for (PlatEvent* e : {&down, &up}) {
+        e->placed = true;
+        e->windowX = 400;
+        e->windowY = 174;
+        e->globalX = 1400;
+        e->globalY = 474;
+    }
+    up.windowY = 180;
+    ASSERT_EQ(frame({down, key(0, true, 'a'), up, mouse(1, true)}).size(), 4u);
+    INPUT_PLACE* places = nullptr;
+    ASSERT_EQ(sysGetInputPlaces(&places), 1);
+    ASSERT_NE(places, nullptr);
+    struct Place {
+        int x, y;
+        uint32_t placed;
+    };
+    const Place expected[] = {{400, 174, 1}, {0, 0, 0}, {400, 180, 1}, {0, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(places[i].placed, expected[i].placed);
+        EXPECT_EQ(places[i].x, expected[i].x);
+        EXPECT_EQ(places[i].y, expected[i].y);
+    }
+}
+
 TEST_F(Input, MouseMovementIsSummedAndDoubled)
 {
     start();

@@ -630,7 +630,7 @@ bool grabWindow(const std::string& windowId, Picture& picture)
     return ok && xErrors == 0;
 }
 
-bool grabHeld(Child& child, const std::string& windowId, Picture& picture)
+bool whileHeld(Child& child, const std::function<void()>& action)
 {
     if (child.pid <= 0 || kill(child.pid, SIGSTOP) != 0)
         return false;
@@ -638,9 +638,44 @@ bool grabHeld(Child& child, const std::string& windowId, Picture& picture)
     int status = 0;
     const bool held = waitpid(child.pid, &status, WUNTRACED) == child.pid && WIFSTOPPED(status);
     child.waitFor("\x01", 0);
-    const bool grabbed = held && grabWindow(windowId, picture);
+    if (held)
+        action();
     kill(child.pid, SIGCONT);
-    return grabbed;
+    return held;
+}
+
+bool grabHeld(Child& child, const std::string& windowId, Picture& picture)
+{
+    bool grabbed = false;
+    return whileHeld(child, [&] { grabbed = grabWindow(windowId, picture); }) && grabbed;
+}
+
+namespace {
+void setKeyRepeat(bool on)
+{
+    if (Display* display = XOpenDisplay(nullptr)) {
+        if (on)
+            XAutoRepeatOn(display);
+        else
+            XAutoRepeatOff(display);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+}
+}  // namespace
+
+KeyRepeatOff::KeyRepeatOff() { setKeyRepeat(false); }
+KeyRepeatOff::~KeyRepeatOff() { setKeyRepeat(true); }
+
+std::string saidLine(const std::string& text) { return "[chat] the player says \"" + text + "\""; }
+
+std::string linesSaid(const std::string& text, size_t from)
+{
+    std::string said;
+    const std::string key = "[chat] the player says ";
+    for (size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 1))
+        said += text.substr(at + key.size(), text.find('\n', at) - at - key.size()) + " ";
+    return said;
 }
 
 void Program::SetUp()
@@ -679,21 +714,35 @@ namespace {
 // The offline screen's menu panel: its blue (the spawn choice on its left is left out).
 bool panelBlue(const uint8_t* p) { return p[2] > 180 && p[0] < 90 && p[1] < 90; }
 int menuPanel(const Picture& p) { return p.count(p.width * 3 / 8, 0, p.width * 5 / 8, p.height, panelBlue); }
+// The panel fills a good part of the middle columns while the menu is up (about a tenth of them at 640 x 480).
+int menuPanelShown(const Picture& p) { return p.width * p.height / 4 / 30; }
 }  // namespace
+
+bool settingsAboutShown(const Picture& p)
+{
+    // The rows of the 1024 x 768 design screen from the top where each line's caption stands,
+    // 24 high and 30 apart, over the width of the tab's page.
+    auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
+    const int x0 = 342 * p.width / 1024, x1 = 682 * p.width / 1024;
+    for (int top = 290; top <= 380; top += 30)
+        if (p.count(x0, top * p.height / 768, x1, (top + 24) * p.height / 768, dark) < 30)
+            return false;
+    return true;
+}
+
+bool offlineMenuGone(const Picture& picture) { return menuPanel(picture) < menuPanelShown(picture) / 10; }
 
 bool playOffline(Child& child, const std::string& window, int width, int height, Picture& picture, int seconds)
 {
-    // The panel fills a good part of the middle columns while the menu is up (about a tenth of them at 640 x 480).
-    const int shown = width * height / 4 / 30;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    if (!grabUntil(child, window, picture, [&](const Picture& p) { return menuPanel(p) > shown; }, seconds)) {
+    if (!grabUntil(child, window, picture, [](const Picture& p) { return menuPanel(p) > menuPanelShown(p); }, seconds)) {
         std::printf("[ the offline screen's menu did not show: %d pixels of its panel ]\n", menuPanel(picture));
         return false;
     }
     const int up = menuPanel(picture);
     for (int clicks = 1; std::chrono::steady_clock::now() < end; ++clicks) {
         clickDesign(window, width, height, 512, 768 - (420 + 20));
-        if (grabUntil(child, window, picture, [&](const Picture& p) { return menuPanel(p) < shown / 10; }, 15)) {
+        if (grabUntil(child, window, picture, offlineMenuGone, 15)) {
             std::printf("[ \"Play\": the menu's %d panel pixels gone after %d click(s) ]\n", up, clicks);
             return true;
         }

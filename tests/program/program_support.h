@@ -243,6 +243,27 @@ bool grabWindow(const std::string& windowId, Picture& picture);
 // the last frame it drew before it stopped, and `child.text` then holds all it printed before.
 // For a frame that stays on the screen only briefly (a short loading's stages).
 bool grabHeld(Child& child, const std::string& windowId, Picture& picture);
+// Stops the program, runs `action` (clicks, keys) and lets the program go on: all the action gave
+// reaches it between two frames, as on a machine too busy to draw in between. False when the
+// program could not be stopped (the action is not run then).
+bool whileHeld(Child& child, const std::function<void()>& action);
+
+// The X server's key repeat on the test's display turned off while it lives. A key xdotool holds
+// longer than it meant to (its process not run for a while on a busy machine) then types its
+// letter once, as the person it stands for would.
+class KeyRepeatOff {
+public:
+    KeyRepeatOff();
+    ~KeyRepeatOff();
+    KeyRepeatOff(const KeyRepeatOff&) = delete;
+    KeyRepeatOff& operator=(const KeyRepeatOff&) = delete;
+};
+
+// What the program logs for a line the player sends.
+std::string saidLine(const std::string& text);
+// Every "[chat] the player says" line of the text from the offset `from` on, each in its quotes
+// and followed by a space.
+std::string linesSaid(const std::string& text, size_t from);
 
 // Grabs the window again and again (reading the program's output meanwhile) until `done` holds
 // for the picture or `seconds` have passed; true when it held. `picture` is the last one grabbed,
@@ -262,6 +283,14 @@ bool grabSettled(Child& child, const std::string& window, Picture& picture, int 
 // true then. `picture` is the last one grabbed (the menu when it never went).
 bool playOffline(Child& child, const std::string& window, int width, int height, Picture& picture,
                  int seconds = 180);
+
+// Whether the settings dialog shows its About tab: its four lines of dark text, one under the
+// other (the Interface tab, open first, has text in that part of the page too, but not in every
+// one of those lines' rows).
+bool settingsAboutShown(const Picture& picture);
+
+// Whether the offline screen's menu panel is gone from the picture (as playOffline waits for it).
+bool offlineMenuGone(const Picture& picture);
 
 // The demo tank's olive paint in the sun (neither a black screen, the brown ground, the green grass
 // nor the sky).

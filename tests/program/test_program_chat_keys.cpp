@@ -13,19 +13,6 @@ namespace {
 
 using namespace qx3prog;
 
-// What the program logs for a line the player sends.
-std::string saidLine(const std::string& text) { return "[chat] the player says \"" + text + "\""; }
-
-// Every "[chat] the player says" line of the text from `from` on, each in quotes.
-std::string linesSaid(const std::string& text, size_t from)
-{
-    std::string said;
-    const std::string key = "[chat] the player says ";
-    for (size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 1))
-        said += text.substr(at + key.size(), text.find('\n', at) - at - key.size()) + " ";
-    return said;
-}
-
 // xdotool's key arguments that press and release each letter of `text` (lower case letters,
 // digits, spaces and commas) one after the other with no pause between them; rolled over, each key
 // goes down before the one before it comes up (a doubled letter waits for its own release).

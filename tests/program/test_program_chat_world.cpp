@@ -1,5 +1,6 @@
 // The chat window in the world, offline, as a player reads it: lines typed on the offline screen
-// fill the taller menu window; in the world's shorter window a line typed there shows as the
+// fill the taller menu window (each line goes out on its own, even when all of them reach the
+// program between two frames); in the world's shorter window a line typed there shows as the
 // player's own line at the bottom of the list, and every text row drawn is whole (none cut by the
 // list's top, no wrapped row drawn into the next one).
 #include <gtest/gtest.h>
@@ -53,17 +54,31 @@ bool chatLineOpen(const Picture& p, const ListPlace& l)
     return backdrop * 10 > (l.right - l.left) * (l.top - l.bottom) * 6;
 }
 
-// Typed on the chat line in the world as a person types: Return, and once the line is open the
-// text, then Return sends it and the line closes.
-bool say(Child& child, const std::string& window, const ListPlace& l, const std::string& text)
+// Return on the chat line in the world, as a person opens it; true once the line is open.
+bool openLine(Child& child, const std::string& window, const ListPlace& l)
 {
     Picture p;
     run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return 2>/dev/null");
-    if (!grabUntil(child, window, p, [&](const Picture& q) { return chatLineOpen(q, l); }, 30))
-        return false;
+    return grabUntil(child, window, p, [&](const Picture& q) { return chatLineOpen(q, l); }, 60);
+}
+
+// The text typed on the open line, then Return: true once the program has sent it and the line
+// has closed.
+bool send(Child& child, const std::string& window, const ListPlace& l, const std::string& text)
+{
+    const size_t from = child.text.size();
     run("xdotool windowfocus --sync " + window + " type --delay 80 '" + text + "' 2>/dev/null; xdotool windowfocus --sync " +
         window + " key --clearmodifiers Return 2>/dev/null");
-    return grabUntil(child, window, p, [&](const Picture& q) { return !chatLineOpen(q, l); }, 30);
+    Picture p;
+    return child.waitFor(saidLine(text), 60, from) &&
+           grabUntil(child, window, p, [&](const Picture& q) { return !chatLineOpen(q, l); }, 60);
+}
+
+// A line said in the world as a person types it: Return, and once the line is open the text,
+// then Return sends it and the line closes.
+bool say(Child& child, const std::string& window, const ListPlace& l, const std::string& text)
+{
+    return openLine(child, window, l) && send(child, window, l, text);
 }
 
 // On the menus: a click on the entry line gives it the keys, then the text and Return.
@@ -91,6 +106,8 @@ TEST_F(Program, OfflineInTheWorldTheNewestChatLineShowsWholeAtTheBottom)
 {
     QX3_NEEDS_X();
     const int width = kWindowWidth, height = kWindowHeight;
+    // Each letter typed once, however long a busy machine keeps xdotool from letting its key go.
+    const KeyRepeatOff once;
     Child child;
     const std::string window = startOfflineWindow(child, env, width, height);
     ASSERT_FALSE(window.empty()) << child.text;
@@ -99,9 +116,21 @@ TEST_F(Program, OfflineInTheWorldTheNewestChatLineShowsWholeAtTheBottom)
     ListPlace menus;
     ASSERT_TRUE(lastListPlace(child.text, 0, menus)) << child.text;
 
-    // The command list twice and a line of the player's: more than the menus' list holds.
-    for (const char* line : {".help", ".help", "ready on the offline screen"})
-        sayOnTheMenus(window, width, height, line);
+    // The command list twice and a line of the player's: more than the menus' list holds. They
+    // are typed while the program is held, so that all of it (each click on the entry line, the
+    // letters and each Return) reaches it between two frames, as on a busy machine: still each
+    // line goes out on its own.
+    const std::vector<std::string> lines = {".help", ".help", "ready on the offline screen"};
+    std::string expected;
+    for (const std::string& line : lines)
+        expected += "\"" + line + "\" ";
+    const size_t typed = child.text.size();
+    ASSERT_TRUE(whileHeld(child, [&] {
+        for (const std::string& line : lines)
+            sayOnTheMenus(window, width, height, line);
+    }));
+    EXPECT_TRUE(child.waitUntil([&] { return linesSaid(child.text, typed) == expected; }, 60))
+        << "the lines sent: " << linesSaid(child.text, typed);
     Picture filled;
     EXPECT_TRUE(grabUntil(child, window, filled, [&](const Picture& p) {
         return textPixels(p, menus, 0, menus.row) > 30;
@@ -121,17 +150,24 @@ TEST_F(Program, OfflineInTheWorldTheNewestChatLineShowsWholeAtTheBottom)
     // The whole text rows stand from the list's bottom up; above them the list stays empty.
     const int whole = H / p * p;
 
-    // Lines typed in the world show for a while on the faint backdrop: the command list fills
-    // the list, then two lines of the player's come in turn at its bottom.
-    ASSERT_TRUE(say(child, window, world, ".help")) << "the chat line did not open and close";
+    // The command list fills the list, then two lines of the player's come in turn at its
+    // bottom. The pictures are taken with the line open: every line shows at full strength then,
+    // however long ago it came (with the line closed a line fades from ten seconds on, and a busy
+    // machine may take longer than that from one picture to the next).
+    ASSERT_TRUE(say(child, window, world, ".help")) << "the chat line did not open, send and close";
     ASSERT_TRUE(say(child, window, world, "first line from the range"));
+    ASSERT_TRUE(openLine(child, window, world));
     Picture first;
-    EXPECT_TRUE(grabUntil(child, window, first, [&](const Picture& q) { return textPixels(q, world, 0, p) > 30; }, 30));
+    EXPECT_TRUE(grabUntil(child, window, first, [&](const Picture& q) {
+        return chatLineOpen(q, world) && textPixels(q, world, 0, p) > 30;
+    }, 60));
     keepOnFailure(first, home.path(), "chat-world-first.ppm");
-    ASSERT_TRUE(say(child, window, world, "and the second one"));
+    ASSERT_TRUE(send(child, window, world, "and the second one"));
+    ASSERT_TRUE(openLine(child, window, world));
     Picture second;
-    EXPECT_TRUE(grabUntil(child, window, second,
-                          [&](const Picture& q) { return shiftedDifference(first, q, world, 0, p, 0) > 30; }, 30));
+    EXPECT_TRUE(grabUntil(child, window, second, [&](const Picture& q) {
+        return chatLineOpen(q, world) && shiftedDifference(first, q, world, 0, p, 0) > 30;
+    }, 60));
     keepOnFailure(second, home.path(), "chat-world-second.ppm");
 
     const int moved = shiftedDifference(first, second, world, 0, p, p);
@@ -160,3 +196,4 @@ TEST_F(Program, OfflineInTheWorldTheNewestChatLineShowsWholeAtTheBottom)
 }
 
 }  // namespace
+

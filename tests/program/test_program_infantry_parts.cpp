@@ -206,20 +206,23 @@ TEST_F(Program, TheRiflemanRidesAFriendlyLorry) {
     EXPECT_GE(seat, 0);
     EXPECT_LT(seat, 4);
     // Seated, he looks out from the bed: his view is not the one he had standing beside it. The
-    // view moves to the seat in the frames after the seat is logged, which nothing logs: two
-    // seconds of the program's output pass before the picture.
-    child.waitFor("\x01", 2);
+    // view moves to the seat in the frames after the seat is logged, which nothing logs: the
+    // window is looked at until it shows a view that differs from the standing one.
+    auto differing = [&](const Picture& riding) {
+        size_t n = 0;
+        for (size_t i = 0; i < riding.rgb.size() && riding.rgb.size() == standing.rgb.size(); i += 3)
+            n += std::abs(int(standing.rgb[i]) - int(riding.rgb[i])) +
+                     std::abs(int(standing.rgb[i + 1]) - int(riding.rgb[i + 1])) >
+                 24;
+        return n;
+    };
     Picture riding;
-    ASSERT_TRUE(grabWindow(window, riding));
+    EXPECT_TRUE(grabUntil(child, window, riding, [&](const Picture& p) { return differing(p) > p.rgb.size() / 3 / 10; },
+                          60))
+        << "the seated view looks like the standing one: " << differing(riding) << " pixels differ";
     keepOnFailure(standing, home.path(), "ride-standing.ppm");
     keepOnFailure(riding, home.path(), "ride-seated.ppm");
     ASSERT_EQ(standing.rgb.size(), riding.rgb.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < riding.rgb.size(); i += 3)
-        differing += std::abs(int(standing.rgb[i]) - int(riding.rgb[i])) +
-                         std::abs(int(standing.rgb[i + 1]) - int(riding.rgb[i + 1])) >
-                     24;
-    EXPECT_GT(differing, riding.rgb.size() / 3 / 10) << "the seated view looks like the standing one";
     // The lorry stands still: E again takes him off, onto its bed, where he stands on the deck
     // (the lorry is his ground) and stays.
     from = child.text.size();

@@ -76,16 +76,12 @@ double textContrast(const Picture& p, int x0, int y0, int x1, int y1)
     return contrast(page, text);
 }
 
-// Clicks a point of the design screen until the program logs `line` after the first click.
+// Clicks a point of the design screen until the program logs `line` after the first click (a
+// click given again only once the program has surely passed the one before: a second click on the
+// settings' "Back" would land on the menu's "Quit" behind it).
 bool clickUntil(Child& child, const std::string& window, int x, int yFromTop, const std::string& line)
 {
-    const size_t from = child.text.size();
-    for (int i = 0; i < 15; ++i) {
-        clickDesign(window, kWidth, kHeight, x, yFromTop);
-        if (child.waitFor(line, 3, from))
-            return true;
-    }
-    return false;
+    return clickDesignUntil(child, window, kWidth, kHeight, x, yFromTop, line);
 }
 
 TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
@@ -102,14 +98,13 @@ TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
         const int x0 = 342 * kWidth / 1024, x1 = 682 * kWidth / 1024;
         const int y0 = 280 * kHeight / 768, y1 = 420 * kHeight / 768;
         Picture about;
-        // The tab's lines are dark (the offline screen behind the dialog has none there).
-        auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
-        auto written = [&](const Picture& p) { return p.count(x0, y0, x1, y1, dark) > 100; };
-        for (int i = 0; i < 10 && !(about.width > 0 && written(about)); ++i) {
+        // The tab's lines are dark; the Interface tab, open first, has text there too, but not in
+        // every one of the four lines' rows. (A click on the tab again changes nothing.)
+        for (int i = 0; i < 10 && !(about.width > 0 && settingsAboutShown(about)); ++i) {
             clickDesign(window, kWidth, kHeight, 543, 235);
-            grabUntil(child, window, about, written, 10);
+            grabUntil(child, window, about, settingsAboutShown, 20);
         }
-        ASSERT_GT(about.width, 0);
+        ASSERT_TRUE(about.width > 0 && settingsAboutShown(about)) << "the About tab did not open";
         EXPECT_GT(textContrast(about, x0, y0, x1, y1), 4.5) << "the settings' text is hard to read on its page";
         keepOnFailure(about, home.path(), "layout-settings-about.ppm");
     }
@@ -121,19 +116,27 @@ TEST_F(Program, TheStartViewAndPlayKeepTheChatAndTooltipsOutOfTheView)
     run("xdotool mousemove --window " + window + " " + std::to_string(512 * kWidth / 1024) + " " +
         std::to_string(328 * kHeight / 768) + " sleep 1.5 2>/dev/null");
     ASSERT_TRUE(clickUntil(child, window, 512, 328, "[hud] shown")) << child.text;
-    int mostTip = 0;
+    // Every picture from the click on is looked at until the start view is drawn (the menu gone),
+    // and then for six seconds more: the tooltip would come after its delay (half a second of the
+    // program's clock, which runs with the wall's). The start view has no chat lines: no chat
+    // backdrop covers its lower left in any of them.
+    int mostTip = 0, mostBackdrop = 0;
     Picture start;
-    // The tooltip would come after its delay: every picture for six seconds is looked at.
-    grabUntil(child, window, start, [&](const Picture& p) {
+    auto look = [&](const Picture& p) {
         mostTip = std::max(mostTip, p.count(480, 280, 590, 300, black));
+        if (offlineMenuGone(p))
+            mostBackdrop =
+                std::max(mostBackdrop, p.count(kChatArea.x0, kChatArea.y0, kChatArea.x1, kChatArea.y1, chatBackdrop));
+        return offlineMenuGone(p);
+    };
+    EXPECT_TRUE(grabUntil(child, window, start, look, 180)) << "the start view was not drawn";
+    grabUntil(child, window, start, [&](const Picture& p) {
+        look(p);
         return false;
     }, 6);
     EXPECT_LT(mostTip, 150) << "the Play button's tooltip stands over the start view";
+    EXPECT_LT(mostBackdrop, 200) << "the chat window's backdrop covers the start view";
     keepOnFailure(start, home.path(), "layout-start-view.ppm");
-
-    // The start view has no chat lines: no chat backdrop covers the lower left.
-    EXPECT_LT(start.count(kChatArea.x0, kChatArea.y0, kChatArea.x1, kChatArea.y1, chatBackdrop), 200)
-        << "the chat window's backdrop covers the start view";
 
     // In the tank, gas in neutral brings the driver's hint: the line shows at the bottom left,
     // the chat window low, far from the sight in the middle of the view.
@@ -219,14 +222,27 @@ TEST_F(Program, ThePersonaScreenMarksTheChoiceAndTheMenuAsksBeforeLeaving)
     EXPECT_TRUE(child.waitFor("vehicle 6003 arrives", 120, from)) << "no target tank came\n" << child.text.substr(from);
 
     // The map (M) over the sortie: the own marker is a small arrow, not a quarter of the map.
+    Picture view;
+    ASSERT_TRUE(grabWindow(window, view));
     ASSERT_TRUE(holdUntil(child, window, "m", "[uiMapToggleIngameMap] the in-game map up")) << child.text;
     {
         // The map centres on the player: the marker's dark outline in the middle of the map is a
         // small arrow's (the waypoint arrow beside it and the ORIGIN label under it count too).
         auto outline = [](const uint8_t* c) { return c[0] < 30 && c[1] < 30 && c[2] < 30; };
         const int mx = kWidth / 2, my = kHeight / 2 - 10;
+        // The map is drawn once the middle of the window no longer shows the view of the sortie:
+        // most of its pixels differ from that picture's.
+        auto mapOver = [&](const Picture& p) {
+            int differing = 0, all = 0;
+            for (int y = kHeight / 4; y < kHeight * 3 / 4 && p.width == view.width; ++y)
+                for (int x = kWidth / 4; x < kWidth * 3 / 4; ++x, ++all) {
+                    const uint8_t *a = p.at(x, y), *b = view.at(x, y);
+                    differing += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+                }
+            return all > 0 && differing * 2 > all;
+        };
         Picture map;
-        grabUntil(child, window, map, [](const Picture&) { return false; }, 3);
+        EXPECT_TRUE(grabUntil(child, window, map, mapOver, 60)) << "the map was not drawn over the view";
         ASSERT_GT(map.width, 0);
         EXPECT_LT(map.count(mx - 50, my - 60, mx + 70, my + 60, outline), 200) << "the own marker covers the map";
         keepOnFailure(map, home.path(), "layout-map.ppm");

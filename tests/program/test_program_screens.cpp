@@ -177,17 +177,13 @@ TEST_F(Program, NoScreenTrapsThePlayerOffline)
     ASSERT_TRUE(clickOnceUntil(child, window, kTooltipsBox, "[settings] tooltips off")) << child.text;
     // The About tab has its text: dark lines on the light page.
     {
-        auto dark = [](const uint8_t* c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; };
-        const int x0 = 342 * kScreensWidth / 1024, x1 = 682 * kScreensWidth / 1024;
-        const int y0 = 280 * kScreensHeight / 768, y1 = 420 * kScreensHeight / 768;
         Picture about;
-        auto written = [&](const Picture& p) { return p.count(x0, y0, x1, y1, dark) > 100; };
-        // A busy program may miss the tab's click: each is given 10 s to show the text.
-        for (int i = 0; i < 10 && !(about.width > 0 && written(about)); ++i) {
+        // Each click on the tab is given 20 s to show the text (a click on it again changes nothing).
+        for (int i = 0; i < 10 && !(about.width > 0 && settingsAboutShown(about)); ++i) {
             clickDesign(window, kScreensWidth, kScreensHeight, kAboutTab.x, kAboutTab.y);
-            grabUntil(child, window, about, written, 10);
+            grabUntil(child, window, about, settingsAboutShown, 20);
         }
-        EXPECT_GT(about.count(x0, y0, x1, y1, dark), 100) << "the About tab is empty";
+        EXPECT_TRUE(about.width > 0 && settingsAboutShown(about)) << "the About tab is empty";
         keepOnFailure(about, home.path(), "screens-about.ppm");
     }
     ASSERT_TRUE(clickOnceUntil(child, window, kSettingsBack, "[settings] closed")) << child.text;

@@ -390,6 +390,20 @@ void macGetMousePosition(int* x, int* y)
         *y = my;
 }
 
+bool macMousePlaceOf(const PlatEvent& e, int* x, int* y)
+{
+    if (!e.placed)
+        return false;
+    if (optWindow) {
+        *x = e.windowX;
+        *y = e.windowY;
+    } else {
+        *x = int(float(e.globalX) - gDisplay.surface.x);
+        *y = int(float(e.globalY) - gDisplay.surface.y);
+    }
+    return true;
+}
+
 // The pointer is held in the window (relative mode) while the cursor is hidden, so that aiming
 // goes on wherever the mouse moves; a shown cursor (the cursor key, the menus) frees it.
 static void holdPointer(bool held)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct PlatEvent;
+
 // The screenshot folder inside the user's documents folder.
 #define SYS_SCREENSHOT_FOLDER "QX3OL Screenshots"
 
@@ -53,6 +55,8 @@ int macGetScreenHeight();
 int sysGetColorDepth();
 // The mouse in surface coordinates, origin top left (truncated).
 void macGetMousePosition(int* x, int* y);
+// The place of a mouse button event in the same terms; false when the event carries none.
+bool macMousePlaceOf(const PlatEvent& e, int* x, int* y);
 
 void sysShowCursor();
 void sysHideCursor();

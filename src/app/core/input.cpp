@@ -85,6 +85,7 @@ struct InputState {
     bool everChecked = false;
     uint32_t lastCheck = 0;
     INPUT_EVENT events[SYS_MAX_INPUT_EVENTS] = {};
+    INPUT_PLACE places[SYS_MAX_INPUT_EVENTS] = {};
     int eventCount = 0;
     CHARACTER_EVENT characters[SYS_MAX_CHARACTER_EVENTS] = {};
     int characterCount = 0;
@@ -153,7 +154,9 @@ void pumpEvents()
             uint32_t code = (e.modifiers & PLAT_MOD_CONTROL)
                                 ? INPUT_CODE_MOUSE_BUTTON + 1
                                 : INPUT_CODE_MOUSE_BUTTON + uint32_t(std::max(0, e.button));
-            sysQueueInputEvent(code, 1, e.type == PLAT_EVENT_MOUSE_DOWN ? 1 : 0);
+            int x = 0, y = 0;
+            if (sysQueueInputEvent(code, 1, e.type == PLAT_EVENT_MOUSE_DOWN ? 1 : 0) && macMousePlaceOf(e, &x, &y))
+                gInput.places[gInput.eventCount - 1] = INPUT_PLACE{x, y, 1};
             break;
         }
         case PLAT_EVENT_MOUSE_MOVED:
@@ -446,6 +449,7 @@ int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down)
     if (gInput.eventCount >= SYS_MAX_INPUT_EVENTS)
         return 0;
     lessonPost(TUT_EVENT_KEY, {code, down, value});
+    gInput.places[gInput.eventCount] = INPUT_PLACE{0, 0, 0};
     gInput.events[gInput.eventCount++] = INPUT_EVENT{code, value, down};
     return 1;
 }
@@ -469,6 +473,13 @@ int sysGetInputEvents(INPUT_EVENT** events, int* count)
         *events = gInput.events;
     if (count)
         *count = gInput.eventCount;
+    return 1;
+}
+
+int sysGetInputPlaces(INPUT_PLACE** places)
+{
+    if (places)
+        *places = gInput.places;
     return 1;
 }
 

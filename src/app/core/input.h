@@ -17,6 +17,14 @@ struct INPUT_EVENT {
     uint32_t down;
 };
 
+// Where a mouse button event of the frame happened: the pointer's place then, in the terms of
+// macGetMousePosition (pixels from the drawn surface's top left); `placed` 0 for other events.
+struct INPUT_PLACE {
+    int32_t x;
+    int32_t y;
+    uint32_t placed;
+};
+
 // One typed character: the first UTF-16 unit of the key's text, the key's game code (0 for text
 // without a key), and whether the key went down.
 struct CHARACTER_EVENT {
@@ -55,6 +63,8 @@ enum : uint32_t {
 int sysGetInputEvents(INPUT_EVENT** events, int* count);
 // The frame's typed characters (filled by sysGetInputEvents). Returns 1.
 int sysGetCharacterEvents(CHARACTER_EVENT** characters, int* count);
+// The places of the frame's input events, one for each (filled by sysGetInputEvents). Returns 1.
+int sysGetInputPlaces(INPUT_PLACE** places);
 // Tells the running lesson of the event (a key event to the lesson sink: code, down, value) and
 // appends it; 0 when the code is 0 or the queue is full, else 1.
 int sysQueueInputEvent(uint32_t code, int32_t value, uint32_t down);

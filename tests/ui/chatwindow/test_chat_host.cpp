@@ -138,7 +138,8 @@ TEST_F(ChatHost, AReturnRightAfterASentLineOpensTheLineAgain) {
 }
 
 // A fast typist in a slow frame: the keys and the characters they typed come in separate queues,
-// and the line holds what was typed in the order typed, up to the Return that sends it.
+// and the line holds what was typed in the order typed, up to the Return that sends it; a Return
+// that sends a line acts before the keys after it, so two lines in one frame go out one by one.
 TEST_F(ChatHost, KeysTypedInOneFrameActInTheOrderTyped) {
     std::vector<std::string> received;
     host.onReceive(CHAT_SERVICE, 202, [&](qx3test::GameHost&, int, ACTION_OBJECT* action) {
@@ -149,11 +150,12 @@ TEST_F(ChatHost, KeysTypedInOneFrameActInTheOrderTyped) {
         const char* what;
         const char* typedBefore;  // with the line open; null: chat not started
         const char* frame;
-        const char* sent;
+        std::vector<std::string> sent;
     };
     const Case cases[] = {
-        {"letters and the sending Return", "hello fro", "m the sortie\r", "hello from the sortie"},
-        {"Return, a line and Return", nullptr, "\rhello\r", "hello"},
+        {"letters and the sending Return", "hello fro", "m the sortie\r", {"hello from the sortie"}},
+        {"Return, a line and Return", nullptr, "\rhello\r", {"hello"}},
+        {"two lines, each opened and sent", nullptr, "\rone\r\rtwo\r", {"one", "two"}},
     };
     sysSetInGame(true);
     for (const Case& c : cases) {
@@ -165,14 +167,16 @@ TEST_F(ChatHost, KeysTypedInOneFrameActInTheOrderTyped) {
         }
         typeKeysInOneFrame(c.frame);
         const std::wstring left = chatInput() ? std::wstring(chatInput()->GetValue().ToWString()) : L"<none>";
-        ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return received.size() > before; }))
-            << "nothing reached the host; the entry line holds \"" << std::string(uiWideToUtf8(left.c_str())) << "\"";
-        EXPECT_EQ(received.back(), c.sent);
+        ASSERT_TRUE(qx3test::GameHost::pumpUntil([&] { return received.size() >= before + c.sent.size(); }))
+            << received.size() - before << " line(s) reached the host; the entry line holds \""
+            << std::string(uiWideToUtf8(left.c_str())) << "\"";
+        EXPECT_EQ(std::vector<std::string>(received.begin() + long(before), received.end()), c.sent);
         ASSERT_NE(chatInput(), nullptr);
         EXPECT_FALSE(chatInput()->HasFocus()) << "a sent line gives the keys back to the game";
         const kaui::TextControl::History* history = chatInput()->HistoryList();
         ASSERT_TRUE(history && history->size() > 1);
-        EXPECT_EQ(std::string(uiWideToUtf8((*history)[1].c_str())), c.sent) << "the input history keeps the line sent";
+        EXPECT_EQ(std::string(uiWideToUtf8((*history)[1].c_str())), c.sent.back())
+            << "the input history keeps the line sent";
     }
 }
 

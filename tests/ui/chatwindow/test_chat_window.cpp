@@ -16,6 +16,8 @@
 #include "app/core/cfg.h"
 #include "app/core/sys.h"
 #include "app/core/input.h"
+#include "ogl/pi.h"
+#include "app/core/display.h"
 #include "client/chat.h"
 #include "client/gamerecords.h"
 #include "dorv/names.h"
@@ -333,6 +335,33 @@ TEST_F(ChatWindowTest, CharactersWithoutAKeyReachTheEntryLineWhereTheyCame) {
     pulse();
     ASSERT_NE(chatInput(), nullptr);
     EXPECT_EQ(std::wstring(chatInput()->GetValue().ToWString()), L"hello world");
+}
+
+// A click acts where it was given, not where the pointer is when the frame reads it (a slow
+// frame: the pointer has moved on, or the reading lags behind): a click given on the entry line
+// puts the keys there while the pointer stands elsewhere.
+TEST_F(ChatWindowTest, AClickActsWhereItWasGiven) {
+    uiChatOpen();
+    uiSetCursorVisible(1);
+    pulse();
+    kaui::TextControl* input = chatInput();
+    ASSERT_NE(input, nullptr);
+    ASSERT_FALSE(input->HasFocus());
+    float x = input->Width() / 2, y = 12;
+    input->ConvertToViewport(&x, &y);
+    int px = 0, py = 0;
+    macGetMousePosition(&px, &py);
+    const float frameY = float(piGetScreenHeight() - py);
+    ASSERT_FALSE(std::fabs(float(px) - x) < input->Width() && std::fabs(frameY - y) < 20)
+        << "the pointer stands on the entry line";
+    const INPUT_EVENT events[2] = {{INPUT_CODE_MOUSE_BUTTON, 1, 1}, {INPUT_CODE_MOUSE_BUTTON, 1, 0}};
+    const INPUT_PLACE at = {int32_t(x), int32_t(piGetScreenHeight() - y), 1};
+    const INPUT_PLACE places[2] = {at, at};
+    uiFeedInput(events, 2, nullptr, 0, places);
+    pulse();
+    EXPECT_TRUE(input->HasFocus()) << "the click on the entry line at " << x << ", " << y
+                                   << " went to the pointer at " << px << ", " << frameY;
+    uiSetCursorVisible(0);
 }
 
 TEST_F(ChatWindowTest, SpawningClosesTheWindowAndEnteringTheGameBringsItBack) {
