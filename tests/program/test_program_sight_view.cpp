@@ -154,7 +154,7 @@ TEST_F(Program, TheGunSightsZoomMagnifiesTheViewInsideAWindowOfTheSameSize)
     ASSERT_NE(child.text.find("-> 10.0 deg", from), std::string::npos) << child.text.substr(from);
     grabSettled(child, window, deep, 0, 0, w, h);
     keepOnFailure(deep, home.path(), "sight-deep.ppm");
-    const double k = magnification(opened, deep);
+    const double k = magnification(opened, deep, zoomed);
     const double fields = std::tan(11.25 * M_PI / 180) / std::tan(5.0 * M_PI / 180);
     const int markOpened = lowestMark(opened), markDeep = lowestMark(deep);
     const double worldThere = h / 2 + (markOpened - h / 2) * fields;
