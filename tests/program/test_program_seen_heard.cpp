@@ -1,6 +1,7 @@
 // What a player sees and hears of his own vehicle: the tank's engine sounds and its pitch follows
 // the speed; a shot of its gun shows its flash at the muzzle and its strike a few hundred metres
 // off in the gun sight.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,18 +117,28 @@ TEST_F(Program, TheTankGunsFlashAndItsStrikeAFewHundredMetresOffAreSeenInTheSigh
         grabSettled(child, window, before, middle.x0, middle.y0, middle.x1, middle.y1, 30);
         keepOnFailure(before, home.path(), "sight-before.ppm");
         // The flash shows for a few frames only: the press runs on its own while the window is
-        // grabbed a frame or so apart from the moment the key goes down.
+        // grabbed a frame or so apart from the moment the key goes down until the flash shows or
+        // two seconds after the shot is logged (a busy machine may deliver the key late).
         const size_t from = child.text.size();
+        const std::string firedLine = "[mlWeaponMountUpdate] maingun fired at ";
         bool fired = false;
         for (int press = 0; press < 3 && !fired; ++press) {
             run("(xdotool windowfocus --sync " + window + " keydown space sleep 0.2 keyup space >/dev/null 2>&1 &)");
-            flashed = grabUntil(child, window, after,
-                                [&](const Picture& p) {
-                                    return p.count(middle.x0, middle.y0, middle.x1, middle.y1, muzzleWhite) > middleArea / 4;
-                                },
-                                2, 20) ||
-                      flashed;
-            fired = child.waitFor("[mlWeaponMountUpdate] maingun fired at ", 5, from);
+            std::chrono::steady_clock::time_point firedAt{};
+            bool white = false;
+            grabUntil(child, window, after,
+                      [&](const Picture& p) {
+                          white = p.count(middle.x0, middle.y0, middle.x1, middle.y1, muzzleWhite) > middleArea / 4;
+                          const auto now = std::chrono::steady_clock::now();
+                          if (firedAt == std::chrono::steady_clock::time_point{} &&
+                              child.text.find(firedLine, from) != std::string::npos)
+                              firedAt = now;
+                          return white || (firedAt != std::chrono::steady_clock::time_point{} &&
+                                           now - firedAt > std::chrono::seconds(2));
+                      },
+                      20, 20);
+            flashed = flashed || white;
+            fired = child.waitFor(firedLine, 5, from);
         }
         ASSERT_TRUE(fired) << child.text.substr(from);
         keepOnFailure(after, home.path(), "sight-flash.ppm");
