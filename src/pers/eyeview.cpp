@@ -571,30 +571,18 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
     OBJECT* root = persGetVehicleModel();
     if (root && obIsObject(root) && fpFPSGetEyeMatrix(persGetLocalMLModel(), m.e) == 1) {
-      const bool riding = fpFPSIsRiding(root);
-      if (riding) {
-        m.e[14] = -m.e[14];
-      } else {
-        // The eye matrix counts height up; the drawing frame's vertical axis points down.
-        for (int j = 0; j < 4; ++j) {
-          m.m[2][j] = -m.m[2][j];
-          m.m[j][2] = -m.m[j][2];
-        }
-      }
+      m.e[14] = -m.e[14];
       obMatrixMultiply(&m, &m, &root->matrix);
-      if (riding) {
-        mathMatrixToEuler(ang, m.e, 0);
-        ang[0] = -ang[0] - kPi / 2;
+      mathMatrixToEuler(ang, m.e, 0);
+      ang[2] = -ang[2];
+      if (fpFPSIsRiding(root)) {
+        ang[0] = -ang[0];
         ang[1] = -ang[1];
-        ang[2] = -ang[2];
-      } else {
-        // The eye looks along its frame's y axis with its z axis down, as the body his arms are
-        // drawn in is placed: the view turns as his body and arms do.
-        cameraAnglesOfFrame(m, -kPi / 2, ang);
       }
       eye[0] = -m.e[12];
       eye[1] = -m.e[13];
       eye[2] = -m.e[14];
+      ang[0] -= kPi / 2;
     }
   } else if (const mlVEHICLE* model = localPlayer().vehicle ? persGetLocalMLModel() : nullptr) {
     // No eye node: the model's frame as it is drawn (mlPlaceObject), at the physics position.
