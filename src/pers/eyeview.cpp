@@ -574,10 +574,13 @@ void persComputeEyeView(piVECTOR* position, piVECTOR* angles)
       m.e[14] = -m.e[14];
       obMatrixMultiply(&m, &m, &root->matrix);
       mathMatrixToEuler(ang, m.e, 0);
-      ang[2] = -ang[2];
+      // The heading read off the placed frame is the one his body and first-person arms are drawn
+      // at; a rider's frame is turned half round about its long axis, so his heading and tilt
+      // change sign.
       if (fpFPSIsRiding(root)) {
         ang[0] = -ang[0];
         ang[1] = -ang[1];
+        ang[2] = -ang[2];
       }
       eye[0] = -m.e[12];
       eye[1] = -m.e[13];

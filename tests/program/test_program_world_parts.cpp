@@ -4,9 +4,11 @@
 // body drawn normal-mapped (his uniform carries a normal map) in place of his first-person hands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "program_support.h"
 
@@ -76,6 +78,95 @@ TEST_F(Program, TheGroundIsSnappedAndTheOwnSoldierIsDrawnNormalMapped) {
     EXPECT_GT(handsBefore, 300) << "his hands before his eye";
     EXPECT_LT(handsAfter, handsBefore / 4) << "his hands' pixels from outside him";
     EXPECT_TRUE(holdUntil(child, window, "F9", "[fpFPSClearThirdPerson] back to the first-person arms")) << child.text;
+    ASSERT_TRUE(quitProgram(child, window)) << child.text;
+    EXPECT_EQ(child.waitExit(60), 0) << child.text;
+}
+
+// Where his hands show in the lower half of the view: their pixel count and mean column.
+struct HandsSeen {
+    int count = 0;
+    double column = 0;
+};
+HandsSeen handsSeen(const Picture& p) {
+    HandsSeen seen;
+    double sum = 0;
+    for (int y = p.height / 2; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (handColour(p.at(x, y))) {
+                ++seen.count;
+                sum += x;
+            }
+    seen.column = seen.count > 0 ? sum / seen.count : 0;
+    return seen;
+}
+
+// The heading of his last step line (degrees clockwise from north), NAN before there is one.
+double lastHeading(const Child& child, size_t from) {
+    const std::vector<StepLine> steps = stepLines(child.text, from);
+    return steps.empty() ? NAN : steps.back().heading;
+}
+
+// His first-person hands and rifle turn with him: turned a quarter round with the mouse (relative
+// motion, in small steps, as a person sweeps it) they stand where they stood before his eye, and
+// so they do after a short run (Left Shift with W) and a stop.
+TEST_F(Program, TheRiflemansHandsAndRifleTurnWithHim) {
+    QX3_NEEDS_X();
+    Child child;
+    const std::string window = spawnedOffline(child, env, kSpawnRifleman, kRiflemanSetUp);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(child.waitFor("[hud] shown in play", 120)) << child.text;
+    const auto shown = [](const Picture& p) { return handsSeen(p).count > 300; };
+    Picture spawn;
+    grabUntil(child, window, spawn, shown, 60);
+    keepOnFailure(spawn, home.path(), "hands_at_spawn.ppm");
+    const HandsSeen before = handsSeen(spawn);
+    ASSERT_GT(before.count, 300) << "his hands before his eye at the spawn";
+    waitForSteps(child, child.text.size(), 1);
+    const double start = lastHeading(child, 0);
+    ASSERT_FALSE(std::isnan(start)) << child.text;
+    // A quarter round to his right: the pointer swept until his step lines show him turned.
+    run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " +
+        std::to_string(kWindowWidth / 2) + " " + std::to_string(kWindowHeight / 2) + " 2>/dev/null");
+    double turned = 0;
+    for (int sweep = 0; sweep < 40 && std::fabs(turned) < 80; ++sweep) {
+        for (int i = 0; i < 4; ++i) run("xdotool mousemove_relative 10 0 sleep 0.05 2>/dev/null");
+        const size_t moved = child.text.size();
+        waitForSteps(child, moved, 1, 30);
+        turned = std::remainder(lastHeading(child, moved) - start, 360.0);
+    }
+    std::printf("[ turned %.0f deg from %.0f ]\n", turned, start);
+    ASSERT_GT(std::fabs(turned), 60) << "the mouse did not turn him";
+    const auto inPlace = [&](const Picture& p) {
+        const HandsSeen now = handsSeen(p);
+        return now.count > before.count / 2 && std::fabs(now.column - before.column) < p.width / 8.0;
+    };
+    Picture turnedView;
+    grabUntil(child, window, turnedView, inPlace, 30);
+    keepOnFailure(turnedView, home.path(), "hands_turned.ppm");
+    const HandsSeen afterTurn = handsSeen(turnedView);
+    std::printf("[ his hands: %d pixels about column %.0f at the spawn, %d about %.0f turned ]\n", before.count,
+                before.column, afterTurn.count, afterTurn.column);
+    EXPECT_TRUE(inPlace(turnedView)) << "his hands left their place in the view when he turned";
+    // A short run and a stop: a few metres with Left Shift and W held, then still again.
+    const size_t ran = child.text.size();
+    waitForSteps(child, ran, 1);
+    const std::vector<StepLine> first = stepLines(child.text, ran);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(holdKeysUntil(child, window, {"Shift_L", "w"}, [&] {
+        const std::vector<StepLine> steps = stepLines(child.text, ran);
+        return std::hypot(steps.back().x - first[0].x, steps.back().y - first[0].y) > 4;
+    }, 60)) << child.text.substr(ran);
+    const size_t stopped = child.text.size();
+    child.waitUntil([&] {
+        const std::vector<StepLine> steps = stepLines(child.text, stopped);
+        return !steps.empty() && steps.back().speed < 0.1;
+    }, 30);
+    Picture afterRun;
+    grabUntil(child, window, afterRun, inPlace, 30);
+    keepOnFailure(afterRun, home.path(), "hands_after_run.ppm");
+    const HandsSeen ranSeen = handsSeen(afterRun);
+    std::printf("[ after the run: %d pixels about column %.0f ]\n", ranSeen.count, ranSeen.column);
+    EXPECT_TRUE(inPlace(afterRun)) << "his hands left their place in the view after the run";
     ASSERT_TRUE(quitProgram(child, window)) << child.text;
     EXPECT_EQ(child.waitExit(60), 0) << child.text;
 }
